@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QThread>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -16,28 +17,99 @@ namespace wendril::design {
 
 namespace {
 
-// One setting from the desktop settings portal on the session bus, asked
-// briefly; none when nobody answers.
-std::optional<QVariant> readPortalSetting(const QString& group, const QString& key)
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString portalInterface = QStringLiteral("org.freedesktop.portal.Settings");
+
+// The value arrives as a variant, sometimes wrapped in a second one.
+QVariant unwrapped(QVariant value)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-        QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
-        QStringLiteral("Read"));
-    call << group << key;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 300);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    // The value arrives as a variant, sometimes wrapped in a second one.
-    QVariant value = reply.arguments().constFirst();
-    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+    while (value.userType() == qMetaTypeId<QDBusVariant>())
         value = value.value<QDBusVariant>().variant();
     return value;
 }
 
+// One setting from the desktop settings portal on `bus`, asked briefly;
+// none when nobody answers.
+std::optional<QVariant> readPortalSetting(QDBusConnection bus, const QString& group, const QString& key)
+{
+    if (!bus.isConnected())
+        return std::nullopt;
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, QStringLiteral("Read"));
+    call << group << key;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 300);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return unwrapped(reply.arguments().constFirst());
+}
+
 }  // namespace
+
+// Receives the portal's change signal for a PortalSettings.
+class PortalSettingsListener : public QObject {
+    Q_OBJECT
+public:
+    explicit PortalSettingsListener(PortalSettings& settings)
+        : settings_(settings)
+    {
+    }
+
+public Q_SLOTS:
+    // SettingChanged(s namespace, s key, v value).
+    void settingChanged(const QDBusMessage& message)
+    {
+        const QVariantList arguments = message.arguments();
+        if (arguments.size() == 3)
+            settings_.settingChanged(arguments[0].toString(), arguments[1].toString(), unwrapped(arguments[2]));
+    }
+
+private:
+    PortalSettings& settings_;
+};
+
+PortalSettings::PortalSettings(Reader read)
+    : read_(std::move(read))
+{
+}
+
+PortalSettings::PortalSettings(const QDBusConnection& bus)
+    : read_([bus](const QString& group, const QString& key) { return readPortalSetting(bus, group, key); })
+{
+    if (!bus.isConnected())
+        return;
+    // Listening before the first read: a change in between is not missed.
+    auto listener = std::make_unique<PortalSettingsListener>(*this);
+    QDBusConnection(bus).connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"),
+        listener.get(), SLOT(settingChanged(QDBusMessage)));
+    listener_ = std::move(listener);
+}
+
+PortalSettings::~PortalSettings() = default;
+
+std::optional<QVariant> PortalSettings::value(const QString& group, const QString& key)
+{
+    const std::pair<QString, QString> name{group, key};
+    auto known = values_.find(name);
+    if (known == values_.end())
+        known = values_.emplace(name, read_ ? read_(group, key) : std::nullopt).first;
+    return known->second;
+}
+
+void PortalSettings::settingChanged(const QString& group, const QString& key, const QVariant& value)
+{
+    values_[{group, key}] = value;
+}
+
+PortalSettings* PortalSettings::session()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return nullptr;
+    // Kept for the program's life; the bus outlives every caller.
+    static PortalSettings* const portal = new PortalSettings(QDBusConnection::sessionBus());
+    return portal;
+}
 
 namespace ColorSchemes {
 
@@ -62,8 +134,11 @@ ColorScheme fromPalette(const QPalette& palette)
 
 std::optional<ColorScheme> fromPortal()
 {
+    PortalSettings* portal = PortalSettings::session();
+    if (!portal)
+        return std::nullopt;
     bool ok = false;
-    const uint number = readPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"))
+    const uint number = portal->value(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"))
                             .value_or(QVariant())
                             .toUInt(&ok);
     return ok ? fromPortalValue(number) : std::nullopt;
@@ -92,14 +167,20 @@ std::optional<bool> MotionSetting::fromPortalValues(const std::optional<QVariant
     return std::nullopt;
 }
 
-std::optional<bool> MotionSetting::fromPortal()
+std::optional<bool> MotionSetting::fromPortalSettings(PortalSettings& portal)
 {
     const std::optional<QVariant> reduced
-        = readPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("reduced-motion"));
+        = portal.value(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("reduced-motion"));
     if (reduced && reduced->toUInt() == 1)
         return true;
     return fromPortalValues(
-        reduced, readPortalSetting(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")));
+        reduced, portal.value(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")));
+}
+
+std::optional<bool> MotionSetting::fromPortal()
+{
+    PortalSettings* portal = PortalSettings::session();
+    return portal ? fromPortalSettings(*portal) : std::nullopt;
 }
 
 bool MotionSetting::reducesMotion() const
@@ -148,3 +229,5 @@ void announce(QWidget* source, const QString& text)
 }
 
 }  // namespace wendril::design
+
+#include "DesignPlatform.moc"

@@ -12,13 +12,48 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <utility>
 
+class QDBusConnection;
+class QObject;
 class QWidget;
 
 namespace wendril::design {
 
 enum class ColorScheme { Light, Dark };
+
+// The desktop settings portal's values, each read once when first asked and
+// then kept current by the portal's change signal, so that asking never
+// waits on the bus again, however slow the portal.
+class PortalSettings {
+public:
+    // One value from the portal; none when it does not answer.
+    using Reader = std::function<std::optional<QVariant>(const QString& group, const QString& key)>;
+
+    explicit PortalSettings(Reader read);
+    // The portal on `bus`: follows its "SettingChanged" signal and reads a
+    // value, briefly, the first time it is asked for.
+    explicit PortalSettings(const QDBusConnection& bus);
+    ~PortalSettings();
+    PortalSettings(const PortalSettings&) = delete;
+    PortalSettings& operator=(const PortalSettings&) = delete;
+
+    std::optional<QVariant> value(const QString& group, const QString& key);
+    // What the portal's change signal brings.
+    void settingChanged(const QString& group, const QString& key, const QVariant& value);
+
+    // The session bus's portal, shared by the whole program; none without an
+    // application or off its thread.
+    static PortalSettings* session();
+
+private:
+    Reader read_;
+    std::map<std::pair<QString, QString>, std::optional<QVariant>> values_;
+    std::unique_ptr<QObject> listener_;
+};
 
 namespace ColorSchemes {
 
@@ -27,7 +62,7 @@ namespace ColorSchemes {
 std::optional<ColorScheme> fromPortalValue(uint value);
 // Dark when the window colour is darker than its text.
 ColorScheme fromPalette(const QPalette& palette);
-// Asks the settings portal on the session bus (briefly; no answer is no
+// The settings portal's preference on the session bus (no answer is no
 // preference).
 std::optional<ColorScheme> fromPortal();
 // The portal's preference, else the style's palette.
@@ -37,8 +72,9 @@ ColorScheme system();
 
 // Reduce motion: the desktop's setting, the preference
 // "settings.reduceMotion", or the environment variable
-// WENDRIL_REDUCE_MOTION=1 (tests and screenshots switch it on). Read afresh
-// at every call, so a change takes effect at the next animation.
+// WENDRIL_REDUCE_MOTION=1 (tests and screenshots switch it on). Asked at
+// every call, so a change takes effect at the next animation; the desktop's
+// answer comes from the portal's kept values, with no bus call.
 class MotionSetting {
 public:
     inline static const QString key = QStringLiteral("settings.reduceMotion");
@@ -58,7 +94,9 @@ public:
     // desktop's own "enable-animations" of "org.gnome.desktop.interface".
     static std::optional<bool> fromPortalValues(
         const std::optional<QVariant>& reducedMotion, const std::optional<QVariant>& enableAnimations);
-    // Asks the portal on the session bus, briefly.
+    // The portal's values as `portal` keeps them.
+    static std::optional<bool> fromPortalSettings(PortalSettings& portal);
+    // The session bus's portal.
     static std::optional<bool> fromPortal();
 
 private:

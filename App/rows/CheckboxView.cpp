@@ -120,16 +120,52 @@ void paintCheckboxChange(QPainter& painter, const QRectF& rect, CheckboxState fr
     painter.restore();
 }
 
+CheckboxMotion::CheckboxMotion(QWidget* owner, DesignContext& context, CheckboxState state)
+    : owner_(owner)
+    , context_(context)
+    , state_(state)
+    , previous_(state)
+    , fill_(state == CheckboxState::Checked ? 1 : 0)
+{
+}
+
+void CheckboxMotion::setState(CheckboxState state)
+{
+    if (state == state_)
+        return;
+    // A change that comes mid-way starts from the state it was heading to.
+    previous_ = state_;
+    state_ = state;
+    change_ = 0;
+    // Everything the state brings moves on one 0.1 s ease-out: the fill
+    // grows from the centre (or shrinks back into it) while the old border
+    // and mark give way to the new ones.
+    if (animation_)
+        animation_->stop();
+    const double from = fill_;
+    const double to = state == CheckboxState::Checked ? 1.0 : 0.0;
+    animation_ = Motion::animate(owner_, context_, 0.0, 1.0, DSAnimation::fastAnimation,
+        [this, from, to](const QVariant& value) {
+            change_ = value.toDouble();
+            fill_ = from + (to - from) * change_;
+            owner_->update();
+        });
+    owner_->update();
+}
+
+void CheckboxMotion::paint(QPainter& painter, const QRectF& rect, double hover, const CheckboxStyle& style) const
+{
+    paintCheckboxChange(painter, rect, previous_, state_, change_, hover, fill_, style, context_);
+}
+
 CheckboxView::CheckboxView(
     DesignContext& context, CheckboxState state, std::function<void()> onToggle, CheckboxStyle style, QWidget* parent)
     : QAbstractButton(parent)
     , context_(context)
-    , state_(state)
-    , previous_(state)
     , style_(style)
     , onToggle_(std::move(onToggle))
     , hover_(new HoverFade(this, context))
-    , fill_(state == CheckboxState::Checked ? 1 : 0)
+    , motion_(this, context, state)
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
@@ -163,32 +199,13 @@ QSize CheckboxView::sizeHint() const
 
 void CheckboxView::setState(CheckboxState state)
 {
-    if (state == state_)
-        return;
-    // A change that comes mid-way starts from the state it was heading to.
-    previous_ = state_;
-    state_ = state;
-    change_ = 0;
-    // Everything the state brings moves on one 0.1 s ease-out: the fill
-    // grows from the centre (or shrinks back into it) while the old border
-    // and mark give way to the new ones.
-    if (changeAnimation_)
-        changeAnimation_->stop();
-    const double from = fill_;
-    const double to = state == CheckboxState::Checked ? 1.0 : 0.0;
-    changeAnimation_ = Motion::animate(this, context_, 0.0, 1.0, DSAnimation::fastAnimation,
-        [this, from, to](const QVariant& value) {
-            change_ = value.toDouble();
-            fill_ = from + (to - from) * change_;
-            update();
-        });
-    update();
+    motion_.setState(state);
 }
 
 void CheckboxView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintCheckboxChange(painter, QRectF(boxRect()), previous_, state_, change_, hover_->amount(), fill_, style_, context_);
+    motion_.paint(painter, QRectF(boxRect()), hover_->amount(), style_);
 }
 
 }  // namespace wendril::rows

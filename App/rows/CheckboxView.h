@@ -3,7 +3,7 @@
 // The square check control of an actionable task, and the slash of a task
 // that was let go. The box decides nothing: its caller maps the task to a
 // `CheckboxState` and does the write in `onToggle`. The task row paints the
-// same box itself (`paintCheckbox`) so a long list holds no child widgets.
+// same box itself (`CheckboxMotion`) so a long list holds no child widgets.
 // There is no haptic engine on this platform, so checking gives no tap.
 
 #include <QAbstractButton>
@@ -47,6 +47,31 @@ void paintCheckbox(QPainter& painter, const QRectF& rect, CheckboxState state, d
 void paintCheckboxChange(QPainter& painter, const QRectF& rect, CheckboxState from, CheckboxState to, double change,
     double hover, double fill, const CheckboxStyle& style, const design::DesignContext& context);
 
+// A box's state and its way there from the last one: a new state eases the
+// whole box over 0.1 s (fill, glow, border and mark), repainting `owner` as
+// it goes. The checkbox view and the task row's painted box both hold one.
+class CheckboxMotion {
+public:
+    CheckboxMotion(QWidget* owner, design::DesignContext& context, CheckboxState state);
+
+    CheckboxState state() const { return state_; }
+    void setState(CheckboxState state);
+    double fill() const { return fill_; }
+    // How far the last change of state has come, 0 to 1.
+    double change() const { return change_; }
+    void paint(QPainter& painter, const QRectF& rect, double hover, const CheckboxStyle& style) const;
+
+private:
+    QWidget* owner_;
+    design::DesignContext& context_;
+    CheckboxState state_;
+    // The state the box is leaving while `change_` runs.
+    CheckboxState previous_;
+    double fill_ = 0;
+    double change_ = 1;
+    QPointer<QVariantAnimation> animation_;
+};
+
 class CheckboxView : public QAbstractButton {
     Q_OBJECT
 
@@ -54,16 +79,16 @@ public:
     CheckboxView(design::DesignContext& context, CheckboxState state, std::function<void()> onToggle,
         CheckboxStyle style = {}, QWidget* parent = nullptr);
 
-    CheckboxState state() const { return state_; }
+    CheckboxState state() const { return motion_.state(); }
     // A new state animates the whole box over 0.1 s: fill, glow, border
     // and mark.
     void setState(CheckboxState state);
     bool isHovered() const;
     // The border's hover, eased over 0.1 s.
     const design::HoverFade& hover() const { return *hover_; }
-    double fill() const { return fill_; }
+    double fill() const { return motion_.fill(); }
     // How far the last change of state has come, 0 to 1.
-    double change() const { return change_; }
+    double change() const { return motion_.change(); }
     // The view keeps room round the box for the checked glow, so that it is
     // drawn whole wherever the box stands; a host places the box, not the
     // view, where it wants it.
@@ -79,15 +104,10 @@ protected:
 
 private:
     design::DesignContext& context_;
-    CheckboxState state_;
-    // The state the box is leaving while `change_` runs.
-    CheckboxState previous_;
     CheckboxStyle style_;
     std::function<void()> onToggle_;
     design::HoverFade* hover_;
-    double fill_ = 0;
-    double change_ = 1;
-    QPointer<QVariantAnimation> changeAnimation_;
+    CheckboxMotion motion_;
 };
 
 }  // namespace wendril::rows

@@ -308,7 +308,10 @@ struct TaskRowView::Layout {
 };
 
 TaskRowView::TaskRowView(RowContext context, Inputs inputs, QWidget* parent)
-    : QWidget(parent), context_(std::move(context)), inputs_(std::move(inputs))
+    : QWidget(parent)
+    , context_(std::move(context))
+    , inputs_(std::move(inputs))
+    , checkbox_(this, context_.design, TaskRowText::checkboxState(inputs_.task))
 {
     static const bool installed = [] {
         QAccessible::installFactory(rowAccessibleFactory);
@@ -320,7 +323,6 @@ TaskRowView::TaskRowView(RowContext context, Inputs inputs, QWidget* parent)
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    fill_ = TaskRowText::checkboxState(inputs_.task) == CheckboxState::Checked ? 1 : 0;
     checkboxGlide_ = new Motion::Glide(this, context_.design, 0, DSAnimation::fastAnimation, [this](double value) {
         checkboxHover_ = value;
         update();
@@ -341,26 +343,8 @@ TaskRowView::~TaskRowView() = default;
 
 void TaskRowView::setTask(const WendrilTask& task)
 {
-    const bool wasChecked = TaskRowText::checkboxState(inputs_.task) == CheckboxState::Checked;
     inputs_.task = task;
-    const bool checked = TaskRowText::checkboxState(task) == CheckboxState::Checked;
-    if (checked != wasChecked) {
-        auto* grow = new QVariantAnimation(this);
-        grow->setStartValue(fill_);
-        grow->setEndValue(checked ? 1.0 : 0.0);
-        grow->setDuration(context_.design.duration(DSAnimation::fastAnimation.milliseconds));
-        grow->setEasingCurve(QEasingCurve::OutQuad);
-        connect(grow, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            fill_ = value.toDouble();
-            update();
-        });
-        if (grow->duration() == 0) {
-            fill_ = checked ? 1 : 0;
-            delete grow;
-        } else {
-            grow->start(QAbstractAnimation::DeleteWhenStopped);
-        }
-    }
+    checkbox_.setState(TaskRowText::checkboxState(task));
     refreshBadge();
     setFixedHeight(rowHeight());
     placeChildren();
@@ -787,7 +771,7 @@ void TaskRowView::paintEvent(QPaintEvent*)
     else if (inputs_.task.isNote())
         paintNoteIcon(painter, l.leading, design);
     else
-        paintCheckbox(painter, l.leading, TaskRowText::checkboxState(inputs_.task), checkboxHover_, fill_, {}, design);
+        checkbox_.paint(painter, l.leading, checkboxHover_, {});
 
     if (inputs_.dayMarker) {
         painter.setFont(DSFont::smRegular());

@@ -250,7 +250,7 @@ private:
     double hoverAmount_ = 0;
     double checkboxHover_ = 0;
     design::Motion::Glide* checkboxGlide_ = nullptr;
-    double fill_ = 0;
+    CheckboxMotion checkbox_;
     QPointer<QVariantAnimation> hoverFade_;
     QPoint pressAt_;
     bool pressed_ = false;

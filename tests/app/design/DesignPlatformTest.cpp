@@ -2,9 +2,20 @@
 #include "design/DesignPlatform.h"
 #include "app/design/DesignFakes.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
 
 namespace wendril::design {
 namespace {
@@ -38,29 +49,124 @@ TEST(MotionSetting, FollowsThePreferenceReadAfreshEachTime)
     EXPECT_FALSE(MotionSetting(nullptr, {}).reducesMotion());
 }
 
-// The desktop's own switch counts, asked at every call: turning animations
-// off on the desktop reduces motion at the next animation, with no restart.
-TEST(MotionSetting, TheDesktopsSettingIsAskedAtEveryCall)
+// The desktop's own switch counts at every call: turning animations off on
+// the desktop reduces motion at the next animation, with no restart, and
+// without asking the portal again: its change signal brings the new value.
+TEST(MotionSetting, FollowsTheDesktopsChangesWithoutAskingAgain)
 {
     MemoryPreferenceStore preferences;
-    std::optional<bool> desktop;
-    int asked = 0;
-    const MotionSetting motion(&preferences, [&] {
-        ++asked;
-        return desktop;
+    int reads = 0;
+    PortalSettings portal([&](const QString&, const QString&) -> std::optional<QVariant> {
+        ++reads;
+        return std::nullopt;
     });
+    const MotionSetting motion(&preferences, [&] { return MotionSetting::fromPortalSettings(portal); });
+    const QString appearance = QStringLiteral("org.freedesktop.appearance");
+    const QString desktop = QStringLiteral("org.gnome.desktop.interface");
     EXPECT_FALSE(motion.reducesMotion()) << "the desktop says nothing";
-    desktop = true;
+    EXPECT_EQ(reads, 2) << "each setting is read once";
+    portal.settingChanged(desktop, QStringLiteral("enable-animations"), false);
     EXPECT_TRUE(motion.reducesMotion());
-    desktop = false;
+    portal.settingChanged(desktop, QStringLiteral("enable-animations"), true);
     EXPECT_FALSE(motion.reducesMotion());
-    EXPECT_EQ(asked, 3);
+    portal.settingChanged(appearance, QStringLiteral("reduced-motion"), 1u);
+    EXPECT_TRUE(motion.reducesMotion());
+    portal.settingChanged(appearance, QStringLiteral("reduced-motion"), 0u);
+    EXPECT_FALSE(motion.reducesMotion());
+    EXPECT_EQ(reads, 2) << "changes come from the signal, not from new reads";
     preferences.setValue(MotionSetting::key, true);
     EXPECT_TRUE(motion.reducesMotion()) << "the preference still reduces";
     preferences.setValue(MotionSetting::key, false);
     qputenv(MotionSetting::environmentVariable, "1");
     EXPECT_TRUE(motion.reducesMotion()) << "and so does the variable for tests";
     qunsetenv(MotionSetting::environmentVariable);
+}
+
+// A settings portal of the test's own on a private session bus: answers
+// "Read" from its table, on a thread of its own so that the program's
+// blocking read gets its answer.
+class FakeSettingsPortal : public QDBusVirtualObject {
+public:
+    std::map<std::pair<QString, QString>, QVariant> values;
+    std::atomic<int> reads = 0;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.interface() != QStringLiteral("org.freedesktop.portal.Settings")
+            || message.member() != QStringLiteral("Read"))
+            return false;
+        ++reads;
+        const QVariantList arguments = message.arguments();
+        const auto found = values.find({arguments.value(0).toString(), arguments.value(1).toString()});
+        if (found == values.end()) {
+            connection.send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such setting")));
+            return true;
+        }
+        // The portal's value comes wrapped in a second variant.
+        const QVariant inner = QVariant::fromValue(QDBusVariant(found->second));
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(inner))));
+        return true;
+    }
+};
+
+// The same through a real bus: the program reads each setting from the portal
+// once, and what the portal's "SettingChanged" announces is the next answer.
+TEST(MotionSetting, FollowsARealPortalsSettingChangedSignal)
+{
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"),
+        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+    ASSERT_TRUE(daemon.waitForStarted()) << "dbus-daemon is missing: run scripts/setup.sh";
+    while (!daemon.canReadLine() && daemon.waitForReadyRead()) {
+    }
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    const auto stopDaemon = qScopeGuard([&] {
+        QDBusConnection::disconnectFromBus(QStringLiteral("wendril-test-portal"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("wendril-test-program"));
+        daemon.kill();
+        daemon.waitForFinished();
+    });
+
+    const QString appearance = QStringLiteral("org.freedesktop.appearance");
+    const QString desktop = QStringLiteral("org.gnome.desktop.interface");
+    FakeSettingsPortal fake;
+    fake.values[{appearance, QStringLiteral("reduced-motion")}] = 0u;
+    fake.values[{desktop, QStringLiteral("enable-animations")}] = true;
+    QThread portalThread;
+    portalThread.start();
+    const auto stopThread = qScopeGuard([&] {
+        portalThread.quit();
+        portalThread.wait();
+    });
+    fake.moveToThread(&portalThread);
+    QDBusConnection portalBus = QDBusConnection::connectToBus(address, QStringLiteral("wendril-test-portal"));
+    ASSERT_TRUE(portalBus.isConnected());
+    ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    ASSERT_TRUE(portalBus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &fake));
+    const auto unregister
+        = qScopeGuard([&] { portalBus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop")); });
+
+    PortalSettings portal(QDBusConnection::connectToBus(address, QStringLiteral("wendril-test-program")));
+    const MotionSetting motion(nullptr, [&] { return MotionSetting::fromPortalSettings(portal); });
+    EXPECT_FALSE(motion.reducesMotion()) << "animations are on";
+    EXPECT_EQ(fake.reads, 2);
+
+    const auto change = [&](const QString& group, const QString& key, const QVariant& value) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
+        signal << group << key << QVariant::fromValue(QDBusVariant(value));
+        portalBus.send(signal);
+    };
+    change(desktop, QStringLiteral("enable-animations"), false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return motion.reducesMotion(); }));
+    change(desktop, QStringLiteral("enable-animations"), true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !motion.reducesMotion(); }));
+    change(appearance, QStringLiteral("reduced-motion"), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return motion.reducesMotion(); }));
+    EXPECT_EQ(fake.reads, 2) << "the answers came from the signal, not from new reads";
 }
 
 // What the settings portal's two answers mean.

@@ -37,10 +37,13 @@
 #include "window/MainView.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
 #include <QTest>
 
 namespace wendril::test {
@@ -234,6 +237,88 @@ TEST_F(ProjectPages, AFoldMovesTheRowsWithTheHeader)
     const FoldFrames still = watchFold(*page->list(), "header:someday", press);
     EXPECT_FALSE(still.started) << "at once";
     EXPECT_TRUE(processEventsUntil([&] { return page->isCollapsed(Section::Upcoming); }));
+}
+
+// The main view's ground under a page: the page and its rows draw none.
+class PageGround : public QWidget {
+public:
+    explicit PageGround(const QColor& color) : color_(color) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
+
+private:
+    QColor color_;
+};
+
+// Mid-fold in the dark, the rows that go keep their look while they fade:
+// their pictures hold only what the rows draw, over the page's own ground,
+// not over the widgets' palette (the system's light one while the scheme
+// follows a dark desktop).
+TEST_F(ProjectPages, MidFoldInTheDarkTheRowsThatGoKeepTheirContrast)
+{
+    WendrilTask later = inGarden("later");
+    later.plannedAt = at(20);
+    WendrilTask tomorrow = inGarden("tomorrow");
+    tomorrow.plannedAt = at(11, 0);
+    insert(named("p-garden", "Garden"), inGarden("new", at(9)), later, tomorrow);
+    design.reduceMotion = false;
+    design.context.setScheme(design::ColorScheme::Dark);
+    ASSERT_GT(QApplication::palette().color(QPalette::Window).lightness(), 128) << "the widgets' palette stays light";
+    PageGround ground(design.context.color(design.context.palette().bgSecondary));
+    ground.resize(700, 600);
+    auto* page = new ProjectView("p-garden", window::listPageSources(*state), design.context);
+    page->setParent(&ground);
+    page->resize(ground.size());
+    ground.show();
+    settle();
+    const QImage resting = ground.grab().toImage();
+
+    design::SectionHeaderView* upcoming = header(*page, "upcoming");
+    ASSERT_TRUE(upcoming);
+    QTest::mouseClick(upcoming, Qt::LeftButton, Qt::NoModifier, QPoint(20, upcoming->height() / 2));
+    ASSERT_TRUE(processEventsUntil([&] { return page->list()->foldAnimation() != nullptr; }, 2000));
+    const QPointer<QVariantAnimation> fold = page->list()->foldAnimation();
+    ASSERT_TRUE(processEventsUntil([&] { return !fold || fold->currentTime() >= 50; }, 2000));
+    ASSERT_TRUE(fold) << "still folding";
+    const QImage mid = ground.grab().toImage();
+
+    // The ground is the commonest colour of an area; the text's contrast
+    // its farthest pixel from it.
+    const auto commonest = [](const QImage& image, const QRect& area) {
+        QHash<QRgb, int> counts;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                ++counts[image.pixel(x, y)];
+        return QColor(std::max_element(counts.keyValueBegin(), counts.keyValueEnd(), [](auto a, auto b) {
+            return a.second < b.second;
+        })->first);
+    };
+    const auto contrast = [&](const QImage& image, const QRect& area) {
+        const int base = commonest(image, area).lightness();
+        int farthest = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                farthest = std::max(farthest, std::abs(image.pixelColor(x, y).lightness() - base));
+        return farthest;
+    };
+    int seen = 0;
+    for (QLabel* picture : page->list()->findChildren<QLabel*>(QStringLiteral("foldLeaving"))) {
+        const QRect area(picture->mapTo(&ground, QPoint()), picture->size());
+        if (area.height() < 8)
+            continue;  // covered by the rows gliding over it
+        ++seen;
+        const double opacity = qobject_cast<QGraphicsOpacityEffect*>(picture->graphicsEffect())->opacity();
+        ASSERT_GT(opacity, 0.3);
+        const QColor restingGround = commonest(resting, area);
+        const QColor midGround = commonest(mid, area);
+        EXPECT_LE(std::abs(midGround.lightness() - restingGround.lightness()), 6)
+            << "the page's ground, not a picture's: " << midGround.name().toStdString() << " over "
+            << restingGround.name().toStdString();
+        EXPECT_GE(contrast(mid, area), int(0.8 * opacity * contrast(resting, area)))
+            << "the text fades with its row, no more";
+    }
+    EXPECT_GT(seen, 0) << "a row that goes seen mid-fold";
 }
 
 // The same session woken at 03:00 on Wednesday 11 March: the active day is

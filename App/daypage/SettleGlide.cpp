@@ -1,6 +1,7 @@
 #include "daypage/SettleGlide.h"
 
 #include "daypage/DayPlanPage.h"
+#include "design/Motion.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -46,17 +47,6 @@ void layOut(QWidget* page)
     }
 }
 
-// The widget as it draws itself, over nothing: a plain grab lays the
-// palette's window colour under a view that leaves its page's showing.
-QPixmap pictureOf(QWidget* widget)
-{
-    const qreal ratio = widget->devicePixelRatioF();
-    QPixmap picture(widget->size() * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-    return picture;
-}
 
 }  // namespace
 
@@ -68,7 +58,7 @@ SettleGlide* SettleGlide::run(QWidget* page, bool reduceMotion, const std::funct
     glide->before_ = page->grab();
     if (!reduceMotion) {
         for (const auto& [id, widget] : tagged(page))
-            glide->frames_.push_back({id, pictureOf(widget), frameIn(page, widget), {}, {}});
+            glide->frames_.push_back({id, design::Motion::pictureOf(widget), frameIn(page, widget), {}, {}});
     }
     change();
     layOut(page);
@@ -225,7 +215,7 @@ DropGlide* DropGlide::run(QWidget* page, const QRect& area, const Frames& before
             continue;
         // A row that moves carries the page's ground under it; one that
         // comes is drawn over what moves, on nothing.
-        moving.push_back({id, from ? page->grab(to) : pictureOf(widget), from, to, widget});
+        moving.push_back({id, from ? page->grab(to) : design::Motion::pictureOf(widget), from, to, widget});
     }
     if (moving.empty())
         return nullptr;

@@ -213,6 +213,16 @@ private:
 
 }  // namespace
 
+QPixmap pictureOf(QWidget* widget)
+{
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap picture(widget->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
 QWidget* crossfade(QWidget* host, const QRect& area, const QPixmap& before, DesignContext& context,
     AnimationToken token)
 {

@@ -88,6 +88,11 @@ private:
     double target_;
 };
 
+// What `widget` draws, over a clear ground, for a picture that moves or
+// fades: `grab` lays the palette's window colour under it, which need not
+// be the page's (a light one while the scheme follows a dark desktop).
+QPixmap pictureOf(QWidget* widget);
+
 // Lays `before` (a picture of what `area` of `host` showed) over the new
 // content and fades it out, so the old gives way to the new. With motion
 // reduced nothing is laid over and null is returned; the picture goes once

@@ -1,5 +1,7 @@
 #include "lists/LazyTaskList.h"
 
+#include "design/Motion.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMetaObject>
@@ -15,23 +17,6 @@
 #include <limits>
 
 namespace wendril::lists {
-
-namespace {
-
-// What a widget draws, on a clear ground: `grab` lays the palette's window
-// colour under it, which need not be the page's (a light one while the
-// scheme follows a dark desktop).
-QPixmap pictureOf(QWidget* widget)
-{
-    const qreal ratio = widget->devicePixelRatioF();
-    QPixmap picture(widget->size() * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-    return picture;
-}
-
-}  // namespace
 
 // The content draws the band behind the items.
 class LazyListContent : public QWidget {
@@ -106,7 +91,7 @@ void LazyTaskList::setItems(std::vector<Item> items)
             kept.insert(item.key);
         for (auto it = live_.constBegin(); it != live_.constEnd(); ++it)
             if (!kept.contains(it.key()) && it.value()->isVisible())
-                leaving.emplace_back(pictureOf(it.value()), it.value()->geometry());
+                leaving.emplace_back(design::Motion::pictureOf(it.value()), it.value()->geometry());
     }
     items_ = std::move(items);
     offsets_.assign(items_.size(), 0);

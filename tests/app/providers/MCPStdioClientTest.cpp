@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,42 @@ TEST(ProcessTransport, AServerThatClosesItsOutputIsReportedAtOnceThoughItRunsOn)
     test::runTask(transport->disconnect());
     EXPECT_EQ(liveMembers(group), 0);
     EXPECT_EQ(received->unexpectedExits, 1);
+}
+
+// A server that stops reading: the next line sent fails quietly instead of
+// ending the program by SIGPIPE, and the servers started after it begin with
+// SIGPIPE as this program had it, not ignored.
+TEST(ProcessTransport, AWriteToAServerThatStoppedReadingFailsQuietlyAndServersKeepTheirSignals)
+{
+    const quint64 brokenPipe = quint64(1) << (SIGPIPE - 1);
+    // The signals a process ignores, from its status file.
+    const auto ignoredSignals = [](const QByteArray& status) -> quint64 {
+        for (const QByteArray& line : status.split('\n'))
+            if (line.startsWith("SigIgn:"))
+                return line.mid(7).trimmed().toULongLong(nullptr, 16);
+        return 0;
+    };
+    QFile ownStatus(QStringLiteral("/proc/self/status"));
+    ASSERT_TRUE(ownStatus.open(QIODevice::ReadOnly));
+    const bool startedIgnoringIt = ignoredSignals(ownStatus.readAll()) & brokenPipe;
+    auto received = std::make_shared<Received>();
+    auto deaf = shell(QStringLiteral(R"(exec 0<&-; printf '{"ready":1}\n'; sleep 30)"), received);
+    ASSERT_TRUE(test::processEventsUntil([&] { return received->messages.size() == 1; }));
+    // More than a pipe holds, so the write meets the closed end at once.
+    EXPECT_ANY_THROW(deaf->send(QByteArray(200000, 'x')));
+    EXPECT_ANY_THROW(deaf->send(QByteArray("after")));
+    test::runTask(deaf->disconnect());
+
+    if (startedIgnoringIt)
+        GTEST_SKIP() << "this test program was started with SIGPIPE ignored";
+    auto told = std::make_shared<Received>();
+    auto server = shell(QStringLiteral(R"sh(printf '{"ignored":"%s"}\n' "$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)"; sleep 30)sh"), told);
+    ASSERT_TRUE(test::processEventsUntil([&] { return told->messages.size() == 1; }));
+    const QByteArray line = told->messages.constFirst();
+    ASSERT_TRUE(line.startsWith("{\"ignored\":\"") && line.endsWith("\"}")) << line.constData();
+    const QByteArray mask = line.mid(12, line.size() - 14);
+    EXPECT_EQ(ignoredSignals("SigIgn:\t" + mask) & brokenPipe, 0u) << mask.constData();
+    test::runTask(server->disconnect());
 }
 
 TEST(ProcessTransport, ConnectorVariablesReachTheChildExceptBlockedNames)

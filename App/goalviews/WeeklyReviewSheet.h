@@ -83,8 +83,6 @@ public:
     design::ToastContainerView* toasts() const { return toasts_; }
 
     // What is on screen, for those who look.
-    QString eyebrowText() const;
-    QString titleText() const;
     QAbstractButton* closeButton() const { return close_; }
     QPushButton* doneButton() const { return done_; }
     QAbstractButton* pemmoButton() const { return pemmo_; }

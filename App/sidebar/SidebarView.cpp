@@ -70,6 +70,26 @@ QWidget* gap(int height, QWidget* parent)
     return space;
 }
 
+// The hairline between the New List options, in borderSubtle of the scheme
+// in effect: the popover is made once and outlives a scheme change.
+class NewListDivider : public QWidget {
+public:
+    NewListDivider(DesignContext& context, QWidget* parent) : QWidget(parent), context_(context)
+    {
+        setObjectName(QStringLiteral("newListDivider"));
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), context_.color(context_.palette().borderSubtle));
+    }
+
+private:
+    DesignContext& context_;
+};
+
 // The footer's "New List": the plus and the words, in textTertiary.
 class NewListButton : public QAbstractButton {
 public:
@@ -736,9 +756,7 @@ void SidebarView::openNewListPopover()
         auto* pillar = new NewListOption(context_, QStringLiteral("folder"), QStringLiteral("New Pillar"),
             QStringLiteral("Group your projects and tasks based on different life areas"), content);
         pillar->setObjectName(QStringLiteral("newPillar"));
-        auto* divider = new QWidget(content);
-        divider->setFixedHeight(1);
-        divider->setObjectName(QStringLiteral("newListDivider"));
+        auto* divider = new NewListDivider(context_, content);
         auto* project = new NewListOption(context_, QStringLiteral("rectangle.stack"), QStringLiteral("New Project"),
             QStringLiteral("Define a goal, then work towards it one task at a time"), content);
         project->setObjectName(QStringLiteral("newProject"));
@@ -748,10 +766,6 @@ void SidebarView::openNewListPopover()
         dividerRow->addWidget(divider);
         column->addLayout(dividerRow);
         column->addWidget(project);
-        divider->setAutoFillBackground(true);
-        QPalette dividerPalette = divider->palette();
-        dividerPalette.setColor(QPalette::Window, context_.color(context_.palette().borderSubtle));
-        divider->setPalette(dividerPalette);
         popover_ = new Popover(context_, content, this);
         // On the kit's elevated card the icon-button wash, itself of the
         // elevated colour, would not show.

@@ -310,6 +310,13 @@ TEST_F(SidebarViewTest, ANewListOptionWashesOnlyItsIconFrame)
         EXPECT_LE(wendril::test::distance(washed, wendril::test::over(wash, ground)), 3) << qUtf8Printable(washed.name());
         EXPECT_GE(wendril::test::distance(washed, ground), 24)
             << qUtf8Printable(washed.name()) << " on " << qUtf8Printable(ground.name());
+        // The line between the options takes the scheme in effect, though
+        // the popover was made in the other one.
+        auto* divider = popover->findChild<QWidget*>(QStringLiteral("newListDivider"));
+        ASSERT_TRUE(divider);
+        const QColor line = card.pixelColor(divider->mapTo(popover, QPoint(divider->width() / 2, 0)) * ratio);
+        const QColor border = design.context.color(design.context.palette().borderSubtle);
+        EXPECT_LE(wendril::test::distance(line, wendril::test::over(border, ground)), 3) << qUtf8Printable(line.name());
     }
 }
 

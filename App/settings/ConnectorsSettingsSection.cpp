@@ -8,7 +8,6 @@
 #include "database/DatabaseManager.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
-#include "design/Motion.h"
 #include "design/Surfaces.h"
 #include "sql/Database.h"
 #include "sql/DatabaseError.h"
@@ -183,40 +182,24 @@ QWidget* ConnectorsSettingsSection::connectorGroup(const QString& title, const Q
 
 void ConnectorsSettingsSection::toggleExpand(const QString& id)
 {
-    // The row opens or folds under the old picture, which fades on the
-    // normal animation, and its tool block moves in or out through its top
-    // edge as it fades; with motion reduced the change stands at once.
-    const bool motion = isVisible() && !context_.reducesMotion();
-    QPixmap leaving;
-    QRect leavingArea;
-    if (const ConnectorRowParts* open = row(id); motion && open && open->tools) {
-        leaving = open->tools->grab();
-        leavingArea = QRect(open->tools->mapTo(this, QPoint()), open->tools->size());
-        // Left out of the old picture: it leaves on its own.
-        open->tools->hide();
-    }
-    const QPixmap before = isVisible() ? grab() : QPixmap();
-    if (!expandedConnectorIds_.remove(id))
-        expandedConnectorIds_.insert(id);
-    render();
-    if (!before.isNull())
-        expandFade_ = design::Motion::crossfade(this, QRect(QPoint(), before.deviceIndependentSize().toSize()), before,
-            context_, design::DSAnimation::normalAnimation);
-    if (motion) {
-        if (const ConnectorRowParts* opened = row(id); opened && opened->tools)
-            design::Motion::slideInFromTop(opened->tools, context_, design::DSAnimation::normalAnimation);
-        else if (!leaving.isNull())
-            design::Motion::slideOutToTop(this, leavingArea, leaving, context_, design::DSAnimation::normalAnimation);
-    }
-    if (const ConnectorRowParts* parts = row(id); parts && !context_.reducesMotion()) {
-        const bool open = expandedConnectorIds_.contains(id);
-        QPointer<SymbolButton> chevron(parts->chevron);
-        chevronTurn_ = design::Motion::animate(parts->chevron, context_, open ? 0.0 : 90.0, open ? 90.0 : 0.0,
-            design::DSAnimation::normalAnimation, [chevron](const QVariant& degrees) {
-                if (chevron)
-                    chevron->setRotation(degrees.toDouble());
-            });
-    }
+    // The row's tool block moves in or out through its top edge.
+    const DisclosureMotion running = toggleDisclosure(this, context_,
+        [this, id]() -> QWidget* {
+            const ConnectorRowParts* parts = row(id);
+            return parts ? parts->tools : nullptr;
+        },
+        [this, id]() -> SymbolButton* {
+            const ConnectorRowParts* parts = row(id);
+            return parts ? parts->chevron : nullptr;
+        },
+        [this, id] {
+            if (!expandedConnectorIds_.remove(id))
+                expandedConnectorIds_.insert(id);
+            render();
+            return expandedConnectorIds_.contains(id);
+        });
+    expandFade_ = running.crossfade;
+    chevronTurn_ = running.chevronTurn;
 }
 
 void ConnectorsSettingsSection::requestDisconnect(const MCPConnector& connector)

@@ -1,6 +1,7 @@
 #include "settings/SettingsKit.h"
 
 #include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "design/Symbols.h"
 #include "utilities/ObservedPreferences.h"
 
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 namespace wendril::settings {
 
@@ -287,6 +289,44 @@ void ClickArea::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         clicked_();
+}
+
+DisclosureMotion toggleDisclosure(QWidget* section, design::DesignContext& context,
+    const std::function<QWidget*()>& block, const std::function<design::SymbolButton*()>& chevron,
+    const std::function<bool()>& change)
+{
+    namespace DSAnimation = design::DSAnimation;
+    namespace Motion = design::Motion;
+    const bool motion = section->isVisible() && !context.reducesMotion();
+    QPixmap leaving;
+    QRect leavingArea;
+    if (QWidget* open = block(); motion && open) {
+        leaving = open->grab();
+        leavingArea = QRect(open->mapTo(section, QPoint()), open->size());
+        // Left out of the old picture: it leaves on its own.
+        open->hide();
+    }
+    const QPixmap before = section->isVisible() ? section->grab() : QPixmap();
+    const bool opens = change();
+    DisclosureMotion running;
+    if (!before.isNull())
+        running.crossfade = Motion::crossfade(section, QRect(QPoint(), before.deviceIndependentSize().toSize()), before,
+            context, DSAnimation::normalAnimation);
+    if (motion) {
+        if (QWidget* opened = block())
+            Motion::slideInFromTop(opened, context, DSAnimation::normalAnimation);
+        else if (!leaving.isNull())
+            Motion::slideOutToTop(section, leavingArea, leaving, context, DSAnimation::normalAnimation);
+    }
+    if (design::SymbolButton* turning = chevron(); turning && !context.reducesMotion()) {
+        QPointer<design::SymbolButton> guarded(turning);
+        running.chevronTurn = Motion::animate(turning, context, opens ? 0.0 : 90.0, opens ? 90.0 : 0.0,
+            DSAnimation::normalAnimation, [guarded](const QVariant& degrees) {
+                if (guarded)
+                    guarded->setRotation(degrees.toDouble());
+            });
+    }
+    return running;
 }
 
 }  // namespace wendril::settings

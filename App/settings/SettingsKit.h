@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 
@@ -21,6 +22,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QVariantAnimation;
 
 namespace wendril::settings {
 
@@ -171,5 +173,21 @@ using utilities::followPreferences;
 QString cssColor(const QColor& color);
 // "rgba(…)" with its alpha.
 QString cssRgba(const QColor& color);
+
+// What a row's open or fold leaves running, for the tests to follow.
+struct DisclosureMotion {
+    QPointer<QWidget> crossfade;
+    QPointer<QVariantAnimation> chevronTurn;
+};
+
+// Opens or folds a row of `section` in place. `change` flips the row, lays
+// the section out anew and says whether the row is now open. The section
+// crossfades from its old picture while the row's block (asked before and
+// after the change) slides in through its top edge, or its old picture
+// slides out through it; the row's chevron (asked after) turns. With motion
+// reduced the change stands at once; out of sight only the chevron turns.
+DisclosureMotion toggleDisclosure(QWidget* section, design::DesignContext& context,
+    const std::function<QWidget*()>& block, const std::function<design::SymbolButton*()>& chevron,
+    const std::function<bool()>& change);
 
 }  // namespace wendril::settings

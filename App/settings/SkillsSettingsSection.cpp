@@ -5,7 +5,6 @@
 #include "assistant/SkillLoader.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
-#include "design/Motion.h"
 #include "menus/MenuItems.h"
 #include "platform/PreferenceStore.h"
 
@@ -294,40 +293,24 @@ QWidget* SkillsSettingsSection::buildSourceRow(const SkillSource& source, Source
 
 void SkillsSettingsSection::toggleExpand(const QString& path)
 {
-    // A list opens or closes under the old picture, which fades on the
-    // normal animation, and slides in or out through its top edge as it
-    // fades; with motion reduced the change stands at once.
-    const bool motion = isVisible() && !context_.reducesMotion();
-    QPixmap leaving;
-    QRect leavingArea;
-    if (const SourceRow* open = sourceRow(path); motion && open && open->list) {
-        leaving = open->list->grab();
-        leavingArea = QRect(open->list->mapTo(this, QPoint()), open->list->size());
-        // Left out of the old picture: it leaves on its own.
-        open->list->hide();
-    }
-    const QPixmap before = isVisible() ? grab() : QPixmap();
-    if (!expandedSources_.remove(path))
-        expandedSources_.insert(path);
-    render();
-    if (!before.isNull())
-        expandFade_ = Motion::crossfade(this, QRect(QPoint(), before.deviceIndependentSize().toSize()), before, context_,
-            DSAnimation::normalAnimation);
-    if (motion) {
-        if (const SourceRow* opened = sourceRow(path); opened && opened->list)
-            Motion::slideInFromTop(opened->list, context_, DSAnimation::normalAnimation);
-        else if (!leaving.isNull())
-            Motion::slideOutToTop(this, leavingArea, leaving, context_, DSAnimation::normalAnimation);
-    }
-    if (const SourceRow* parts = sourceRow(path); parts && !context_.reducesMotion()) {
-        const bool open = expandedSources_.contains(path);
-        QPointer<SymbolButton> chevron(parts->chevron);
-        chevronTurn_ = Motion::animate(parts->chevron, context_, open ? 0.0 : 90.0, open ? 90.0 : 0.0,
-            DSAnimation::normalAnimation, [chevron](const QVariant& degrees) {
-                if (chevron)
-                    chevron->setRotation(degrees.toDouble());
-            });
-    }
+    // A folder's list of skills moves in or out through its top edge.
+    const DisclosureMotion running = toggleDisclosure(this, context_,
+        [this, path]() -> QWidget* {
+            const SourceRow* parts = sourceRow(path);
+            return parts ? parts->list : nullptr;
+        },
+        [this, path]() -> SymbolButton* {
+            const SourceRow* parts = sourceRow(path);
+            return parts ? parts->chevron : nullptr;
+        },
+        [this, path] {
+            if (!expandedSources_.remove(path))
+                expandedSources_.insert(path);
+            render();
+            return expandedSources_.contains(path);
+        });
+    expandFade_ = running.crossfade;
+    chevronTurn_ = running.chevronTurn;
 }
 
 void SkillsSettingsSection::toggleSource(const QString& path, bool enabled)

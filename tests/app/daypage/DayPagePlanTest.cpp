@@ -325,6 +325,37 @@ protected:
             return condition();
         });
     }
+    // Puts each task on yesterday's plan, in its section, as planned that
+    // morning, so yesterday's history holds it.
+    void planYesterday(const std::vector<std::pair<QString, DayPageSection>>& tasks)
+    {
+        state->db().dbWriter().write([&](Database& db) {
+            for (const auto& [id, section] : tasks)
+                DayPlanWrites::place(db, id, section, day(-1), std::nullopt, 0,
+                    WriteOrigin::user(day(-1).addSecs(8 * 3600)), std::nullopt, calendar);
+        });
+    }
+    std::unique_ptr<PastDayView> showYesterday()
+    {
+        auto past = std::make_unique<PastDayView>(window::pastDayViewSources(*state), design.context, DayChrome{}, day(-1));
+        past->resize(900, 800);
+        past->show();
+        return past;
+    }
+    // The task's row on a past day, right-clicked: its menu, or none.
+    QMenu* openPastTaskMenu(PastDayView& past, const QString& id)
+    {
+        PastTaskRow* row = nullptr;
+        if (!waitFor([&] {
+                for (PastTaskRow* candidate : past.findChildren<PastTaskRow*>())
+                    if (candidate->entry().id == id)
+                        row = candidate;
+                return row != nullptr;
+            }))
+            return nullptr;
+        menuclicks::rightClick(row);
+        return menuclicks::named(menuclicks::openMenu(), "pastTaskMenu");
+    }
     std::unique_ptr<TodayView> showToday()
     {
         auto view = std::make_unique<TodayView>(window::todayViewSources(*state), design.context, DayChrome{});
@@ -1205,23 +1236,9 @@ TEST_F(DayPagePlan, TheRouterShowsTheViewedDaysPageAndAFutureDayTakesPageDrops)
 TEST_F(DayPagePlan, BringToTodayFromAPastDaysRowPlansTheTaskToday)
 {
     insertTasks({"left"});
-    // Planned yesterday morning, so yesterday's history holds it.
-    state->db().dbWriter().write([&](Database& db) {
-        DayPlanWrites::place(db, QStringLiteral("left"), DayPageSection::big3, day(-1), std::nullopt, 0,
-            WriteOrigin::user(day(-1).addSecs(8 * 3600)), std::nullopt, calendar);
-    });
-    PastDayView past(window::pastDayViewSources(*state), design.context, DayChrome{}, day(-1));
-    past.resize(900, 800);
-    past.show();
-    PastTaskRow* row = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (PastTaskRow* candidate : past.findChildren<PastTaskRow*>())
-            if (candidate->entry().id == QStringLiteral("left"))
-                row = candidate;
-        return row != nullptr;
-    }));
-    menuclicks::rightClick(row);
-    QMenu* menu = menuclicks::named(menuclicks::openMenu(), "pastTaskMenu");
+    planYesterday({{QStringLiteral("left"), DayPageSection::big3}});
+    std::unique_ptr<PastDayView> past = showYesterday();
+    QMenu* menu = openPastTaskMenu(*past, QStringLiteral("left"));
     ASSERT_TRUE(menu);
     EXPECT_EQ(menuclicks::itemPaths(menu), QStringList{"Bring to today"});
     ASSERT_TRUE(menuclicks::choose(menu, QStringLiteral("Bring to today")));
@@ -1238,22 +1255,9 @@ TEST_F(DayPagePlan, BringToTodayFromAPastDaysRowPlansTheTaskToday)
 TEST_F(DayPagePlan, BringingATaskAlreadyOnTodayShowsNoReceipt)
 {
     insertTasks({"left"});
-    state->db().dbWriter().write([&](Database& db) {
-        DayPlanWrites::place(db, QStringLiteral("left"), DayPageSection::big3, day(-1), std::nullopt, 0,
-            WriteOrigin::user(day(-1).addSecs(8 * 3600)), std::nullopt, calendar);
-    });
-    PastDayView past(window::pastDayViewSources(*state), design.context, DayChrome{}, day(-1));
-    past.resize(900, 800);
-    past.show();
-    PastTaskRow* row = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (PastTaskRow* candidate : past.findChildren<PastTaskRow*>())
-            if (candidate->entry().id == QStringLiteral("left"))
-                row = candidate;
-        return row != nullptr;
-    }));
-    menuclicks::rightClick(row);
-    QMenu* menu = menuclicks::named(menuclicks::openMenu(), "pastTaskMenu");
+    planYesterday({{QStringLiteral("left"), DayPageSection::big3}});
+    std::unique_ptr<PastDayView> past = showYesterday();
+    QMenu* menu = openPastTaskMenu(*past, QStringLiteral("left"));
     ASSERT_TRUE(menu);
     // Planned for today elsewhere while the menu is open.
     ASSERT_EQ(state->taskStore().carryToTodayPreservingSection(QStringLiteral("left")), CarryLanding::Big3);
@@ -1268,22 +1272,15 @@ TEST_F(DayPagePlan, BringingATaskAlreadyOnTodayShowsNoReceipt)
 TEST_F(DayPagePlan, APastDaysEveningDividerIsOutOfTheAccessibilityTree)
 {
     insertTasks({"left", "late"});
-    state->db().dbWriter().write([&](Database& db) {
-        DayPlanWrites::place(db, QStringLiteral("left"), DayPageSection::big3, day(-1), std::nullopt, 0,
-            WriteOrigin::user(day(-1).addSecs(8 * 3600)), std::nullopt, calendar);
-        DayPlanWrites::place(db, QStringLiteral("late"), DayPageSection::evening, day(-1), std::nullopt, 0,
-            WriteOrigin::user(day(-1).addSecs(8 * 3600)), std::nullopt, calendar);
-    });
-    PastDayView past(window::pastDayViewSources(*state), design.context, DayChrome{}, day(-1));
-    past.resize(900, 800);
-    past.show();
+    planYesterday({{QStringLiteral("left"), DayPageSection::big3}, {QStringLiteral("late"), DayPageSection::evening}});
+    std::unique_ptr<PastDayView> past = showYesterday();
     QWidget* divider = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        divider = past.findChild<QWidget*>(QStringLiteral("eveningDivider"));
+        divider = past->findChild<QWidget*>(QStringLiteral("eveningDivider"));
         return divider != nullptr;
     }));
-    EXPECT_FALSE(reachedFrom(&past, divider));
-    EXPECT_TRUE(reachedFrom(&past, divider->parentWidget())) << "the evening's rows stay in the tree";
+    EXPECT_FALSE(reachedFrom(past.get(), divider));
+    EXPECT_TRUE(reachedFrom(past.get(), divider->parentWidget())) << "the evening's rows stay in the tree";
 }
 
 // A leftover's row on today's page, its menu opened with a right-click and

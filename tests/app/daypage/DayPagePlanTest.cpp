@@ -1907,30 +1907,42 @@ TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)
 }
 
 // A receipt counts the tasks the write changed: one of three selected
-// already on today when Today is clicked makes "2", not "3".
+// already on today when Today is clicked makes "2", not "3"; a single one
+// already there makes none.
 TEST_F(DayPagePlan, TheSheetsReceiptCountsOnlyTheTasksTheWriteChanged)
 {
-    state->db().dbWriter().write([&](Database& db) {
-        for (const char* id : {"p1", "p2", "p3"}) {
-            WendrilTask t = task(QString::fromLatin1(id), QString("Passed ") + id);
-            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
-            wendril::Records::save(db, t);
-        }
-    });
-    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 3; }));
-    QWidget window;
-    state->sidebar().setMainWindow(&window);
-    state->sidebar().setPastItsDayPresented(true);
-    PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
-    state->menus().keyWindow = [&] { return &sheet; };
-    sheet.show();
-    settle();
-    EXPECT_TRUE(sheet.handleKey(Qt::Key_A, Qt::ControlModifier, &sheet));
-    ASSERT_EQ(sheet.footerStatusShort(), "3 selected");
-    // Another device put one of them on today a moment ago.
-    ASSERT_FALSE(state->taskStore().addToToday(QStringLiteral("p2")) == stores::TaskStore::PlaceResult::Failed);
-    QTest::mouseClick(sheet.chip(PastItsDay::Action::Today), Qt::LeftButton);
-    EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::Today, 2));
+    struct Case {
+        const char* name;
+        QStringList ids;
+        std::optional<QString> receipt;
+    };
+    for (const Case& c : {Case{"three", {"p2", "p1", "p3"}, PastItsDay::receipt(PastItsDay::Action::Today, 2)},
+             Case{"one", {"q"}, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        state->db().dbWriter().write([&](Database& db) {
+            for (const QString& id : c.ids) {
+                WendrilTask t = task(id, "Passed " + id);
+                t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
+                wendril::Records::save(db, t);
+            }
+        });
+        ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == c.ids.size(); }));
+        QWidget window;
+        state->sidebar().setMainWindow(&window);
+        state->sidebar().setPastItsDayPresented(true);
+        PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
+        state->menus().keyWindow = [&] { return &sheet; };
+        sheet.show();
+        settle();
+        EXPECT_TRUE(sheet.handleKey(Qt::Key_A, Qt::ControlModifier, &sheet));
+        ASSERT_EQ(sheet.footerStatusShort(), QString("%1 selected").arg(c.ids.size()));
+        // Another device put the first on today a moment ago.
+        ASSERT_FALSE(state->taskStore().addToToday(c.ids.front()) == stores::TaskStore::PlaceResult::Failed);
+        QTest::mouseClick(sheet.chip(PastItsDay::Action::Today), Qt::LeftButton);
+        EXPECT_EQ(sheet.receipt(), c.receipt);
+        state->menus().keyWindow = nullptr;
+        settle();
+    }
 }
 
 TEST_F(DayPagePlan, SOpensOneRowsPickerOrTheBatchPickerAndAnOpenPickerPassesKeysOn)

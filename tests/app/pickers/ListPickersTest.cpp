@@ -174,8 +174,18 @@ TEST_F(ListPickersTest, TheGoalPickerIs360WideAndShowsALongGoalTitleWhole)
     EXPECT_EQ(row->width(), picker->rows().back()->width());
     const QRectF label = row->textPlaces().labelRect;
     EXPECT_TRUE(QRectF(row->rect()).contains(label));
-    EXPECT_GE(label.width(), QFontMetricsF(design::DSFont::mdMedium()).horizontalAdvance(row->text()) - 1) << "not cut";
+    const double advance = QFontMetricsF(design::DSFont::mdMedium()).horizontalAdvance(row->text());
+    EXPECT_GE(label.width(), advance - 1) << "not cut";
     EXPECT_TRUE(row->toolTip().isEmpty()) << "a cut label shows itself as its help";
+    // Its ink reaches the end of its last letter, where an ellipsis would stop short.
+    const QColor fill = design.context.color(design.context.palette().bgElevated);
+    const QImage drawn = drawnOver(row, fill);
+    int inkRight = -1;
+    for (int x = int(label.left()); x < int(label.right()); ++x)
+        for (int y = 0; y < drawn.height(); ++y)
+            if (distance(drawn.pixelColor(x, y), fill) > 60)
+                inkRight = x;
+    EXPECT_GE(inkRight, int(label.left() + advance) - 4) << "drawn whole";
 }
 
 TEST_F(ListPickersTest, MovePickerSuggestsTheBracketedHomeFirstAndOffersToRemoveTheBracket)

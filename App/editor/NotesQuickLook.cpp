@@ -25,6 +25,7 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -123,14 +124,24 @@ private:
 
     const QImage& pageImage(int index)
     {
+        // Drawn in the screen's pixels, so a page stays sharp on a dense screen.
+        const qreal ratio = viewport()->devicePixelRatioF();
+        if (ratio != drawnRatio_) {
+            drawn_.clear();
+            drawnRatio_ = ratio;
+        }
         if (auto found = drawn_.find(index); found != drawn_.end())
             return found->second;
-        // A few pages are kept; a long document is drawn again as it scrolls.
+        // A few pages are kept, the ones nearest this one: the pages beside it
+        // on screen stay, a long document is drawn again as it scrolls.
         if (drawn_.size() >= 6)
-            drawn_.erase(drawn_.begin());
+            drawn_.erase(std::max_element(drawn_.begin(), drawn_.end(),
+                [index](const auto& a, const auto& b) { return std::abs(a.first - index) < std::abs(b.first - index); }));
         QImage image;
+        const double dpi = pages_[size_t(index)].dpi * ratio;
         if (const std::unique_ptr<Poppler::Page> page = document_->page(index))
-            image = page->renderToImage(pages_[size_t(index)].dpi, pages_[size_t(index)].dpi);
+            image = page->renderToImage(dpi, dpi);
+        image.setDevicePixelRatio(ratio);
         return drawn_.emplace(index, std::move(image)).first->second;
     }
 
@@ -138,6 +149,7 @@ private:
     std::vector<QSizeF> points_;
     std::vector<Layout> pages_;
     std::map<int, QImage> drawn_;
+    qreal drawnRatio_ = 0;
     int width_ = 0;
     int contentHeight_ = 0;
 };

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -156,6 +157,16 @@ private:
 
 // The one preview of the program; at most one editor's file shows at a time.
 NotesQuickLook* showing = nullptr;
+
+bool canRun(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isExecutable() && !info.isDir())
+        return true;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    return std::any_of(std::begin(runnableTypes), std::end(runnableTypes),
+        [&](const char* name) { return type.inherits(QString::fromLatin1(name)); });
+}
 
 }  // namespace
 
@@ -289,19 +300,16 @@ private:
 
 NotesQuickLook::Kind NotesQuickLook::kindOf(const QString& path)
 {
-    const QFileInfo info(path);
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
-    const auto is = [&](const char* name) { return type.inherits(QString::fromLatin1(name)); };
-    if (info.isExecutable() && !info.isDir())
-        return Kind::Runnable;
-    for (const char* name : runnableTypes)
-        if (is(name))
-            return Kind::Runnable;
+    // Pictures and PDF files by what they hold, before the executable bit: on
+    // a FAT, NTFS or network drive every file carries it.
     if (!QImageReader::imageFormat(path).isEmpty())
         return Kind::Picture;
-    if (is("application/pdf"))
+    if (QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent).inherits(QStringLiteral("application/pdf")))
         return Kind::Pdf;
-    if (is("text/plain"))
+    if (canRun(path))
+        return Kind::Runnable;
+    // A script or a launcher is text as well, and is only ever runnable.
+    if (QMimeDatabase().mimeTypeForFile(path).inherits(QStringLiteral("text/plain")))
         return Kind::Text;
     return Kind::Other;
 }
@@ -343,7 +351,8 @@ void NotesQuickLook::showQuickLook(const QUrl& url)
         return;
     }
     closePreview();
-    askAbout(url, kind);
+    // A picture or PDF that could not be shown is handed on only if it cannot run.
+    askAbout(url, kind == Kind::Runnable || canRun(url.toLocalFile()) ? Kind::Runnable : kind);
 }
 
 void NotesQuickLook::askAbout(const QUrl& url, Kind kind)

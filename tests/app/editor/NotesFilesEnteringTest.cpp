@@ -384,6 +384,17 @@ TEST_F(NotesFilesTest, SpacePreviewsPicturesTextAndPdfAndClosesThePreview)
         QPainter painter(&writer);
         painter.fillRect(QRect(0, 0, writer.width(), writer.height() / 2), Qt::black);
     }
+    // On a FAT, NTFS or network drive every file may run: a picture or a PDF
+    // there still shows.
+    const auto onMountedDrive = [&](const QString& path, const QString& name) {
+        const QString copy = folder.filePath(name);
+        EXPECT_TRUE(QFile::copy(path, copy));
+        EXPECT_TRUE(QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther));
+        EXPECT_TRUE(QFileInfo(copy).isExecutable());
+        return copy;
+    };
+    const QString mountedPicture = onMountedDrive(picture, "scan.png");
+    const QString mountedPdf = onMountedDrive(pdf, "scan.pdf");
     std::vector<QUrl> handedOn;
     view->quickLook().openWithDefaultApplication = [&](const QUrl& url) {
         handedOn.push_back(url);
@@ -402,7 +413,8 @@ TEST_F(NotesFilesTest, SpacePreviewsPicturesTextAndPdfAndClosesThePreview)
     const struct {
         QString path;
         const char* shows;
-    } cases[] = {{picture, "QLabel"}, {text, "QPlainTextEdit"}, {pdf, "QAbstractScrollArea"}};
+    } cases[] = {{picture, "QLabel"}, {text, "QPlainTextEdit"}, {pdf, "QAbstractScrollArea"},
+        {mountedPicture, "QLabel"}, {mountedPdf, "QAbstractScrollArea"}};
     for (const auto& file : cases) {
         SCOPED_TRACE(file.path.toStdString());
         attached = file.path;

@@ -255,27 +255,15 @@ protected:
     // The keys reach the panel before its content, which would scroll with Space.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (takesKey(event)) {
-            if (event->type() == QEvent::KeyPress)
-                closeByKey();
-            return true;
-        }
-        return QWidget::eventFilter(watched, event);
+        return closesByKey(event) || QWidget::eventFilter(watched, event);
     }
 
-    bool event(QEvent* event) override
-    {
-        if (takesKey(event)) {
-            if (event->type() == QEvent::KeyPress)
-                closeByKey();
-            return true;
-        }
-        return QWidget::event(event);
-    }
+    bool event(QEvent* event) override { return closesByKey(event) || QWidget::event(event); }
 
 private:
-    // Space or Escape, also as a shortcut's key: no window shortcut takes them from the preview.
-    static bool takesKey(QEvent* event)
+    // Space or Escape, also as a shortcut's key: no window shortcut takes them
+    // from the preview. True when the event was one of them.
+    bool closesByKey(QEvent* event)
     {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return false;
@@ -283,14 +271,12 @@ private:
         if ((key->key() != Qt::Key_Space && key->key() != Qt::Key_Escape) || key->modifiers())
             return false;
         event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            hide();
+            if (closedByKey_)
+                closedByKey_();
+        }
         return true;
-    }
-
-    void closeByKey()
-    {
-        hide();
-        if (closedByKey_)
-            closedByKey_();
     }
 
     std::function<void()> closedByKey_;
@@ -337,9 +323,7 @@ void NotesQuickLook::showQuickLook(const QUrl& url)
     const Kind kind = kindOf(url.toLocalFile());
     if (!previewPanel_) {
         previewPanel_ = new NotesPreviewPanel(&editor_, [this] {
-            preview_.url.reset();
-            if (showing == this)
-                showing = nullptr;
+            closePreview();
             editor_.activateWindow();
             editor_.setFocus(Qt::OtherFocusReason);
         });

@@ -155,9 +155,12 @@ DayPlanPage::~DayPlanPage()
 {
     // The routers delete a page without hiding it first: leaving happens
     // here then (the day's armed goal ends, a beat cut short still settles
-    // the day).
-    if (arrived_ || beat_->isActive())
+    // the day). The page does not rebuild itself on the way out.
+    if (arrived_ || beat_->isActive()) {
+        disconnect(&sources_.drops, nullptr, this, nullptr);
+        disconnect(&sources_.settling, nullptr, this, nullptr);
         leave();
+    }
 }
 
 bool DayPlanPage::isActiveDay() const

@@ -561,14 +561,15 @@ void DayPlanPage::refreshSuggestions()
             delete suggestionList_;
             // The Day One slot keeps the settle button under it, labelled by
             // the lines filled so far (built again when that changes).
-            const std::optional<suggestions::SettleAction> settle = listContent(resolved, true).settle;
-            if (footLine_ && footLine_->settleButton() && settle && footLine_->settleButton()->text() != settle->label) {
+            const QString settleLabel = TodayHeader::settleLabel(int(data_.plan.big3.size()));
+            if (footLine_ && footLine_->settleButton() && footLine_->settleButton()->text() != settleLabel) {
                 footLine_->hide();
                 footLine_->deleteLater();
                 footLine_ = nullptr;
             }
             if (!footLine_) {
-                footLine_ = new suggestions::SuggestionFootLine(context_, std::nullopt, settle, [] {}, [] {}, promptSlot_);
+                footLine_ = new suggestions::SuggestionFootLine(
+                    context_, std::nullopt, listContent(resolved, true).settle, [] {}, [] {}, promptSlot_);
                 static_cast<QVBoxLayout*>(promptSlot_->layout())->insertWidget(1, footLine_);
             }
             return;

@@ -410,7 +410,7 @@ void InboxView::rebuild()
                             sources().taskActions.letGoTasks(QSet<QString>(letGo.begin(), letGo.end()));
                     },
                     parent);
-                followFold(untouched->header);
+                list()->followFold(untouched->header, design());
                 return untouched;
             };
             header.bind = [this, count, ids](QWidget* widget) {

@@ -1,6 +1,9 @@
 #include "lists/LazyTaskList.h"
 
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
 #include "design/Motion.h"
+#include "design/SectionHeaderView.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -74,6 +77,15 @@ void LazyTaskList::foldNextItems(int milliseconds, const QEasingCurve& curve)
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+void LazyTaskList::followFold(design::SectionHeaderView* header, const design::DesignContext& context)
+{
+    // The rows the fold hides or shows move with the header's 0.15 s.
+    connect(header, &design::SectionHeaderView::collapseToggled, this, [this, &context] {
+        foldNextItems(context.duration(design::DSAnimation::normalAnimation.milliseconds),
+            QEasingCurve(design::DSAnimation::normalAnimation.curve));
+    });
 }
 
 void LazyTaskList::setItems(std::vector<Item> items)

@@ -22,6 +22,11 @@
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
+namespace wendril::design {
+class DesignContext;
+class SectionHeaderView;
+}  // namespace wendril::design
+
 namespace wendril::lists {
 
 class LazyTaskList : public QScrollArea {
@@ -62,6 +67,8 @@ public:
     // rows that come fade in where they stand and the rows that go fade out
     // where they stood. A length of 0 (motion reduced) changes at once.
     void foldNextItems(int milliseconds, const QEasingCurve& curve);
+    // The items the user's flip of `header` brings next follow its animation.
+    void followFold(design::SectionHeaderView* header, const design::DesignContext& context);
     // The fold running now, if any.
     QVariantAnimation* foldAnimation() const { return fold_; }
     const std::vector<Item>& items() const { return items_; }

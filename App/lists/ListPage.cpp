@@ -1,7 +1,6 @@
 #include "lists/ListPage.h"
 
 #include "design/DesignContext.h"
-#include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
 #include "models/ActivityLog.h"
 #include "models/WendrilTask.h"
@@ -282,7 +281,7 @@ LazyTaskList::Item ListPage::headerItem(const QString& key, const QString& title
         SectionHeaderView* header = onBackground ? new GroundedHeader(context_, title, options, list_, parent)
                                                  : new SectionHeaderView(context_, title, options, parent);
         if (onCollapse) {
-            followFold(header);
+            list_->followFold(header, context_);
             connect(header, &SectionHeaderView::collapsedChanged, header, onCollapse);
         }
         return header;
@@ -297,15 +296,6 @@ LazyTaskList::Item ListPage::headerItem(const QString& key, const QString& title
             header->setCollapsed(options.isCollapsed);
     };
     return item;
-}
-
-void ListPage::followFold(SectionHeaderView* header)
-{
-    // The rows the fold hides or shows move with the header's 0.15 s.
-    connect(header, &SectionHeaderView::collapseToggled, this, [this] {
-        list()->foldNextItems(context_.duration(DSAnimation::normalAnimation.milliseconds),
-            QEasingCurve(DSAnimation::normalAnimation.curve));
-    });
 }
 
 void ListPage::tap(const QString& taskId, Qt::KeyboardModifiers modifiers)

@@ -141,8 +141,6 @@ protected:
     // A section header; `onCollapse` makes it collapsible.
     LazyTaskList::Item headerItem(const QString& key, const QString& title, design::SectionHeaderView::Options options,
         std::function<void(bool collapsed)> onCollapse = {}, bool onBackground = false);
-    // The list's next items follow the header's fold when the user flips it.
-    void followFold(design::SectionHeaderView* header);
 
     void tap(const QString& taskId, Qt::KeyboardModifiers modifiers);
     bool isSelected(const QString& taskId) const;

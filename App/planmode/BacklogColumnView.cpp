@@ -6,7 +6,6 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/Hover.h"
-#include "design/DesignTokens.h"
 #include "design/SectionHeaderView.h"
 #include "design/Tooltip.h"
 #include "lists/LazyTaskList.h"
@@ -191,10 +190,7 @@ void BacklogColumnView::rebuildList()
             auto* view = new SectionHeaderView(context_, name, options, parent);
             view->setObjectName(projectKeyPrefix + projectId);
             // The group's rows follow the header's own fold.
-            connect(view, &SectionHeaderView::collapseToggled, this, [this] {
-                list_->foldNextItems(context_.duration(design::DSAnimation::normalAnimation.milliseconds),
-                    QEasingCurve(design::DSAnimation::normalAnimation.curve));
-            });
+            list_->followFold(view, context_);
             connect(view, &SectionHeaderView::collapsedChanged, this, [this, projectId](bool isCollapsed) {
                 if (model_.collapsedProjectIDs().contains(projectId) != isCollapsed)
                     model_.toggleProject(projectId);

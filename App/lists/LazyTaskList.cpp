@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace wendril::lists {
 
@@ -55,45 +56,55 @@ LazyTaskList::LazyTaskList(QWidget* parent) : QScrollArea(parent), content_(new 
     verticalScrollBar()->setSingleStep(16);
 }
 
-void LazyTaskList::foldNextItems(int milliseconds, const QEasingCurve& curve)
+namespace {
+
+// The keys of the items under a header, up to the next header.
+QStringList sectionKeys(const std::vector<LazyTaskList::Item>& items, const QString& headerKey)
+{
+    QStringList keys;
+    auto it = std::find_if(
+        items.begin(), items.end(), [&](const LazyTaskList::Item& item) { return item.key == headerKey; });
+    if (it == items.end())
+        return keys;
+    for (++it; it != items.end() && !it->isHeader; ++it)
+        keys.append(it->key);
+    return keys;
+}
+
+}  // namespace
+
+void LazyTaskList::foldNextItems(const QString& headerKey, int milliseconds, const QEasingCurve& curve)
 {
     if (milliseconds <= 0) {
         foldAsked_.reset();
         return;
     }
-    foldAsked_ = std::pair<int, QEasingCurve>{milliseconds, curve};
-    // A fold that brings no new items leaves nothing asked for behind: two
-    // turns, as the page may set its items from a call it queues.
-    QPointer<LazyTaskList> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            QMetaObject::invokeMethod(
-                self,
-                [self] {
-                    if (self)
-                        self->foldAsked_.reset();
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    foldAsked_ = FoldRequest{headerKey, milliseconds, curve};
 }
 
 void LazyTaskList::followFold(design::SectionHeaderView* header, const design::DesignContext& context)
 {
     // The rows the fold hides or shows move with the header's 0.15 s.
-    connect(header, &design::SectionHeaderView::collapseToggled, this, [this, &context] {
-        foldNextItems(context.duration(design::DSAnimation::normalAnimation.milliseconds),
-            QEasingCurve(design::DSAnimation::normalAnimation.curve));
+    connect(header, &design::SectionHeaderView::collapseToggled, this, [this, header, &context] {
+        // The header's item now: a widget may have been rebound since it was made.
+        for (auto it = live_.constBegin(); it != live_.constEnd(); ++it)
+            if (it.value() == header || it.value()->isAncestorOf(header)) {
+                foldNextItems(it.key(), context.duration(design::DSAnimation::normalAnimation.milliseconds),
+                    QEasingCurve(design::DSAnimation::normalAnimation.curve));
+                return;
+            }
     });
 }
 
 void LazyTaskList::setItems(std::vector<Item> items)
 {
     // Where every item stood and what the leaving rows showed, for a fold.
+    // Items that leave the folded header's section as it was (a sync,
+    // another section's change) bring no fold; the request ends here either way.
     QHash<QString, int> oldOffsets;
     std::vector<std::pair<QPixmap, QRect>> leaving;
-    const bool folds = foldAsked_.has_value();
+    const std::optional<FoldRequest> fold = std::exchange(foldAsked_, std::nullopt);
+    const bool folds = fold && sectionKeys(items_, fold->headerKey) != sectionKeys(items, fold->headerKey);
     if (folds) {
         endFold();
         for (size_t i = 0; i < items_.size(); ++i)
@@ -133,14 +144,13 @@ void LazyTaskList::setItems(std::vector<Item> items)
     endSignalled_ = false;
     content_->resize(viewport()->width(), std::max(total_, viewport()->height()));
     if (folds)
-        startFold(oldOffsets, leaving);
+        startFold(*fold, oldOffsets, leaving);
     relayout();
 }
 
-void LazyTaskList::startFold(const QHash<QString, int>& oldOffsets, const std::vector<std::pair<QPixmap, QRect>>& leaving)
+void LazyTaskList::startFold(
+    const FoldRequest& fold, const QHash<QString, int>& oldOffsets, const std::vector<std::pair<QPixmap, QRect>>& leaving)
 {
-    const auto [milliseconds, curve] = *foldAsked_;
-    foldAsked_.reset();
     foldFrom_ = oldOffsets;
     foldProgress_ = 0;
     // The rows that go stay a moment where they were, fading under the rest.
@@ -160,8 +170,8 @@ void LazyTaskList::startFold(const QHash<QString, int>& oldOffsets, const std::v
     fold_ = new QVariantAnimation(this);
     fold_->setStartValue(0.0);
     fold_->setEndValue(1.0);
-    fold_->setDuration(milliseconds);
-    fold_->setEasingCurve(curve);
+    fold_->setDuration(fold.milliseconds);
+    fold_->setEasingCurve(fold.curve);
     connect(fold_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { stepFold(value.toDouble()); });
     connect(fold_, &QAbstractAnimation::finished, this, &LazyTaskList::endFold);
     fold_->start(QAbstractAnimation::DeleteWhenStopped);

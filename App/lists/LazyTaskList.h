@@ -61,13 +61,15 @@ public:
     // Replaces the items. Widgets of items still present are rebound in
     // place, the others go back to their kind's pool.
     void setItems(std::vector<Item> items);
-    // The items that a section header's fold brings next (set within the
-    // next two turns of the event loop) follow the header's animation: the
-    // rows that stay glide from their old places to their new ones, the
-    // rows that come fade in where they stand and the rows that go fade out
-    // where they stood. A length of 0 (motion reduced) changes at once.
-    void foldNextItems(int milliseconds, const QEasingCurve& curve);
-    // The items the user's flip of `header` brings next follow its animation.
+    // The next items follow the fold of the section under the header keyed
+    // `headerKey` when they change what lies under it (up to the next
+    // header): the rows that stay glide from their old places to their new
+    // ones, the rows that come fade in where they stand and the rows that go
+    // fade out where they stood. The next items end the request either way.
+    // A length of 0 (motion reduced) changes at once.
+    void foldNextItems(const QString& headerKey, int milliseconds, const QEasingCurve& curve);
+    // The items the user's flip of `header` (one of the list's items, or
+    // inside one) brings next follow its animation.
     void followFold(design::SectionHeaderView* header, const design::DesignContext& context);
     // The fold running now, if any.
     QVariantAnimation* foldAnimation() const { return fold_; }
@@ -111,7 +113,15 @@ private:
     void relayout();
     QWidget* acquire(int index);
     void release(const QString& key);
-    void startFold(const QHash<QString, int>& oldOffsets, const std::vector<std::pair<QPixmap, QRect>>& leaving);
+    // A fold asked for: the header whose section folds, and its animation.
+    struct FoldRequest {
+        QString headerKey;
+        int milliseconds;
+        QEasingCurve curve;
+    };
+
+    void startFold(
+        const FoldRequest& fold, const QHash<QString, int>& oldOffsets, const std::vector<std::pair<QPixmap, QRect>>& leaving);
     void stepFold(double progress);
     void endFold();
 
@@ -130,7 +140,7 @@ private:
     friend class LazyListContent;
     bool endSignalled_ = false;
     // The fold asked for and not yet brought, and the one running.
-    std::optional<std::pair<int, QEasingCurve>> foldAsked_;
+    std::optional<FoldRequest> foldAsked_;
     QPointer<QVariantAnimation> fold_;
     double foldProgress_ = 1;
     QHash<QString, int> foldFrom_;

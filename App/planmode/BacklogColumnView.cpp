@@ -181,6 +181,8 @@ void BacklogColumnView::rebuildList()
         header.key = projectKeyPrefix + projectId;
         header.outline = QStringLiteral("%1 (%2)").arg(group.project.name).arg(count);
         header.height = 32;
+        // It ends the group above it: a fold looks at its own group's rows.
+        header.isHeader = true;
         // Each project header is its own drop target: never handed on.
         const QString name = group.project.name;
         header.make = [this, projectId, name](QWidget* parent) -> QWidget* {

@@ -15,6 +15,7 @@
 #include "design/Controls.h"
 #include "design/DragPayloads.h"
 #include "design/EmptyStateViews.h"
+#include "design/SectionHeaderView.h"
 #include "models/FollowUp.h"
 #include "models/Project.h"
 #include "models/TaskSuggestion.h"
@@ -863,6 +864,58 @@ TEST(LazyTaskListTest, BuildsOnlyRowsNearTheViewportReusesThemAndPinsTheHeader)
     list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
     design::test::spin(10);
     EXPECT_EQ(ends, 1);
+}
+
+// A header's fold animates the items that change its own section, whenever
+// they come, and nothing else the list is handed.
+TEST(LazyTaskListTest, AFoldFollowsOnlyTheItemsUnderItsHeader)
+{
+    design::test::Design design(false);
+    LazyTaskList list;
+    list.resize(400, 300);
+    const auto items = [&](int rowsA, int rowsB) {
+        std::vector<LazyTaskList::Item> items;
+        for (const auto& [section, rows] : {std::pair{QStringLiteral("a"), rowsA}, std::pair{QStringLiteral("b"), rowsB}}) {
+            LazyTaskList::Item header;
+            header.key = QStringLiteral("header:") + section;
+            header.isHeader = true;
+            header.make = [&, section](QWidget* parent) {
+                design::SectionHeaderView::Options options;
+                options.isCollapsible = true;
+                auto* view = new design::SectionHeaderView(design.context, section, options, parent);
+                list.followFold(view, design.context);
+                return view;
+            };
+            items.push_back(header);
+            for (int i = 0; i < rows; ++i) {
+                LazyTaskList::Item row;
+                row.key = QStringLiteral("%1-%2").arg(section).arg(i);
+                row.make = [](QWidget* parent) { return new QWidget(parent); };
+                items.push_back(row);
+            }
+        }
+        return items;
+    };
+    const auto clickHeaderA = [&] {
+        QWidget* header = list.widgetFor("header:a");
+        ASSERT_TRUE(header);
+        QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, QPoint(20, header->height() / 2));
+    };
+    list.setItems(items(3, 3));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+
+    clickHeaderA();
+    list.setItems(items(3, 4));
+    EXPECT_EQ(list.foldAnimation(), nullptr) << "a row come under another header";
+    list.setItems(items(0, 4));
+    EXPECT_EQ(list.foldAnimation(), nullptr) << "the items after the click ended its fold";
+
+    clickHeaderA();
+    for (int turn = 0; turn < 3; ++turn)
+        design::test::spin();
+    list.setItems(items(3, 4));
+    EXPECT_NE(list.foldAnimation(), nullptr) << "its own rows, some turns later";
 }
 
 }  // namespace

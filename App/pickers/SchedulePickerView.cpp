@@ -536,13 +536,10 @@ void SchedulePickerView::activateCurrentFocus()
             return;
         }
         return;
-    case PickerFocus::Kind::Calendar: {
-        const WeekGrid grid = inlineCalendar_->grid();
-        if (focus_.week >= 0 && focus_.week < 4 && focus_.day >= 0 && focus_.day < 7)
-            if (const auto& day = grid[size_t(focus_.week)][size_t(focus_.day)])
-                selectDay(*day);
+    case PickerFocus::Kind::Calendar:
+        if (const std::optional<QDate> day = inlineCalendar_->keyboardDay())
+            selectDay(*day);
         return;
-    }
     case PickerFocus::Kind::Arrow:
         setShowFullCalendar(true);
         return;

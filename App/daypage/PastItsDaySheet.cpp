@@ -556,12 +556,9 @@ void PastItsDaySheet::perform(Action action, const QStringList& ids, bool moving
     // The receipt counts what the write changed; a failed write says why.
     int changed = 0;
     const auto single = [this](const stores::TaskStore::TaskResult& result) {
-        if (const auto* error = std::get_if<WriteError>(&result)) {
-            if (!error->isDatabaseFailure())  // the state tells those
-                sources_.dates.toasts.show(error->reason());
-            return 0;
-        }
-        return std::get<TaskWrites::Change>(result).changed ? 1 : 0;
+        showRefusal(sources_.dates.toasts, result);
+        const auto* change = std::get_if<TaskWrites::Change>(&result);
+        return change && change->changed ? 1 : 0;
     };
     switch (action) {
     case Action::Today:

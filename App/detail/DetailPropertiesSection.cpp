@@ -320,13 +320,6 @@ std::optional<Goal> DetailPropertiesSection::inheritedProjectGoal(const WendrilT
     return std::nullopt;
 }
 
-void DetailPropertiesSection::reportRefusal(const std::variant<TaskWrites::Change, WriteError>& result)
-{
-    // A database failure is told by the state, whichever view wrote.
-    if (const auto* error = std::get_if<WriteError>(&result); error && !error->isDatabaseFailure())
-        sources_.toasts.show(error->reason());
-}
-
 PropertyRowButton* DetailPropertiesSection::moveRow(const WendrilTask& task)
 {
     PropertyRowButton::Inputs in;
@@ -364,8 +357,7 @@ PropertyRowButton* DetailPropertiesSection::whenRow(const WendrilTask& task)
     if (when.hasValue) {
         const QString id = task.id;
         in.onClear = [this, id] {
-            if (const auto cleared = sources_.tasks.unplan(id, true); cleared.error)
-                reportRefusal(*cleared.error);
+            showRefusal(sources_.toasts, sources_.tasks.unplan(id, true).error);
         };
     }
     return new PropertyRowButton(context_, std::move(in), content_);
@@ -386,7 +378,9 @@ PropertyRowButton* DetailPropertiesSection::deadlineRow(const WendrilTask& task)
     in.hasValue = true;
     in.onTap = [this] { openPicker_(DetailPicker::Deadline); };
     const QString id = task.id;
-    in.onClear = [this, id] { reportRefusal(sources_.tasks.updateDueAt(id, std::nullopt, ActivityLog::Actor::user)); };
+    in.onClear = [this, id] {
+        showRefusal(sources_.toasts, sources_.tasks.updateDueAt(id, std::nullopt, ActivityLog::Actor::user));
+    };
     return new PropertyRowButton(context_, std::move(in), content_);
 }
 

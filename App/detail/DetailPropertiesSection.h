@@ -12,7 +12,6 @@
 #include "models/Goal.h"
 #include "models/WendrilTask.h"
 #include "viewlogic/TaskMenuAvailability.h"
-#include "writes/TaskWrites.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -108,7 +107,6 @@ private:
     PropertyRowButton* waitingRow(const WendrilTask& task);
     PropertyRowButton* sharedRow(const WendrilTask& task);
     QWidget* staticRepeatRow(const QString& text, bool accent);
-    void reportRefusal(const std::variant<TaskWrites::Change, WriteError>& result);
 
     Sources sources_;
     design::DesignContext& context_;

@@ -37,20 +37,6 @@ namespace {
 const QString userActor = QStringLiteral("user");
 const QString detailPanel = QStringLiteral("detail");
 
-// A write the store refused tells the user why; the store has logged it
-// already, and the state tells a database failure itself.
-void showRefusal(AppState& state, const std::optional<WriteError>& error)
-{
-    if (error && !error->isDatabaseFailure())
-        state.toastManager().show(error->reason());
-}
-
-void showRefusal(AppState& state, const stores::TaskStore::TaskResult& result)
-{
-    if (const auto* error = std::get_if<WriteError>(&result))
-        showRefusal(state, std::optional<WriteError>(*error));
-}
-
 // The callbacks hold the state weakly: a menu left open across a sign-out
 // does nothing.
 template <class Body>
@@ -131,30 +117,45 @@ ContextMenuActions ContextMenuActions::standard(const WendrilTask& task, AppStat
         });
     }
 
-    a.onMarkCompleted = onState(state, [task](AppState& s) { showRefusal(s, s.taskStore().toggleComplete(task, userActor)); });
+    a.onMarkCompleted = onState(state, [task](AppState& s) {
+        showRefusal(s.toastManager(), s.taskStore().toggleComplete(task, userActor));
+    });
     if (homeAllows(TaskHome::Field::Cancel, task))
-        a.onMarkCancelled = onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().cancelTask(id, userActor)); });
+        a.onMarkCancelled = onState(state, [id](AppState& s) {
+            showRefusal(s.toastManager(), s.taskStore().cancelTask(id, userActor));
+        });
     if (task.completed)
         a.onUncomplete = a.onMarkCompleted;
     if (task.canceled && homeAllows(TaskHome::Field::Uncancel, task))
-        a.onUncancel = onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().uncancelTask(id, userActor)); });
+        a.onUncancel = onState(state, [id](AppState& s) {
+            showRefusal(s.toastManager(), s.taskStore().uncancelTask(id, userActor));
+        });
 
-    a.onToday = onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().addToTodayTellingWhy(id).error); });
+    a.onToday = onState(state, [id](AppState& s) {
+        showRefusal(s.toastManager(), s.taskStore().addToTodayTellingWhy(id).error);
+    });
     a.onThisEvening = onState(state, [id](AppState& s) {
         const QDateTime today = DayNavigation::activeDay(s.clock().now(), s.calendar());
-        showRefusal(s, s.taskStore().placeTellingWhy(id, DayPageSection::evening, today).error);
+        showRefusal(s.toastManager(), s.taskStore().placeTellingWhy(id, DayPageSection::evening, today).error);
     });
-    a.onSomeday = onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().moveToSomeday(id, userActor)); });
-    a.onClearSchedule = onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().unplan(id, true).error); });
+    a.onSomeday = onState(state, [id](AppState& s) {
+        showRefusal(s.toastManager(), s.taskStore().moveToSomeday(id, userActor));
+    });
+    a.onClearSchedule = onState(state, [id](AppState& s) {
+        showRefusal(s.toastManager(), s.taskStore().unplan(id, true).error);
+    });
 
-    const MenuAction convert =
-        onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().convertTaskType(id, userActor)); });
+    const MenuAction convert = onState(state, [id](AppState& s) {
+        showRefusal(s.toastManager(), s.taskStore().convertTaskType(id, userActor));
+    });
     if (note)
         a.onConvertToTask = convert;
     else
         a.onConvertToNote = convert;
     if (task.archived)
-        a.onUnarchive = onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().unarchiveTask(id)); });
+        a.onUnarchive = onState(state, [id](AppState& s) {
+            showRefusal(s.toastManager(), s.taskStore().unarchiveTask(id));
+        });
 
     if (const std::optional<IntegrationProvider> provider = openableProvider(task)) {
         a.integrationName = IntegrationProviders::displayName(*provider);

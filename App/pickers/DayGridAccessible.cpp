@@ -12,6 +12,8 @@ namespace wendril::pickers {
 
 namespace {
 
+// None once the grid's own destructor has run: its base QWidget, still
+// being taken down, may be asked for its interface's days meanwhile.
 PaintedDays* daysOf(QWidget* widget)
 {
     return dynamic_cast<PaintedDays*>(widget);
@@ -22,7 +24,7 @@ class DayAccessible : public QAccessibleInterface, public QAccessibleActionInter
 public:
     DayAccessible(QWidget* grid, const QDate& day) : grid_(grid), day_(day) {}
 
-    bool isValid() const override { return grid_; }
+    bool isValid() const override { return daysOf(grid_); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(grid_.data()); }
@@ -37,18 +39,20 @@ public:
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
-        if (!grid_)
+        const PaintedDays* days = daysOf(grid_);
+        if (!days)
             return {};
-        const QRect local = daysOf(grid_)->dayRect(day_);
+        const QRect local = days->dayRect(day_);
         return QRect(grid_->mapToGlobal(local.topLeft()), local.size());
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override
     {
+        const PaintedDays* days = daysOf(grid_);
         QAccessible::State s;
         s.selectable = true;
-        s.selected = grid_ && daysOf(grid_)->isDayKeyboardFocused(day_);
-        s.invisible = !grid_ || !grid_->isVisible();
+        s.selected = days && days->isDayKeyboardFocused(day_);
+        s.invisible = !days || !grid_->isVisible();
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -58,8 +62,8 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override
     {
-        if (name == pressAction() && grid_)
-            daysOf(grid_)->pressDay(day_);
+        if (PaintedDays* days = daysOf(grid_); days && name == pressAction())
+            days->pressDay(day_);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -81,6 +85,7 @@ public:
             QAccessible::deleteAccessibleInterface(id);
     }
 
+    bool isValid() const override { return QAccessibleWidget::isValid() && daysOf(widget()); }
     int childCount() const override { return int(days().size()) + QAccessibleWidget::childCount(); }
     QAccessibleInterface* child(int index) const override
     {
@@ -105,7 +110,10 @@ public:
     {
         if (QAccessibleInterface* own = QAccessibleWidget::childAt(x, y))
             return own;
-        const auto day = daysOf(widget())->dayAtPoint(widget()->mapFromGlobal(QPoint(x, y)));
+        const PaintedDays* painted = daysOf(widget());
+        if (!painted)
+            return nullptr;
+        const auto day = painted->dayAtPoint(widget()->mapFromGlobal(QPoint(x, y)));
         return day ? dayInterface(*day) : nullptr;
     }
 
@@ -119,7 +127,11 @@ public:
     }
 
 private:
-    std::vector<QDate> days() const { return daysOf(widget())->daysInView(); }
+    std::vector<QDate> days() const
+    {
+        const PaintedDays* painted = daysOf(widget());
+        return painted ? painted->daysInView() : std::vector<QDate>{};
+    }
 
     mutable std::map<QDate, QAccessible::Id> days_;
 };

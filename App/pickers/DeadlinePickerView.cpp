@@ -168,9 +168,7 @@ HoverablePickerRow* DeadlinePickerView::row(DeadlinePickerFocus focus) const
 
 void DeadlinePickerView::setDeadline(const std::optional<QDateTime>& date)
 {
-    const auto result = sources_.tasks.updateDueAt(task_.id, date, ActivityLog::Actor::user);
-    if (const auto* error = std::get_if<WriteError>(&result); error && !error->isDatabaseFailure())
-        sources_.toasts.show(error->reason());
+    showRefusal(sources_.toasts, sources_.tasks.updateDueAt(task_.id, date, ActivityLog::Actor::user));
     dismiss();
 }
 

@@ -49,6 +49,8 @@ void GoalPickerView::populate()
     auto goalRow = [&](const Goal& goal, bool focus) {
         HoverablePickerRow* row = addRow(focus ? QStringLiteral("star.fill") : QStringLiteral("scope"),
             focus ? context_.roleColor(&ThemePalette::accentStar) : context_.roleColor(&ThemePalette::textSecondary), goal.description);
+        // Selected as the task's goal, not for the keyboard's highlight.
+        row->setSelectedReads(HoverablePickerRow::SelectedReads::Choice);
         row->setCheckmark(displayed && displayed->id == goal.id);
         items_.emplace_back(goal);
     };
@@ -64,6 +66,7 @@ void GoalPickerView::populate()
         addDivider(true);
     HoverablePickerRow* none = addRow(
         QStringLiteral("minus.circle"), context_.roleColor(&ThemePalette::textTertiary), QStringLiteral("No goal"));
+    none->setSelectedReads(HoverablePickerRow::SelectedReads::Choice);
     none->setCheckmark(!displayed);
     items_.emplace_back(std::nullopt);
 }

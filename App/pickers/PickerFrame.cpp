@@ -56,17 +56,12 @@ void HoverablePickerRow::setPathPrefix(const QString& prefix)
 void HoverablePickerRow::setCheckmark(bool shown)
 {
     checkmark_ = shown;
-    // A row that can show the current choice reads selected for that choice
-    // (its checkmark), not for the highlight.
-    if (!readsDeclared_)
-        selectedReads_ = SelectedReads::Choice;
     refreshSelected();
     update();
 }
 
 void HoverablePickerRow::setSelectedReads(SelectedReads reads)
 {
-    readsDeclared_ = true;
     selectedReads_ = reads;
     refreshSelected();
 }

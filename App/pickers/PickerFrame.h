@@ -53,9 +53,9 @@ public:
     TextPlaces textPlaces() const;
     void setCheckmark(bool shown);
     bool hasCheckmark() const { return checkmark_; }
-    // What a screen reader reads as the row's selected state: the current
-    // choice (its checkmark, shown or not) or the keyboard's highlight. A
-    // row given a checkmark reads the choice unless told otherwise here.
+    // What a screen reader reads as the row's selected state: the keyboard's
+    // highlight, or for a row that stands for a current choice, its
+    // checkmark (shown or not).
     enum class SelectedReads { Highlight, Choice };
     void setSelectedReads(SelectedReads reads);
     void setHighlighted(bool highlighted);
@@ -91,7 +91,6 @@ private:
     QString prefix_;
     bool checkmark_ = false;
     SelectedReads selectedReads_ = SelectedReads::Highlight;
-    bool readsDeclared_ = false;
     bool highlighted_ = false;
     bool hovered_ = false;
     bool square_ = false;

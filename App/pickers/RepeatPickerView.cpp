@@ -163,8 +163,6 @@ void RepeatPickerView::buildPresetPage()
                                                                : context_.color(context_.palette().textSecondary);
             },
             shown[size_t(i)].label, context_.roleColor(&ThemePalette::textPrimary));
-        // Selected follows the keyboard, as on every other row here.
-        row->setSelectedReads(HoverablePickerRow::SelectedReads::Highlight);
         connect(row, &QAbstractButton::clicked, this, [this, i] { apply(presets()[size_t(i)]); });
         hoverTo(row, i);
         presetRows_.push_back(row);

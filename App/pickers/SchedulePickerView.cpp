@@ -35,20 +35,6 @@ namespace {
 const std::array<QString, 7> weekdayLetters{QStringLiteral("Mo"), QStringLiteral("Tu"), QStringLiteral("We"),
     QStringLiteral("Th"), QStringLiteral("Fr"), QStringLiteral("Sa"), QStringLiteral("Su")};
 
-// A write the store refused says why in a toast (a database failure is
-// told by the state).
-void toastRefusal(ToastManager& toasts, const std::optional<WriteError>& error)
-{
-    if (error && !error->isDatabaseFailure())
-        toasts.show(error->reason());
-}
-
-void toastRefusal(ToastManager& toasts, const stores::TaskStore::TaskResult& result)
-{
-    if (const auto* error = std::get_if<WriteError>(&result))
-        toastRefusal(toasts, std::optional<WriteError>(*error));
-}
-
 // A button without a face of its own: the calendar paints the arrow under it.
 class CalendarArrowButton : public QAbstractButton {
 public:
@@ -235,14 +221,14 @@ void SchedulePickerView::selectDate(const QDateTime& date, Qt::KeyboardModifiers
         const stores::TaskStore::PlaceOutcome placed = store.placeTellingWhy(task_.id, DayPageSection::big3, day);
         if (placed.result == stores::TaskStore::PlaceResult::Overflowed)
             sources_.toasts.show(big3FullMessage);
-        toastRefusal(sources_.toasts, placed.error);
+        showRefusal(sources_.toasts, placed.error);
         break;
     }
     case DayChoice::Evening:
-        toastRefusal(sources_.toasts, store.placeTellingWhy(task_.id, DayPageSection::evening, day).error);
+        showRefusal(sources_.toasts, store.placeTellingWhy(task_.id, DayPageSection::evening, day).error);
         break;
     case DayChoice::Date:
-        toastRefusal(sources_.toasts, store.nominate(task_.id, day).error);
+        showRefusal(sources_.toasts, store.nominate(task_.id, day).error);
         break;
     }
     dismiss();
@@ -256,7 +242,7 @@ void SchedulePickerView::selectDay(const QDate& day, Qt::KeyboardModifiers modif
 void SchedulePickerView::scheduleThisEvening()
 {
     const Calendar calendar = sources_.days.calendar();
-    toastRefusal(sources_.toasts, sources_.tasks.placeTellingWhy(task_.id, DayPageSection::evening,
+    showRefusal(sources_.toasts, sources_.tasks.placeTellingWhy(task_.id, DayPageSection::evening,
                                       DayNavigation::activeDay(sources_.days.clock.now(), calendar))
                                       .error);
     dismiss();
@@ -264,19 +250,19 @@ void SchedulePickerView::scheduleThisEvening()
 
 void SchedulePickerView::addToToday()
 {
-    toastRefusal(sources_.toasts, sources_.tasks.addToTodayTellingWhy(task_.id).error);
+    showRefusal(sources_.toasts, sources_.tasks.addToTodayTellingWhy(task_.id).error);
     dismiss();
 }
 
 void SchedulePickerView::moveToSomeday()
 {
-    toastRefusal(sources_.toasts, sources_.tasks.moveToSomeday(task_.id, ActivityLog::Actor::user));
+    showRefusal(sources_.toasts, sources_.tasks.moveToSomeday(task_.id, ActivityLog::Actor::user));
     dismiss();
 }
 
 void SchedulePickerView::clearSchedule()
 {
-    toastRefusal(sources_.toasts, sources_.tasks.unplan(task_.id, true).error);
+    showRefusal(sources_.toasts, sources_.tasks.unplan(task_.id, true).error);
     dismiss();
 }
 
@@ -550,13 +536,10 @@ void SchedulePickerView::activateCurrentFocus()
             return;
         }
         return;
-    case PickerFocus::Kind::Calendar: {
-        const WeekGrid grid = inlineCalendar_->grid();
-        if (focus_.week >= 0 && focus_.week < 4 && focus_.day >= 0 && focus_.day < 7)
-            if (const auto& day = grid[size_t(focus_.week)][size_t(focus_.day)])
-                selectDay(*day);
+    case PickerFocus::Kind::Calendar:
+        if (const std::optional<QDate> day = inlineCalendar_->keyboardDay())
+            selectDay(*day);
         return;
-    }
     case PickerFocus::Kind::Arrow:
         setShowFullCalendar(true);
         return;

@@ -60,6 +60,8 @@ struct ProcessTransport::Connection {
     // The start of a line whose line feed has not come yet: none of its
     // bytes is one.
     QByteArray buffer;
+    // What one read of the output fills, kept for the next.
+    QByteArray chunk;
     qsizetype maximumLineBytes = 0;
     Receiver receiver;
     std::function<void()> onUnexpectedExit;
@@ -172,45 +174,59 @@ void signalGroup(qint64 pid, int signal)
         ::kill(-pid_t(pid), signal);
 }
 
-// True while a process of the group runs. Zombies do not count: an orphan
-// may wait long for a reaper that is not this program.
-bool groupAlive(qint64 pid)
+// True while the process runs in the group. Zombies do not count: an
+// orphan may wait long for a reaper that is not this program.
+bool runsInGroup(long member, qint64 pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", member);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char stat[512];
+    const ssize_t n = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    stat[n] = '\0';
+    // "pid (name) state ppid pgrp ...": the name may hold anything.
+    const char* close = std::strrchr(stat, ')');
+    char state = 0;
+    long ppid = 0;
+    long group = 0;
+    return close && std::sscanf(close + 1, " %c %ld %ld", &state, &ppid, &group) == 3 && group == pid
+        && state != 'Z' && state != 'X';
+}
+
+// True while a process of the group runs. `lastMember` is looked at first,
+// the member found running last time (the leader at the start); all of
+// /proc is read only once it has gone, as a stop polls this often.
+bool groupAlive(qint64 pid, long& lastMember)
 {
     if (pid <= 0 || ::kill(-pid_t(pid), 0) != 0)
         return false;
+    if (lastMember > 0 && runsInGroup(lastMember, pid))
+        return true;
+    lastMember = 0;
     DIR* proc = ::opendir("/proc");
     if (!proc)
         return true;
-    bool alive = false;
     while (const dirent* entry = ::readdir(proc)) {
         char* rest = nullptr;
         const long member = std::strtol(entry->d_name, &rest, 10);
-        if (member <= 0 || *rest != '\0')
-            continue;
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/%ld/stat", member);
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        char stat[512];
-        const ssize_t n = ::read(fd, stat, sizeof stat - 1);
-        ::close(fd);
-        if (n <= 0)
-            continue;
-        stat[n] = '\0';
-        // "pid (name) state ppid pgrp ...": the name may hold anything.
-        const char* close = std::strrchr(stat, ')');
-        char state = 0;
-        long ppid = 0;
-        long group = 0;
-        if (close && std::sscanf(close + 1, " %c %ld %ld", &state, &ppid, &group) == 3 && group == pid
-            && state != 'Z' && state != 'X') {
-            alive = true;
+        if (member > 0 && *rest == '\0' && runsInGroup(member, pid)) {
+            lastMember = member;
             break;
         }
     }
     ::closedir(proc);
-    return alive;
+    return lastMember > 0;
+}
+
+bool groupAlive(qint64 pid)
+{
+    long leader = long(pid);
+    return groupAlive(pid, leader);
 }
 
 // Every server group started and not yet seen gone. Whatever is left when
@@ -245,7 +261,8 @@ QCoro::Task<> stopGroup(std::shared_ptr<void> keep, QProcess* process, qint64 pi
 {
     // The group, not only the direct child: a launcher may have left its
     // server running.
-    const auto running = [&] { return process->state() != QProcess::NotRunning || groupAlive(pid); };
+    long member = long(pid);
+    const auto running = [&] { return process->state() != QProcess::NotRunning || groupAlive(pid, member); };
     if (running()) {
         signalGroup(pid, SIGTERM);
         const QDeadlineTimer deadline(qint64(settings.terminateGrace * 1000));
@@ -260,7 +277,7 @@ QCoro::Task<> stopGroup(std::shared_ptr<void> keep, QProcess* process, qint64 pi
         }
     }
     // Whatever the server started and left behind goes with it.
-    if (groupAlive(pid))
+    if (groupAlive(pid, member))
         signalGroup(pid, SIGKILL);
     liveGroups().drop(pid);
     Q_UNUSED(keep);
@@ -302,7 +319,6 @@ ProcessTransport::~ProcessTransport()
     // Nobody awaited disconnect(): stop the group at once.
     if (const std::shared_ptr<Connection> connection = std::exchange(connection_, nullptr)) {
         connection->expected = true;
-        QObject::disconnect(connection->process.get(), nullptr, nullptr, nullptr);
         connection->output.close();
         connection->errors.close();
         connection->input.close();
@@ -416,9 +432,10 @@ void ProcessTransport::connect(Receiver receiver)
         const std::shared_ptr<Connection> c = weak.lock();
         if (!c || c->output.fd < 0)
             return;
-        QByteArray chunk(readChunk, Qt::Uninitialized);
+        if (c->chunk.size() != readChunk)
+            c->chunk.resize(readChunk);
         for (qsizetype taken = 0; taken < readPerWake;) {
-            const ssize_t n = ::read(c->output.fd, chunk.data(), size_t(chunk.size()));
+            const ssize_t n = ::read(c->output.fd, c->chunk.data(), size_t(c->chunk.size()));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -437,7 +454,11 @@ void ProcessTransport::connect(Receiver receiver)
                 return;
             }
             taken += n;
-            if (c->frame(chunk.first(n)))
+            const bool fits = c->frame(c->chunk.first(n));
+            // A message's receiver may have disconnected the transport.
+            if (c->ended || c->output.fd < 0)
+                return;
+            if (fits)
                 continue;
             // A flood without line feeds: nothing more is kept, and the
             // server goes as a disconnect would stop it.

@@ -104,8 +104,6 @@ public:
 
 private:
     struct Connection;
-    void deliverOutput();
-    void childFinished();
 
     QString command_;
     QStringList args_;

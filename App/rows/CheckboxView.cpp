@@ -153,6 +153,17 @@ void CheckboxMotion::setState(CheckboxState state)
     owner_->update();
 }
 
+void CheckboxMotion::jumpTo(CheckboxState state)
+{
+    if (animation_)
+        animation_->stop();
+    state_ = state;
+    previous_ = state;
+    change_ = 1;
+    fill_ = state == CheckboxState::Checked ? 1 : 0;
+    owner_->update();
+}
+
 void CheckboxMotion::paint(QPainter& painter, const QRectF& rect, double hover, const CheckboxStyle& style) const
 {
     paintCheckboxChange(painter, rect, previous_, state_, change_, hover, fill_, style, context_);

@@ -56,6 +56,9 @@ public:
 
     CheckboxState state() const { return state_; }
     void setState(CheckboxState state);
+    // Stands at `state` at once, any change under way dropped: a box that
+    // now shows another task has no way there to show.
+    void jumpTo(CheckboxState state);
     double fill() const { return fill_; }
     // How far the last change of state has come, 0 to 1.
     double change() const { return change_; }

@@ -343,8 +343,14 @@ TaskRowView::~TaskRowView() = default;
 
 void TaskRowView::setTask(const WendrilTask& task)
 {
+    // A recycled row that takes another task shows its box as it is; only
+    // the same task's new state eases there.
+    const bool sameTask = task.id == inputs_.task.id;
     inputs_.task = task;
-    checkbox_.setState(TaskRowText::checkboxState(task));
+    if (sameTask)
+        checkbox_.setState(TaskRowText::checkboxState(task));
+    else
+        checkbox_.jumpTo(TaskRowText::checkboxState(task));
     refreshBadge();
     setFixedHeight(rowHeight());
     placeChildren();

@@ -267,8 +267,7 @@ bool Drops::dropTasksToUnplace(
         if (unplaced.size() > 0 && ids.size() > 1)
             sources_.toastManager.show(
                 QStringLiteral("Took ") + countedTasks(unplaced.size()) + QStringLiteral(" out of the plan"));
-        if (failure && !failure->isDatabaseFailure())
-            sources_.toastManager.show(failure->reason());
+        showRefusal(sources_.toastManager, failure);
     });
     if (unplaced.isEmpty())
         return false;

@@ -70,4 +70,10 @@ void ToastManager::runAction(const QUuid& id)
     dismiss(id);
 }
 
+void showRefusal(ToastManager& toasts, const std::optional<WriteError>& error)
+{
+    if (error && !error->isDatabaseFailure())
+        toasts.show(error->reason());
+}
+
 }  // namespace wendril

@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "sync/PollScheduler.h"
+#include "writes/WriteError.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace wendril {
@@ -78,5 +80,18 @@ private:
     std::vector<Toast> toasts_;
     std::map<QUuid, std::shared_ptr<PollTimer>> timers_;
 };
+
+// A write the store refused tells the user why. The store has logged it
+// already, and the window tells a database failure itself, once, whichever
+// view wrote, so those show nothing here.
+void showRefusal(ToastManager& toasts, const std::optional<WriteError>& error);
+
+// The same for a write's result: its error, when it has one.
+template <class... Outcomes>
+void showRefusal(ToastManager& toasts, const std::variant<Outcomes...>& result)
+{
+    if (const auto* error = std::get_if<WriteError>(&result))
+        showRefusal(toasts, std::optional<WriteError>(*error));
+}
 
 }  // namespace wendril

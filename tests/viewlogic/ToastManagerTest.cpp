@@ -111,5 +111,18 @@ TEST(ToastManager, AReleasedManagerStopsItsTimersAndATimerFindsNothing)
     timer->fire();  // a late firing must not touch the released manager
 }
 
+TEST(ToastManager, ARefusalShowsItsReasonAndADatabaseFailureNothing)
+{
+    ToastFixture f;
+    showRefusal(*f.manager, std::nullopt);
+    showRefusal(*f.manager, WriteError::failed());
+    showRefusal(*f.manager, std::variant<int, WriteError>(WriteError::readOnly()));
+    showRefusal(*f.manager, std::variant<int, WriteError>(1));
+    EXPECT_TRUE(f.messages().isEmpty());
+    showRefusal(*f.manager, WriteError::refused(QStringLiteral("No.")));
+    showRefusal(*f.manager, std::variant<int, WriteError>(WriteError::invalid(QStringLiteral("Too long."))));
+    EXPECT_EQ(f.messages(), (QStringList{QStringLiteral("Too long."), QStringLiteral("No.")}));
+}
+
 }  // namespace
 }  // namespace wendril

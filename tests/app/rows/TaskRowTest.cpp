@@ -601,6 +601,15 @@ TEST_F(TodayRows, TheCheckboxsNewStateEasesTheWholeBox)
     const QImage reopened = afterAnimationTime(120, image);
     EXPECT_NE(shrinking.pixelColor(mark), reopened.pixelColor(mark)) << "the checkmark eases out";
     EXPECT_NE(shrinking.pixelColor(mark), checked.pixelColor(mark));
+
+    // A list's recycled row given another task draws that task's box on the
+    // next frame, with no way there from the last task's box.
+    WendrilTask done = *stored("r-3");
+    done.completed = true;
+    shown->setTask(done);
+    EXPECT_EQ(image().pixelColor(mark), checked.pixelColor(mark)) << "another task's checked box, at once";
+    shown->setTask(*stored("r-4"));
+    EXPECT_EQ(image().pixelColor(mark), reopened.pixelColor(mark)) << "another task's open box, at once";
 }
 
 // A click on the checkbox over a file that takes no write showed nothing:

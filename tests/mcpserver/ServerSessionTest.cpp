@@ -173,6 +173,14 @@ TEST_F(ServerSessionTest, LinesThatAreNotRequestsAreAnsweredWithAnErrorAndShownO
         {"{\"id\":7,\"method\":\"tools/list\",\"x\":\"\xc3\x28\"}", parseError,
             QStringLiteral("Invalid JSON: {\"id\":7,\"method\":\"tools/list\",\"x\":\"") + QChar::ReplacementCharacter
                 + QStringLiteral("(\"}")},
+        // Overlong forms of a space at a line's ends are not UTF-8, so not
+        // trimmed as white space.
+        {"{\"id\":8,\"method\":\"tools/list\"}\xc0\xa0", parseError,
+            QStringLiteral("Invalid JSON: {\"id\":8,\"method\":\"tools/list\"}") + QString(QChar::ReplacementCharacter).repeated(2)},
+        {"\xe0\x80\xa0{\"id\":8,\"method\":\"tools/list\"}", parseError,
+            QStringLiteral("Invalid JSON: ") + QString(QChar::ReplacementCharacter).repeated(3) + QStringLiteral("{\"id\":8,\"method\":\"tools/list\"}")},
+        {"{\"id\":8,\"method\":\"tools/list\"}\xf0\x80\x80\xa0", parseError,
+            QStringLiteral("Invalid JSON: {\"id\":8,\"method\":\"tools/list\"}") + QString(QChar::ReplacementCharacter).repeated(4)},
     };
     for (const auto& c : cases) {
         const QJsonObject answer = reply(c.line);

@@ -515,7 +515,7 @@ WendrilMCP::ToolAnswer ServerSession::callTool(const QJsonObject& params)
     } else {
         answer = ThingsWriteBack::withStoredVersion(dependencies_.thingsContract, [&] {
             return WendrilMCP::executeTool(name, arguments, dependencies_.database, dependencies_.clock,
-                dependencies_.calendar ? dependencies_.calendar() : Calendar::current(), dependencies_.webSearch);
+                dependencies_.calendar(), dependencies_.webSearch);
         });
         // Whatever the call answered, it may have written to the file that left.
         if (file && file->isDisplaced())

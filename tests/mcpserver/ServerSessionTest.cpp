@@ -384,8 +384,8 @@ TEST(ServerLines, AnEndlessLineIsCutAndTheNextLineStillArrives)
 }
 
 
-// Without a calendar of its own, as the program runs it, the session reads
-// the device's zone at every call (here from TZ, where this system takes it
+// On the device's calendar, as the program runs it, the session reads the
+// device's zone at every call (here from TZ, where this system takes it
 // from): a change while it runs counts from the next call.
 TEST_F(ServerSessionTest, TodayFollowsAZoneChangedWhileTheServerRuns)
 {
@@ -395,7 +395,7 @@ TEST_F(ServerSessionTest, TodayFollowsAZoneChangedWhileTheServerRuns)
         QByteArray value = qgetenv("TZ");
         ~RestoredZone() { had ? void(qputenv("TZ", value)) : void(qunsetenv("TZ")); }
     } restoredZone;
-    ServerSession device{{*database, clock, {}, web, contract}};
+    ServerSession device{{*database, clock, [] { return Calendar::current(); }, web, contract}};
     const auto pinnedDay = [&](int id, const QString& taskId) {
         const ServerSession::Outcome outcome = device.handleLine(
             QStringLiteral(R"({"id":%1,"method":"tools/call","params":{"name":"pin_task","arguments":{"task_id":"%2","section":"big3"}}})")

@@ -220,7 +220,9 @@ WendrilCommands::WendrilCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
                                   TaskMenuAvailability::allCommands.end(), command)
             - TaskMenuAvailability::allCommands.begin());
         add(task, QStringLiteral("task:%1").arg(index), taskTitle(command), taskShortcut(command),
-                    std::move(perform), [command](const AppState& s) { return s.menus().isTaskCommandEnabled(command); });
+                    std::move(perform), [this, command](const AppState&) {
+                        return TaskMenuAvailability::isEnabled(command, taskSelection_);
+                    });
     };
     addTask(TaskCommand::Complete, [](AppState& s) { s.menus().commandToggleComplete(); });
     addTask(TaskCommand::Cancel, [](AppState& s) { s.menus().commandToggleCanceled(); });
@@ -323,6 +325,8 @@ void WendrilCommands::refresh()
 {
     AppState* state = hooks_.focusedAppState ? hooks_.focusedAppState() : nullptr;
     watch(state);
+    // Read once for all the Task items.
+    taskSelection_ = state ? state->menus().taskCommandSelection() : TaskMenuAvailability::Selection{};
     for (QAction* action : std::as_const(actions_)) {
         if (const auto rule = rules_.constFind(action); rule != rules_.constEnd())
             action->setEnabled(state && (*rule)(*state));

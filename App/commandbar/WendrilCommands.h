@@ -92,6 +92,8 @@ private:
     QList<QAction*> textItems_;
     QPointer<QWidget> textField_;
     QHash<QAction*, EnabledRule> rules_;
+    // What the Task items act on, as `refresh` last read it.
+    TaskMenuAvailability::Selection taskSelection_;
     QPointer<AppState> watched_;
     std::vector<QMetaObject::Connection> watches_;
 };

@@ -301,12 +301,14 @@ DisclosureMotion toggleDisclosure(QWidget* section, design::DesignContext& conte
     QPixmap leaving;
     QRect leavingArea;
     if (QWidget* open = block(); motion && open) {
-        leaving = open->grab();
+        // Over a clear ground: the block draws none of its own.
+        leaving = Motion::pictureOf(open);
         leavingArea = QRect(open->mapTo(section, QPoint()), open->size());
         // Left out of the old picture: it leaves on its own.
         open->hide();
     }
-    const QPixmap before = section->isVisible() ? section->grab() : QPixmap();
+    // With motion reduced the crossfade lays nothing over.
+    const QPixmap before = motion ? section->grab() : QPixmap();
     const bool opens = change();
     DisclosureMotion running;
     if (!before.isNull())

@@ -177,16 +177,20 @@ void MenuCommands::commandGo(const GoMenu::Command& command)
     }
 }
 
-bool MenuCommands::isTaskCommandEnabled(TaskMenuAvailability::Command command) const
+TaskMenuAvailability::Selection MenuCommands::taskCommandSelection() const
 {
     const SelectionState& selection = state_.selection();
     const TaskMenuAvailability::Selection shown
         = taskMenuSelection(selection.selectedTaskId(), selection.selectedTaskIds(), selection.selectionIncludesNote());
-    // One id whose task is gone: the items would do nothing, so they are off.
     if (shown.count == 1 && selection.selectedTaskId()
         && !state_.taskStore().reads().fetchTask(*selection.selectedTaskId()))
-        return false;
-    return TaskMenuAvailability::isEnabled(command, shown);
+        return {};
+    return shown;
+}
+
+bool MenuCommands::isTaskCommandEnabled(TaskMenuAvailability::Command command) const
+{
+    return TaskMenuAvailability::isEnabled(command, taskCommandSelection());
 }
 
 void MenuCommands::commandCreateNewTask()

@@ -36,6 +36,9 @@ public:
 
     bool isGoCommandEnabled(const GoMenu::Command& command) const;
     void commandGo(const GoMenu::Command& command);
+    // What the Task menu acts on; nothing when its one task is gone, as its
+    // items would do nothing (a read of the store).
+    TaskMenuAvailability::Selection taskCommandSelection() const;
     bool isTaskCommandEnabled(TaskMenuAvailability::Command command) const;
     void commandCreateNewTask();
     QString undoMenuTitle() const;

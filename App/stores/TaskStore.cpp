@@ -297,12 +297,13 @@ TaskStore::PlaceResult TaskStore::placeResult(const std::optional<DayPlanWrites:
 TaskStore::PlaceResult TaskStore::place(const QString& id, DayPageSection section, const QDateTime& day,
     std::optional<int> index, const std::optional<QString>& source)
 {
-    return placeResult(placeWrite(id, section, day, index, source));
+    return placeTellingWhy(id, section, day, index, source).result;
 }
 
-TaskStore::PlaceOutcome TaskStore::placeTellingWhy(const QString& id, DayPageSection section, const QDateTime& day)
+TaskStore::PlaceOutcome TaskStore::placeTellingWhy(const QString& id, DayPageSection section, const QDateTime& day,
+    std::optional<int> index, const std::optional<QString>& source)
 {
-    std::variant<DayPlanWrites::Change, WriteError> result = placeWriteOrError(id, section, day, std::nullopt, std::nullopt);
+    std::variant<DayPlanWrites::Change, WriteError> result = placeWriteOrError(id, section, day, index, source);
     if (const auto* error = std::get_if<WriteError>(&result))
         return PlaceOutcome{PlaceResult::Failed, *error};
     return PlaceOutcome{placeResult(std::get<DayPlanWrites::Change>(result)), std::nullopt};

@@ -121,7 +121,8 @@ public:
 
     PlaceResult place(const QString& id, DayPageSection section, const QDateTime& day,
         std::optional<int> index = std::nullopt, const std::optional<QString>& source = std::nullopt);
-    PlaceOutcome placeTellingWhy(const QString& id, DayPageSection section, const QDateTime& day);
+    PlaceOutcome placeTellingWhy(const QString& id, DayPageSection section, const QDateTime& day,
+        std::optional<int> index = std::nullopt, const std::optional<QString>& source = std::nullopt);
     // Out of its section, still planned for the day.
     UnplaceResult unplace(const QString& id);
     // Planned for the day without a section.

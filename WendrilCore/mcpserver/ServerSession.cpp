@@ -351,7 +351,8 @@ QJsonObject toolResult(const QString& text, bool isError)
 }
 
 // The code point whose UTF-8 form starts at `at`, with its length; none for
-// bytes that are not UTF-8.
+// bytes that are not UTF-8, overlong forms, surrogates and values past
+// U+10FFFF among them (an overlong space is no space).
 std::optional<std::pair<char32_t, qsizetype>> codePointAt(QByteArrayView bytes, qsizetype at)
 {
     const auto byte = [&](qsizetype i) { return uchar(bytes[i]); };
@@ -379,6 +380,10 @@ std::optional<std::pair<char32_t, qsizetype>> codePointAt(QByteArrayView bytes, 
             return std::nullopt;
         value = (value << 6) | (byte(at + i) & 0x3F);
     }
+    // The least value each length may carry.
+    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < least[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+        return std::nullopt;
     return std::pair{value, length};
 }
 
@@ -510,7 +515,7 @@ WendrilMCP::ToolAnswer ServerSession::callTool(const QJsonObject& params)
     } else {
         answer = ThingsWriteBack::withStoredVersion(dependencies_.thingsContract, [&] {
             return WendrilMCP::executeTool(name, arguments, dependencies_.database, dependencies_.clock,
-                dependencies_.calendar ? dependencies_.calendar() : Calendar::current(), dependencies_.webSearch);
+                dependencies_.calendar(), dependencies_.webSearch);
         });
         // Whatever the call answered, it may have written to the file that left.
         if (file && file->isDisplaced())

@@ -71,8 +71,7 @@ public:
     struct Dependencies {
         DatabaseWriter& database;
         const Clock& clock;
-        // Asked at every call, so a change of the device's zone counts at once;
-        // none: the device's own calendar, read afresh at every call.
+        // Asked at every call, so a change of the device's zone counts at once.
         std::function<Calendar()> calendar;
         WebSearch& webSearch;
         // Whose stored Things write-back version each tool call runs under.

@@ -232,8 +232,11 @@ QCoro::Task<UploadedFile> sendAttachment(WendrilAPI* api, QString taskId, QStrin
         throw std::runtime_error(file.errorString().toStdString());
     const QByteArray data = file.readAll();
     // A read that stops early must not send the bytes so far as the whole file.
-    if (file.error() != QFileDevice::NoError || (file.size() > 0 && data.size() != file.size()))
+    if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(file.errorString().toStdString());
+    // The read itself went well, so its error string would say nothing.
+    if (file.size() > 0 && data.size() != file.size())
+        throw std::runtime_error("The file changed while it was read.");
     file.close();
     auto form = FileUploads::attachmentForm(name, mimeType, data);
     if (const auto* refusal = std::get_if<QString>(&form))

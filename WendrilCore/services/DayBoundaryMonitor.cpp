@@ -61,7 +61,7 @@ void DayBoundaryMonitor::checkDateChange()
     const QDateTime active = DayNavigation::activeDay(clock_.now(), calendar);
     if (active == calendar.startOfDay(lastKnownDate_))
         return;
-    lastKnownDate_ = DayNavigation::activeDay(clock_.now(), calendar);
+    lastKnownDate_ = active;
     if (onDayChanged_)
         onDayChanged_();
 }

@@ -173,6 +173,14 @@ TEST_F(ServerSessionTest, LinesThatAreNotRequestsAreAnsweredWithAnErrorAndShownO
         {"{\"id\":7,\"method\":\"tools/list\",\"x\":\"\xc3\x28\"}", parseError,
             QStringLiteral("Invalid JSON: {\"id\":7,\"method\":\"tools/list\",\"x\":\"") + QChar::ReplacementCharacter
                 + QStringLiteral("(\"}")},
+        // Overlong forms of a space at a line's ends are not UTF-8, so not
+        // trimmed as white space.
+        {"{\"id\":8,\"method\":\"tools/list\"}\xc0\xa0", parseError,
+            QStringLiteral("Invalid JSON: {\"id\":8,\"method\":\"tools/list\"}") + QString(QChar::ReplacementCharacter).repeated(2)},
+        {"\xe0\x80\xa0{\"id\":8,\"method\":\"tools/list\"}", parseError,
+            QStringLiteral("Invalid JSON: ") + QString(QChar::ReplacementCharacter).repeated(3) + QStringLiteral("{\"id\":8,\"method\":\"tools/list\"}")},
+        {"{\"id\":8,\"method\":\"tools/list\"}\xf0\x80\x80\xa0", parseError,
+            QStringLiteral("Invalid JSON: {\"id\":8,\"method\":\"tools/list\"}") + QString(QChar::ReplacementCharacter).repeated(4)},
     };
     for (const auto& c : cases) {
         const QJsonObject answer = reply(c.line);
@@ -376,8 +384,8 @@ TEST(ServerLines, AnEndlessLineIsCutAndTheNextLineStillArrives)
 }
 
 
-// Without a calendar of its own, as the program runs it, the session reads
-// the device's zone at every call (here from TZ, where this system takes it
+// On the device's calendar, as the program runs it, the session reads the
+// device's zone at every call (here from TZ, where this system takes it
 // from): a change while it runs counts from the next call.
 TEST_F(ServerSessionTest, TodayFollowsAZoneChangedWhileTheServerRuns)
 {
@@ -387,7 +395,7 @@ TEST_F(ServerSessionTest, TodayFollowsAZoneChangedWhileTheServerRuns)
         QByteArray value = qgetenv("TZ");
         ~RestoredZone() { had ? void(qputenv("TZ", value)) : void(qunsetenv("TZ")); }
     } restoredZone;
-    ServerSession device{{*database, clock, {}, web, contract}};
+    ServerSession device{{*database, clock, [] { return Calendar::current(); }, web, contract}};
     const auto pinnedDay = [&](int id, const QString& taskId) {
         const ServerSession::Outcome outcome = device.handleLine(
             QStringLiteral(R"({"id":%1,"method":"tools/call","params":{"name":"pin_task","arguments":{"task_id":"%2","section":"big3"}}})")

@@ -3,6 +3,7 @@
 #include "api/APIError.h"
 #include "notes/NoteUploadsFixture.h"
 #include "support/FakeBackend.h"
+#include "support/SyncFixtures.h"
 #include "support/TestValues.h"
 
 #include <QFileInfo>
@@ -464,5 +465,25 @@ TEST(NoteFileUploads, AFileWhoseReadFailsAfterItsOpenFailsTheUpload)
     ASSERT_EQ(f.queue->uploads().size(), 1);
     EXPECT_EQ(f.queue->uploads()[0].state, State::Failed);
     EXPECT_TRUE(f.appended.isEmpty());
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+// A read that returns less than the file's size (a kernel file that says it
+// holds a page and reads as a line) is not sent, and says why in words.
+TEST(NoteFileUploads, AReadShorterThanTheFileSaysTheFileChanged)
+{
+    const QString shortFile = QStringLiteral("/sys/devices/system/cpu/online");
+    QFile probe(shortFile);
+    if (!probe.open(QIODevice::ReadOnly) || probe.size() <= probe.readAll().size())
+        GTEST_SKIP() << "no file here reads shorter than its size";
+    FakeBackend backend;
+    WendrilAPI api{backend.baseURL(), nullptr, [] { return std::optional<QString>(QStringLiteral("Bearer abc")); }};
+    const NoteFileUploads::UploadFunction upload = NoteFileUploads::restUpload(api);
+    try {
+        test::runTask(upload(QStringLiteral("T"), shortFile, QStringLiteral("online"), QStringLiteral("text/plain"), {}));
+        ADD_FAILURE() << "sent";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "The file changed while it was read.");
+    }
     EXPECT_TRUE(backend.requests().isEmpty());
 }

@@ -173,6 +173,7 @@ TEST_F(MenuBar, TaskItemsFollowTheSelection)
                 state->selection().setSelectedTaskIds({"z-open"});
             },
             {}},
+        {"one id whose task is gone", [this] { state->selection().selectTask("z-gone"); }, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

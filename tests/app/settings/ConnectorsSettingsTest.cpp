@@ -394,6 +394,42 @@ TEST_F(ConnectorsSettingsTest, TheToolBlockSlidesFromTheTopEdgeWithTheFade)
     }
 }
 
+// In the dark the folding tool block's picture holds only what the block
+// draws: where it draws nothing the page shows through, not the widgets'
+// light palette.
+TEST_F(ConnectorsSettingsTest, TheFoldingToolBlockCarriesNoGroundOfItsOwn)
+{
+    addConnected(serverRow("three", "Three"));
+    open();
+    ASSERT_TRUE(waitFor([&] { return section->connectedIds() == QStringList{"three"}; }));
+    design.context.setScheme(design::ColorScheme::Dark);
+    QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return section->row("three")->groups.size() == 2u; }));
+    design::test::spin(20);
+    QWidget* tools = section->row("three")->tools;
+    ASSERT_TRUE(tools);
+    const QImage drawn = design::Motion::pictureOf(tools).toImage();
+    QPoint bare(-1, -1);
+    for (int y = 0; y < drawn.height() && bare.x() < 0; ++y)
+        for (int x = 0; x < drawn.width() && bare.x() < 0; ++x)
+            if (qAlpha(drawn.pixel(x, y)) == 0)
+                bare = QPoint(x, y);
+    ASSERT_GE(bare.x(), 0) << "the block leaves some of its area undrawn";
+
+    design.reduceMotion = false;
+    QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
+    auto* leaving = section->findChild<QWidget*>(QStringLiteral("slideOut"));
+    ASSERT_TRUE(leaving);
+    ASSERT_EQ(leaving->size(), drawn.size());
+    // The picture itself, without the slide's shift and fade.
+    leaving->graphicsEffect()->setEnabled(false);
+    QImage picture(leaving->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    leaving->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    leaving->graphicsEffect()->setEnabled(true);
+    EXPECT_EQ(qAlpha(picture.pixel(bare)), 0) << "ground under the picture: " << picture.pixelColor(bare).name().toStdString();
+}
+
 // The custom connector's card comes down from the top edge as it fades in,
 // over the normal animation, and goes back up fading out before it hides;
 // with motion reduced it comes and goes at once.

@@ -81,7 +81,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, 
 // own, so the opacity comes to rest at the peak as at the trough.
 qreal easedEachWay(qreal progress)
 {
-    const QEasingCurve half(DSAnimation::normalAnimation.curve);
+    static const QEasingCurve half(DSAnimation::normalAnimation.curve);
     if (progress < 0.5)
         return half.valueForProgress(progress * 2) / 2;
     return 0.5 + half.valueForProgress(progress * 2 - 1) / 2;

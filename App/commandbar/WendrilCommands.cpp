@@ -261,9 +261,12 @@ WendrilCommands::WendrilCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
 
 void WendrilCommands::noteFocusBeforeMenu()
 {
-    // Going from one menu to the next keeps the first place.
+    // Going from one menu to the next keeps the first place; opened with
+    // nothing focused, there is no place to go back to.
     QWidget* focus = QApplication::focusWidget();
-    if (focus && focus != bar_ && !qobject_cast<QMenu*>(focus->window()))
+    if (!focus)
+        focusBeforeMenu_.clear();
+    else if (focus != bar_ && !qobject_cast<QMenu*>(focus->window()))
         focusBeforeMenu_ = focus;
 }
 
@@ -273,10 +276,15 @@ void WendrilCommands::giveFocusBackAfterMenu()
     // own arrow keys, while the window's keys act on the page and a screen
     // reader hears the bar: the keyboard goes back to where it was.
     QTimer::singleShot(0, this, [this] {
-        if (QApplication::activePopupWidget() || QApplication::focusWidget() != bar_)
+        QWidget* popup = QApplication::activePopupWidget();
+        if (qobject_cast<QMenu*>(popup))
             return;
+        // However it closed, the place is this session's alone: a later menu
+        // opened with nothing focused must not send the keys back here.
         QWidget* back = focusBeforeMenu_;
         focusBeforeMenu_.clear();
+        if (popup || QApplication::focusWidget() != bar_)
+            return;
         if (back && back->isVisible() && back->window() == bar_->window())
             back->setFocus(Qt::MenuBarFocusReason);
         else

@@ -111,13 +111,6 @@ private:
     DesignContext& context_;
 };
 
-QFont eyebrowFont()
-{
-    QFont font = DSFont::editorialEyebrow();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    return font;
-}
-
 }  // namespace
 
 QString DayHeaderView::eyebrow(Style style, const QDateTime& date, const QDateTime& activeDay, const Calendar& calendar)
@@ -170,7 +163,7 @@ DayHeaderView::DayHeaderView(DesignContext& context, pickers::CalendarSources da
         connect(pill_, &QAbstractButton::clicked, this, [this] { actions_.onJumpToToday(); });
     }
 
-    auto* eyebrowLabel = new ElidedLabel(eyebrow_, eyebrowFont(), context.roleColor(&ThemePalette::textTertiary), this);
+    auto* eyebrowLabel = new ElidedLabel(eyebrow_, DSFont::editorialEyebrowTracked(), context.roleColor(&ThemePalette::textTertiary), this);
     eyebrowLabel->setObjectName(QStringLiteral("eyebrow"));
     const bool picks = bool(actions_.onSelectDate);
 

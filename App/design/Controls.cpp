@@ -422,22 +422,25 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(color_());
     const QFontMetricsF metrics(font());
-    const QStringList lines = shownLines();
     // One line is centred in the height it is given; more start at the top.
-    qreal y = lines.size() == 1 ? (height() - metrics.height()) / 2 : 0;
-    if (equalWidthDigits_ && maxLines_ == 1 && !isTruncated()) {
-        const qreal full = fullWidth();
-        qreal x = 0;
-        if (alignment_ & Qt::AlignHCenter)
-            x = (width() - full) / 2;
-        else if (alignment_ & Qt::AlignRight)
-            x = width() - full;
-        x = std::max<qreal>(0, x);
-        equalDigitRuns(text_, metrics, [&](const QString& run, qreal at) {
-            painter.drawText(QPointF(x + at, y + metrics.ascent()), run);
-        });
-        return;
+    if (equalWidthDigits_ && maxLines_ == 1) {
+        const qreal full = equalDigitRuns(text_, metrics);
+        if (!TruncationHelp::isCutOff(full, shownWidth())) {
+            const qreal y = (height() - metrics.height()) / 2;
+            qreal x = 0;
+            if (alignment_ & Qt::AlignHCenter)
+                x = (width() - full) / 2;
+            else if (alignment_ & Qt::AlignRight)
+                x = width() - full;
+            x = std::max<qreal>(0, x);
+            equalDigitRuns(text_, metrics, [&](const QString& run, qreal at) {
+                painter.drawText(QPointF(x + at, y + metrics.ascent()), run);
+            });
+            return;
+        }
     }
+    const QStringList lines = shownLines();
+    qreal y = lines.size() == 1 ? (height() - metrics.height()) / 2 : 0;
     for (const QString& line : lines) {
         qreal x = 0;
         if (alignment_ & Qt::AlignHCenter)

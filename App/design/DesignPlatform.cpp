@@ -3,7 +3,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QThread>
 #include <QWidget>
@@ -29,19 +31,37 @@ QVariant unwrapped(QVariant value)
     return value;
 }
 
-// One setting from the desktop settings portal on `bus`, asked briefly;
-// none when nobody answers.
-std::optional<QVariant> readPortalSetting(QDBusConnection bus, const QString& group, const QString& key)
+QDBusMessage readCall(const QString& group, const QString& key)
 {
-    if (!bus.isConnected())
-        return std::nullopt;
     QDBusMessage call
         = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, QStringLiteral("Read"));
     call << group << key;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 300);
+    return call;
+}
+
+// What the portal's reply to a read says: a value, none, or no answer in time.
+struct PortalAnswer {
+    std::optional<QVariant> value;
+    bool unanswered = false;
+};
+
+PortalAnswer answerOf(const QDBusMessage& reply)
+{
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        const QDBusError::ErrorType error = QDBusError(reply).type();
+        return {std::nullopt, error == QDBusError::Timeout || error == QDBusError::NoReply};
+    }
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    return unwrapped(reply.arguments().constFirst());
+        return {};
+    return {unwrapped(reply.arguments().constFirst())};
+}
+
+// One setting from the desktop settings portal on `bus`, asked briefly.
+PortalAnswer readPortalSetting(QDBusConnection bus, const QString& group, const QString& key)
+{
+    if (!bus.isConnected())
+        return {};
+    return answerOf(bus.call(readCall(group, key), QDBus::Block, 300));
 }
 
 }  // namespace
@@ -74,7 +94,7 @@ PortalSettings::PortalSettings(Reader read)
 }
 
 PortalSettings::PortalSettings(const QDBusConnection& bus)
-    : read_([bus](const QString& group, const QString& key) { return readPortalSetting(bus, group, key); })
+    : bus_(std::make_unique<QDBusConnection>(bus))
 {
     if (!bus.isConnected())
         return;
@@ -83,17 +103,51 @@ PortalSettings::PortalSettings(const QDBusConnection& bus)
     QDBusConnection(bus).connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"),
         listener.get(), SLOT(settingChanged(QDBusMessage)));
     listener_ = std::move(listener);
+    askWithoutWaiting({QStringLiteral("org.freedesktop.appearance"), QStringLiteral("reduced-motion")});
+    askWithoutWaiting({QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")});
 }
 
 PortalSettings::~PortalSettings() = default;
 
 std::optional<QVariant> PortalSettings::value(const QString& group, const QString& key)
 {
-    const std::pair<QString, QString> name{group, key};
-    auto known = values_.find(name);
-    if (known == values_.end())
-        known = values_.emplace(name, read_ ? read_(group, key) : std::nullopt).first;
-    return known->second;
+    const Name name{group, key};
+    if (const auto known = values_.find(name); known != values_.end())
+        return known->second;
+    if (!bus_)
+        return values_.emplace(name, read_ ? read_(group, key) : std::nullopt).first->second;
+    if (asking_.contains(name))
+        return std::nullopt;
+    if (unanswered_.contains(name)) {
+        askWithoutWaiting(name);
+        return std::nullopt;
+    }
+    const PortalAnswer answer = readPortalSetting(*bus_, group, key);
+    if (answer.unanswered)
+        unanswered_.insert(name);
+    else
+        values_.emplace(name, answer.value);
+    return answer.value;
+}
+
+void PortalSettings::askWithoutWaiting(const Name& name)
+{
+    if (!listener_)
+        return;
+    unanswered_.erase(name);
+    asking_.insert(name);
+    // Long enough for a portal started on demand; nothing waits on it.
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(readCall(name.first, name.second), 5000), listener_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, listener_.get(), [this, name, watcher] {
+        watcher->deleteLater();
+        asking_.erase(name);
+        const PortalAnswer answer = answerOf(watcher->reply());
+        if (answer.unanswered)
+            unanswered_.insert(name);
+        else
+            // A change signal that came first is newer than this answer.
+            values_.try_emplace(name, answer.value);
+    });
 }
 
 void PortalSettings::settingChanged(const QString& group, const QString& key, const QVariant& value)

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 class QDBusConnection;
@@ -34,8 +35,11 @@ public:
     using Reader = std::function<std::optional<QVariant>(const QString& group, const QString& key)>;
 
     explicit PortalSettings(Reader read);
-    // The portal on `bus`: follows its "SettingChanged" signal and reads a
-    // value, briefly, the first time it is asked for.
+    // The portal on `bus`: follows its "SettingChanged" signal, asks for the
+    // motion settings at once without waiting (the first animation must not
+    // wait on the bus) and reads any other value, briefly, the first time it
+    // is asked for. Until an answer comes a value is none; one the portal
+    // left unanswered is asked for again, without waiting, at the next ask.
     explicit PortalSettings(const QDBusConnection& bus);
     ~PortalSettings();
     PortalSettings(const PortalSettings&) = delete;
@@ -50,8 +54,16 @@ public:
     static PortalSettings* session();
 
 private:
+    using Name = std::pair<QString, QString>;
+    void askWithoutWaiting(const Name& name);
+
     Reader read_;
-    std::map<std::pair<QString, QString>, std::optional<QVariant>> values_;
+    std::unique_ptr<QDBusConnection> bus_;
+    std::map<Name, std::optional<QVariant>> values_;
+    // Asked without waiting, no answer yet.
+    std::set<Name> asking_;
+    // The portal did not answer in time: asked again at the next ask.
+    std::set<Name> unanswered_;
     std::unique_ptr<QObject> listener_;
 };
 

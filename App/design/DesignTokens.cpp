@@ -70,6 +70,16 @@ WENDRIL_FONT(caption, 10, Weight::Regular)
 
 #undef WENDRIL_FONT
 
+const QFont& editorialEyebrowTracked()
+{
+    static const QFont font = [] {
+        QFont tracked = editorialEyebrow();
+        tracked.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+        return tracked;
+    }();
+    return font;
+}
+
 }  // namespace DSFont
 
 namespace DSShadow {

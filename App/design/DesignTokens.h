@@ -48,6 +48,8 @@ const QFont& monoBase();
 const QFont& roundedSm();
 const QFont& editorialTitle();
 const QFont& editorialEyebrow();
+// The eyebrow as headers set it, its letters tracked 0.5 apart.
+const QFont& editorialEyebrowTracked();
 const QFont& editorialHero();
 const QFont& editorialQuestion();
 const QFont& editorialNumeral();

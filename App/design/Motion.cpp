@@ -248,7 +248,8 @@ QWidget* crossfade(QWidget* host, const QRect& area, const QPixmap& before, Desi
 namespace {
 
 // Runs a top-edge slide with a fade on `widget`: `shown` 0 is gone above
-// the edge and transparent, 1 in place and whole.
+// the edge and transparent, 1 in place and whole. `length` is above 0, so
+// the fade always returns its animation.
 QVariantAnimation* slideFromTop(QWidget* widget, int length, AnimationToken token, double from, double to)
 {
     auto* effect = new ShiftFadeEffect(widget);
@@ -261,15 +262,8 @@ QVariantAnimation* slideFromTop(QWidget* widget, int length, AnimationToken toke
         effect->setOpacity(shown);
     };
     apply(from);
-    auto* animation = new QVariantAnimation(widget);
-    animation->setStartValue(from);
-    animation->setEndValue(to);
-    animation->setDuration(length);
-    animation->setEasingCurve(QEasingCurve(token.curve));
-    QObject::connect(animation, &QVariantAnimation::valueChanged, widget,
+    return fade(widget, from, to, length, QEasingCurve(token.curve),
         [apply](const QVariant& value) { apply(value.toDouble()); });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
-    return animation;
 }
 
 }  // namespace

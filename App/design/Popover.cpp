@@ -317,11 +317,14 @@ void Popover::hideEvent(QHideEvent*)
         return;
     outside_.reset();
     // The keys go back to the window it was opened from, to the control
-    // that opened it unless a click outside gave them to another.
+    // that opened it unless a click outside gave them to another. An anchor
+    // that never takes the keys (a title, a row's frame) leaves them where
+    // they are, in a field typed in before it opened.
     if (anchor_ && anchor_->window()) {
         QWidget* window = anchor_->window();
         QWidget* now = window->focusWidget();
-        if (anchor_->isVisible() && (!now || now == focusAtOpen_))
+        const bool takesKeyboard = anchorTakesKeyboard_ || (anchor_->focusPolicy() & Qt::TabFocus);
+        if (anchor_->isVisible() && takesKeyboard && (!now || now == focusAtOpen_))
             anchor_->setFocus(Qt::PopupFocusReason);
         window->activateWindow();
     }

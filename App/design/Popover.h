@@ -53,6 +53,10 @@ public:
     // The side it opened on.
     Edge edge() const { return edge_; }
     QWidget* anchor() const { return anchor_; }
+    // Closing gives the keyboard back to an anchor that Tab reaches; one
+    // outside the focus chain that its view walks by keys of its own says
+    // here that it takes the keyboard too.
+    void setAnchorTakesKeyboard(bool takes) { anchorTakesKeyboard_ = takes; }
 
     // Whether its window blends with what lies behind it (see above).
     bool blends() const { return blends_; }
@@ -89,6 +93,7 @@ private:
     Edge preferredEdge_ = Edge::Bottom;
     int arrowX_ = 0;  // from the card's left edge
     bool blends_;
+    bool anchorTakesKeyboard_ = false;
     ShadowStyle shadow_;
     std::function<QColor()> fill_;
     QImage shadowImage_;

@@ -13,7 +13,6 @@
 // (`Architecture.TheKitBuildsEveryPopup` holds the views to this).
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPalette>
 #include <QProxyStyle>
@@ -21,6 +20,8 @@
 #include <QUrl>
 
 #include <functional>
+
+class QFileDialog;
 
 namespace wendril::design {
 

@@ -49,12 +49,8 @@ bool ViewSubtitle::record()
 void ViewSubtitle::showEvent(QShowEvent* event)
 {
     // Coming back on screen with the same identity keeps a first visit.
-    if (record() && !firstVisit_) {
-        firstVisit_ = true;
-        if (fade_)
-            fade_->stop();
-        setOpacity(1);
-    }
+    if (record() && !firstVisit_)
+        continueFirstVisit();
     ElidedLabel::showEvent(event);
 }
 

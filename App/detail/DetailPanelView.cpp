@@ -515,6 +515,8 @@ void DetailPanelView::presentPicker(DetailPicker picker)
         return new rows::WaitingPickerView(sources_.properties.followUps, sources_.taskActions,
             sources_.dates.days, context_, task, std::move(dismiss));
     }, picker == DetailPicker::Goal ? design::DSShadow::elevated() : Popover::defaultShadow());
+    // The rows stay out of the window's Tab chain, the panel walks them itself.
+    popover_->setAnchorTakesKeyboard(true);
     const QPointer<Popover> shown = popover_;
     connect(popover_, &Popover::closed, this, [this, shown] {
         if (popover_ != shown)

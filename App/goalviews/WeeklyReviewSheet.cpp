@@ -258,9 +258,7 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     headerRow->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    QFont eyebrowFont = DSFont::editorialEyebrow();
-    eyebrowFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    auto* eyebrow = label(context_, {}, eyebrowFont, role(context_, &ThemePalette::textTertiary), 1, header_);
+    auto* eyebrow = label(context_, {}, DSFont::editorialEyebrowTracked(), role(context_, &ThemePalette::textTertiary), 1, header_);
     eyebrowLabel_ = eyebrow;
     auto* title = label(context_, {}, DSFont::editorialTitle(), role(context_, &ThemePalette::textPrimary), 1, header_);
     // The eyebrow and the title are read as one heading (the title's name).

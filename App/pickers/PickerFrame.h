@@ -98,6 +98,7 @@ private:
     QVariantAnimation* fade_;
 };
 
+// A 1-point hairline in borderSubtle of the scheme in effect at each paint.
 class PickerDivider : public QWidget {
 public:
     PickerDivider(design::DesignContext& context, QWidget* parent = nullptr);

@@ -19,6 +19,7 @@
 #include "models/Goal.h"
 #include "models/Project.h"
 #include "models/ProjectPlacement.h"
+#include "pickers/PickerFrame.h"
 #include "planning/PastItsDay.h"
 #include "sidebar/SidebarRows.h"
 #include "state/Drops.h"
@@ -69,26 +70,6 @@ QWidget* gap(int height, QWidget* parent)
     space->setFixedHeight(height);
     return space;
 }
-
-// The hairline between the New List options, in borderSubtle of the scheme
-// in effect: the popover is made once and outlives a scheme change.
-class NewListDivider : public QWidget {
-public:
-    NewListDivider(DesignContext& context, QWidget* parent) : QWidget(parent), context_(context)
-    {
-        setObjectName(QStringLiteral("newListDivider"));
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect(), context_.color(context_.palette().borderSubtle));
-    }
-
-private:
-    DesignContext& context_;
-};
 
 // The footer's "New List": the plus and the words, in textTertiary.
 class NewListButton : public QAbstractButton {
@@ -756,7 +737,10 @@ void SidebarView::openNewListPopover()
         auto* pillar = new NewListOption(context_, QStringLiteral("folder"), QStringLiteral("New Pillar"),
             QStringLiteral("Group your projects and tasks based on different life areas"), content);
         pillar->setObjectName(QStringLiteral("newPillar"));
-        auto* divider = new NewListDivider(context_, content);
+        // Painted at each paint: the popover is made once and outlives a
+        // scheme change.
+        auto* divider = new pickers::PickerDivider(context_, content);
+        divider->setObjectName(QStringLiteral("newListDivider"));
         auto* project = new NewListOption(context_, QStringLiteral("rectangle.stack"), QStringLiteral("New Project"),
             QStringLiteral("Define a goal, then work towards it one task at a time"), content);
         project->setObjectName(QStringLiteral("newProject"));

@@ -151,6 +151,13 @@ TEST(MotionSetting, FollowsARealPortalsSettingChangedSignal)
 
     PortalSettings portal(QDBusConnection::connectToBus(address, QStringLiteral("wendril-test-program")));
     const MotionSetting motion(nullptr, [&] { return MotionSetting::fromPortalSettings(portal); });
+    // Both were asked for at start; the first animation does not wait for them.
+    EXPECT_FALSE(portal.value(appearance, QStringLiteral("reduced-motion"))) << "asking waits for no answer";
+    EXPECT_FALSE(motion.reducesMotion()) << "nothing is known yet";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return portal.value(appearance, QStringLiteral("reduced-motion"))
+            && portal.value(desktop, QStringLiteral("enable-animations"));
+    }));
     EXPECT_FALSE(motion.reducesMotion()) << "animations are on";
     EXPECT_EQ(fake.reads, 2);
 

@@ -34,6 +34,8 @@ TEST(DesignTokens, FontsAreFixedPixelSizesWeightsAndDesigns)
     EXPECT_EQ(DSFont::editorialHero().family(), FontFamilies::serif);
     EXPECT_TRUE(DSFont::editorialQuestion().italic());
     EXPECT_EQ(DSFont::editorialEyebrow().family(), FontFamilies::standard);
+    EXPECT_EQ(DSFont::editorialEyebrowTracked().letterSpacing(), 0.5);
+    EXPECT_EQ(DSFont::editorialEyebrowTracked().pixelSize(), DSFont::editorialEyebrow().pixelSize());
     EXPECT_EQ(DSFont::lineTitle().pixelSize(), 15);
     EXPECT_EQ(QFontInfo(DSFont::baseRegular()).family(), QStringLiteral("Inter"));
 }

@@ -196,6 +196,21 @@ TEST(ViewKit, PopoverClosesOnEscapeAndOutsideClicks)
     EXPECT_TRUE(popover.isVisible());
     popover.hide();
     EXPECT_EQ(closes, 3);
+
+    // Opened from a title that never takes the keyboard, it leaves the keys
+    // in the field typed in before.
+    auto* field = new QLineEdit(&window);
+    field->move(0, 200);
+    field->show();
+    auto* title = new QLabel("Title", &window);
+    title->move(200, 100);
+    title->show();
+    field->setFocus();
+    ASSERT_EQ(window.focusWidget(), field);
+    popover.open(title);
+    QTest::keyClick(&popover, Qt::Key_Escape);
+    EXPECT_EQ(closes, 4);
+    EXPECT_EQ(window.focusWidget(), field);
 }
 
 // A popover is never cut by the screen's edge: it opens on the other side

@@ -632,6 +632,23 @@ TEST_F(WendrilMainAppTest, AMenuClosedWithEscapeGivesTheFocusBackToWhereItWas)
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Down);
     EXPECT_EQ(state.selection().selectedTaskId(), shown.value(shown.indexOf(task) + 1));
     EXPECT_FALSE(barRead->state().focused);
+
+    // A menu closed by a click outside it keeps no place: opened later
+    // with nothing focused, Escape gives the keyboard to no row of before.
+    const QPoint title = bar->actionGeometry(menu->menuAction()).center();
+    ASSERT_TRUE(focusedRow());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(menu->width() + 40, menu->height() / 2));
+    ASSERT_TRUE(processEventsUntil([&] { return !menu->isVisible(); }));
+    ASSERT_TRUE(focusedRow());
+    focusedRow()->clearFocus();
+    ASSERT_FALSE(QApplication::focusWidget());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !menu->isVisible() && QApplication::focusWidget() != bar; }));
+    EXPECT_FALSE(focusedRow()) << "the keyboard went back to a row of an earlier menu";
 }
 
 TEST_F(WendrilMainAppTest, ClosingTheMainWindowQuits)

@@ -45,9 +45,6 @@ FollowUpChasePicker::FollowUpChasePicker(const WaitingEntry& entry, stores::Foll
     title_ = new QLabel(title(entry.followUp.personName), this);
     title_->setWordWrap(true);
     title_->setFont(design::DSFont::mdMedium());
-    QPalette ink = title_->palette();
-    ink.setColor(QPalette::WindowText, design.color(design.palette().textSecondary));
-    title_->setPalette(ink);
     header->addWidget(title_, 1);
     auto* save = new design::TextButton(
         QStringLiteral("Save"), design::DSFont::smMedium(), design.roleColor(&ThemePalette::accentText), this);
@@ -59,10 +56,19 @@ FollowUpChasePicker::FollowUpChasePicker(const WaitingEntry& entry, stores::Foll
     auto* divider = new QWidget(this);
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
-    QPalette line = divider->palette();
-    line.setColor(QPalette::Window, design.color(design.palette().borderSubtle));
-    divider->setPalette(line);
     column->addWidget(divider);
+    // The title and the divider take their roles again when the scheme
+    // changes while the picker is open.
+    const auto tint = [this, divider] {
+        QPalette ink = title_->palette();
+        ink.setColor(QPalette::WindowText, design_.color(design_.palette().textSecondary));
+        title_->setPalette(ink);
+        QPalette line = divider->palette();
+        line.setColor(QPalette::Window, design_.color(design_.palette().borderSubtle));
+        divider->setPalette(line);
+    };
+    tint();
+    connect(&design_, &design::DesignContext::appearanceChanged, this, tint);
 
     dayPicker_ = new rows::FollowUpDayPicker(
         design, clock_, calendar_, day_,

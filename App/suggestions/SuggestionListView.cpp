@@ -169,9 +169,13 @@ SuggestionFootLine::SuggestionFootLine(DesignContext& design, const std::optiona
         more_ = more;
         auto* dot = new QLabel(QStringLiteral("·"), this);
         dot->setFont(design::DSFont::smRegular());
-        QPalette ink = dot->palette();
-        ink.setColor(QPalette::WindowText, design.color(design.palette().textTertiary));
-        dot->setPalette(ink);
+        const auto tint = [dot, &design] {
+            QPalette ink = dot->palette();
+            ink.setColor(QPalette::WindowText, design.color(design.palette().textTertiary));
+            dot->setPalette(ink);
+        };
+        tint();
+        connect(&design, &DesignContext::appearanceChanged, dot, tint);
         design::setHiddenFromAccessibility(dot, true);
         row->addWidget(dot);
     };

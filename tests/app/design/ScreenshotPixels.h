@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -55,6 +56,17 @@ inline int drawnIn(const QImage& image, const QRect& area, const std::vector<QCo
         }
     }
     return best;
+}
+
+// The lightness of the darkest pixel: where dark ink was drawn on a light
+// ground, however thin the glyphs.
+inline int darkestLightness(const QImage& image)
+{
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+    return darkest;
 }
 
 // The widget as it paints itself over a plain fill, for a view that draws

@@ -242,6 +242,9 @@ TEST_F(SuggestionRows, ALeftoverAnswersThroughItsCarrySuggestion)
 
 TEST_F(SuggestionRows, FollowUpsAreAnsweredAndChasedOnAPickedDay)
 {
+    // Opened in the dark (the classic theme's inks are white and black).
+    design.themes.setTheme(Theme::Classic);
+    design.context.setScheme(design::ColorScheme::Dark);
     SuggestionRow& r = row(followUpRow());
     hover(&r);
     r.actionChip("Chase again" + QString(QChar(0x2026)))->click();
@@ -250,6 +253,18 @@ TEST_F(SuggestionRows, FollowUpsAreAnsweredAndChasedOnAPickedDay)
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->titleText(), "Chase Sam again");
     EXPECT_EQ(r.chaseDay(), "2026-03-17") << "a week after the later of its day and today";
+    // The scheme changes while the picker is open: its title takes the
+    // light scheme's dark ink instead of staying white on the light card.
+    design.context.setScheme(design::ColorScheme::Light);
+    {
+        QLabel* title = nullptr;
+        for (QLabel* label : picker->findChildren<QLabel*>())
+            if (label->text() == "Chase Sam again")
+                title = label;
+        ASSERT_TRUE(title);
+        EXPECT_LT(darkestLightness(drawnOver(title, design.context.color(design.context.palette().bgElevated))), 170);
+    }
+    design.themes.setTheme(Theme::Minimal);
     leave(&r);
     EXPECT_TRUE(r.actionCluster()) << "an open picker keeps the chips";
 
@@ -402,6 +417,9 @@ TEST_F(SuggestionList, TheFootOffersThePlannerMoreOrFewerAndTheSettleButton)
     int settled = 0;
     SuggestionListContent content{today(), {leftover(), dueRow()}, TodayHeader::Foot::more(3), false, 0, {"s-l"},
         SuggestionBringAll{"Bring All 2 from Yesterday", [] {}}, SettleAction{"Start with 1", [&] { ++settled; }}};
+    // Built in the dark (the classic theme's inks are white and black).
+    design.themes.setTheme(Theme::Classic);
+    design.context.setScheme(design::ColorScheme::Dark);
     SuggestionListView& shown = list(content);
     ASSERT_EQ(shown.rows().size(), 2);
     EXPECT_FALSE(shown.row("l")->canDrop()) << "its carry suggestion is refused";
@@ -419,6 +437,11 @@ TEST_F(SuggestionList, TheFootOffersThePlannerMoreOrFewerAndTheSettleButton)
     QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(dot);
     EXPECT_EQ(spoken->text(QAccessible::Name), QString());
     EXPECT_TRUE(spoken->state().invisible);
+    // Switched to light while shown, the dot is drawn in the light scheme's
+    // dark ink, not left white on the light ground.
+    design.context.setScheme(design::ColorScheme::Light);
+    EXPECT_LT(darkestLightness(drawnOver(dot, design.context.color(design.context.palette().bgPrimary))), 170);
+    design.themes.setTheme(Theme::Minimal);
     shown.footLine()->moreControl()->click();
     EXPECT_TRUE(expanded);
     shown.footLine()->settleButton()->click();

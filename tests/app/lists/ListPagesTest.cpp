@@ -731,6 +731,18 @@ TEST_F(ListPages, TrashAndSomedayListTheirTasksAndSayWhenEmpty)
     ASSERT_TRUE(row);
     // Faint words, not a see-through row: the row's own fills keep their strength.
     EXPECT_EQ(row->titleColor(), design.context.color(design.context.palette().textTertiary));
+    {
+        // As drawn: of the three text roles over the ground, the title's ink
+        // is nearest to the tertiary one.
+        const ThemePalette palette = design.context.palette();
+        const QColor ground = design.context.color(palette.bgSecondary);
+        const QImage drawn = wendril::test::drawnOver(row, ground);
+        EXPECT_EQ(wendril::test::drawnIn(drawn, row->titleRect().toAlignedRect(),
+                      {wendril::test::over(design.context.color(palette.textTertiary), ground),
+                          wendril::test::over(design.context.color(palette.textSecondary), ground),
+                          wendril::test::over(design.context.color(palette.textPrimary), ground)}),
+            0);
+    }
     EXPECT_FALSE(row->graphicsEffect());
     row->inputs().onRestore();
     ASSERT_TRUE(processEventsUntil([&] { return trash->tasks().size() == 1; }));

@@ -62,7 +62,7 @@ DragImage dragPreview(const DesignContext& context, const QString& label, qreal 
 inline constexpr double dragPreviewScale = 1.02;
 inline constexpr double dragPreviewOpacity = 0.9;
 
-// A first-page line's drag: the label whole on one line in baseMedium
+// A first-page line's or a suggestion row's drag: the label whole on one line in baseMedium
 // textPrimary, 12 each side and 8 above and below, on the plate of radius 6,
 // at its own size and fully opaque.
 DragImage labelDragPreview(const DesignContext& context, const QString& label, qreal devicePixelRatio = 1);

@@ -321,7 +321,8 @@ void LazyTaskList::paintBandUnder(QPainter& painter, const QWidget* item) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(band->translated(-origin)), 6, 6);
+    for (const QRect& shape : bandShapes())
+        path.addRoundedRect(QRectF(shape.translated(-origin)), 6, 6);
     painter.fillPath(path, bandColor_);
     painter.restore();
 }
@@ -337,6 +338,19 @@ std::optional<QRect> LazyTaskList::bandRect() const
     const int top = offsets_[size_t(*first)];
     const int bottom = offsets_[size_t(*last)] + items_[size_t(*last)].height;
     return QRect(sideInset, top, std::max(0, content_->width() - 2 * sideInset), bottom - top);
+}
+
+std::vector<QRect> LazyTaskList::bandShapes() const
+{
+    const std::optional<QRect> band = bandRect();
+    if (!band)
+        return {};
+    const int first = *indexOf(band_->first);
+    const int headerBottom = offsets_[size_t(first)] + items_[size_t(first)].height;
+    if (headerBottom >= band->bottom() + 1)
+        return {*band};
+    return {QRect(band->left(), band->top(), band->width(), headerBottom - band->top()),
+        QRect(band->left(), headerBottom, band->width(), band->bottom() + 1 - headerBottom)};
 }
 
 void LazyTaskList::resizeEvent(QResizeEvent* event)

@@ -92,10 +92,14 @@ public:
     int builtCount() const { return int(live_.size()); }
     // Calls each live item's bind again.
     void rebindAll();
-    // A rounded band behind the items from `first` to `last` (a drop target
-    // spanning several items); none clears it.
+    // A band behind the items from `first` to `last` (a drop target
+    // spanning several items); none clears it. The first item (a day's
+    // header) and the items after it each light as a rounded shape of
+    // their own.
     void setBand(const std::optional<std::pair<QString, QString>>& keys, const QColor& color = {});
     std::optional<QRect> bandRect() const;
+    // The band's rounded shapes: the first item's, then the rest's.
+    std::vector<QRect> bandShapes() const;
     // Paints the part of the band that lies under `item`, one of the list's
     // widgets, in its coordinates: for an item that fills its own ground
     // (a section header that hides the rows beneath it when pinned).

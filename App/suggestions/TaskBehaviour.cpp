@@ -81,7 +81,7 @@ void TaskBehaviour::startDrag()
     // drawn is honoured.
     auto* drag = new QDrag(row_);
     drag->setMimeData(design::DragPayloads::tasks(dragIds()));
-    const design::DragImage preview = design::dragPreview(design_, dragLabel(), row_->devicePixelRatioF());
+    const design::DragImage preview = design::labelDragPreview(design_, dragLabel(), row_->devicePixelRatioF());
     drag->setPixmap(preview.pixmap);
     drag->setHotSpot(preview.hotSpot);
     runDrag(*drag);

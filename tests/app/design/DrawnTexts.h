@@ -11,9 +11,14 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPicture>
 #include <QStringList>
 #include <QWidget>
 
+#include <limits>
 #include <vector>
 
 namespace wendril::design::test {
@@ -64,6 +69,72 @@ inline QString notDrawn(const QWidget* view, const std::vector<const char*>& tex
         if (!drawn.contains(QString::fromUtf8(text)))
             missing << QString::fromUtf8(text);
     return missing.isEmpty() ? QString() : missing.join(QLatin1String(", ")) + QLatin1String(" not in ") + drawn.join(QLatin1String(" | "));
+}
+
+// The texts a widget's own painting draws (a row that paints its label
+// rather than holding a QLabel), each as handed to the painter: the widget
+// is recorded into a picture, and the picture played into a device that
+// notes every text item.
+inline QStringList paintedTexts(QWidget* widget)
+{
+    class Recorder : public QPaintEngine {
+    public:
+        Recorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+        QStringList texts;
+    };
+    class Device : public QPaintDevice {
+    public:
+        explicit Device(QSize size) : size_(size) {}
+        QPaintEngine* paintEngine() const override { return &engine; }
+        mutable Recorder engine;
+
+    protected:
+        int metric(PaintDeviceMetric metric) const override
+        {
+            switch (metric) {
+            case PdmWidth:
+                return size_.width();
+            case PdmHeight:
+                return size_.height();
+            case PdmWidthMM:
+                return size_.width() * 254 / 960;
+            case PdmHeightMM:
+                return size_.height() * 254 / 960;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(devicePixelRatioFScale());
+            case PdmNumColors:
+                return std::numeric_limits<int>::max();
+            case PdmDepth:
+                return 32;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            default:
+                return QPaintDevice::metric(metric);
+            }
+        }
+
+    private:
+        QSize size_;
+    };
+    QPicture picture;
+    widget->render(&picture);
+    Device device(widget->size().expandedTo(QSize(1, 1)));
+    {
+        QPainter painter(&device);
+        picture.play(&painter);
+    }
+    return device.engine.texts;
 }
 
 }  // namespace wendril::design::test

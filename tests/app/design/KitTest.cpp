@@ -7,6 +7,7 @@
 #include "support/DelayBounds.h"
 #include "support/TestValues.h"
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 
 #include <QEnterEvent>
 #include <QPainter>
@@ -83,11 +84,27 @@ TEST(SectionHeader, CapitalsInTertiaryThatFollowTheTheme)
     EXPECT_EQ(header.font().capitalization(), QFont::AllUppercase);
     EXPECT_EQ(header.font().letterSpacing(), 0.5);
     EXPECT_EQ(header.font().pixelSize(), 11);
+    // The title is drawn in the tertiary role, not only named so: of the
+    // three text roles over the ground, the drawn ink is nearest to it.
+    header.resize(240, 32);
+    const auto expectDrawnInTertiary = [&] {
+        const ThemePalette palette = design.context.palette();
+        const QColor ground = design.context.color(palette.bgSecondary);
+        const QImage drawn = wendril::test::drawnOver(&header, ground);
+        EXPECT_EQ(wendril::test::drawnIn(drawn, drawn.rect(),
+                      {wendril::test::over(design.context.color(palette.textTertiary), ground),
+                          wendril::test::over(design.context.color(palette.textSecondary), ground),
+                          wendril::test::over(design.context.color(palette.textPrimary), ground)}),
+            0);
+    };
     EXPECT_EQ(header.textColor(), qtColor(ThemePalette::minimal().textTertiary.dark));
+    expectDrawnInTertiary();
     design.themes.setTheme(Theme::Classic);
     EXPECT_EQ(header.textColor(), qtColor(RGBA::hex(0xFFFFFF, 0.5)));
+    expectDrawnInTertiary();
     design.context.setScheme(ColorScheme::Light);
     EXPECT_EQ(header.textColor(), qtColor(RGBA::hex(0x000000, 0.55)));
+    expectDrawnInTertiary();
 }
 
 TEST(Symbols, EveryNameTheViewsDrawIsBundled)

@@ -145,6 +145,43 @@ TEST(ViewKit, ATaskDragShowsItsTitleOnAScaledFadedPlate)
     EXPECT_LT(image.pixelColor(1, 1).alphaF(), 0.5);
 }
 
+// Where windows do not blend (an X display without a compositing manager)
+// a drag's picture is shown with its transparent pixels opaque: every kind
+// of drag preview is the plate alone, square, opaque to its corners, with
+// no shadow around it, in either scheme.
+TEST(ViewKit, DragPreviewsWhereWindowsDoNotBlendAreTheOpaquePlateAlone)
+{
+    Design design;
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::Dark ? "dark" : "light");
+        DesignContext::Platform platform;
+        platform.windowsBlend = [] { return false; };
+        DesignContext opaque(design.themes, scheme, platform);
+        const QColor plate = opaque.color(opaque.palette().bgTertiary);
+        const std::pair<const char*, DragImage> previews[] = {
+            {"task", dragPreview(opaque, "Write the report", 2)},
+            {"line", labelDragPreview(opaque, "Write the report", 2)},
+            {"list", listDragPreview(opaque, "folder", Qt::red, "Work", DSFont::baseMedium(), 2)},
+        };
+        for (const auto& [kind, preview] : previews) {
+            SCOPED_TRACE(kind);
+            const QImage image = preview.pixmap.toImage();
+            EXPECT_EQ(preview.plate.topLeft(), QPointF(0, 0)) << "no room for a shadow";
+            EXPECT_NEAR(preview.plate.width() * 2, image.width(), 1);
+            EXPECT_NEAR(preview.plate.height() * 2, image.height(), 1);
+            bool opaqueEverywhere = true;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    opaqueEverywhere = opaqueEverywhere && image.pixelColor(x, y).alpha() == 255;
+            EXPECT_TRUE(opaqueEverywhere);
+            for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
+                     QPoint(image.width() - 1, image.height() - 1)}) {
+                EXPECT_EQ(image.pixelColor(corner).rgb(), plate.rgb()) << corner.x() << "," << corner.y();
+            }
+        }
+    }
+}
+
 TEST(ViewKit, EverySymbolTheViewsNameIsBundled)
 {
     for (const char* name : {"magnifyingglass", "sidebar.left", "tray.fill", "star.fill", "rectangle.split.3x3",

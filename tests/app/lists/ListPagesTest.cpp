@@ -7,6 +7,7 @@
 #include "lists/WaitingView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnTexts.h"
 #include "app/menus/MenuClicks.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/SessionFixture.h"
@@ -449,6 +450,12 @@ TEST_F(ListPages, UpcomingShowsAWeekAlwaysThenUsedDaysMonthsAndYears)
     EXPECT_EQ(page->list()->outline(), (QStringList{"TOMORROW", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY",
                                           "MONDAY", "TUESDAY"}));
     EXPECT_TRUE(state->selection().visibleTaskIds().isEmpty());
+    // An empty day's row draws its label in capitals, whole.
+    for (const char* day : {"Tomorrow", "Thursday"}) {
+        QWidget* empty = page->list()->widgetFor(QStringLiteral("header:") + QString::fromLatin1(day));
+        ASSERT_TRUE(empty) << day;
+        EXPECT_EQ(design::test::paintedTexts(empty), QStringList{QString::fromLatin1(day).toUpper()});
+    }
 
     insert(planned("tomorrow", at(11, 15)), planned("day-12", at(22)), planned("month", at(31)),
         planned("next-year", utc(2027, 1, 5, 9, 0, 0)));
@@ -544,6 +551,7 @@ TEST_F(ListPages, AnUpcomingDaysHeaderTakesADragAndADrop)
         QCoreApplication::sendEvent(window, &move);
         return move.isAccepted();
     };
+    const QImage unlit = page->grab().toImage();
     QDragEnterEvent enter(over(header), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &enter);
     EXPECT_TRUE(moveTo(header)) << "the header takes the drag";
@@ -554,6 +562,25 @@ TEST_F(ListPages, AnUpcomingDaysHeaderTakesADragAndADrop)
     tint.setAlphaF(tint.alphaF() * 0.15f);
     const QColor lit = header->grab().toImage().pixelColor(header->width() - 8, header->height() / 2);
     EXPECT_LE(wendril::test::distance(lit, wendril::test::over(tint, ground)), 6) << qUtf8Printable(lit.name());
+    // The header and the rows light as two rounded shapes: where they meet,
+    // each has its corners, on the screen as drawn.
+    {
+        const QImage drawn = page->grab().toImage();
+        const auto on = [&](QPoint at) { return page->list()->widget()->mapTo(page.get(), at); };
+        const int meet = header->geometry().bottom();
+        const int left = LazyTaskList::sideInset;
+        const int right = page->list()->widget()->width() - LazyTaskList::sideInset - 1;
+        for (const QPoint corner : {QPoint(left, meet), QPoint(right, meet), QPoint(left, meet + 1), QPoint(right, meet + 1)}) {
+            const QColor seen = drawn.pixelColor(on(corner));
+            EXPECT_LE(wendril::test::distance(seen, unlit.pixelColor(on(corner))), 6)
+                << corner.x() << "," << corner.y() << " " << qUtf8Printable(seen.name());
+        }
+        for (const QPoint inside : {QPoint(left + 8, meet), QPoint(left + 8, meet + 1)}) {
+            const QColor seen = drawn.pixelColor(on(inside));
+            EXPECT_LE(wendril::test::distance(seen, wendril::test::over(tint, unlit.pixelColor(on(inside)))), 6)
+                << inside.x() << "," << inside.y() << " " << qUtf8Printable(seen.name());
+        }
+    }
 
     EXPECT_TRUE(moveTo(row));
     EXPECT_EQ(page->targetedDay(), tomorrow) << "the day's row keeps the day lit";
@@ -704,6 +731,18 @@ TEST_F(ListPages, TrashAndSomedayListTheirTasksAndSayWhenEmpty)
     ASSERT_TRUE(row);
     // Faint words, not a see-through row: the row's own fills keep their strength.
     EXPECT_EQ(row->titleColor(), design.context.color(design.context.palette().textTertiary));
+    {
+        // As drawn: of the three text roles over the ground, the title's ink
+        // is nearest to the tertiary one.
+        const ThemePalette palette = design.context.palette();
+        const QColor ground = design.context.color(palette.bgSecondary);
+        const QImage drawn = wendril::test::drawnOver(row, ground);
+        EXPECT_EQ(wendril::test::drawnIn(drawn, row->titleRect().toAlignedRect(),
+                      {wendril::test::over(design.context.color(palette.textTertiary), ground),
+                          wendril::test::over(design.context.color(palette.textSecondary), ground),
+                          wendril::test::over(design.context.color(palette.textPrimary), ground)}),
+            0);
+    }
     EXPECT_FALSE(row->graphicsEffect());
     row->inputs().onRestore();
     ASSERT_TRUE(processEventsUntil([&] { return trash->tasks().size() == 1; }));

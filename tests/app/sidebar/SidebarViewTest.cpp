@@ -570,8 +570,55 @@ TEST_F(SidebarViewTest, AnOutsideProjectsDeleteQuestionOpensItsAppButNeverThings
         QStringList expected = c.buttons;
         expected.sort();
         EXPECT_EQ(buttons, expected);
+        if (QGuiApplication::platformName() == QLatin1String("offscreen") && c.buttons.size() > 1) {
+            // This platform opens no link: a click on the app's button says so.
+            QAbstractButton* open = nullptr;
+            for (QAbstractButton* button : box->buttons())
+                if (button->text().remove(QLatin1Char('&')) == c.buttons.front())
+                    open = button;
+            ASSERT_TRUE(open);
+            QTest::mouseClick(open, Qt::LeftButton);
+            EXPECT_TRUE(processEventsUntil([&] { return lastToast() == QStringLiteral("Couldn't open the link."); }))
+                << lastToast().toStdString();
+            ASSERT_TRUE(processEventsUntil([&] { return !sidebar->openDialog(); }));
+            continue;
+        }
         box->reject();
         ASSERT_TRUE(processEventsUntil([&] { return !sidebar->openDialog(); }));
+    }
+}
+
+// The Goal submenu of a project's right-click menu checks the project's
+// goal, or "No goal" when it has none: read from the menu as it opens.
+TEST_F(SidebarViewTest, AProjectMenusGoalItemsCheckItsGoalOrNoGoal)
+{
+    makeSidebar();
+    ASSERT_FALSE(state->goalStore().goals().empty());
+    const Goal goal = state->goalStore().goals().front();
+    const Project project = state->sidebarVM().folders().front().projects->front();
+    for (const std::optional<QString>& goalId : {std::optional<QString>{}, std::optional<QString>{goal.id}}) {
+        SCOPED_TRACE(goalId ? "with a goal" : "without a goal");
+        state->projectStore().setGoal(project.id, goalId);
+        ASSERT_TRUE(processEventsUntil([&] {
+            const auto stored = state->db().dbWriter().read([&](Database& db) { return Records::fetchByKey<Project>(db, project.id); });
+            return stored && stored->goalId == goalId && sidebar->projectRow(project.id);
+        }));
+        settle();
+        menuclicks::rightClick(sidebar->projectRow(project.id));
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        QMenu* menu = menuclicks::openMenu();
+        QAction* goals = menuclicks::actionAt(menu, QStringLiteral("Goal"));
+        ASSERT_TRUE(goals && goals->menu());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(goals).center());
+        ASSERT_TRUE(processEventsUntil([&] { return goals->menu()->isVisible(); }));
+        QStringList checked;
+        for (const QAction* item : goals->menu()->actions())
+            if (item->isCheckable() && item->isChecked())
+                checked << item->text();
+        EXPECT_EQ(checked, QStringList{goalId ? goal.description : QStringLiteral("No goal")});
+        goals->menu()->close();
+        menu->close();
+        ASSERT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); }));
     }
 }
 

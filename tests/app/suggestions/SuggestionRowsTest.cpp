@@ -10,6 +10,7 @@
 #include "database/FollowUpQueries.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
+#include "design/DragPayloads.h"
 #include "models/FollowUp.h"
 #include "models/TaskHome.h"
 #include "models/TaskSuggestion.h"
@@ -32,6 +33,8 @@
 #include "window/SuggestionViewSources.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QDrag>
 #include <QLabel>
 #include <QGraphicsOpacityEffect>
@@ -363,6 +366,28 @@ TEST_F(SuggestionRows, ATaskRowSelectsAndDragsLikeATaskAndAFollowUpSelectsItsTas
     EXPECT_EQ(state->selection().selectedTaskId(), "w") << "a follow-up row selects its task, whatever the keys";
     EXPECT_TRUE(followUp.isSelected());
     EXPECT_TRUE(followUp.behaviour()->dragIds().isEmpty());
+}
+
+// A suggestion's drag shows its title whole on one line, on the plate at
+// its own size and fully opaque.
+TEST_F(SuggestionRows, ATaskRowsDragShowsItsWholeTitleOnAnOpaquePlate)
+{
+    const QString title = QStringLiteral("Write the quarterly report for the board with charts and the budget summary");
+    insert(task("long", title));
+    SuggestionRow& dated = row({stored("long"), Suggestion::DatedKind{}, std::nullopt});
+    QImage dragged;
+    dated.behaviour()->runDrag = [&](QDrag& drag) { dragged = drag.pixmap().toImage(); };
+    const QPointF at(dated.width() / 2.0, dated.height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, dated.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dated, &press);
+    const QPointF to = at + QPointF(QApplication::startDragDistance() + 10, 0);
+    QMouseEvent move(QEvent::MouseMove, to, dated.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dated, &move);
+    ASSERT_FALSE(dragged.isNull()) << "no drag started";
+    const design::DragImage line = design::labelDragPreview(design.context, title, dated.devicePixelRatioF());
+    EXPECT_GT(line.plate.width(), 280) << "the title is not cut";
+    EXPECT_EQ(dragged.size(), line.pixmap.toImage().size());
+    EXPECT_EQ(dragged, line.pixmap.toImage());
 }
 
 TEST(SuggestionTagView, DrawsTheTagsText)

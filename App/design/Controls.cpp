@@ -406,7 +406,10 @@ QSize ElidedLabel::sizeHint() const
 QSize ElidedLabel::minimumSizeHint() const
 {
     const QFontMetricsF metrics(font());
-    return {int(std::ceil(metrics.horizontalAdvance(QChar(0x2026)))) + 2, int(std::ceil(metrics.height()))};
+    // Room for the ellipsis, but never more than the whole text takes: a
+    // count narrower than "…" keeps its own width beside its neighbour.
+    const int ellipsis = int(std::ceil(metrics.horizontalAdvance(QChar(0x2026)))) + 2;
+    return {std::min(ellipsis, int(std::ceil(fullWidth()))), int(std::ceil(metrics.height()))};
 }
 
 int ElidedLabel::heightForWidth(int width) const

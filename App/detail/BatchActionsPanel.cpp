@@ -160,9 +160,10 @@ BatchActionsPanel::BatchActionsPanel(const Sources& sources, DesignContext& cont
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     sections_ = new QWidget(scroll);
-    sections_->setAutoFillBackground(false);
     new QVBoxLayout(sections_);
     scroll->setWidget(sections_);
+    // setWidget turns the fill back on; the panel's ground shows through.
+    sections_->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     auto* foot = new QHBoxLayout;

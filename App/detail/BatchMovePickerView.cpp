@@ -95,11 +95,12 @@ BatchMovePickerView::BatchMovePickerView(stores::SidebarViewModel& sidebar, Data
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->viewport()->setAutoFillBackground(false);
     content_ = new QWidget(scroll);
-    content_->setAutoFillBackground(false);
     list_ = new QVBoxLayout(content_);
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(0);
     scroll->setWidget(content_);
+    // setWidget turns the fill back on; the popover's card shows through.
+    content_->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     connect(&sidebar_, &stores::SidebarViewModel::foldersChanged, this, &BatchMovePickerView::rebuild);
     connect(&sidebar_, &stores::SidebarViewModel::unassignedProjectsChanged, this, &BatchMovePickerView::rebuild);

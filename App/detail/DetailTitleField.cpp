@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -29,6 +30,7 @@ DetailTitleField::DetailTitleField(DesignContext& context, QWidget* parent) : QP
     setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     refreshLook();
     connect(&context_, &DesignContext::appearanceChanged, this, &DetailTitleField::refreshLook);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { fitHeight(); });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         fitHeight();
         if (!loading_ && onEdit)
@@ -38,8 +40,10 @@ DetailTitleField::DetailTitleField(DesignContext& context, QWidget* parent) : QP
 
 void DetailTitleField::load(const QString& text)
 {
-    if (text == toPlainText())
+    if (text == toPlainText()) {
+        showFromTheStart();
         return;
+    }
     loading_ = true;
     const int caretAt = std::min<int>(textCursor().position(), int(text.size()));
     setPlainText(text);
@@ -96,6 +100,17 @@ void DetailTitleField::fitHeight()
     const int height = sizeHint().height();
     if (height != this->height())
         setFixedHeight(height);
+    showFromTheStart();
+}
+
+void DetailTitleField::showFromTheStart()
+{
+    // The field grows to hold every line, so it never scrolls: an offset
+    // taken while it was still short (the caret kept in view on a wrap, a
+    // paste) would hide its first line or letters for good.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        if (bar->value() != 0)
+            bar->setValue(0);
 }
 
 void DetailTitleField::resizeEvent(QResizeEvent* event)
@@ -114,6 +129,13 @@ void DetailTitleField::keyPressEvent(QKeyEvent* event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+    showFromTheStart();
+}
+
+void DetailTitleField::showEvent(QShowEvent* event)
+{
+    QPlainTextEdit::showEvent(event);
+    showFromTheStart();
 }
 
 }  // namespace wendril::detail

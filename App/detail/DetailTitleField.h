@@ -38,10 +38,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refreshLook();
     void fitHeight();
+    void showFromTheStart();
 
     design::DesignContext& context_;
     bool finished_ = false;

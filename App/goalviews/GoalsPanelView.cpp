@@ -187,7 +187,6 @@ void GoalsPanelView::rebuild()
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* list = new QWidget(scroll);
-        list->setAutoFillBackground(false);
         scroll->viewport()->setAutoFillBackground(false);
         auto* sections = new QVBoxLayout(list);
         // A goal row's hover reaches 4 beyond its content on either side:
@@ -198,6 +197,8 @@ void GoalsPanelView::rebuild()
         buildSections(sections);
         sections->addStretch(1);
         scroll->setWidget(list);
+        // setWidget turns the fill back on; the panel's ground shows through.
+        list->setAutoFillBackground(false);
         column->addWidget(scroll, 1);
         if (hasGoals()) {
             // The footer: when the next review is, and a way to start one.
@@ -562,7 +563,15 @@ void GoalsPanelView::commitRename()
         return;
     const RenameState ended = *rename_;
     rename_.reset();
-    focusedRowKey_ = ended.key;
+    // Return ends the rename with the keyboard on its row; a click into
+    // another field leaves the keyboard where the user put it.
+    const GoalRowView* renamed = row(ended.key);
+    if (renamed && renamed->renameField() && renamed->renameField()->hasFocus()) {
+        focusedRowKey_ = ended.key;
+    } else if (!qobject_cast<GoalRowView*>(QApplication::focusWidget())) {
+        focusedRowKey_.reset();
+        sources_.sidebar.setGoalRowKeyFocused(false);
+    }
     scheduleRebuild();
     const QString title = ended.draft.trimmed();
     if (title.isEmpty() || title == ended.original)

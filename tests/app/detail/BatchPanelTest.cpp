@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 
 namespace wendril::test {
 namespace {
@@ -51,6 +52,42 @@ TEST_F(BatchPanelTest, AHoveredButtonWearsTheIconButtonWash)
     EXPECT_NE(hovered.pixelColor(inWash), resting.pixelColor(inWash));
     EXPECT_EQ(hovered.pixelColor(pastWash), resting.pixelColor(pastWash)) << "the row itself has no fill";
     QCursor::setPos(QPoint(5000, 5000));
+}
+
+// The panel's and the move picker's lists draw no ground of their own: the
+// panel's ground and the picker's card show through, in either scheme.
+TEST_F(BatchPanelTest, TheListsDrawNoGroundOfTheirOwn)
+{
+    insert(task("a"), task("b"));
+    const auto emptyPoint = [](QWidget* owner) {
+        auto* scroll = owner->findChild<QScrollArea*>();
+        EXPECT_TRUE(scroll && scroll->widget());
+        // Near the bottom-right corner of what the list shows, clear of its rows' texts.
+        QWidget* shown = scroll->viewport();
+        return shown->mapTo(owner, QPoint(shown->width() - 6, shown->height() - 3));
+    };
+    for (design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Light ? "light" : "dark");
+        design.context.setScheme(scheme);
+        showBatch({"a", "b"});
+        QImage drawn(batch->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        batch->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QPoint empty = emptyPoint(batch);
+        EXPECT_EQ(drawn.pixelColor(empty).alpha(), 0) << "the panel's list: " << drawn.pixelColor(empty).name().toStdString();
+
+        BatchMovePickerView picker(state->sidebarVM(), state->db(), state->drops(), design.context,
+            state->selection().selectedTaskIds(), [] {});
+        picker.show();
+        spin(20);
+        const QImage card = picker.grab().toImage();
+        const QPoint inList = emptyPoint(&picker);
+        // The card beside the header's title, right of "Move to...".
+        const QPoint beside(picker.width() - 24, 6);
+        EXPECT_EQ(card.pixelColor(inList * int(card.devicePixelRatio())).name(),
+            card.pixelColor(beside * int(card.devicePixelRatio())).name())
+            << "the picker's list shows the card";
+    }
 }
 
 TEST_F(BatchPanelTest, ButtonsFollowWhatIsSelected)

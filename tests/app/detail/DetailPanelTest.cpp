@@ -368,6 +368,55 @@ TEST_F(DetailPanelTest, ReturnSavesAtOnceAndMovesIntoTheNotes)
     EXPECT_EQ(storedNotes("t"), "Ask about Friday.");
 }
 
+// A title that wraps grows the field downwards and reads from its first
+// word and first letter: after Return, when the task is picked again, pasted
+// whole, and in the task's next panel.
+TEST_F(DetailPanelTest, AWrappingTitleReadsFromItsFirstWord)
+{
+    insert(task("t", "Write"), task("u", "Pay rent"));
+    show("t");
+    const auto readsFromTheStart = [&](const char* when, bool whole = true) {
+        SCOPED_TRACE(when);
+        DetailTitleField* field = panel->titleField();
+        spin(10);
+        EXPECT_EQ(field->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(field->horizontalScrollBar()->value(), 0);
+        // The first letter stands at the viewport's top-left corner, the
+        // last line inside it.
+        EXPECT_EQ(field->cursorForPosition(QPoint(1, 1)).position(), 0);
+        if (!whole)
+            return;
+        QTextCursor end = field->textCursor();
+        end.movePosition(QTextCursor::End);
+        EXPECT_LE(field->cursorRect(end).bottom(), field->viewport()->height());
+        EXPECT_GE(field->cursorRect(end).top(), 0);
+    };
+    typeInTitle(" the quarterly report for the board with charts, the budget summary and the hiring plan for next spring");
+    QTest::keyClick(panel->titleField(), Qt::Key_Return);
+    ASSERT_GE(panel->titleField()->height(), 3 * QFontMetrics(panel->titleField()->font()).lineSpacing()) << "it wraps";
+    readsFromTheStart("after Return");
+    state->selection().selectTask("t");
+    readsFromTheStart("picked again");
+    state->selection().selectTask("u");
+    state->selection().selectTask("t");
+    readsFromTheStart("picked again after another");
+
+    QString pasted;
+    while (pasted.size() < 5000)
+        pasted += QStringLiteral("Quarterly%1 ").arg(pasted.size());
+    pasted = pasted.left(5000).trimmed();
+    QApplication::clipboard()->setText(pasted);
+    focusTitle();
+    panel->titleField()->selectAll();
+    QTest::keyClick(panel->titleField(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(panel->titleField()->toPlainText(), pasted);
+    QTest::keyClick(panel->titleField(), Qt::Key_Return);
+    readsFromTheStart("pasted", false);
+    ASSERT_EQ(storedTitle("t"), pasted);
+    show("t");
+    readsFromTheStart("reopened", false);
+}
+
 TEST_F(DetailPanelTest, AnEmptiedTitleRevertsWhenLeft)
 {
     insert(task("t", "Water the plants"));

@@ -22,6 +22,8 @@
 #include "stores/SidebarViewModel.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace wendril::test {
@@ -256,6 +258,74 @@ TEST_F(GoalsPanel, RenamingInPlaceSavesATrimmedChangedTitleOnly)
             << storedGoal(QStringLiteral("g"))->description.toStdString();
     }
     EXPECT_TRUE(toasts().isEmpty());
+}
+
+// Clicking into another field while renaming saves the draft and leaves the
+// keyboard in that field; Return ends the rename with the keyboard on the row.
+TEST_F(GoalsPanel, ClickingAnotherFieldWhileRenamingSavesAndKeepsTheKeyboardThere)
+{
+    insert(yearGoal("g", "Paint the house"));
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* other = new QLineEdit(&host);
+    column->addWidget(other);
+    auto* panel = new GoalsPanelView(wendril::window::goalsPanelSources(*state), design.context, dialogs, &host);
+    column->addWidget(panel, 1);
+    host.resize(420, 760);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_TRUE(until([&] { return panel->viewModel().hasAnswered() && panel->row(QStringLiteral("g")); }));
+    const auto renameTo = [&](const QString& title) {
+        QTest::mouseClick(panel->row(QStringLiteral("g"))->titleButton(), Qt::LeftButton);
+        EXPECT_TRUE(until([&] {
+            GoalRowView* now = panel->row(QStringLiteral("g"));
+            return now && now->renameField() && now->renameField()->hasFocus();
+        }));
+        QLineEdit* field = panel->row(QStringLiteral("g"))->renameField();
+        field->selectAll();
+        QTest::keyClicks(field, title);
+    };
+    const auto renameEnded = [&](const QString& title) {
+        return until([&] {
+            GoalRowView* now = panel->row(QStringLiteral("g"));
+            return now && !now->renameField() && storedGoal(QStringLiteral("g"))->description == title;
+        });
+    };
+
+    renameTo(QStringLiteral("Paint 3 rooms"));
+    QTest::mouseClick(other, Qt::LeftButton, {}, other->rect().center());
+    ASSERT_TRUE(renameEnded(QStringLiteral("Paint 3 rooms")));
+    QTest::qWait(1);
+    EXPECT_EQ(QApplication::focusWidget(), other) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "");
+    QTest::keyClicks(QApplication::focusWidget(), "Buy paint");
+    EXPECT_EQ(other->text(), QStringLiteral("Buy paint")) << "the typing landed in the field clicked";
+
+    renameTo(QStringLiteral("Paint 4 rooms"));
+    QTest::keyClick(panel->row(QStringLiteral("g"))->renameField(), Qt::Key_Return);
+    ASSERT_TRUE(renameEnded(QStringLiteral("Paint 4 rooms")));
+    EXPECT_TRUE(until([&] { return QApplication::focusWidget() == panel->row(QStringLiteral("g")); }))
+        << "Return leaves the keyboard on the row";
+}
+
+// The list draws no ground of its own (no grey band between the header and
+// the footer), in either scheme.
+TEST_F(GoalsPanel, TheListDrawsNoGroundOfItsOwn)
+{
+    insertFullYear();
+    for (design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Light ? "light" : "dark");
+        design.context.setScheme(scheme);
+        const auto panel = open();
+        auto* scroll = panel->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll && scroll->widget());
+        QImage drawn(panel->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        panel->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Below the last row, in the list's bottom margin.
+        const QPoint empty = scroll->widget()->mapTo(panel.get(), QPoint(scroll->widget()->width() / 2, scroll->widget()->height() - 4));
+        EXPECT_EQ(drawn.pixelColor(empty).alpha(), 0) << "the list filled its ground: " << drawn.pixelColor(empty).name().toStdString();
+    }
 }
 
 TEST_F(GoalsPanel, TheMenusOfOpenAndClosedGoals)

@@ -518,6 +518,10 @@ TEST_F(WeeklyReviewSheetTest, TheEmptyWeekTheReceiptAndTheFooter)
             };
             EXPECT_NEAR(baseline(total), baseline(count), 1);
             EXPECT_TRUE(count->hasEqualWidthDigits() && total->hasEqualWidthDigits()) << "counts in even digits";
+            // The count's frame is its text's, 4 before its total's.
+            EXPECT_EQ(count->width(), int(std::ceil(count->fullWidth())));
+            EXPECT_EQ(total->mapTo(sheet, QPoint(0, 0)).x() - count->mapTo(sheet, QPoint(count->width(), 0)).x(), 4)
+                << "the count and its total stand 4 apart";
         }
         const QWidget* footer = sheet->doneButton()->parentWidget();
         const QImage card = sheet->grab().toImage();
@@ -630,6 +634,27 @@ TEST_F(WeeklyReviewSheetTest, TheEyebrowIsTrackedTheCountsKeepToTheirEdgeAndClos
         }
     }
     EXPECT_GT(counts, 0);
+    // A count's digits are drawn in even cells: "111" takes the room of
+    // "888", so their ink stands centred on the same point.
+    design::ElidedLabel* count = nullptr;
+    for (auto* label : sheet->findChildren<design::ElidedLabel*>())
+        if (label->isVisibleTo(sheet.get()) && label->width() == 30 && !label->text().isEmpty())
+            count = label;
+    ASSERT_TRUE(count);
+    const auto inkCentre = [&](const QString& text) {
+        count->setText(text);
+        const QImage image = wendril::test::drawnOver(count, Qt::white);
+        int first = image.width();
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 200) {
+                    first = std::min(first, x);
+                    last = x;
+                }
+        return (first + last) / 2.0 / image.devicePixelRatio();
+    };
+    EXPECT_NEAR(inkCentre(QStringLiteral("111")), inkCentre(QStringLiteral("888")), 1.0) << "digits of even widths";
     expectIconButtonWash(sheet->closeButton());
     sheet.reset();
     state->reviews().closeWeeklyReview();

@@ -1388,6 +1388,7 @@ TEST_F(DayPagePlan, EveryItemOfASuggestedTasksMenuClickedDoesWhatItSays)
 
 TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)
 {
+    design.context.setScheme(design::ColorScheme::Light);
     CalendarEvent meeting;
     meeting.id = "m";
     meeting.summary = "Standup";
@@ -1438,7 +1439,7 @@ TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)
     // Left on screen while the scheme changes, its middle dots take the new
     // scheme's colour.
     const QColor lightDot = design.context.color(design.context.palette().textDisabled);
-    design.context.setScheme(design.context.isDark() ? design::ColorScheme::Light : design::ColorScheme::Dark);
+    design.context.setScheme(design::ColorScheme::Dark);
     settle();
     const QColor dot = design.context.color(design.context.palette().textDisabled);
     const QColor ground = design.context.color(design.context.palette().bgSecondary);
@@ -1449,7 +1450,16 @@ TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)
             continue;
         ++dots;
         const QRect area(label->mapTo(&strip, QPoint()), label->size());
-        EXPECT_EQ(drawnIn(image, area, {over(lightDot, ground), over(dot, ground)}), 1) << "dot " << dots;
+        // The glyph is too small for a pixel of its full colour: its
+        // strongest pixel stands no farther from the ground than the
+        // scheme's colour does, where the old colour's stands far beyond.
+        int strongest = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                strongest = std::max(strongest, distance(image.pixelColor(x, y), ground));
+        EXPECT_GT(strongest, 0) << "dot " << dots << " is drawn";
+        EXPECT_LE(strongest, distance(over(dot, ground), ground) + 12) << "dot " << dots;
+        EXPECT_GT(distance(over(lightDot, ground), ground), distance(over(dot, ground), ground) + 60);
     }
     EXPECT_EQ(dots, 2) << "after the due chip and between the two events";
 }

@@ -332,9 +332,14 @@ QLabel* separator(QWidget* parent, DesignContext& context)
 {
     auto* dot = new QLabel(QStringLiteral("·"), parent);
     dot->setFont(DSFont::smRegular());
-    QPalette palette = dot->palette();
-    palette.setColor(QPalette::WindowText, context.color(context.palette().textDisabled));
-    dot->setPalette(palette);
+    // Recoloured with each change of scheme while it is shown.
+    const auto tint = [dot, &context] {
+        QPalette palette = dot->palette();
+        palette.setColor(QPalette::WindowText, context.color(context.palette().textDisabled));
+        dot->setPalette(palette);
+    };
+    tint();
+    QObject::connect(&context, &DesignContext::appearanceChanged, dot, tint);
     // It only separates: not read.
     design::setHiddenFromAccessibility(dot, true);
     return dot;

@@ -11,7 +11,9 @@
 #include "planning/DayPlanBuckets.h"
 #include "planning/PastDay.h"
 #include "platform/Clock.h"
+#include "models/WendrilTask.h"
 #include "rows/CheckboxView.h"
+#include "rows/TaskRowView.h"
 #include "state/SelectionState.h"
 #include "state/SessionStatus.h"
 #include "stores/PastDayViewModel.h"
@@ -108,6 +110,11 @@ PastTaskRow::PastTaskRow(DesignContext& context, const PastDayEntry& entry, bool
             : entry.title + QStringLiteral(", ") + PastDayRules::badge(entry.outcome));
     if (isInteractive && entry.outcome.kind == Kind::carried && onCarriedToggle) {
         checkbox_ = new rows::CheckboxView(context, rows::CheckboxState::Unchecked, std::move(onCarriedToggle), {}, this);
+        // Read as a task row's open box is: the carried task is still open.
+        WendrilTask open;
+        open.id = entry.id;
+        open.title = entry.title;
+        checkbox_->setAccessibleName(rows::TaskRowText::checkboxLabel(open));
         // The box at 12, its glow round it.
         const QRect box = checkbox_->boxRect();
         checkbox_->move(12 - box.x(), (40 - box.height()) / 2 - box.y());
@@ -300,9 +307,14 @@ void PastDayView::rebuild()
         footer->setAlignment(Qt::AlignCenter);
         footer->setFont(DSFont::smRegular());
         footer->setContentsMargins(0, 16, 0, 16);
-        QPalette palette = footer->palette();
-        palette.setColor(QPalette::WindowText, context_.color(context_.palette().textTertiary));
-        footer->setPalette(palette);
+        // Recoloured with each change of scheme while it is shown.
+        const auto tint = [this, footer] {
+            QPalette palette = footer->palette();
+            palette.setColor(QPalette::WindowText, context_.color(context_.palette().textTertiary));
+            footer->setPalette(palette);
+        };
+        tint();
+        connect(&context_, &DesignContext::appearanceChanged, footer, tint);
         stack->addWidget(footer);
         stack->addStretch(1);
         scroll->setWidget(inner);

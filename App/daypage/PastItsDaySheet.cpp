@@ -141,13 +141,25 @@ void PastItsDayFooterChip::paintEvent(QPaintEvent*)
 
 namespace {
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+// The widget's palette colour takes the role's value for the scheme in
+// effect, now and after each change of scheme while it is shown.
+void tint(QWidget* widget, QPalette::ColorRole colorRole, DesignContext& context, SchemePair ThemePalette::* role)
+{
+    const auto apply = [widget, colorRole, &context, role] {
+        QPalette palette = widget->palette();
+        palette.setColor(colorRole, context.color(context.palette().*role));
+        widget->setPalette(palette);
+    };
+    apply();
+    QObject::connect(&context, &DesignContext::appearanceChanged, widget, apply);
+}
+
+QLabel* label(const QString& text, const QFont& font, DesignContext& context, SchemePair ThemePalette::* role,
+    QWidget* parent)
 {
     auto* line = new QLabel(text, parent);
     line->setFont(font);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, color);
-    line->setPalette(palette);
+    tint(line, QPalette::WindowText, context, role);
     return line;
 }
 
@@ -171,10 +183,10 @@ PastItsDaySheet::PastItsDaySheet(Sources sources, DesignContext& context, QWidge
     header->setSpacing(8);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    auto* title = label(PastItsDay::title, DSFont::lgSemibold(), context_.color(context_.palette().textPrimary), this);
+    auto* title = label(PastItsDay::title, DSFont::lgSemibold(), context_, &ThemePalette::textPrimary, this);
     design::setAccessibleRole(title, QAccessible::Heading);
     titles->addWidget(title);
-    summary_ = label(QString(), DSFont::smRegular(), context_.color(context_.palette().textSecondary), this);
+    summary_ = label(QString(), DSFont::smRegular(), context_, &ThemePalette::textSecondary, this);
     summary_->setWordWrap(true);
     titles->addWidget(summary_);
     header->addLayout(titles, 1);
@@ -194,13 +206,11 @@ PastItsDaySheet::PastItsDaySheet(Sources sources, DesignContext& context, QWidge
     footer_ = new QWidget(this);
     footer_->setObjectName(QStringLiteral("footer"));
     footer_->setAutoFillBackground(true);
-    QPalette footerPalette = footer_->palette();
-    footerPalette.setColor(QPalette::Window, context_.color(context_.palette().bgSecondary));
-    footer_->setPalette(footerPalette);
+    tint(footer_, QPalette::Window, context_, &ThemePalette::bgSecondary);
     auto* footerRow = new QHBoxLayout(footer_);
     footerRow->setContentsMargins(24, 16, 24, 16);
     footerRow->setSpacing(8);
-    status_ = label(QString(), DSFont::smRegular(), context_.color(context_.palette().textSecondary), footer_);
+    status_ = label(QString(), DSFont::smRegular(), context_, &ThemePalette::textSecondary, footer_);
     status_->setObjectName(QStringLiteral("footerStatus"));
     status_->setMinimumWidth(40);
     footerRow->addWidget(status_, 1);

@@ -218,6 +218,41 @@ class Gallery:
                 extra()
         return go
 
+    def repeat_off_its_choice(self, row):
+        """The row's task given a repeat through its picker, the picker opened
+        again and the keyboard moved below the presets: the current preset
+        shows its checkmark while the highlight stands on another row, where
+        a picker reading both as selected shows two selected rows."""
+        def go():
+            s = self.session
+            self.select(row)
+            if s.find(role="push button", contains="Repeat: ") is None:
+                target = s.wait_for(role="push button", contains="Add repeat")
+                self.open_window(lambda: s.click(target), "the Repeat picker")
+                s.click(s.wait_for(role="push button", contains="Every Day"))
+                s.wait_for(role="push button", contains="Repeat: ")
+                time.sleep(0.5)
+            target = s.wait_for(role="push button", contains="Repeat: ")
+            self.open_window(lambda: s.click(target), "the Repeat picker")
+            for _ in range(6):
+                s.key("Down")
+            time.sleep(0.3)
+        return go
+
+    def past_day(self):
+        """The day before today, from Today's header."""
+        s = self.session
+        s.chord("Ctrl", "2")
+        s.click(s.wait_for(role="push button", name="Previous day"))
+        s.wait_for(contains="Planned ")
+
+    def back_to_today(self):
+        s = self.session
+        back = s.find(role="push button", name="Jump to today")
+        if back is not None:
+            s.click(back)
+        s.wait_for(role="push button", contains="DAILY BIG 3")
+
     def custom_repeat(self):
         s = self.session
         custom = s.wait_for(contains="Custom")
@@ -300,6 +335,9 @@ class Gallery:
         if back is not None:
             s.click(back)
             s.wait_for(**today)
+        # The day before: its carried rows' boxes, its counts line.
+        self.step("page-past-day", self.past_day)
+        self.back_to_today()
         self.step("panel-goals", lambda: (s.chord("Ctrl", "0"), s.wait_for(contains="Add a goal")))
 
         # Every picker, from the detail panel.
@@ -312,6 +350,8 @@ class Gallery:
         self.step("picker-repeat", self.picker(row, "Add repeat"))
         self.step("picker-repeat-custom", self.picker(row, "Add repeat", self.custom_repeat))
         self.step("menu-task", self.context_menu(row))
+        # Last of the pickers, as it gives a task of the sample a repeat.
+        self.step("picker-repeat-moved", self.repeat_off_its_choice("Buy groceries"))
         self.step("menu-go", self.menu("Go"))
 
         # Sheets and bars.

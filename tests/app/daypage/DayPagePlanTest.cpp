@@ -13,6 +13,7 @@
 
 #include "api/ResponseEnvelopes.h"
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/menus/TaskMenuCases.h"
 #include "app/state/SessionFixture.h"
@@ -1387,6 +1388,7 @@ TEST_F(DayPagePlan, EveryItemOfASuggestedTasksMenuClickedDoesWhatItSays)
 
 TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)
 {
+    design.context.setScheme(design::ColorScheme::Light);
     CalendarEvent meeting;
     meeting.id = "m";
     meeting.summary = "Standup";
@@ -1433,6 +1435,33 @@ TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)
     QTest::mouseClick(standup, Qt::LeftButton);
     QTest::mouseClick(strip.pills()[1], Qt::LeftButton);
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/standup")}) << "an event without a link opens nothing";
+
+    // Left on screen while the scheme changes, its middle dots take the new
+    // scheme's colour.
+    const QColor lightDot = design.context.color(design.context.palette().textDisabled);
+    design.context.setScheme(design::ColorScheme::Dark);
+    settle();
+    const QColor dot = design.context.color(design.context.palette().textDisabled);
+    const QColor ground = design.context.color(design.context.palette().bgSecondary);
+    const QImage image = drawnOver(&strip, ground);
+    int dots = 0;
+    for (QLabel* label : strip.findChildren<QLabel*>()) {
+        if (label->text() != QStringLiteral("·") || !label->isVisibleTo(&strip))
+            continue;
+        ++dots;
+        const QRect area(label->mapTo(&strip, QPoint()), label->size());
+        // The glyph is too small for a pixel of its full colour: its
+        // strongest pixel stands no farther from the ground than the
+        // scheme's colour does, where the old colour's stands far beyond.
+        int strongest = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                strongest = std::max(strongest, distance(image.pixelColor(x, y), ground));
+        EXPECT_GT(strongest, 0) << "dot " << dots << " is drawn";
+        EXPECT_LE(strongest, distance(over(dot, ground), ground) + 12) << "dot " << dots;
+        EXPECT_GT(distance(over(lightDot, ground), ground), distance(over(dot, ground), ground) + 60);
+    }
+    EXPECT_EQ(dots, 2) << "after the due chip and between the two events";
 }
 
 // When its event stops being current, a swollen dot eases back to rest
@@ -1974,6 +2003,200 @@ TEST_F(DayPagePlan, SOpensOneRowsPickerOrTheBatchPickerAndAnOpenPickerPassesKeys
     sheet.pickBatchDay(day(3));
     EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::NewDay, 2));
     ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().isEmpty(); }));
+}
+
+// --- a past day's rows as drawn -----------------------------------------------------------
+
+// Each outcome's row as it is drawn: the title greyed and struck through for
+// what was done or let go, in the primary text colour and whole otherwise.
+// The title's gap of spaces is crossed only by a strike-through line.
+TEST(PastTaskRowDrawing, EachOutcomesTitleIsStruckAndGreyedAsDrawn)
+{
+    design::test::Design design;
+    design.context.setScheme(design::ColorScheme::Light);
+    const ThemePalette& palette = design.context.palette();
+    const QColor ground = design.context.color(palette.bgSecondary);
+    const QColor primary = design.context.color(palette.textPrimary);
+    const QColor tertiary = design.context.color(palette.textTertiary);
+    const struct {
+        const char* name;
+        DayOutcome outcome;
+        bool struck;
+    } cases[] = {
+        {"moved", DayOutcome::moved(utc(2026, 3, 3, 0, 0, 0)), false},
+        {"moved, no date", DayOutcome::moved(std::nullopt), false},
+        {"completed", DayOutcome::completed(), true},
+        {"done later", DayOutcome{DayOutcome::Kind::doneLate, {}}, true},
+        {"let go", DayOutcome::canceled(), true},
+        {"carried", DayOutcome{DayOutcome::Kind::carried, {}}, false},
+    };
+    const QString title = QStringLiteral("H") + QString(12, QLatin1Char(' ')) + QStringLiteral("H");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PastTaskRow row(design.context, {"t", title, c.outcome, DayPageSection::other, 0, false}, false, [] {}, [] {});
+        row.resize(600, 40);
+        const QImage image = drawnOver(&row, ground);
+        // The title starts after the 14-point mark and its 8-point gap.
+        const QFontMetrics metrics(design::DSFont::mdRegular());
+        const int left = 12 + 14 + 8;
+        const QRect text(left, 0, metrics.horizontalAdvance(title), 40);
+        EXPECT_EQ(drawnIn(image, text, {primary, tertiary}), c.struck ? 1 : 0) << "the title's colour";
+        const int gapStart = left + metrics.horizontalAdvance(QStringLiteral("H")) + 3;
+        const QRect gap(gapStart, 0, metrics.horizontalAdvance(QString(12, QLatin1Char(' '))) - 6, 40);
+        const QColor ink = c.struck ? tertiary : primary;
+        EXPECT_EQ(distance(closest(image, gap, over(ink, ground)), over(ink, ground)) < 40, c.struck)
+            << "a line across the gap between the words";
+    }
+}
+
+// The carried row's box on the unresolved day before reads as a task row's
+// open box does, and a click on it completes the task.
+TEST_F(DayPagePlan, APastDaysCarriedBoxIsNamedAsATaskRowsAndCompletesOnAClick)
+{
+    insertTasks({"left"});
+    planYesterday({{QStringLiteral("left"), DayPageSection::big3}});
+    std::unique_ptr<PastDayView> past = showYesterday();
+    rows::CheckboxView* box = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        const QList<PastTaskRow*> rows = past->rows();
+        box = rows.size() == 1 ? rows.front()->checkbox() : nullptr;
+        return box != nullptr;
+    }));
+    QAccessibleInterface* node = accessible(box);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->text(QAccessible::Name), "Mark as complete");
+    EXPECT_TRUE(reachedFrom(past.get(), box));
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->boxRect().center());
+    const auto stored = [&] {
+        return state->db().dbWriter().read([&](Database& db) { return wendril::Records::fetchByKey<WendrilTask>(db, "left"); });
+    };
+    EXPECT_TRUE(waitFor([&] { return stored() && stored()->completed; }));
+}
+
+// A past day's counts line, left open while the scheme changes, is drawn in
+// the new scheme's colour.
+TEST_F(DayPagePlan, APastDaysFooterFollowsASchemeChangeWhileShown)
+{
+    design.context.setScheme(design::ColorScheme::Light);
+    insertTasks({"left"});
+    planYesterday({{QStringLiteral("left"), DayPageSection::big3}});
+    std::unique_ptr<PastDayView> past = showYesterday();
+    QLabel* footer = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (footer = past->findChild<QLabel*>(QStringLiteral("pastDayFooter"))); }));
+    const QColor light = design.context.color(design.context.palette().textTertiary);
+    design.context.setScheme(design::ColorScheme::Dark);
+    settle();
+    const QColor dark = design.context.color(design.context.palette().textTertiary);
+    const QImage image = drawnOver(past.get(), Qt::magenta);
+    const QRect area(footer->mapTo(past.get(), QPoint()), footer->size());
+    const QColor ground = design.context.color(design.context.palette().bgSecondary);
+    EXPECT_EQ(image.pixelColor(area.topLeft()), ground);
+    EXPECT_EQ(drawnIn(image, area, {over(light, ground), over(dark, ground)}), 1);
+}
+
+// A failed bring to today says so and never says it was brought.
+TEST_F(DayPagePlan, APastDaysFailedBringShowsItsErrorNotAReceipt)
+{
+    insertTasks({"left"});
+    planYesterday({{QStringLiteral("left"), DayPageSection::big3}});
+    std::unique_ptr<PastDayView> past = showYesterday();
+    QMenu* menu = openPastTaskMenu(*past, QStringLiteral("left"));
+    ASSERT_TRUE(menu);
+    // Gone on another device while the menu is open.
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 'left'")); });
+    const size_t before = state->toastManager().toasts().size();
+    ASSERT_TRUE(menuclicks::choose(menu, QStringLiteral("Bring to today")));
+    settle();
+    ASSERT_EQ(state->toastManager().toasts().size(), before + 1);
+    EXPECT_EQ(state->toastManager().toasts().back().message, "Couldn't bring the task to today.");
+}
+
+// A chip's write that fails says why and leaves no receipt: the footer
+// keeps saying what is selected.
+TEST_F(DayPagePlan, TheSheetsFailedWriteShowsItsErrorNotAReceipt)
+{
+    for (const PastItsDay::Action action :
+        {PastItsDay::Action::Today, PastItsDay::Action::Someday, PastItsDay::Action::LetGo}) {
+        SCOPED_TRACE(PastItsDay::Actions::label(action).toStdString());
+        state->db().dbWriter().write([&](Database& db) {
+            WendrilTask t = task(QStringLiteral("p1"), QStringLiteral("Passed one"));
+            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
+            wendril::Records::save(db, t);
+        });
+        ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 1; }));
+        QWidget window;
+        state->sidebar().setMainWindow(&window);
+        state->sidebar().setPastItsDayPresented(true);
+        PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
+        sheet.show();
+        settle();
+        sheet.tap(QStringLiteral("p1"), {});
+        ASSERT_TRUE(sheet.chip(action)->isEnabled());
+        // Removed elsewhere a moment before the click.
+        state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 'p1'")); });
+        const size_t before = state->toastManager().toasts().size();
+        QTest::mouseClick(sheet.chip(action), Qt::LeftButton);
+        EXPECT_FALSE(sheet.receipt());
+        EXPECT_EQ(sheet.footerStatus(), "1 selected");
+        ASSERT_EQ(state->toastManager().toasts().size(), before + 1) << "the error is shown";
+        EXPECT_FALSE(state->toastManager().toasts().back().message.isEmpty());
+        state->sidebar().setPastItsDayPresented(false);
+        ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 0; }));
+    }
+}
+
+// The sheet left open while the scheme changes: its title, summary, footer
+// ground and status are drawn in the new scheme's colours.
+TEST_F(DayPagePlan, TheSheetsTextsAndFooterFollowASchemeChangeWhileShown)
+{
+    design.context.setScheme(design::ColorScheme::Light);
+    state->db().dbWriter().write([&](Database& db) {
+        WendrilTask t = task(QStringLiteral("p1"), QStringLiteral("Passed one"));
+        t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
+        wendril::Records::save(db, t);
+    });
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 1; }));
+    QWidget window;
+    state->sidebar().setMainWindow(&window);
+    state->sidebar().setPastItsDayPresented(true);
+    PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
+    sheet.show();
+    settle();
+    const ThemePalette& palette = design.context.palette();
+    const QColor lightPrimary = design.context.color(palette.textPrimary);
+    const QColor lightSecondary = design.context.color(palette.textSecondary);
+    const QColor lightFooter = design.context.color(palette.bgSecondary);
+    design.context.setScheme(design::ColorScheme::Dark);
+    settle();
+    const QColor darkPrimary = design.context.color(palette.textPrimary);
+    const QColor darkSecondary = design.context.color(palette.textSecondary);
+    const QColor darkFooter = design.context.color(palette.bgSecondary);
+    const QColor sheetGround = design.context.color(palette.bgPrimary);
+    const QImage image = drawnOver(&sheet, Qt::magenta);
+    const auto areaOf = [&](QWidget* widget) { return QRect(widget->mapTo(&sheet, QPoint()), widget->size()); };
+    QLabel* title = nullptr;
+    QLabel* summary = nullptr;
+    for (QLabel* label : sheet.findChildren<QLabel*>()) {
+        if (label->text() == PastItsDay::title)
+            title = label;
+        else if (label->text().startsWith(PastItsDay::summary(1)))
+            summary = label;
+    }
+    ASSERT_TRUE(title && summary);
+    EXPECT_EQ(drawnIn(image, areaOf(title), {over(lightPrimary, sheetGround), over(darkPrimary, sheetGround)}), 1)
+        << "the title";
+    EXPECT_EQ(drawnIn(image, areaOf(summary), {over(lightSecondary, sheetGround), over(darkSecondary, sheetGround)}), 1)
+        << "the summary";
+    QWidget* footer = sheet.footer();
+    ASSERT_TRUE(footer);
+    const QRect footerArea = areaOf(footer);
+    EXPECT_EQ(image.pixelColor(footerArea.left() + 2, footerArea.top() + 2), darkFooter) << "the footer's ground";
+    EXPECT_NE(darkFooter, lightFooter);
+    QLabel* status = sheet.findChild<QLabel*>(QStringLiteral("footerStatus"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(drawnIn(image, areaOf(status), {over(lightSecondary, darkFooter), over(darkSecondary, darkFooter)}), 1)
+        << "the status";
+    state->sidebar().setPastItsDayPresented(false);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "pickers/SharedCalendarView.h"
 #include "pickers/SchedulePickerView.h"
 
+#include "app/design/ScreenshotPixels.h"
 #include "app/rows/RowFixtures.h"
 #include "app/state/AppStateFixture.h"
 #include "design/AccessibilityActions.h"
@@ -159,6 +160,56 @@ TEST(CalendarEventRow, CurrentPulsesPastDimsAndAClickOpensTheLink)
     later.show();
     EXPECT_TRUE(later.isPast());
     EXPECT_FALSE(later.isPulsing()) << "not current when it came on screen";
+}
+
+// The row as drawn: the title in its tone's colour, and the whole line of an
+// event that is over at 0.4 of its full strength, read from the dot's pixel
+// against the ground.
+TEST(CalendarEventRow, ThePastLineIsDrawnAtFourTenthsAndTheTitleInItsTone)
+{
+    design::test::Design design;
+    const ThemePalette& palette = design.context.palette();
+    const QColor ground = design.context.color(palette.bgPrimary);
+    FixedClock clock(utc(2026, 3, 10, 12, 0, 0));
+    CalendarEvent event;
+    event.id = "e";
+    event.startAt = utc(2026, 3, 10, 14, 0, 0);
+    event.endAt = utc(2026, 3, 10, 15, 0, 0);
+    const struct {
+        const char* name;
+        const char* summary;
+        std::optional<QString> type;
+        QColor colour;
+    } tones[] = {
+        {"plain", "Design sync", std::nullopt, design.context.color(palette.textSecondary)},
+        {"focus", "Deep work", QStringLiteral("focusTime"), design.context.color(palette.accentPrimary)},
+        {"out of office", "OOO dentist", std::nullopt, design.context.color(palette.warningText)},
+    };
+    std::vector<QColor> colours;
+    for (const auto& tone : tones)
+        colours.push_back(over(tone.colour, ground));
+    for (size_t i = 0; i < std::size(tones); ++i) {
+        SCOPED_TRACE(tones[i].name);
+        event.summary = QString::fromUtf8(tones[i].summary);
+        event.eventType = tones[i].type;
+        CalendarEventRowView row(design.context, clock, [] { return englishUtc(); }, event);
+        row.resize(400, 28);
+        const QImage image = drawnOver(&row, ground);
+        // The title starts after the dot, the 110-point time column and their gaps.
+        EXPECT_EQ(drawnIn(image, QRect(6 + 8 + 110 + 8, 0, 120, 28), colours), int(i));
+    }
+    // The dot's centre, at full strength and once the event is over.
+    event.summary = QStringLiteral("Design sync");
+    event.eventType.reset();
+    const QColor dot(66, 133, 244);
+    for (const auto& [at, strength] : {std::pair{utc(2026, 3, 10, 12, 0, 0), 1.0}, std::pair{utc(2026, 3, 10, 16, 0, 0), 0.4}}) {
+        clock.set(at);
+        CalendarEventRowView row(design.context, clock, [] { return englishUtc(); }, event);
+        row.resize(400, 28);
+        const QColor drawn = drawnOver(&row, ground).pixelColor(3, 14);
+        EXPECT_NEAR(double(ground.red() - drawn.red()) / (ground.red() - dot.red()), strength, 0.03);
+        EXPECT_NEAR(double(ground.green() - drawn.green()) / (ground.green() - dot.green()), strength, 0.05);
+    }
 }
 
 TEST(ViewSubtitleTest, SeenOnceThenOnTitleHover)

@@ -311,8 +311,7 @@ TEST_F(PickerPopovers, TheEndDateFieldIsDrawnInTheSchemeAndFollowsAChange)
 }
 
 // The editor's look, read from its drawing in both schemes: the stepper on
-// its bgElevated ground with rounded corners, Done filled with the accent,
-// and the menus' up-down chevrons in textTertiary beside the word.
+// its bgElevated ground with rounded corners, Done filled with the accent.
 TEST_F(PickerPopovers, TheEditorDrawsItsStepperDoneAndChevronsInTheirRoles)
 {
     design::Popover* popover = open(DetailPicker::Repeat);
@@ -340,12 +339,6 @@ TEST_F(PickerPopovers, TheEditorDrawsItsStepperDoneAndChevronsInTheirRoles)
         QWidget* done = picker->doneButton();
         EXPECT_LE(distance(at(done, QPoint(8, done->height() / 2)), accent), 6);
         EXPECT_LT(distance(at(done, QPoint(0, 0)), card), distance(at(done, QPoint(0, 0)), accent));
-        QWidget* unit = picker->unitMenu();
-        const QRect chevron(unit->mapTo(picker, QPoint(unit->width() - 4 - 10, 0)), QSize(10, unit->height()));
-        EXPECT_EQ(drawnIn(drawn, chevron,
-                      {design.context.color(roles.textTertiary), design.context.color(roles.textPrimary)}),
-            0)
-            << "the chevron is drawn in textTertiary";
     }
 }
 

@@ -312,7 +312,7 @@ TEST_F(PickerPopovers, TheEndDateFieldIsDrawnInTheSchemeAndFollowsAChange)
 
 // The editor's look, read from its drawing in both schemes: the stepper on
 // its bgElevated ground with rounded corners, Done filled with the accent.
-TEST_F(PickerPopovers, TheEditorDrawsItsStepperDoneAndChevronsInTheirRoles)
+TEST_F(PickerPopovers, TheEditorDrawsItsStepperAndDoneInTheirRoles)
 {
     design::Popover* popover = open(DetailPicker::Repeat);
     ASSERT_TRUE(popover);

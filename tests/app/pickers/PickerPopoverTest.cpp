@@ -516,6 +516,8 @@ class PickerPopoverScreenshots : public PickerPopoverFixture,
                                  public ::testing::WithParamInterface<design::ColorScheme> {
 protected:
     PickerPopoverScreenshots() : PickerPopoverFixture(GetParam()) {}
+    // The program's colours for the toolkit's own controls, as at start.
+    design::SurfaceScheme surfaces{design.context};
     void SetUp() override
     {
         if (folder().isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))

@@ -595,7 +595,8 @@ void CommandBarView::pickMarker(const MarkerSuggestions::Item& item)
 bool CommandBarView::handleKey(QKeyEvent* event)
 {
     const int key = event->key();
-    const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
+    // Only Return: the keypad's Enter goes on to the field.
+    const bool isReturn = key == Qt::Key_Return;
     if (isReturn && event->isAutoRepeat())
         return false;
     if (markerAutocomplete_.isOpen()) {

@@ -100,6 +100,10 @@ QPalette tooltipPalette(const DesignContext& context)
 
 SurfaceScheme::SurfaceScheme(const DesignContext& context, QObject* parent) : QObject(parent), context_(context)
 {
+    // The application's palette is the scheme's while this lives, so a plain
+    // control (a date field, a spin box) in any window, popovers included, is
+    // drawn in the scheme; the one it had before comes back after.
+    connect(this, &QObject::destroyed, qApp, [before = QApplication::palette()] { QApplication::setPalette(before); });
     apply();
     connect(&context, &DesignContext::appearanceChanged, this, &SurfaceScheme::apply);
 }
@@ -109,6 +113,8 @@ void SurfaceScheme::apply()
     // The style first: making it the application's resets the palettes.
     ScrollBarStyle& style = ScrollBarStyle::installed();
     style.setColors(ScrollBarStyle::colorsOf(context_));
+    // Then the application's, which drops every class's palette set before.
+    QApplication::setPalette(windowPalette(context_));
     const QPalette menu = menuPalette(context_);
     const QPalette window = windowPalette(context_);
     for (const char* name : menuClasses)

@@ -288,7 +288,8 @@ bool DeadlinePickerView::handleKey(QKeyEvent* event)
         }
         return true;
     }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    // The keypad's Enter is not Return here: it goes on to the field.
+    if (key == Qt::Key_Return) {
         if (!suggestions_.empty()) {
             setDeadline(suggestions_[size_t(selectedSuggestion_)].date);
             return true;

@@ -181,8 +181,8 @@ bool ListPicker::handleKey(int key)
         if (count > 0)
             setHighlighted(std::max(0, highlighted_ - 1));
         return true;
+    // The keypad's Enter is not Return here: it goes on to the field.
     case Qt::Key_Return:
-    case Qt::Key_Enter:
         if (highlighted_ >= 0 && highlighted_ < count)
             choose(highlighted_);
         return true;

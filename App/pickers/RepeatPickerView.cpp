@@ -648,7 +648,7 @@ bool RepeatPickerView::handleKey(int key)
     if (showCustomEditor_) {
         // Return in the date field finishes the rule, as Done does.
         QWidget* focus = QApplication::focusWidget();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && endsDate_->isVisible()
+        if (key == Qt::Key_Return && endsDate_->isVisible()
             && (focus == endsDate_ || endsDate_->isAncestorOf(focus))) {
             endsDate_->interpretText();
             applyCustom();
@@ -663,8 +663,8 @@ bool RepeatPickerView::handleKey(int key)
     case Qt::Key_Down:
         setFocusIndex(std::min(focusIndex_ + 1, focusableCount() - 1));
         return true;
+    // The keypad's Enter is not Return here: it goes on.
     case Qt::Key_Return:
-    case Qt::Key_Enter:
         activateFocusedRow();
         return true;
     default:

@@ -211,12 +211,15 @@ QString SchedulePickerView::hoverInfoText(const QDate& day) const
 
 // --- Writing -------------------------------------------------------------------
 
-void SchedulePickerView::selectDate(const QDateTime& date, Qt::KeyboardModifiers modifiers)
+void SchedulePickerView::selectDate(const QDateTime& date)
 {
     const Calendar calendar = sources_.days.calendar();
     const QDateTime day = calendar.startOfDay(date);
     stores::TaskStore& store = sources_.tasks;
-    switch (dayChoice(modifiers | modifiers_)) {
+    // Only the keys the monitor has seen change count, for a click, Return
+    // and a suggestion alike: a Shift held since before the popover opened
+    // shows no star, so it files nothing into Big 3 either.
+    switch (dayChoice(modifiers_)) {
     case DayChoice::Big3: {
         const stores::TaskStore::PlaceOutcome placed = store.placeTellingWhy(task_.id, DayPageSection::big3, day);
         if (placed.result == stores::TaskStore::PlaceResult::Overflowed)
@@ -234,9 +237,9 @@ void SchedulePickerView::selectDate(const QDateTime& date, Qt::KeyboardModifiers
     dismiss();
 }
 
-void SchedulePickerView::selectDay(const QDate& day, Qt::KeyboardModifiers modifiers)
+void SchedulePickerView::selectDay(const QDate& day)
 {
-    selectDate(sources_.days.calendar().startOfDay(day), modifiers);
+    selectDate(sources_.days.calendar().startOfDay(day));
 }
 
 void SchedulePickerView::scheduleThisEvening()
@@ -342,9 +345,7 @@ void SchedulePickerView::setShowFullCalendar(bool show)
         SharedCalendarView::Options options{task_.plannedAt, false, true};
         monthCalendar_ = new SharedCalendarView(sources_.days, context_, options, monthMode_);
         monthCalendar_->setModifierFlags(modifiers_);
-        monthCalendar_->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers modifiers) {
-            selectDate(day, modifiers);
-        };
+        monthCalendar_->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers) { selectDate(day); };
         monthLayout_->addWidget(monthCalendar_);
         inlineMode_->hide();
         monthMode_->show();
@@ -437,10 +438,8 @@ bool SchedulePickerView::handleKey(QKeyEvent* event)
         }
         return true;
     }
-    // Return goes by the modifiers the monitor has seen change, not by the
-    // key event's own: a Shift held since before the popover opened does not
-    // count, as for a click.
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    // The keypad's Enter is not Return here: it goes on to the field.
+    if (key == Qt::Key_Return) {
         if (!suggestions_.empty()) {
             const DateSuggestion suggestion = suggestions_[size_t(selectedSuggestion_)];
             if (suggestion.action == DateSuggestionAction::ScheduleDate)
@@ -778,7 +777,7 @@ void InlineCalendarView::mouseReleaseEvent(QMouseEvent* event)
     }
     const WeekGrid weeks = grid();
     if (const auto& day = weeks[size_t(slot.week)][size_t(slot.column)])
-        picker_.selectDay(*day, event->modifiers());
+        picker_.selectDay(*day);
 }
 
 void SchedulePickerView::paintEvent(QPaintEvent*)

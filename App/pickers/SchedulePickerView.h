@@ -55,8 +55,8 @@ public:
 
     // Dates the task for the day by the keys held: Shift into the Big 3,
     // Shift+Ctrl into the Evening, else only dated; then dismisses.
-    void selectDate(const QDateTime& date, Qt::KeyboardModifiers modifiers = {});
-    void selectDay(const QDate& day, Qt::KeyboardModifiers modifiers = {});
+    void selectDate(const QDateTime& date);
+    void selectDay(const QDate& day);
     void scheduleThisEvening();
 
     // --- What is on screen -----------------------------------------------------

@@ -94,7 +94,7 @@ public:
     QRect dayRect(const QDate& day) const override { return calendar_.cellRect(day); }
     std::optional<QDate> dayAtPoint(const QPoint& point) const override { return calendar_.dayAt(point); }
     bool isDayKeyboardFocused(const QDate& day) const override { return calendar_.keyboardFocusedDate() == day; }
-    void pressDay(const QDate& day) override { calendar_.choose(day, {}); }
+    void pressDay(const QDate& day) override { calendar_.choose(day); }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -130,7 +130,7 @@ protected:
         if (event->button() != Qt::LeftButton)
             return;
         if (const auto day = calendar_.dayAt(event->position().toPoint()))
-            calendar_.choose(*day, event->modifiers());
+            calendar_.choose(*day);
     }
 
 private:
@@ -428,10 +428,12 @@ void SharedCalendarView::hoverChanged(const std::optional<QDate>& day)
     grid_->update();
 }
 
-void SharedCalendarView::choose(const QDate& day, Qt::KeyboardModifiers modifiers)
+void SharedCalendarView::choose(const QDate& day)
 {
+    // The host's keys, never the click's or the key's own: a modifier held
+    // since before the host opened counts only from its next change.
     if (onSelectDate)
-        onSelectDate(sources_.calendar().startOfDay(day), modifiers | modifiers_);
+        onSelectDate(sources_.calendar().startOfDay(day), modifiers_);
 }
 
 void SharedCalendarView::showEvent(QShowEvent* event)
@@ -480,7 +482,7 @@ void SharedCalendarView::startKeyEventMonitor()
     announceDayState(grid_, keyboardFocus_);
     QPointer<SharedCalendarView> self(this);
     keyMonitor_ = design::EventMonitor::keyDown([self](QKeyEvent* event, QWidget*) {
-        return self && self->handleKey(event->key(), event->modifiers());
+        return self && self->handleKey(event->key());
     });
 }
 
@@ -489,7 +491,7 @@ void SharedCalendarView::stopKeyEventMonitor()
     retireMonitor(keyMonitor_);
 }
 
-bool SharedCalendarView::handleKey(int key, Qt::KeyboardModifiers modifiers)
+bool SharedCalendarView::handleKey(int key)
 {
     switch (key) {
     case Qt::Key_Left:
@@ -505,10 +507,9 @@ bool SharedCalendarView::handleKey(int key, Qt::KeyboardModifiers modifiers)
         moveFocusByDays(7);
         return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
         if (keyboardFocus_) {
             const QDate day = *keyboardFocus_;
-            choose(day, modifiers & (Qt::ShiftModifier | Qt::ControlModifier));
+            choose(day);
         }
         return true;
     default:

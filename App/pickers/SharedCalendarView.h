@@ -115,7 +115,7 @@ public:
 
     // For the grid: pointer and click.
     void hoverChanged(const std::optional<QDate>& day);
-    void choose(const QDate& day, Qt::KeyboardModifiers modifiers);
+    void choose(const QDate& day);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -125,7 +125,7 @@ private:
     void loadDensityData();
     void startKeyEventMonitor();
     void stopKeyEventMonitor();
-    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    bool handleKey(int key);
     void moveFocusByDays(int days);
     void scrolled(int offset);
     void updateVisibleMonth(int offset);

@@ -291,6 +291,10 @@ TEST_F(CommandBar, MarkerCompletionTakesTheKeysAndEscapeClosesOnlyIt)
     type("ca");
     ASSERT_TRUE(bar->areCompletionsShown());
     EXPECT_EQ(bar->markerAutocomplete().items.front().name, "call");
+    // The keypad's Enter picks only in the task panel: here it goes on.
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(bar->searchText(), "Call #ca");
+    EXPECT_TRUE(bar->areCompletionsShown());
     press(Qt::Key_Tab);
     EXPECT_EQ(bar->searchText(), "Call #call ");
     EXPECT_FALSE(bar->areCompletionsShown());

@@ -1131,7 +1131,7 @@ TEST_F(DayPage, TheMonthCalendarPicksADayAndClosesFirst)
     ASSERT_TRUE(month);
     EXPECT_FALSE(month->isKeyboardNavEnabled());
     const QDate target = day(4).toTimeZone(calendar.timeZone()).date();
-    month->choose(target, Qt::NoModifier);
+    month->choose(target);
     EXPECT_FALSE(toolbar.header()->isCalendarOpen());
     EXPECT_EQ(state->sidebar().viewedDay(), day(4));
 }

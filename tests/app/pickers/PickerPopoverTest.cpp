@@ -13,6 +13,7 @@
 #include "app/state/AppStateFixture.h"
 #include "assistant/SystemPromptCache.h"
 #include "design/Popover.h"
+#include "design/Surfaces.h"
 #include "models/Goal.h"
 #include "models/ProjectPlacement.h"
 #include "models/RecurrenceRule.h"
@@ -247,6 +248,100 @@ TEST_F(PickerPopovers, EscapeAwayFromTheSearchFieldClosesThePicker)
     }
 }
 
+// Return picks the highlighted row; the keypad's Enter is no Return in a
+// picker: it goes on and leaves the popover open with nothing chosen.
+TEST_F(PickerPopovers, OnlyReturnPicksTheHighlightedRowNotTheKeypadsEnter)
+{
+    struct Case {
+        DetailPicker picker;
+        int downs;  // to a highlighted row
+    };
+    for (const Case& c : {Case{DetailPicker::Move, 1}, Case{DetailPicker::Goal, 1}, Case{DetailPicker::Repeat, 0},
+             Case{DetailPicker::When, 0}, Case{DetailPicker::Deadline, 0}}) {
+        SCOPED_TRACE(int(c.picker));
+        const WendrilTask before = *stored("t1");
+        QPointer<design::Popover> popover = open(c.picker);
+        ASSERT_TRUE(popover);
+        design::test::spin(20);
+        for (int i = 0; i < c.downs; ++i)
+            key(Qt::Key_Down);
+        ASSERT_TRUE(keyboard());
+        QTest::keyClick(keyboard(), Qt::Key_Enter, Qt::KeypadModifier);
+        design::test::spin(20);
+        EXPECT_TRUE(popover && popover->isVisible()) << "the keypad's Enter chose a row";
+        EXPECT_TRUE(*stored("t1") == before) << "the keypad's Enter wrote the task";
+        key(Qt::Key_Return);
+        EXPECT_TRUE(processEventsUntil([&] { return !popover || !popover->isVisible(); })) << "Return chose no row";
+        ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
+    }
+}
+
+// A plain toolkit control in a popover is drawn in the scheme: the end date
+// field's ground is the scheme's field colour, dark on the dark card, and
+// follows a change of scheme while it shows.
+TEST_F(PickerPopovers, TheEndDateFieldIsDrawnInTheSchemeAndFollowsAChange)
+{
+    design::SurfaceScheme surfaces(design.context);
+    design.context.setScheme(design::ColorScheme::Dark);
+    design::Popover* popover = open(DetailPicker::Repeat);
+    ASSERT_TRUE(popover);
+    auto* picker = popover->findChild<RepeatPickerView*>();
+    ASSERT_TRUE(picker);
+    click(picker->rows()[RepeatPickerView::presetCount + 1]);  // Custom…
+    choose(picker->endsMenu(), QStringLiteral("On date"));
+    QDateEdit* field = picker->endDateField();
+    ASSERT_TRUE(field->isVisible());
+    const auto ground = [&] {
+        const QImage shot = field->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        return shot.pixelColor(int((field->width() - 6) * ratio), int(field->height() / 2 * ratio));
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 24;
+    };
+    for (const design::ColorScheme scheme : {design::ColorScheme::Dark, design::ColorScheme::Light}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        design::test::spin(20);
+        const QColor expected = design::windowPalette(design.context).color(QPalette::Base);
+        const QColor seen = ground();
+        EXPECT_TRUE(near(seen, expected)) << seen.name().toStdString() << " for " << expected.name().toStdString();
+        EXPECT_EQ(seen.lightness() < 128, scheme == design::ColorScheme::Dark) << seen.name().toStdString();
+    }
+}
+
+// The editor's look, read from its drawing in both schemes: the stepper on
+// its bgElevated ground with rounded corners, Done filled with the accent.
+TEST_F(PickerPopovers, TheEditorDrawsItsStepperAndDoneInTheirRoles)
+{
+    design::Popover* popover = open(DetailPicker::Repeat);
+    ASSERT_TRUE(popover);
+    auto* picker = popover->findChild<RepeatPickerView*>();
+    ASSERT_TRUE(picker);
+    click(picker->rows()[RepeatPickerView::presetCount + 1]);  // Custom…
+    ASSERT_TRUE(picker->isShowingCustomEditor());
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        design::test::spin(20);
+        const ThemePalette& roles = design.context.palette();
+        const QColor card = design.context.color(roles.bgPrimary);
+        const QImage drawn = drawnOver(picker, card);
+        const auto at = [&](QWidget* widget, QPoint point) {
+            return drawn.pixelColor(widget->mapTo(picker, point));
+        };
+        const QColor elevated = design.context.color(roles.bgElevated);
+        QWidget* stepper = picker->stepper();
+        EXPECT_LE(distance(at(stepper, QPoint(stepper->width() / 2, 1)), elevated), 6);
+        EXPECT_LT(distance(at(stepper, QPoint(0, 0)), card), distance(at(stepper, QPoint(0, 0)), elevated))
+            << "the stepper's corner is rounded";
+        const QColor accent = design.context.color(roles.accentPrimary);
+        QWidget* done = picker->doneButton();
+        EXPECT_LE(distance(at(done, QPoint(8, done->height() / 2)), accent), 6);
+        EXPECT_LT(distance(at(done, QPoint(0, 0)), card), distance(at(done, QPoint(0, 0)), accent));
+    }
+}
+
 TEST_F(PickerPopovers, ReturnInTheEndDateFieldFinishesTheRule)
 {
     design::Popover* popover = open(DetailPicker::Repeat);
@@ -421,6 +516,8 @@ class PickerPopoverScreenshots : public PickerPopoverFixture,
                                  public ::testing::WithParamInterface<design::ColorScheme> {
 protected:
     PickerPopoverScreenshots() : PickerPopoverFixture(GetParam()) {}
+    // The program's colours for the toolkit's own controls, as at start.
+    design::SurfaceScheme surfaces{design.context};
     void SetUp() override
     {
         if (folder().isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))

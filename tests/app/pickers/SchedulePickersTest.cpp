@@ -78,6 +78,26 @@ protected:
         QTest::mouseClick(picker.inlineCalendar(), Qt::LeftButton, keys, cell.center());
     }
     void key(QWidget* to, Qt::Key k, Qt::KeyboardModifiers keys = {}) { QTest::keyClick(to, k, keys); }
+    // Presses the modifier keys one by one, as a person does, with the
+    // picker open.
+    static void hold(QWidget* to, Qt::KeyboardModifiers keys)
+    {
+        Qt::KeyboardModifiers held;
+        for (const auto& [flag, k] : {std::pair{Qt::ShiftModifier, Qt::Key_Shift},
+                 std::pair{Qt::ControlModifier, Qt::Key_Control}, std::pair{Qt::AltModifier, Qt::Key_Alt}})
+            if (keys & flag) {
+                QTest::keyPress(to, k, held);
+                held |= flag;
+            }
+    }
+    // Shift held from before the picker opened: the keys the click carries
+    // and no press the picker saw.
+    void pressHeldDayIn(SchedulePickerView& picker, const QDate& day, Qt::KeyboardModifiers keys, bool pressedOpen)
+    {
+        if (pressedOpen)
+            hold(picker.searchField(), keys);
+        clickDay(picker, day, keys);
+    }
     QDate plannedDay(const QString& id) { return stored(id)->plannedAt->toTimeZone(QTimeZone::utc()).date(); }
 
     design::test::Design design;
@@ -94,17 +114,67 @@ TEST_F(SchedulePickersTest, AClickDatesShiftClickFillsBig3OrSaysItIsFullAndShift
     EXPECT_EQ(plannedDay("plain"), QDate(2026, 3, 12));
     EXPECT_FALSE(stored("plain")->pinnedType);
 
-    clickDay(*whenPicker("big"), QDate(2026, 3, 12), Qt::ShiftModifier | Qt::AltModifier);
+    pressHeldDayIn(*whenPicker("big"), QDate(2026, 3, 12), Qt::ShiftModifier | Qt::AltModifier, true);
     EXPECT_EQ(stored("big")->pinnedType, 0);
     EXPECT_TRUE(toasts().isEmpty());
 
-    clickDay(*whenPicker("overflow"), QDate(2026, 3, 13), Qt::ShiftModifier);
+    pressHeldDayIn(*whenPicker("overflow"), QDate(2026, 3, 13), Qt::ShiftModifier, true);
     EXPECT_EQ(stored("overflow")->pinnedType, 1);
     EXPECT_EQ(toasts(), QStringList{"Big 3 is full — moved to Other"});
 
-    clickDay(*whenPicker("evening"), QDate(2026, 3, 13), Qt::ShiftModifier | Qt::ControlModifier);
+    pressHeldDayIn(*whenPicker("evening"), QDate(2026, 3, 13), Qt::ShiftModifier | Qt::ControlModifier, true);
     EXPECT_EQ(stored("evening")->pinnedType, 2);
     EXPECT_EQ(plannedDay("evening"), QDate(2026, 3, 13));
+    EXPECT_EQ(dismissals, 4);
+}
+
+// A modifier held since before the popover opened counts only from its next
+// change: the day shows no star, and the click, the month calendar's click
+// and its Return only date the task.
+TEST_F(SchedulePickersTest, AShiftHeldFromBeforeThePickerOpenedOnlyDatesTheDay)
+{
+    insertTasks({"inline", "month", "month-return", "month-shift"});
+    pressHeldDayIn(*whenPicker("inline"), QDate(2026, 3, 12), Qt::ShiftModifier, false);
+    EXPECT_EQ(plannedDay("inline"), QDate(2026, 3, 12));
+    EXPECT_FALSE(stored("inline")->pinnedType);
+
+    const auto monthPicker = [&](const QString& id) {
+        auto picker = whenPicker(id);
+        picker->setShowFullCalendar(true);
+        settle();
+        SharedCalendarView* month = picker->monthCalendar();
+        EXPECT_TRUE(month);
+        month->scrollToDay(QDate(2026, 3, 12), false);
+        EXPECT_TRUE(design::test::processEventsUntil([&] { return !month->isScrolling(); }, 10000));
+        return picker;
+    };
+    {
+        auto picker = monthPicker("month");
+        SharedCalendarView* month = picker->monthCalendar();
+        QTest::mouseMove(month->grid(), month->cellRect(QDate(2026, 3, 12)).center());
+        EXPECT_FALSE(month->cellFor(QDate(2026, 3, 12)).showStarOverlay);
+        QTest::mouseClick(month->grid(), Qt::LeftButton, Qt::ShiftModifier, month->cellRect(QDate(2026, 3, 12)).center());
+        EXPECT_EQ(plannedDay("month"), QDate(2026, 3, 12));
+        EXPECT_FALSE(stored("month")->pinnedType);
+    }
+    {
+        auto picker = monthPicker("month-return");
+        // The keys carry the held Shift; its press came before the opening.
+        for (const Qt::Key k : {Qt::Key_Right, Qt::Key_Return}) {
+            QKeyEvent press(QEvent::KeyPress, k, Qt::ShiftModifier);
+            QApplication::sendEvent(picker->searchField(), &press);
+        }
+        EXPECT_EQ(plannedDay("month-return"), QDate(2026, 3, 11));
+        EXPECT_FALSE(stored("month-return")->pinnedType);
+    }
+    {
+        // Pressed with the month open, Shift files the day into Big 3.
+        auto picker = monthPicker("month-shift");
+        SharedCalendarView* month = picker->monthCalendar();
+        hold(picker->searchField(), Qt::ShiftModifier);
+        QTest::mouseClick(month->grid(), Qt::LeftButton, Qt::ShiftModifier, month->cellRect(QDate(2026, 3, 12)).center());
+        EXPECT_EQ(stored("month-shift")->pinnedType, 0);
+    }
     EXPECT_EQ(dismissals, 4);
 }
 
@@ -504,9 +574,13 @@ TEST_F(SchedulePickersTest, TheMonthCalendarSummarisesAHoveredDayAndReportsAClic
     EXPECT_TRUE(calendar.cellFor(QDate(2026, 3, 10)).isToday);
     EXPECT_EQ(calendar.cellFor(QDate(2026, 4, 1)).monthLabel, QStringLiteral("Apr"));
     EXPECT_EQ(calendar.cellFor(QDate(2027, 1, 1)).monthLabel, QStringLiteral("Jan 27"));
+    // The click reports the keys its host has seen change, not its own.
     QTest::mouseClick(calendar.grid(), Qt::LeftButton, Qt::ShiftModifier, cell.center());
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, utc(2026, 3, 20, 0, 0, 0));
+    EXPECT_EQ(held, Qt::NoModifier);
+    calendar.setModifierFlags(Qt::ShiftModifier);
+    QTest::mouseClick(calendar.grid(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(held, Qt::ShiftModifier);
 }
 

@@ -579,28 +579,31 @@ TEST_F(DayPagePlan, ABoxClickedOnTodayEasesToItsNewStateAndKeepsItsHover)
         QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->leadingRect().center().toPoint());
         ASSERT_TRUE(processEventsUntil([&] { return rowOf() && rowOf()->task().completed; }));
         EXPECT_EQ(rowOf(), row) << "the same row takes its task's new state";
-        // The box's frames from the new plan on, 16 ms apart.
-        std::vector<QColor> frames{shot().pixelColor(glow)};
-        for (int i = 0; i < 10; ++i)
-            frames.push_back(afterAnimationTime(FrameAnimationDriver::frameMilliseconds, shot).pixelColor(glow));
-        const QColor before = open.pixelColor(glow);
-        const QColor checked = frames.back();
-        ASSERT_NE(checked, before) << "the checked box's glow";
-        const auto between = [&](const QColor& c) {
-            const auto inside = [](int v, int a, int b) { return v > std::min(a, b) && v < std::max(a, b); };
-            return c != before && c != checked
-                && (inside(c.red(), before.red(), checked.red()) || inside(c.green(), before.green(), checked.green())
-                    || inside(c.blue(), before.blue(), checked.blue()));
+        // The box's frames from the new plan on, 16 ms apart: how far the
+        // glow stands out from the row's ground beside it.
+        const auto glowOf = [&](const QImage& image) {
+            const QColor at = image.pixelColor(glow);
+            const QColor ground = image.pixelColor(glow - QPoint(8, 0));
+            return std::abs(at.red() - ground.red()) + std::abs(at.green() - ground.green())
+                + std::abs(at.blue() - ground.blue());
         };
-        EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), between))
+        std::vector<int> frames{glowOf(shot())};
+        for (int i = 0; i < 10; ++i)
+            frames.push_back(glowOf(afterAnimationTime(FrameAnimationDriver::frameMilliseconds, shot)));
+        const int before = glowOf(open);
+        const int checked = frames.back();
+        ASSERT_GT(checked, before + 20) << "the checked box's glow";
+        EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
+            [&](int amount) { return amount > before && amount < before + (checked - before) * 4 / 5; }))
             << "the glow grows in over the ease, not switched on in one frame";
 
         // Opened again under the pointer: the border draws the hover.
-        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->leadingRect().center().toPoint());
+        rows::TodayTaskRow* checkedRow = rowOf();
+        QTest::mouseClick(checkedRow, Qt::LeftButton, Qt::NoModifier, checkedRow->leadingRect().center().toPoint());
         ASSERT_TRUE(processEventsUntil([&] { return rowOf() && !rowOf()->task().completed; }));
         const QImage reopened = afterAnimationTime(150, shot);
         EXPECT_EQ(reopened.pixelColor(border), accent) << "the row under the pointer keeps its hover";
-        EXPECT_EQ(reopened.pixelColor(glow), before);
+        EXPECT_EQ(glowOf(reopened), before);
     }
     QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
 }

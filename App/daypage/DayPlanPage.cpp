@@ -456,7 +456,6 @@ void DayPlanPage::refreshSections()
 {
     if (!sectionsHost_)
         return;
-    delete sections_;
     const bool settled = stage_ == TodayHeader::Stage::Settled;
     DayPlanSectionsView::Inputs inputs;
     inputs.day = data_.day;
@@ -471,20 +470,33 @@ void DayPlanPage::refreshSections()
     inputs.showsBig3 = settled;
     inputs.rowNamespace = motion();
     inputs.withDropMotion = [this](const std::function<bool()>& drop) { return dropWithMotion(drop); };
+    // The same page takes each new plan into the rows it shows: a row
+    // keeps its task's box, hover and place across the change.
+    if (sections_ && sections_->inputs().showsBig3 == settled) {
+        sections_->setInputs(std::move(inputs));
+        // The settled suggestions are brought up to date in place; they are
+        // built again only when their line comes or goes.
+        if (settled && bool(settledLine_) != bool(header().settledLine))
+            sections_->setAfterEvening(settledList());
+        return;
+    }
+    delete sections_;
     sections_ = new DayPlanSectionsView(sources_.sections, context_, inputs, sectionsHost_);
     sectionsHost_->layout()->addWidget(sections_);
     // On screen now, not a turn later: a drop's rows glide from here.
     sections_->show();
     if (settled) {
-        // The day's sentence stands above the Big 3.
+        // The day's sentence stands right above the Big 3 header; the slot
+        // shows only while it holds one.
         promptSlot_ = new QWidget;
+        promptSlot_->setObjectName(QStringLiteral("dayPromptSlot"));
         auto* promptRow = new QVBoxLayout(promptSlot_);
-        promptRow->setContentsMargins(0, 0, 0, 8);
+        promptRow->setContentsMargins(0, 0, 0, 0);
+        promptSlot_->hide();
         sections_->setAboveBig3(promptSlot_);
         refreshPrompt();
-    }
-    if (settled)
         sections_->setAfterEvening(settledList());
+    }
 }
 
 std::vector<TodayHeader::Suggestion> DayPlanPage::suggestionRows() const
@@ -960,6 +972,7 @@ void DayPlanPage::refreshPrompt()
         prompt_ = new DayPromptLine(sources_.reviews, context_, *prompt, fades, promptSlot_);
         promptSlot_->layout()->addWidget(prompt_);
     }
+    promptSlot_->setVisible(prompt_ != nullptr);
 }
 
 TodayHeader::DayOne::Slot DayPlanPage::resolveDayOneSlot() const

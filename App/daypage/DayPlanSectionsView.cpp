@@ -203,10 +203,20 @@ public:
         line_ = new Line(*this, owner.context_);
     }
 
-    void add(rows::TodayTaskRow* row)
+    // The section's rows, in order. A row already here stays where it
+    // is drawn (no hide and show, so the pointer's hover stays with it);
+    // one from another section moves in.
+    void setRows(const QList<rows::TodayTaskRow*>& rows)
     {
-        rows_.append(row);
-        column_->addWidget(row);
+        for (rows::TodayTaskRow* row : std::as_const(rows_))
+            column_->removeWidget(row);
+        rows_ = rows;
+        for (rows::TodayTaskRow* row : rows) {
+            if (row->parentWidget() != this)
+                row->setParent(this);
+            column_->addWidget(row);
+            row->show();
+        }
         line_->raise();
     }
     const QList<rows::TodayTaskRow*>& rows() const { return rows_; }
@@ -433,15 +443,101 @@ DayPlanSectionsView::DayPlanSectionsView(Sources sources, DesignContext& context
         big3Group_ = new QVBoxLayout(group);
         big3Group_->setContentsMargins(0, 0, 0, 0);
         big3Group_->setSpacing(0);
-        big3Group_->addWidget(section(0, inputs_.plan.big3));
+        big3Group_->addWidget(section(0));
         column_->addWidget(group);
     }
-    column_->addWidget(section(1, inputs_.plan.other));
-    column_->addWidget(section(2, inputs_.plan.evening));
+    column_->addWidget(section(1));
+    column_->addWidget(section(2));
+    fill();
+}
+
+void DayPlanSectionsView::setInputs(Inputs inputs)
+{
+    inputs.showsBig3 = inputs_.showsBig3;
+    // Rows placed on another day are no rows of this one.
+    if (inputs.day != inputs_.day) {
+        for (PlanSectionList* list : std::as_const(lists_)) {
+            const QList<rows::TodayTaskRow*> gone = list->rows();
+            list->setRows({});
+            qDeleteAll(gone);
+        }
+    }
+    inputs_ = std::move(inputs);
+    fill();
+}
+
+rows::TodayTaskRow* DayPlanSectionsView::makeRow(const WendrilTask& task, QWidget* parent)
+{
+    const auto lookup = [&task](const QHash<QString, QString>& names) {
+        return names.contains(task.id) ? std::optional(names.value(task.id)) : std::nullopt;
+    };
+    const rows::RowContext rowContext{
+        context_, sources_.clock, sources_.calendar, &sources_.followUps, &sources_.actions, &sources_.drops};
+    auto* row = new rows::TodayTaskRow(rowContext, sources_.selection, sources_.tasks, task,
+        lookup(inputs_.projectNames), lookup(inputs_.folderNames), inputs_.day,
+        inputs_.focusGoalTitle ? inputs_.focusGoalTitle(task) : std::nullopt,
+        menus::MultiSelectContextMenu::provider(sources_.menus, context_), parent);
+    row->setProperty(ScrollsSelectionIntoView::taskIdProperty, task.id);
+    return row;
+}
+
+void DayPlanSectionsView::fill()
+{
+    // The rows drawn now, by task: the plan's rows take them up.
+    QHash<QString, rows::TodayTaskRow*> shown;
+    for (const Section& part : sections_)
+        if (part.list)
+            for (rows::TodayTaskRow* row : part.list->rows())
+                shown.insert(row->task().id, row);
+    lists_.clear();
+    zones_.clear();
+    qDeleteAll(slots_);
+    slots_.clear();
+    const std::vector<WendrilTask>* plans[] = {&inputs_.plan.big3, &inputs_.plan.other, &inputs_.plan.evening};
+    for (int number = 0; number < 3; ++number) {
+        Section& part = sections_[number];
+        if (!part.frame)
+            continue;
+        part.header->setCountLabel(number == 0 ? PlanDrops::big3CountLabel(inputs_.plan)
+                : number == 1                  ? PlanDrops::otherCountLabel(inputs_.plan)
+                                               : std::nullopt);
+        QList<rows::TodayTaskRow*> rows;
+        for (const WendrilTask& task : *plans[number]) {
+            rows::TodayTaskRow* row = shown.take(task.id);
+            if (row) {
+                const auto lookup = [&task](const QHash<QString, QString>& names) {
+                    return names.contains(task.id) ? std::optional(names.value(task.id)) : std::nullopt;
+                };
+                row->setTask(task);
+                row->setNames(lookup(inputs_.projectNames), lookup(inputs_.folderNames));
+                row->setFocusGoalTitle(inputs_.focusGoalTitle ? inputs_.focusGoalTitle(task) : std::nullopt);
+            } else {
+                row = makeRow(task, part.list);
+            }
+            // A Big 3 row joins the host's motion (the settle glide).
+            row->setProperty("sharedFrame", number == 0 && inputs_.rowNamespace
+                    ? QVariant(*inputs_.rowNamespace + QLatin1Char('/') + FirstPageLine::frameIdPrefix + task.id)
+                    : QVariant());
+            rows.append(row);
+        }
+        part.list->setRows(rows);
+        part.list->setVisible(!rows.isEmpty());
+        if (!rows.isEmpty())
+            lists_.insert(number, part.list);
+        if (part.zone) {
+            part.zone->setVisible(rows.isEmpty());
+            if (rows.isEmpty())
+                zones_.insert(number, part.zone);
+        }
+        if (number == 0)
+            addBig3Slots(int(rows.size()));
+    }
+    // The rows of tasks that left the page.
+    qDeleteAll(shown);
     refreshDragMarks();
 }
 
-QWidget* DayPlanSectionsView::section(int number, const std::vector<WendrilTask>& tasks)
+QWidget* DayPlanSectionsView::section(int number)
 {
     auto* frame = new SectionFrame(context_, this);
     frame->setObjectName(QStringLiteral("section%1").arg(number));
@@ -464,56 +560,47 @@ QWidget* DayPlanSectionsView::section(int number, const std::vector<WendrilTask>
         options.leadingSymbol = QStringLiteral("moon");
         break;
     }
-    column->addWidget(new SectionHeaderView(context_, title, options, frame));
-    if (!tasks.empty()) {
-        auto* list = new PlanSectionList(*this, number, frame);
-        lists_.insert(number, list);
-        for (const WendrilTask& task : tasks) {
-            const auto lookup = [&task](const QHash<QString, QString>& names) {
-                return names.contains(task.id) ? std::optional(names.value(task.id)) : std::nullopt;
-            };
-            const rows::RowContext rowContext{
-                context_, sources_.clock, sources_.calendar, &sources_.followUps, &sources_.actions, &sources_.drops};
-            auto* row = new rows::TodayTaskRow(rowContext, sources_.selection, sources_.tasks, task,
-                lookup(inputs_.projectNames), lookup(inputs_.folderNames), inputs_.day,
-                inputs_.focusGoalTitle ? inputs_.focusGoalTitle(task) : std::nullopt,
-                menus::MultiSelectContextMenu::provider(sources_.menus, context_), list);
-            row->setProperty(ScrollsSelectionIntoView::taskIdProperty, task.id);
-            if (number == 0 && inputs_.rowNamespace)
-                row->setProperty("sharedFrame", *inputs_.rowNamespace + QLatin1Char('/') + FirstPageLine::frameIdPrefix + task.id);
-            list->add(row);
-        }
-        column->addWidget(list);
-    } else if (number != 0) {
-        auto* zone = new SectionDropZone(*this, number, frame);
-        zones_.insert(number, zone);
-        column->addWidget(zone);
-    }
-    if (number == 0) {
-        const int rowsNow = int(tasks.size());
-        for (int i = 0; i < inputs_.plan.big3PlaceholderCount(); ++i) {
-            const int slot = rowsNow + i;
-            auto* drop = new Big3DropSlot(
-                context_, [this](const QStringList& payload) {
-                    targetedSlot_.reset();
-                    refreshDragMarks();
-                    return withDropMotion(
-                        [&] { return sources_.drops.dropTasks(payload, DayPageSection::big3, inputs_.day); });
-                },
-                [this, slot](bool targeted) {
-                    if (targeted)
-                        targetedSlot_ = slot;
-                    else if (targetedSlot_ == slot)
-                        targetedSlot_.reset();
-                    refreshDragMarks();
-                },
-                frame);
-            drop->setObjectName(QStringLiteral("big3Slot%1").arg(slot));
-            slots_.append(drop);
-            column->addWidget(drop);
-        }
+    Section& part = sections_[number];
+    part.frame = frame;
+    part.header = new SectionHeaderView(context_, title, options, frame);
+    column->addWidget(part.header);
+    // The list shows while the section has rows, the zone while it has none.
+    part.list = new PlanSectionList(*this, number, frame);
+    part.list->hide();
+    column->addWidget(part.list);
+    if (number != 0) {
+        part.zone = new SectionDropZone(*this, number, frame);
+        part.zone->hide();
+        column->addWidget(part.zone);
     }
     return frame;
+}
+
+void DayPlanSectionsView::addBig3Slots(int rowsNow)
+{
+    QWidget* frame = sections_[0].frame;
+    for (int i = 0; i < inputs_.plan.big3PlaceholderCount(); ++i) {
+        const int slot = rowsNow + i;
+        auto* drop = new Big3DropSlot(
+            context_, [this](const QStringList& payload) {
+                targetedSlot_.reset();
+                refreshDragMarks();
+                return withDropMotion(
+                    [&] { return sources_.drops.dropTasks(payload, DayPageSection::big3, inputs_.day); });
+            },
+            [this, slot](bool targeted) {
+                if (targeted)
+                    targetedSlot_ = slot;
+                else if (targetedSlot_ == slot)
+                    targetedSlot_.reset();
+                refreshDragMarks();
+            },
+            frame);
+        drop->setObjectName(QStringLiteral("big3Slot%1").arg(slot));
+        slots_.append(drop);
+        frame->layout()->addWidget(drop);
+        drop->show();
+    }
 }
 
 void DayPlanSectionsView::setAboveBig3(QWidget* content)

@@ -31,7 +31,8 @@ class TaskActions;
 
 namespace design {
 class DesignContext;
-}
+class SectionHeaderView;
+}  // namespace design
 
 namespace stores {
 class FollowUpStore;
@@ -157,6 +158,12 @@ public:
 
     DayPlanSectionsView(Sources sources, design::DesignContext& context, Inputs inputs, QWidget* parent = nullptr);
 
+    // The day's next plan, drawn in place: a row whose task is still on the
+    // page stays the same row (its box eases from what it showed, and it
+    // keeps the pointer's hover), the others come and go. The Big 3 shows
+    // or not as when the view was made.
+    void setInputs(Inputs inputs);
+
     // Right above the Big 3 header, inside the Big 3 group (owned here).
     void setAboveBig3(QWidget* content);
     // After the Evening section (owned here).
@@ -184,7 +191,12 @@ public:
 private:
     friend class PlanSectionList;
     friend class SectionDropZone;
-    QWidget* section(int number, const std::vector<WendrilTask>& tasks);
+    QWidget* section(int number);
+    // Lays the plan of `inputs_` into the sections, keeping the rows of the
+    // tasks it still holds.
+    void fill();
+    rows::TodayTaskRow* makeRow(const WendrilTask& task, QWidget* parent);
+    void addBig3Slots(int rowsNow);
     void setInsertionPoint(std::optional<InsertionPoint> point);
     void leaveInsertionPoint(const InsertionPoint& point);
     void refreshDragMarks();
@@ -201,6 +213,15 @@ private:
     QPointer<QWidget> above_;
     QPointer<QWidget> after_;
     QList<Big3DropSlot*> slots_;
+    // Each section's parts, kept while the view lives (Big 3 first).
+    struct Section {
+        QWidget* frame = nullptr;
+        design::SectionHeaderView* header = nullptr;
+        PlanSectionList* list = nullptr;
+        SectionDropZone* zone = nullptr;
+    };
+    Section sections_[3];
+    // The lists that hold rows now, and the zones of the empty sections.
     QHash<int, PlanSectionList*> lists_;
     QHash<int, SectionDropZone*> zones_;
 };

@@ -144,8 +144,9 @@ void CheckboxMotion::setState(CheckboxState state)
         animation_->stop();
     const double from = fill_;
     const double to = state == CheckboxState::Checked ? 1.0 : 0.0;
-    animation_ = Motion::animate(owner_, context_, 0.0, 1.0, DSAnimation::fastAnimation,
-        [this, from, to](const QVariant& value) {
+    // Reduce motion stills only the hover: a new state eases all the same.
+    animation_ = Motion::fade(owner_, 0.0, 1.0, DSAnimation::fastAnimation.milliseconds,
+        QEasingCurve(DSAnimation::fastAnimation.curve), [this, from, to](const QVariant& value) {
             change_ = value.toDouble();
             fill_ = from + (to - from) * change_;
             owner_->update();

@@ -392,6 +392,16 @@ void TaskRowView::setNames(const std::optional<QString>& projectName, const std:
     update();
 }
 
+void TaskRowView::setFocusGoalTitle(const std::optional<QString>& title)
+{
+    if (inputs_.focusGoalTitle == title)
+        return;
+    inputs_.focusGoalTitle = title;
+    setFixedHeight(rowHeight());
+    placeChildren();
+    update();
+}
+
 void TaskRowView::refreshBadge()
 {
     if (inputs_.dayMarker) {

@@ -160,6 +160,7 @@ public:
     // The row takes the accessory over.
     void setHoverAccessory(QWidget* accessory);
     void setNames(const std::optional<QString>& projectName, const std::optional<QString>& folderName);
+    void setFocusGoalTitle(const std::optional<QString>& title);
     void setContextMenuProvider(ContextMenuProvider provider) { menuProvider_ = std::move(provider); }
     void setOnTap(std::function<void(Qt::KeyboardModifiers)> onTap) { inputs_.onTap = std::move(onTap); }
     void setOnToggle(std::function<void()> onToggle) { inputs_.onToggle = std::move(onToggle); }

@@ -79,6 +79,7 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <set>
 
 namespace wendril::test {
@@ -512,6 +513,100 @@ TEST_F(DayPagePlan, ThePageSitsOnTheSecondaryBackgroundUnderItsTopInset)
     ASSERT_TRUE(waitFor([&] { return view->page()->stage() == TodayHeader::Stage::Settled; }));
     ASSERT_TRUE(view->page()->toolbar());
     EXPECT_EQ(view->page()->toolbar()->mapTo(view->page(), QPoint(0, 0)).y(), DayPlanPage::pageTopInset);
+}
+
+// Settled, the Big 3 header stands the page's 8 under the top of the
+// scroll area when no sentence shows, and right under the day's sentence
+// when one does: the sentence's slot adds nothing of its own.
+TEST_F(DayPagePlan, TheBig3HeaderStandsUnderTheInsetOrRightUnderTheDaysSentence)
+{
+    insertTasks({"a"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    state->settling().settleDay(day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 1; }));
+    auto view = showToday();
+    DayPlanPage* page = view->page();
+    ASSERT_EQ(page->stage(), TodayHeader::Stage::Settled);
+    const auto top = [&](QWidget* widget) { return widget->mapTo(page->list()->viewport(), QPoint(0, 0)).y(); };
+    auto* header = page->sections()->findChild<QWidget*>(QStringLiteral("section0"))->findChild<design::SectionHeaderView*>();
+    ASSERT_TRUE(header);
+    ASSERT_FALSE(page->promptLine());
+    EXPECT_EQ(top(header), 8) << "no sentence: the page's inset alone";
+
+    // The one task done: the finish line stands above the Big 3.
+    rows::TodayTaskRow* row = page->sections()->rowsOf(0).value(0);
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->leadingRect().center().toPoint());
+    ASSERT_TRUE(waitFor([&] { return page->promptLine() && page->promptLine()->isVisible(); }));
+    DayPromptLine* prompt = page->promptLine();
+    EXPECT_EQ(top(prompt), 8);
+    EXPECT_EQ(top(header), top(prompt) + prompt->height()) << "no gap under the sentence";
+}
+
+// A click on a box on Today: the page takes the new plan into the row the
+// user clicked, so the box eases from the state it showed (reduce motion
+// stills the hover only, never this), and the row under the pointer still
+// draws its hover once the box is open again.
+TEST_F(DayPagePlan, ABoxClickedOnTodayEasesToItsNewStateAndKeepsItsHover)
+{
+    insertTasks({"a", "b"});
+    for (const QString& id : {QStringLiteral("a"), QStringLiteral("b")})
+        state->taskStore().place(id, DayPageSection::other, day());
+    state->settling().settleDay(day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 2; }));
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "motion reduced" : "with motion");
+        design.reduceMotion = reduce;
+        auto view = showToday();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        DayPlanPage* page = view->page();
+        ASSERT_EQ(page->stage(), TodayHeader::Stage::Settled);
+        const auto rowOf = [&] { return page->sections()->rowsOf(1).value(0); };
+        rows::TodayTaskRow* row = rowOf();
+        ASSERT_TRUE(row && row->task().id == "a");
+        const QRect box(row->mapTo(view.get(), row->leadingRect().topLeft().toPoint()), row->leadingRect().size().toSize());
+        const auto shot = [&] { return view->grab().toImage(); };
+        // Just outside the box's left edge, where the checked box's glow
+        // grows in with the fill.
+        const QPoint glow(box.left() - 2, box.center().y());
+        const QPoint border(box.center().x(), box.top());
+        const QColor accent = design.context.color(design.context.palette().accentPrimary);
+
+        QTest::mouseMove(view.get(), QPoint(5, view->height() - 5));
+        QTest::mouseMove(view.get(), box.center());
+        ASSERT_TRUE(processEventsUntil([&] { return row->checkboxHoverAmount() == 1; }));
+        const QImage open = shot();
+        ASSERT_EQ(open.pixelColor(border), accent) << "the open box under the pointer";
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->leadingRect().center().toPoint());
+        ASSERT_TRUE(processEventsUntil([&] { return rowOf() && rowOf()->task().completed; }));
+        EXPECT_EQ(rowOf(), row) << "the same row takes its task's new state";
+        // The box's frames from the new plan on, 16 ms apart: how far the
+        // glow stands out from the row's ground beside it.
+        const auto glowOf = [&](const QImage& image) {
+            const QColor at = image.pixelColor(glow);
+            const QColor ground = image.pixelColor(glow - QPoint(8, 0));
+            return std::abs(at.red() - ground.red()) + std::abs(at.green() - ground.green())
+                + std::abs(at.blue() - ground.blue());
+        };
+        std::vector<int> frames{glowOf(shot())};
+        for (int i = 0; i < 10; ++i)
+            frames.push_back(glowOf(afterAnimationTime(FrameAnimationDriver::frameMilliseconds, shot)));
+        const int before = glowOf(open);
+        const int checked = frames.back();
+        ASSERT_GT(checked, before + 20) << "the checked box's glow";
+        EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
+            [&](int amount) { return amount > before && amount < before + (checked - before) * 4 / 5; }))
+            << "the glow grows in over the ease, not switched on in one frame";
+
+        // Opened again under the pointer: the border draws the hover.
+        rows::TodayTaskRow* checkedRow = rowOf();
+        QTest::mouseClick(checkedRow, Qt::LeftButton, Qt::NoModifier, checkedRow->leadingRect().center().toPoint());
+        ASSERT_TRUE(processEventsUntil([&] { return rowOf() && !rowOf()->task().completed; }));
+        const QImage reopened = afterAnimationTime(150, shot);
+        EXPECT_EQ(reopened.pixelColor(border), accent) << "the row under the pointer keeps its hover";
+        EXPECT_EQ(glowOf(reopened), before);
+    }
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
 }
 
 // The strip's due count opens the settled suggestions and glides them into

@@ -35,7 +35,8 @@ TEST(Checkbox, ClickTogglesAndTheFillFollowsTheState)
     EXPECT_EQ(toggles, 1) << "a corner outside the rounded square still counts";
     EXPECT_EQ(box.fill(), 0);
     box.setState(CheckboxState::Checked);
-    EXPECT_EQ(box.fill(), 1) << "motion reduced: at once";
+    EXPECT_LT(box.fill(), 1) << "reduce motion stills the hover only: the fill still grows";
+    EXPECT_TRUE(processEventsUntil([&] { return box.fill() == 1; }));
     QTest::mouseClick(&box, Qt::LeftButton);
     EXPECT_EQ(toggles, 2);
     const QPainterPath slash = diagonalLine(QRectF(0, 0, 10, 10));
@@ -72,7 +73,8 @@ TEST(Checkbox, LooksOfTheFourStates)
 }
 
 // A new state eases the whole box over 0.1 s, not the fill alone: the
-// slash of a let-go task and the open border come and go with it.
+// slash of a let-go task and the open border come and go with it. Reduce
+// motion stills the hover, never this ease.
 TEST(Checkbox, EveryChangeOfStateEasesTheWholeBox)
 {
     struct Case {
@@ -87,9 +89,10 @@ TEST(Checkbox, EveryChangeOfStateEasesTheWholeBox)
         {"the border comes back", CheckboxState::Checked, CheckboxState::Canceled, true},
         {"the dashes close", CheckboxState::Someday, CheckboxState::Canceled, false},
     };
+    for (const bool reduce : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        design::test::Design design(false);
+        SCOPED_TRACE(std::string(c.name) + (reduce ? ", motion reduced" : ""));
+        design::test::Design design(reduce);
         CheckboxView box(design.context, c.from, [] {});
         box.show();
         const QPoint at = c.atBorder ? QPoint(box.boxRect().center().x(), box.boxRect().top()) : box.boxRect().center();

@@ -572,44 +572,48 @@ TEST_F(TodayRows, CheckboxCompletesAndReopensAsTheUser)
 // rather than switching on or off half-way.
 TEST_F(TodayRows, TheCheckboxsNewStateEasesTheWholeBox)
 {
-    design.reduceMotion = false;
-    auto shown = row("r-2");
-    const QRect box = shown->leadingRect().toAlignedRect();
-    const auto image = [&] { return shown->grab().toImage(); };
-    const QImage open = image();
-    QTest::mouseClick(shown.get(), Qt::LeftButton, Qt::NoModifier, box.center());
-    ASSERT_TRUE(stored("r-2")->completed);
-    shown->setTask(*stored("r-2"));
-    // Two fifths into the ease-out: well on the way, not there.
-    const QImage growing = afterAnimationTime(40, image);
-    const QImage checked = afterAnimationTime(120, image);
-    // The checkmark: the lightest pixel inside the checked fill.
-    const QRect inside = box.adjusted(4, 4, -4, -4);
-    QPoint mark = inside.center();
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            if (checked.pixelColor(x, y).lightness() > checked.pixelColor(mark).lightness())
-                mark = QPoint(x, y);
-    ASSERT_NE(checked.pixelColor(mark), open.pixelColor(mark));
-    EXPECT_NE(growing.pixelColor(mark), checked.pixelColor(mark)) << "the checkmark eases in, not switched on";
-    EXPECT_NE(growing.pixelColor(mark), open.pixelColor(mark)) << "and is on its way";
+    // Reduce motion stills the hover, never the state's ease.
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "motion reduced" : "with motion");
+        design.reduceMotion = reduce;
+        auto shown = row("r-2");
+        const QRect box = shown->leadingRect().toAlignedRect();
+        const auto image = [&] { return shown->grab().toImage(); };
+        const QImage open = image();
+        QTest::mouseClick(shown.get(), Qt::LeftButton, Qt::NoModifier, box.center());
+        ASSERT_TRUE(stored("r-2")->completed);
+        shown->setTask(*stored("r-2"));
+        // Two fifths into the ease-out: well on the way, not there.
+        const QImage growing = afterAnimationTime(40, image);
+        const QImage checked = afterAnimationTime(120, image);
+        // The checkmark: the lightest pixel inside the checked fill.
+        const QRect inside = box.adjusted(4, 4, -4, -4);
+        QPoint mark = inside.center();
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (checked.pixelColor(x, y).lightness() > checked.pixelColor(mark).lightness())
+                    mark = QPoint(x, y);
+        ASSERT_NE(checked.pixelColor(mark), open.pixelColor(mark));
+        EXPECT_NE(growing.pixelColor(mark), checked.pixelColor(mark)) << "the checkmark eases in, not switched on";
+        EXPECT_NE(growing.pixelColor(mark), open.pixelColor(mark)) << "and is on its way";
 
-    QTest::mouseClick(shown.get(), Qt::LeftButton, Qt::NoModifier, box.center());
-    ASSERT_FALSE(stored("r-2")->completed);
-    shown->setTask(*stored("r-2"));
-    const QImage shrinking = afterAnimationTime(40, image);
-    const QImage reopened = afterAnimationTime(120, image);
-    EXPECT_NE(shrinking.pixelColor(mark), reopened.pixelColor(mark)) << "the checkmark eases out";
-    EXPECT_NE(shrinking.pixelColor(mark), checked.pixelColor(mark));
+        QTest::mouseClick(shown.get(), Qt::LeftButton, Qt::NoModifier, box.center());
+        ASSERT_FALSE(stored("r-2")->completed);
+        shown->setTask(*stored("r-2"));
+        const QImage shrinking = afterAnimationTime(40, image);
+        const QImage reopened = afterAnimationTime(120, image);
+        EXPECT_NE(shrinking.pixelColor(mark), reopened.pixelColor(mark)) << "the checkmark eases out";
+        EXPECT_NE(shrinking.pixelColor(mark), checked.pixelColor(mark));
 
-    // A list's recycled row given another task draws that task's box on the
-    // next frame, with no way there from the last task's box.
-    WendrilTask done = *stored("r-3");
-    done.completed = true;
-    shown->setTask(done);
-    EXPECT_EQ(image().pixelColor(mark), checked.pixelColor(mark)) << "another task's checked box, at once";
-    shown->setTask(*stored("r-4"));
-    EXPECT_EQ(image().pixelColor(mark), reopened.pixelColor(mark)) << "another task's open box, at once";
+        // A list's recycled row given another task draws that task's box on the
+        // next frame, with no way there from the last task's box.
+        WendrilTask done = *stored("r-3");
+        done.completed = true;
+        shown->setTask(done);
+        EXPECT_EQ(image().pixelColor(mark), checked.pixelColor(mark)) << "another task's checked box, at once";
+        shown->setTask(*stored("r-4"));
+        EXPECT_EQ(image().pixelColor(mark), reopened.pixelColor(mark)) << "another task's open box, at once";
+    }
 }
 
 // A click on the checkbox over a file that takes no write showed nothing:

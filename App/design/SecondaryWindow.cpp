@@ -45,6 +45,7 @@ void SecondaryWindow::watchOwnDialog()
     if (dialog_)
         dialog_->removeEventFilter(this);
     dialog_ = to;
+    ownFocus_.note(window_);
     to->installEventFilter(this);
 }
 
@@ -55,10 +56,11 @@ void SecondaryWindow::dialogClosed()
     dialog_.clear();
     QTimer::singleShot(0, window_, [this, closed = QPointer<QWidget>(dialog)] {
         const QWindow* focus = QGuiApplication::focusWindow();
-        if (!window_->isVisible() || (closed && closed->isVisible()))
+        if (!window_->isVisible() || (closed && closed->isVisible()) || (focus && (!closed || focus != closed->windowHandle()))) {
+            ownFocus_.forget();
             return;
-        if (focus && (!closed || focus != closed->windowHandle()))
-            return;
+        }
+        ownFocus_.giveBack(Qt::ActiveWindowFocusReason);
         window_->activateWindow();
     });
 }
@@ -73,6 +75,10 @@ bool SecondaryWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched != window_)
         return false;
     switch (event->type()) {
+    case QEvent::Show:
+        if (QWidget* to = opener(); to && !event->spontaneous())
+            openerFocus_.note(to);
+        break;
     case QEvent::WindowActivate: holdsKeyboard_ = true; break;
     case QEvent::WindowDeactivate:
         // Another window took the keyboard; a window going away loses it
@@ -93,8 +99,15 @@ bool SecondaryWindow::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Close:
     case QEvent::Hide:
+        if (!event->spontaneous() && !holdsKeyboard())
+            openerFocus_.forget();
         if (holdsKeyboard() && !event->spontaneous()) {
             holdsKeyboard_ = false;
+            // The widget that had the keyboard when this window opened has
+            // it once the opener has it again; the toolkit would pick the
+            // first control it finds.
+            if (opener())
+                openerFocus_.giveBack(Qt::ActiveWindowFocusReason);
             // After the platform has taken the keyboard from the closed
             // window; not when it came back, or another window has it.
             QTimer::singleShot(0, opener(), [this, to = QPointer<QWidget>(opener())] {

@@ -103,19 +103,25 @@ bool SecondaryWindow::eventFilter(QObject* watched, QEvent* event)
             openerFocus_.forget();
         if (holdsKeyboard() && !event->spontaneous()) {
             holdsKeyboard_ = false;
-            // The widget that had the keyboard when this window opened has
-            // it once the opener has it again; the toolkit would pick the
-            // first control it finds.
-            if (opener())
-                openerFocus_.giveBack(Qt::ActiveWindowFocusReason);
             // After the platform has taken the keyboard from the closed
-            // window; not when it came back, or another window has it.
-            QTimer::singleShot(0, opener(), [this, to = QPointer<QWidget>(opener())] {
-                const QWindow* focus = QGuiApplication::focusWindow();
-                if (!to || !to->isVisible() || window_->isVisible() || (focus && focus != window_->windowHandle()))
-                    return;
-                to->activateWindow();
-            });
+            // window; not when it came back, or another window has it. The
+            // widget that had it when this window opened has it then (a page
+            // has put a rebuilt row in a gone one's place by then); the
+            // toolkit would pick the first control it finds.
+            QTimer::singleShot(0, opener(),
+                [back = openerFocus_, closed = QPointer<QWidget>(window_), handle = QPointer<QWindow>(window_->windowHandle()),
+                    to = QPointer<QWidget>(opener())]() mutable {
+                    const QWindow* focus = QGuiApplication::focusWindow();
+                    if (!to || !to->isVisible() || (closed && closed->isVisible()))
+                        return;
+                    const bool closedHasIt = focus && handle && focus == handle;
+                    if (focus && !closedHasIt && focus != to->windowHandle())
+                        return;
+                    back.giveBack(Qt::ActiveWindowFocusReason);
+                    if (!focus || closedHasIt)
+                        to->activateWindow();
+                });
+            openerFocus_.forget();
         }
         break;
     default: break;

@@ -20,6 +20,8 @@ packages=(
   qcoro-qt6-dev
   gnome-keyring dbus-daemon dbus-bin
   xvfb xauth
+  # A window manager for the tests that need one (tests/support/with-openbox.sh).
+  openbox x11-utils
   libhunspell-dev hunspell-en-us
   libicu-dev
   libxcb1-dev

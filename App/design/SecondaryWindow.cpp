@@ -45,6 +45,7 @@ void SecondaryWindow::watchOwnDialog()
     if (dialog_)
         dialog_->removeEventFilter(this);
     dialog_ = to;
+    ownFocus_.note(window_);
     to->installEventFilter(this);
 }
 
@@ -55,10 +56,11 @@ void SecondaryWindow::dialogClosed()
     dialog_.clear();
     QTimer::singleShot(0, window_, [this, closed = QPointer<QWidget>(dialog)] {
         const QWindow* focus = QGuiApplication::focusWindow();
-        if (!window_->isVisible() || (closed && closed->isVisible()))
+        if (!window_->isVisible() || (closed && closed->isVisible()) || (focus && (!closed || focus != closed->windowHandle()))) {
+            ownFocus_.forget();
             return;
-        if (focus && (!closed || focus != closed->windowHandle()))
-            return;
+        }
+        ownFocus_.giveBack(Qt::ActiveWindowFocusReason);
         window_->activateWindow();
     });
 }
@@ -73,6 +75,10 @@ bool SecondaryWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched != window_)
         return false;
     switch (event->type()) {
+    case QEvent::Show:
+        if (QWidget* to = opener(); to && !event->spontaneous())
+            openerFocus_.note(to);
+        break;
     case QEvent::WindowActivate: holdsKeyboard_ = true; break;
     case QEvent::WindowDeactivate:
         // Another window took the keyboard; a window going away loses it
@@ -93,16 +99,29 @@ bool SecondaryWindow::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Close:
     case QEvent::Hide:
+        if (!event->spontaneous() && !holdsKeyboard())
+            openerFocus_.forget();
         if (holdsKeyboard() && !event->spontaneous()) {
             holdsKeyboard_ = false;
             // After the platform has taken the keyboard from the closed
-            // window; not when it came back, or another window has it.
-            QTimer::singleShot(0, opener(), [this, to = QPointer<QWidget>(opener())] {
-                const QWindow* focus = QGuiApplication::focusWindow();
-                if (!to || !to->isVisible() || window_->isVisible() || (focus && focus != window_->windowHandle()))
-                    return;
-                to->activateWindow();
-            });
+            // window; not when it came back, or another window has it. The
+            // widget that had it when this window opened has it then (a page
+            // has put a rebuilt row in a gone one's place by then); the
+            // toolkit would pick the first control it finds.
+            QTimer::singleShot(0, opener(),
+                [back = openerFocus_, closed = QPointer<QWidget>(window_), handle = QPointer<QWindow>(window_->windowHandle()),
+                    to = QPointer<QWidget>(opener())]() mutable {
+                    const QWindow* focus = QGuiApplication::focusWindow();
+                    if (!to || !to->isVisible() || (closed && closed->isVisible()))
+                        return;
+                    const bool closedHasIt = focus && handle && focus == handle;
+                    if (focus && !closedHasIt && focus != to->windowHandle())
+                        return;
+                    back.giveBack(Qt::ActiveWindowFocusReason);
+                    if (!focus || closedHasIt)
+                        to->activateWindow();
+                });
+            openerFocus_.forget();
         }
         break;
     default: break;

@@ -7,10 +7,13 @@
 //   to the window (no field inside it used the key) closes the window. A
 //   dialog rejects itself on Escape as it always does.
 // - A window that closes while it holds the keyboard hands it back to the
-//   window it was opened from. A window manager would pick a window; on a
+//   window it was opened from, to the widget that had it when this window
+//   opened (`FocusReturn`). A window manager would pick a window; on a
 //   desktop without one the keys would otherwise go nowhere until a click.
 //   A dialog of the window's own that took the keyboard gives it back to the
-//   window when it closes.
+//   window, to the widget that had it, when it closes.
+
+#include "design/FocusReturn.h"
 
 #include <QObject>
 #include <QPointer>
@@ -39,6 +42,8 @@ private:
     QWidget* window_;
     QPointer<QWidget> opener_;
     QPointer<QWidget> dialog_;
+    FocusReturn openerFocus_;
+    FocusReturn ownFocus_;
     bool holdsKeyboard_ = false;
 };
 

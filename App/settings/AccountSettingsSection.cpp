@@ -7,6 +7,7 @@
 #include "database/UnsyncedTasks.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
+#include "design/FocusReturn.h"
 #include "design/Surfaces.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
@@ -155,7 +156,8 @@ void AccountSettingsSection::refreshEmail()
 
 void AccountSettingsSection::showExportState()
 {
-    export_->setEnabled(!isExporting_);
+    // Saved, the export gives the keyboard back to its button.
+    design::setEnabledKeepingKeyboard(export_, !isExporting_);
     progress_->setVisible(showsProgress_);
     failure_->setText(exportFailure_.value_or(QString()));
     failure_->setVisible(!showsProgress_ && exportFailure_.has_value());
@@ -186,7 +188,8 @@ void AccountSettingsSection::checkUnsyncedAndLogout()
         confirm = dialog->addButton(QStringLiteral("Log Out Anyway"), QMessageBox::DestructiveRole);
     }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    // The safe answer holds the keyboard, and a screen reader hears it.
+    dialog->setDefaultButton(dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
     QObject::connect(confirm, &QPushButton::clicked, this, [logOut = sources_.logOut] {
         if (logOut)
             logOut();

@@ -439,6 +439,10 @@ void WendrilMainApp::show()
 {
     updateContent();
     mainWindow_->show();
+    // The new window takes the keyboard: a window manager would hand it
+    // over, a desktop without one leaves it nowhere until a click.
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
     appUpdater_->checkForUpdatesInBackgroundIfDue();
     if (!launched_) {
         launched_ = true;

@@ -498,6 +498,12 @@ void InboxSortCard::showTitle(const WendrilTask& task)
     const QString shown = task.title.isEmpty() ? untitled : task.title;
     titleText_->setText(shown);
     titleButton_->setAccessibleName(shown);
+    // A screen reader names the card, which holds the keyboard, by its task.
+    setAccessibleName(accessibleTitle + QStringLiteral(": ") + shown);
+    // The closing field gives the keyboard back to the card, not to
+    // whatever the window finds next.
+    if (!editing && titleField_->hasFocus())
+        setFocus(Qt::OtherFocusReason);
     titleButton_->setVisible(!editing);
     titleField_->setVisible(editing);
     QPalette ink = titleField_->palette();
@@ -586,6 +592,7 @@ void InboxSortCard::presentPicker()
         popoverKind_.reset();
         if (session && session->picker() == kind)
             session->pickerClosed();
+        takeKeyboard(false);
     });
 }
 
@@ -644,6 +651,16 @@ void InboxSortCard::startKeyMonitor()
 void InboxSortCard::stopKeyMonitor()
 {
     keyMonitor_.reset();
+}
+
+void InboxSortCard::takeKeyboard(bool always)
+{
+    QWidget* main = sources_.sidebar.mainWindow();
+    if (!main || !isVisible() || main->window() != window())
+        return;
+    QWidget* focus = window()->focusWidget();
+    if (always || !focus || focus == window())
+        setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* InboxSortCard::keyboardFocus() const
@@ -731,10 +748,9 @@ void InboxSortCard::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, [self] {
         if (!self)
             return;
-        // No text field keeps the keyboard from the card.
-        if (QWidget* main = self->sources_.sidebar.mainWindow())
-            if (QWidget* focus = main->window()->focusWidget())
-                focus->clearFocus();
+        // No text field keeps the keyboard from the card: the card takes
+        // it, so that a screen reader follows the task in front.
+        self->takeKeyboard(true);
         self->announce();
         self->presentPicker();
     });

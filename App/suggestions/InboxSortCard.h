@@ -155,6 +155,8 @@ private:
     std::optional<QString> progress() const;
     QString resolved(const QString& id) const;
     QWidget* keyboardFocus() const;
+    // The card holds the keyboard: at once, or only where nothing does.
+    void takeKeyboard(bool always);
 
     QPointer<InboxSortSession> session_;
     Sources sources_;

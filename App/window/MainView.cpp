@@ -11,6 +11,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
+#include "design/FocusReturn.h"
 #include "design/SecondaryWindow.h"
 #include "design/Tooltip.h"
 #include "feedback/FeedbackSheet.h"
@@ -491,6 +492,10 @@ void MainView::showEvent(QShowEvent* event)
     }
     keys_->setHostWindow(window());
     state_.sidebar().setMainWindow(window());
+    // The keyboard given back to a widget that has gone lands on the page.
+    design::FocusReturn::setFallback(window(), [view = QPointer<MainView>(this)]() -> QWidget* {
+        return view && view->router_ ? view->router_->page() : nullptr;
+    });
     keys_->start();
     updateColumns();
     QWidget::showEvent(event);

@@ -20,6 +20,7 @@
 #include "window/GoalViewSources.h"
 #include "window/MainContentRouter.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -120,7 +121,30 @@ PanelCard::PanelCard(AppState& state, DesignContext& context, std::optional<doub
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     fade_ = new Motion::Glide(
         this, context_, 0, DSAnimation::normalAnimation, [this](double opacity) { applyOpacity(opacity); });
+    // Where the keyboard was when it came into the card is where it goes
+    // back to when the card or its content goes.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!now || !isAncestorOf(now) || (old && isAncestorOf(old)))
+            return;
+        if (old && old->window() == window())
+            keyboardReturn_.noteWidget(old);
+        else
+            keyboardReturn_.note(window());
+    });
     setVisible(false);
+}
+
+void PanelCard::giveKeyboardBack(QWidget* leaving)
+{
+    QWidget* focus = window()->focusWidget();
+    if (!leaving || !focus || !leaving->isAncestorOf(focus)) {
+        if (leaving == this)
+            keyboardReturn_.forget();
+        return;
+    }
+    if (!keyboardReturn_.isNoted())
+        keyboardReturn_.note(window());
+    keyboardReturn_.giveBack(Qt::OtherFocusReason, leaving);
 }
 
 void PanelCard::setFixedPanelWidth(std::optional<double> fixedWidth)
@@ -168,6 +192,8 @@ void PanelCard::setShown(bool shown, bool animated)
     if (shown == shown_ && (shown || !isVisible()))
         return;
     shown_ = shown;
+    if (!shown)
+        giveKeyboardBack(this);
     if (!animated) {
         fade_->jumpTo(shown ? 1 : 0);
         setVisible(shown);
@@ -216,6 +242,7 @@ void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
         before = view_->grab();
         area = view_->geometry();
     }
+    giveKeyboardBack(view_);
     delete view_;
     switch (content.kind) {
     case PanelVisibility::Content::Kind::Detail:

@@ -6,6 +6,7 @@
 // drags that share. Each panel's view is built for its identity (the task
 // id, the batch size) and built again when that changes.
 
+#include "design/FocusReturn.h"
 #include "viewlogic/PanelRules.h"
 
 #include <QWidget>
@@ -113,6 +114,9 @@ protected:
 
 private:
     void applyOpacity(double opacity);
+    // The keyboard in `leaving` goes back to where it was before it came
+    // into the card.
+    void giveKeyboardBack(QWidget* leaving);
     AppState& state_;
     design::DesignContext& context_;
     std::optional<double> fixedWidth_;
@@ -125,6 +129,7 @@ private:
     double dragStartWidth_ = 0;
     bool shown_ = false;
     design::Motion::Glide* fade_;
+    design::FocusReturn keyboardReturn_;
 };
 
 }  // namespace window

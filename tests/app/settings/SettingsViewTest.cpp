@@ -687,6 +687,13 @@ TEST_F(SettingsViewTest, LogOutWarnsAboutUnsyncedTaskChanges)
         ASSERT_TRUE(account->logoutDialog());
         EXPECT_EQ(account->logoutDialog()->text(), "Unsynced Changes");
         EXPECT_EQ(account->logoutDialog()->informativeText(), sentence);
+        // The keyboard on the safe answer, which a screen reader names.
+        QWidget* focus = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (focus = account->logoutDialog()->focusWidget()) != nullptr; }));
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(focus);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Button);
+        EXPECT_EQ(read->text(QAccessible::Name), "Cancel");
         press(account->logoutDialog(), "Cancel");
         design::test::spin(10);
     }

@@ -4,6 +4,8 @@
 #include "chrome/Banners.h"
 #include "detail/DetailPanelView.h"
 #include "detail/DetailTitleField.h"
+#include "design/DesignContext.h"
+#include "design/DesignPlatform.h"
 #include "goalviews/GoalReviewSheet.h"
 #include "coding/Records.h"
 #include "sql/Database.h"
@@ -56,6 +58,7 @@
 #include "state/SidebarState.h"
 #include "state/SessionStatus.h"
 #include "viewlogic/SidebarPage.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -77,6 +80,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QHash>
 #include <QWindow>
 #include <QMessageBox>
@@ -662,6 +666,188 @@ TEST_F(WendrilMainAppTest, ClosingTheMainWindowQuits)
 // Ctrl+N on Today, then Ctrl+Q: the untouched draft goes with the quit, and
 // one an earlier run left on its day goes as the next run starts, also
 // without sync.
+// On a display without a window manager the new main window takes the
+// keyboard by itself: a chord works before any click.
+TEST_F(WendrilMainAppTest, TheNewMainWindowTakesTheKeyboardAtLaunch)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs on a real X server without a window manager (SecondaryWindowsUnderXvfb)";
+    seedMode = true;
+    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+    makeApp(databasePath());
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == app->mainWindow().windowHandle(); }, 5000))
+        << "the keyboard is nowhere until a click";
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_TRUE(app->appState()->sidebar().sidebarSelection().isPage(SidebarPage::Inbox));
+}
+
+// Whatever closes, a panel or a window, gives the keyboard back to the
+// widget that had it before it opened, or to the page when none had it;
+// never to the first control the window finds (the sidebar's Search, the
+// toolbar's assistant button), which a following Space would press.
+TEST_F(WendrilMainAppTest, ClosingAPanelOrAWindowGivesTheKeyboardBackToWhereItWas)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs on a real X server without a window manager (SecondaryWindowsUnderXvfb)";
+    ASSERT_TRUE(openSampleSession());
+    AppState& state = *app->appState();
+    QWidget& window = app->mainWindow();
+    auto* view = static_cast<MainView*>(currentPage());
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QWindow* to = popup ? popup->windowHandle() : QGuiApplication::focusWindow();
+        ASSERT_TRUE(to) << "the keyboard is nowhere";
+        QTest::keyClick(to, key, modifiers);
+    };
+    const auto focusName = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? (QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->accessibleName()).toStdString()
+                     : std::string("nothing");
+    };
+    const auto backOn = [&](const std::function<bool(QWidget*)>& expected) {
+        return processEventsUntil([&] {
+            return QGuiApplication::focusWindow() == window.windowHandle() && expected(QApplication::focusWidget());
+        });
+    };
+    const QString task = state.selection().visibleTaskIds().value(0);
+    ASSERT_FALSE(task.isEmpty());
+    const auto onTheRow = [&](QWidget* focus) {
+        auto* row = qobject_cast<rows::TaskRowView*>(focus);
+        return row && row->task().id == task;
+    };
+    const auto onThePage = [&](QWidget* focus) { return focus && focus == view->router()->page(); };
+    // The keyboard on the task's row, once the page's first rebuilds are over.
+    const auto focusTheRow = [&] {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            QPointer<rows::TaskRowView> row;
+            ASSERT_TRUE(processEventsUntil([&] {
+                for (rows::TaskRowView* candidate : window.findChildren<rows::TaskRowView*>())
+                    if (candidate->isVisible() && candidate->task().id == task)
+                        row = candidate;
+                return !row.isNull();
+            }));
+            row->setFocus(Qt::TabFocusReason);
+            if (!processEventsUntil([&] { return row.isNull(); }, 500))
+                break;
+        }
+        ASSERT_TRUE(onTheRow(QApplication::focusWidget())) << focusName();
+    };
+    const auto focusNothing = [&] {
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        ASSERT_FALSE(QApplication::focusWidget());
+    };
+
+    // The goals panel, opened and closed from the keyboard.
+    for (const bool fromTheRow : {true, false}) {
+        if (fromTheRow)
+            focusTheRow();
+        else
+            focusNothing();
+        press(Qt::Key_0, Qt::ControlModifier);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return state.sidebar().isGoalsVisible() && view->panelCard() && view->panelCard()->contentView()
+                && view->panelCard()->contentView()->isVisible();
+        }));
+        // However the panel holds the keyboard, it holds it now.
+        if (!view->panelCard()->isAncestorOf(QApplication::focusWidget()))
+            QTest::mouseClick(view->panelCard()->contentView(), Qt::LeftButton, {}, QPoint(40, 60));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return !state.sidebar().isGoalsVisible(); }));
+        EXPECT_TRUE(backOn(fromTheRow ? std::function<bool(QWidget*)>(onTheRow) : onThePage))
+            << "after the goals panel the keyboard is on " << focusName();
+    }
+
+    // Settings, closed with Escape and by the window's close button, opened
+    // with nothing focused.
+    QWidget& settings = app->settingsWindow();
+    for (const bool byEscape : {true, false}) {
+        focusNothing();
+        press(Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+        if (byEscape)
+            press(Qt::Key_Escape);
+        else
+            settings.windowHandle()->close();
+        ASSERT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }));
+        EXPECT_TRUE(backOn(onThePage)) << "after Settings the keyboard is on " << focusName();
+    }
+
+    // The goal review, a sheet over the window, opened from the row and
+    // closed with its button.
+    focusTheRow();
+    state.reviews().startGoalReview();
+    ASSERT_TRUE(processEventsUntil([&] { return view->goalReviewSheet() && view->goalReviewSheet()->isVisible(); }));
+    auto* review = qobject_cast<goals::GoalReviewSheet*>(view->goalReviewSheet());
+    ASSERT_TRUE(review);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(review));
+    QTest::mouseClick(review->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !view->goalReviewSheet() || !view->goalReviewSheet()->isVisible(); }));
+    EXPECT_TRUE(backOn(onTheRow)) << "after the goal review the keyboard is on " << focusName();
+}
+
+// The program's start reads the desktop's reduce-motion setting for its
+// views and for its toasts, as the desktop changes it.
+TEST_F(WendrilMainAppTest, TheDesktopsReduceMotionReachesTheViewsAndTheToasts)
+{
+    const QByteArray forced = qgetenv(design::MotionSetting::environmentVariable);
+    qunsetenv(design::MotionSetting::environmentVariable);
+    design::PortalSettings* portal = design::PortalSettings::session();
+    ASSERT_TRUE(portal);
+    const QString group = QStringLiteral("org.freedesktop.appearance");
+    const QString key = QStringLiteral("reduced-motion");
+    const auto restore = qScopeGuard([&] {
+        portal->settingChanged(group, key, QVariant(0u));
+        if (!forced.isNull())
+            qputenv(design::MotionSetting::environmentVariable, forced);
+    });
+    ASSERT_TRUE(openSampleSession());
+    ToastManager& toasts = app->appState()->toastManager();
+    QSignalSpy changes(&toasts, &ToastManager::toastsChanged);
+    for (const bool reduced : {true, false, true}) {
+        portal->settingChanged(group, key, QVariant(reduced ? 1u : 0u));
+        EXPECT_EQ(app->designContext().reducesMotion(), reduced);
+        toasts.show(QStringLiteral("Saved"));
+        ASSERT_FALSE(changes.isEmpty());
+        EXPECT_EQ(changes.takeLast().at(0).toBool(), !reduced) << "a toast animates while the desktop reduces motion";
+    }
+}
+
+// The sorting card holds the keyboard, so that a screen reader follows it:
+// named by the task in front, when it comes and after a title edit closed
+// with Escape.
+TEST_F(WendrilMainAppTest, TheSortCardHoldsTheKeyboardNamedByItsTask)
+{
+    ASSERT_TRUE(openSampleSession());
+    AppState& state = *app->appState();
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_TRUE(to) << "no window has the keyboard";
+        QTest::keyClick(to, Qt::Key(key), modifiers);
+    };
+    press(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return state.menus().inboxSort() && state.menus().inboxSort()->currentTask(); }));
+    const auto readOut = [] {
+        QWidget* focus = QApplication::focusWidget();
+        QAccessibleInterface* read = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+        return read ? read->text(QAccessible::Name) : QString();
+    };
+    const auto theCardIsRead = [&] {
+        const WendrilTask task = *state.menus().inboxSort()->currentTask();
+        const QString name = QStringLiteral("Sorting the Inbox: ") + (task.title.isEmpty() ? QStringLiteral("Untitled") : task.title);
+        return processEventsUntil([&] { return readOut() == name; });
+    };
+    EXPECT_TRUE(theCardIsRead()) << "the screen reader hears " << readOut().toStdString();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(theCardIsRead()) << "after Escape the screen reader hears " << readOut().toStdString();
+    ASSERT_TRUE(state.menus().inboxSort()) << "Escape closed the edit, not the pass";
+    press(Qt::Key_Right);
+    EXPECT_TRUE(theCardIsRead()) << "on the next task the screen reader hears " << readOut().toStdString();
+}
+
 TEST_F(WendrilMainAppTest, ABlankDraftNeverOutlivesTheRun)
 {
     ASSERT_TRUE(openSampleSession());

@@ -2,6 +2,7 @@
 
 #include "api/AwaitCall.h"
 
+#include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -34,8 +35,15 @@ WebAuthSession::Opener WebAuthSession::systemOpener()
     // the browser is found first and started with its output discarded.
     return [](const QUrl& url) {
         const QString program = browserProgram();
-        if (program.isEmpty())
-            return false;
+        if (program.isEmpty()) {
+            // A handler the program registered may still take it; the
+            // toolkit's line about a missing browser is dropped.
+            const QtMessageHandler previous = qInstallMessageHandler(
+                [](QtMsgType, const QMessageLogContext&, const QString&) {});
+            const bool opened = QDesktopServices::openUrl(url);
+            qInstallMessageHandler(previous);
+            return opened;
+        }
         QProcess browser;
         browser.setProgram(program);
         browser.setArguments({QString::fromLatin1(url.toEncoded())});

@@ -480,6 +480,11 @@ TaskContextCard::TaskContextCard(DesignContext& context, const stores::SidebarVi
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 8);
     setVisible(false);
+    // The card's texts take their colours as it is built: a new scheme builds it again.
+    connect(&context_, &DesignContext::appearanceChanged, this, [this] {
+        if (task_)
+            setTask(std::optional<WendrilTask>(task_));
+    });
 }
 
 void TaskContextCard::setTask(const std::optional<WendrilTask>& task)

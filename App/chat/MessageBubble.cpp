@@ -113,10 +113,9 @@ PemmoMessageBubble::PemmoMessageBubble(DesignContext& context, const AIMessage& 
         thinkingChevron_ = new SymbolView(QStringLiteral("chevron.right"), 9, tertiary, thinkingToggle_);
         header->addWidget(thinkingChevron_);
         header->addWidget(new SymbolView(QStringLiteral("brain"), 11, tertiary, thinkingToggle_));
-        auto* title = new QLabel(QStringLiteral("Pemmo's thinking"), thinkingToggle_);
-        title->setFont(DSFont::smMedium());
-        setTextColor(title, tertiary());
-        header->addWidget(title);
+        thinkingTitle_ = new QLabel(QStringLiteral("Pemmo's thinking"), thinkingToggle_);
+        thinkingTitle_->setFont(DSFont::smMedium());
+        header->addWidget(thinkingTitle_);
         header->addStretch(1);
         block->addWidget(thinkingToggle_);
         thinkingBody_ = new QLabel(thinkingBlock_);
@@ -188,6 +187,7 @@ void PemmoMessageBubble::refresh()
         thinkingBody_->setVisible(thinking && thinkingExpanded_);
         thinkingChevron_->setRotation(thinkingExpanded_ ? 90 : 0);
         setAccessibleExpanded(thinkingToggle_, thinkingExpanded_);
+        setTextColor(thinkingTitle_, context_.color(context_.palette().textTertiary));
         setTextColor(thinkingBody_, context_.color(context_.palette().textTertiary));
         markdown_->setMarkdown(shownText());
     } else {

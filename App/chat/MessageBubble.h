@@ -59,6 +59,7 @@ private:
     QWidget* thinkingBlock_ = nullptr;
     QWidget* thinkingToggle_ = nullptr;
     design::SymbolView* thinkingChevron_ = nullptr;
+    QLabel* thinkingTitle_ = nullptr;
     QLabel* thinkingBody_ = nullptr;
 };
 

@@ -319,7 +319,8 @@ QCoro::Task<> IntegrationManager::connectOAuth(QString provider)
         break;
     case WebAuthSession::Outcome::OpenFailed: {
         const std::exception_ptr failure = signInFailure(result.outcome);
-        setError(provider, IntegrationErrors::connectionFailed);
+        // Trying again cannot help until a browser is installed.
+        setError(provider, IntegrationErrors::noBrowser);
         qCCritical(logIntegrationsSync).noquote()
             << "IntegrationManager: OAuth" << provider << "error:" << describe(failure);
         errorTracker().trackError(QStringLiteral("oauth"), failure, {{QStringLiteral("provider"), provider}});

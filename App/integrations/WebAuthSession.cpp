@@ -3,12 +3,55 @@
 #include "api/AwaitCall.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace wendril {
 
+namespace {
+
+// The desktop's opener, then the browser the user named, then the system's
+// graphical browser. `sensible-browser` is left out: it is always installed
+// and fails only later.
+QString browserProgram()
+{
+    QStringList candidates{QStringLiteral("xdg-open")};
+    candidates += qEnvironmentVariable("BROWSER").split(u':', Qt::SkipEmptyParts);
+    candidates.append(QStringLiteral("x-www-browser"));
+    for (const QString& candidate : candidates) {
+        const QString program = QStandardPaths::findExecutable(candidate.trimmed());
+        if (!program.isEmpty())
+            return program;
+    }
+    return {};
+}
+
+}  // namespace
+
 WebAuthSession::Opener WebAuthSession::systemOpener()
 {
-    return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    // The address carries the token. The toolkit's opener prints it when no
+    // browser exists, and a browser's launcher prints it when it fails; so
+    // the browser is found first and started with its output discarded.
+    return [](const QUrl& url) {
+        const QString program = browserProgram();
+        if (program.isEmpty()) {
+            // A handler the program registered may still take it; the
+            // toolkit's line about a missing browser is dropped.
+            const QtMessageHandler previous = qInstallMessageHandler(
+                [](QtMsgType, const QMessageLogContext&, const QString&) {});
+            const bool opened = QDesktopServices::openUrl(url);
+            qInstallMessageHandler(previous);
+            return opened;
+        }
+        QProcess browser;
+        browser.setProgram(program);
+        browser.setArguments({QString::fromLatin1(url.toEncoded())});
+        browser.setStandardInputFile(QProcess::nullDevice());
+        browser.setStandardOutputFile(QProcess::nullDevice());
+        browser.setStandardErrorFile(QProcess::nullDevice());
+        return browser.startDetached();
+    };
 }
 
 WebAuthSession::WebAuthSession(

@@ -36,7 +36,8 @@ public:
     using Opener = std::function<bool(const QUrl&)>;
 
     static constexpr std::chrono::minutes waitLimit{10};
-    // The system's default browser.
+    // The system's default browser; false when none is installed. Nothing
+    // it or the toolkit prints carries the address.
     static Opener systemOpener();
 
     // `url` carries the sign-in token: it is handed to the opener only and

@@ -140,6 +140,21 @@ GoogleCalendarCalendarRow::GoogleCalendarCalendarRow(DesignContext& context, con
 
 // --- One account ------------------------------------------------------------
 
+namespace {
+
+// A plain button whose label is the row of views laid out inside it.
+class LabelButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+    }
+};
+
+}  // namespace
+
 GoogleCalendarAccountRow::GoogleCalendarAccountRow(DesignContext& context, const IntegrationSession& session,
     IntegrationManager& manager, ToastManager& toasts, std::shared_ptr<QSet<QString>> expanded, QWidget* parent)
     : QWidget(parent), context_(context), session_(session), manager_(manager), toasts_(toasts), expanded_(std::move(expanded))
@@ -154,7 +169,7 @@ GoogleCalendarAccountRow::GoogleCalendarAccountRow(DesignContext& context, const
     auto* line = new QHBoxLayout(header);
     line->setContentsMargins(12, 12, 12, 12);
     line->setSpacing(8);
-    auto* toggle = new QPushButton(header);
+    auto* toggle = new LabelButton(header);
     toggle->setFlat(true);
     toggle->setCursor(Qt::PointingHandCursor);
     toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
@@ -178,7 +193,10 @@ GoogleCalendarAccountRow::GoogleCalendarAccountRow(DesignContext& context, const
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     toggle->setMinimumHeight(18);
     expand_ = toggle;
-    line->addWidget(toggle, 1);
+    // As wide as its label: the space after it opens nothing.
+    toggle->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    line->addWidget(toggle);
+    line->addStretch(1);
     if (broken) {
         auto* reconnect = new TextButton(QStringLiteral("Reconnect"), DSFont::xsMedium(), context.roleColor(&ThemePalette::accentText), header);
         reconnect->setAccessibleName(QStringLiteral("Reconnect ") + accountName());

@@ -175,8 +175,6 @@ SettingsView::SettingsView(Sources sources, DesignContext& context, SettingsEnvi
     scroll_->setEasingCurve(QEasingCurve::InOutQuad);
     QObject::connect(scroll_, &QVariantAnimation::valueChanged, this,
         [this](const QVariant& value) { page_->verticalScrollBar()->setValue(value.toInt()); });
-    scrollHold_.setSingleShot(true);
-    scrollHold_.setInterval(scrollHoldMilliseconds);
 
     QObject::connect(sidebar_, &SettingsSidebarView::scrollTargetRequested, this, &SettingsView::scrollToSection);
     QObject::connect(page_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SettingsView::trackSection);
@@ -249,9 +247,10 @@ void SettingsView::setSelectedSection(const QString& id)
 
 void SettingsView::scrollToSection(const QString& id)
 {
-    // Overlapping steps: the hold still ends 0.4 s after the first.
-    if (!scrollHold_.isActive())
-        scrollHold_.start();
+    // Each step holds for its own 0.4 s; the first to end lets go, so
+    // overlapping steps do not add up.
+    isScrollingToSection_ = true;
+    QTimer::singleShot(scrollHoldMilliseconds, this, [this] { isScrollingToSection_ = false; });
     selectedSection_.clear();
     setSelectedSection(id);
     QWidget* target = group(id);
@@ -288,7 +287,7 @@ void SettingsView::trackSection()
 {
     // Not while a sidebar click's scroll runs, nor before the page has
     // returned to the section it last showed.
-    if (scrollHold_.isActive() || isRestoringSection_)
+    if (isScrollingToSection_ || isRestoringSection_)
         return;
     std::optional<std::pair<QString, int>> chosen;
     for (const auto& [id, widget] : groups_) {

@@ -135,7 +135,7 @@ private:
     std::optional<Observation> folderObservation_;
     QString selectedSection_ = QStringLiteral("general");
     bool isRestoringSection_ = false;
-    QTimer scrollHold_;
+    bool isScrollingToSection_ = false;
     QVariantAnimation* scroll_;
 };
 

@@ -1591,6 +1591,44 @@ TEST_F(ChatPanelTest, TheTaskCardsDeadlineTurnsRedOnlyAfterItsDay)
     }
 }
 
+// A scheme changed while they show: the thinking block's title and the task
+// card's dates are drawn in the new scheme's tertiary text, not the old's.
+TEST_F(ChatPanelTest, TheThinkingTitleAndTheTaskCardsDatesFollowASchemeChange)
+{
+    const ThemePalette& palette = design.context.palette();
+    for (const bool toDark : {true, false}) {
+        SCOPED_TRACE(toDark ? "light to dark" : "dark to light");
+        design.context.setScheme(toDark ? design::ColorScheme::Light : design::ColorScheme::Dark);
+        AIMessage reply;
+        reply.id = QStringLiteral("m1");
+        reply.role = AIMessage::Role::assistant;
+        reply.content = QStringLiteral("Answer");
+        chat::PemmoMessageBubble bubble(design.context, reply, std::nullopt, QStringLiteral("hmm"), [](const QUrl&) {});
+        bubble.show();
+        chat::TaskContextCard card(design.context, state->sidebarVM(), state->db(), state->clock(), state->calendarSource());
+        WendrilTask t = task("card", "Send the invoice");
+        t.plannedAt = utc(2026, 3, 12, 0, 0, 0);
+        card.setTask(t);
+        card.resize(360, card.sizeHint().height());
+        card.show();
+        design.context.setScheme(toDark ? design::ColorScheme::Dark : design::ColorScheme::Light);
+        const std::vector<QColor> inks{design.context.color(palette.textTertiary.in(toDark)),
+            design.context.color(palette.textTertiary.in(!toDark))};
+        const auto drawn = [&](QWidget* holder, const QString& text) {
+            for (QLabel* label : holder->findChildren<QLabel*>()) {
+                if (label->text() == text) {
+                    const QImage image = label->grab().toImage();
+                    return drawnIn(image, image.rect(), inks);
+                }
+            }
+            return -1;
+        };
+        EXPECT_EQ(drawn(&bubble, QStringLiteral("Pemmo's thinking")), 0) << "the title: 0 the new scheme's, 1 the old";
+        ASSERT_EQ(card.dateTexts().size(), 1);
+        EXPECT_EQ(drawn(&card, card.dateTexts().front()), 0) << "the date: 0 the new scheme's, 1 the old";
+    }
+}
+
 // The panel draws no ground of its own: the message list leaves the card's
 // colour showing; the task card is a stroke only, clipped to its shape so
 // that only the stroke's inner half shows.

@@ -36,10 +36,12 @@ protected:
     {
         IntegrationManager::Options options;
         options.loadToken = [this] { return token; };
-        options.openURL = [this](const QUrl& url) {
-            opened.append(url);
-            return browserOpens;
-        };
+        if (!systemBrowser) {
+            options.openURL = [this](const QUrl& url) {
+                opened.append(url);
+                return browserOpens;
+            };
+        }
         options.signInLimit = std::chrono::milliseconds(signInLimitMs);
         options.things = ThingsDetector::Environment{home.path()};
         options.analytics = [this] { return &analytics; };
@@ -77,6 +79,8 @@ protected:
     std::optional<QString> token = QStringLiteral("Bearer secret-token");
     QList<QUrl> opened;
     bool browserOpens = true;
+    // The program's own browser lookup instead of the recording one.
+    bool systemBrowser = false;
     int signInLimitMs = 60000;
     TemporaryFolder home;
     FakeBackend backend;
@@ -96,6 +100,15 @@ protected:
             return captured().value(category_);
         }
         QStringList matching(const QString& fragment) const { return lines().filter(fragment); }
+        // Every line of every category, the toolkit's own included.
+        static QStringList everyLine()
+        {
+            QMutexLocker lock(&mutex());
+            QStringList all;
+            for (const QStringList& lines : std::as_const(captured()))
+                all += lines;
+            return all;
+        }
 
     private:
         QByteArray category_;

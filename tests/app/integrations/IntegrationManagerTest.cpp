@@ -104,7 +104,7 @@ TEST_F(Manager, SignInsThatCannotStartLeaveTheirSentence)
         bool reported;
     };
     for (const Case& c : {Case{"no token", std::nullopt, true, IntegrationErrors::notAuthenticated, false},
-             Case{"no browser", QStringLiteral("Bearer t"), false, IntegrationErrors::connectionFailed, true}}) {
+             Case{"no browser", QStringLiteral("Bearer t"), false, IntegrationErrors::noBrowser, true}}) {
         SCOPED_TRACE(c.name);
         token = c.token;
         browserOpens = c.browserOpens;

@@ -102,6 +102,7 @@ TEST_F(PlanToolsTest, CalendarEventsCountTheWorkingWindowOnce)
     insert(event("focus", "Write report", 13, 0, 15, 0, 0));
     CalendarEvent cancelled = event("gone", "Cancelled one", 16, 0, 17, 0, 2);
     cancelled.status = QStringLiteral("cancelled");
+    cancelled.location = QStringLiteral("");  // a location, empty: still given, unlike the focus block's missing one
     insert(cancelled);
     preferences.setValue("settings.wrapUpHour", qint64(18));
     const QString answer = call("get_calendar_events", R"({"ignored": true})");
@@ -109,7 +110,8 @@ TEST_F(PlanToolsTest, CalendarEventsCountTheWorkingWindowOnce)
         R"({"date": "2026-03-10", "count": 5, "busy_hours": 3.00, "focus_hours": 2.00, "free_hours": 7.00, "unanswered": 0, "events": [)"))
         << answer.toStdString();
     EXPECT_TRUE(answer.contains(R"({"start": "13:00", "end": "15:00", "title": "Write report", "kind": "focus", "note": "own block, no guests"})"));
-    EXPECT_TRUE(answer.contains(R"({"start": "16:00", "end": "17:00", "title": "Cancelled one"})"));
+    EXPECT_TRUE(answer.contains(R"({"start": "16:00", "end": "17:00", "title": "Cancelled one", "location": ""})"))
+        << answer.toStdString();
     EXPECT_TRUE(answer.contains(R"(same time as Plan \"Q2\")")) << answer.toStdString();
     json(answer.toUtf8());
 }

@@ -10,12 +10,19 @@
 #include "design/DesignTokens.h"
 
 #include <QDir>
+#include <QFile>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QVariantAnimation>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace wendril::test {
 namespace {
@@ -213,7 +220,7 @@ TEST_F(IntegrationCards, AFailedConnectionSaysSoInFull)
     QTest::mouseClick(todoist->cardButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !todoist->isLoading() && manager->error("todoist"); }));
     design::test::spin(10);
-    EXPECT_EQ(todoist->slotText(), "Connection failed. Please try again.");
+    EXPECT_EQ(todoist->slotText(), "No web browser could open the sign-in page.");
     EXPECT_FALSE(todoist->slotLine()->isTruncated()) << "the whole sentence shows in the card";
     EXPECT_GE(todoist->slotLine()->height(), todoist->slotLine()->heightForWidth(todoist->slotLine()->width()));
     // Under a real X server, the card as the screen shows it.
@@ -221,6 +228,100 @@ TEST_F(IntegrationCards, AFailedConnectionSaysSoInFull)
         !shots.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb")) {
         QWidget* window = todoist->window();
         window->screen()->grabWindow(window->winId()).save(QDir(shots).filePath(QStringLiteral("todoist-card-failed.png")));
+    }
+}
+
+// Everything written to the process's standard error while it lives: the
+// toolkit's own lines and those of any program started meanwhile.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int file = ::open(folder_.filePath("stderr").toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    ~StandardErrorCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        QFile file(folder_.filePath("stderr"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    TemporaryFolder folder_;
+    int saved_ = -1;
+};
+
+// The Google Calendar card with the program's own browser lookup: with no
+// browser installed it says why it cannot sign in, and neither then nor
+// when a browser's launcher echoes its address does the sign-in address
+// (it carries the token) reach a log line or standard error.
+TEST_F(IntegrationCards, TheSignInAddressNeverReachesTheOutputAndNoBrowserIsSaidSo)
+{
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qunsetenv("BROWSER");
+    const auto restoring = qScopeGuard([&] {
+        qputenv("PATH", path);
+        if (!browser.isNull())
+            qputenv("BROWSER", browser);
+    });
+    // The launcher prints its address, as `xdg-open` does when it finds
+    // nothing to open it with, and keeps it where the test reads it.
+    TemporaryFolder launcherFolder;
+    {
+        QFile script(launcherFolder.filePath("xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        // Shell built-ins only: the test's PATH holds this folder alone.
+        script.write("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\n"
+                     "printf '%s' \"$1\" > '" + launcherFolder.filePath("opened").toLocal8Bit() + "'\n");
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    TemporaryFolder emptyFolder;
+    systemBrowser = true;
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "a browser's launcher" : "no browser");
+        qputenv("PATH", (installed ? launcherFolder : emptyFolder).path().toLocal8Bit());
+        makeManager();
+        section = std::make_unique<settings::IntegrationsSettingsSection>(design.context, *manager, toastManager);
+        section->resize(540, 300);
+        section->show();
+        IntegrationCardView* google = card("google_calendar");
+        StandardErrorCapture output;
+        QTest::mouseClick(google->cardButton(), Qt::LeftButton);
+        if (installed) {
+            ASSERT_TRUE(waitForSignIn("google_calendar"));
+            const auto openedAddress = [&] {
+                QFile opened(launcherFolder.filePath("opened"));
+                return opened.open(QIODevice::ReadOnly) ? opened.readAll() : QByteArray();
+            };
+            EXPECT_TRUE(processEventsUntil([&] { return openedAddress().contains("secret-token"); }))
+                << "the page opens with its token";
+            manager->cancelSignIn("google_calendar");
+            ASSERT_TRUE(processEventsUntil([&] { return !google->isLoading(); }));
+            EXPECT_TRUE(google->slotText().isEmpty());
+        } else {
+            ASSERT_TRUE(processEventsUntil([&] { return !google->isLoading() && manager->error("google_calendar"); }));
+            design::test::spin(10);
+            EXPECT_EQ(google->slotText(),
+                "No web browser could open the sign-in page.");
+        }
+        EXPECT_FALSE(output.text().contains("secret-token")) << output.text().toStdString();
+        for (const QString& line : Lines::everyLine())
+            EXPECT_FALSE(line.contains("secret-token")) << line.toStdString();
     }
 }
 
@@ -367,42 +468,46 @@ TEST_F(IntegrationCards, AnAccountOpensUnderAFade)
     EXPECT_EQ(ann->calendarRows().size(), 2u);
 }
 
-// The header's empty space, around and between its buttons, opens and folds
-// the account as its chevron does.
 // An account opens and folds through its header button alone (chevron,
-// status, e-mail): a click on the header's padding or empty space does
-// nothing.
+// status, e-mail, and "Reconnect needed" for a broken one), which is as
+// wide as its label: a click on the header's padding, under the label or in
+// the flexible space before the header's trailing buttons does nothing.
 TEST_F(IntegrationCards, OnlyTheAccountHeadersButtonOpensAndFoldsIt)
 {
-    showSessions({session("g1", "google_calendar", "connected", QStringLiteral("ann@example.com"), {calendar("work", true)})});
-    calendars->resize(480, 300);
-    calendars->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendars.get()));
-    GoogleCalendarAccountRow* ann = calendars->accountRows().at(0);
-    QWidget* header = ann->headerRow();
-    // Spots in the header, from the laid-out geometry of its buttons.
-    const std::function<QPoint()> spots[] = {
-        [&] { return QPoint(3, 3); },  // the padding's corner
-        [&] { return QPoint(ann->expandButton()->geometry().center().x(), header->height() - 3); },  // under the e-mail
-        [&] {  // the gap before Disconnect
-            const QRect disconnect = ann->disconnectButton()->geometry();
-            return QPoint((ann->expandButton()->geometry().right() + disconnect.left()) / 2, disconnect.center().y());
-        },
-    };
-    for (const auto& spot : spots) {
-        // Once laid out, nothing but the header is drawn at the spot.
-        QPoint at;
-        ASSERT_TRUE(processEventsUntil([&] {
-            at = header->mapTo(calendars.get(), spot());
-            return calendars->childAt(at) == header;
-        }));
-        QTest::mouseClick(header, Qt::LeftButton, {}, header->mapFrom(calendars.get(), at));
+    for (const char* status : {"connected", "broken"}) {
+        SCOPED_TRACE(status);
+        showSessions({session("g1", "google_calendar", status, QStringLiteral("ann@example.com"), {calendar("work", true)})});
+        calendars->resize(480, 300);
+        calendars->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(calendars.get()));
+        GoogleCalendarAccountRow* ann = calendars->accountRows().at(0);
+        QWidget* header = ann->headerRow();
+        QAbstractButton* trailing = ann->disconnectButton() ? ann->disconnectButton() : ann->reconnectButton();
+        ASSERT_TRUE(trailing);
+        // Spots in the header, from the laid-out geometry of its buttons.
+        const std::function<QPoint()> spots[] = {
+            [&] { return QPoint(3, 3); },  // the padding's corner
+            [&] { return QPoint(ann->expandButton()->geometry().center().x(), header->height() - 3); },  // under the e-mail
+            [&] {  // the flexible space, 20 points before the trailing button
+                const QRect button = trailing->geometry();
+                return QPoint(button.left() - 20, button.center().y());
+            },
+        };
+        for (const auto& spot : spots) {
+            // Once laid out, nothing but the header is drawn at the spot.
+            QPoint at;
+            EXPECT_TRUE(processEventsUntil([&] {
+                at = header->mapTo(calendars.get(), spot());
+                return calendars->childAt(at) == header;
+            })) << "a spot the header button covers: " << calendars->childAt(at);
+            QTest::mouseClick(header, Qt::LeftButton, {}, header->mapFrom(calendars.get(), at));
+            EXPECT_FALSE(ann->isExpanded());
+        }
+        QTest::mouseClick(ann->expandButton(), Qt::LeftButton);
+        EXPECT_TRUE(ann->isExpanded());
+        QTest::mouseClick(ann->expandButton(), Qt::LeftButton);
         EXPECT_FALSE(ann->isExpanded());
     }
-    QTest::mouseClick(ann->expandButton(), Qt::LeftButton);
-    EXPECT_TRUE(ann->isExpanded());
-    QTest::mouseClick(ann->expandButton(), Qt::LeftButton);
-    EXPECT_FALSE(ann->isExpanded());
 }
 
 // A Things 3 sync problem leads with the warning symbol, drawn in the

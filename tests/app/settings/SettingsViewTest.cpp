@@ -236,6 +236,51 @@ TEST_F(SettingsViewTest, TwoQuickSidebarClicksHoldTheMarkUntilFourTenthsAfterThe
     EXPECT_TRUE(held.byLate) << "the second click held the mark for another four tenths";
 }
 
+// Each click holds the mark for its own four tenths, and the first hold to
+// end lets go: clicks at 0, 300 and 500 ms leave the mark to the hand's
+// scrolling from 700 ms, 400 after the second click, not 400 after the
+// third. The readings are timed from the clicks themselves, so a slow
+// machine delays them with the view's own timers.
+TEST_F(SettingsViewTest, OverlappingSidebarClicksEachHoldTheMarkForTheirOwnFourTenths)
+{
+    open();
+    QScrollBar* bar = view->page()->verticalScrollBar();
+    const int pillarsTop = view->group("pillarsGoals")->mapTo(view->page()->widget(), QPoint()).y();
+    ASSERT_GE(bar->maximum(), pillarsTop);
+    int nudge = 10;
+    const auto follows = [&] {
+        bar->setValue(pillarsTop - nudge);
+        nudge = nudge == 10 ? 5 : 10;
+        return view->selectedSection() == QLatin1String("pillarsGoals");
+    };
+    std::optional<bool> heldByThird;
+    std::optional<bool> afterSecond;
+    QTimer second;
+    QTimer third;
+    QTimer early;
+    QTimer late;
+    for (QTimer* timer : {&second, &third, &early, &late}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    QObject::connect(&second, &QTimer::timeout, [&] {
+        QTest::mouseClick(view->sidebar()->row("account"), Qt::LeftButton);
+        late.start(SettingsView::scrollHoldMilliseconds + 120);
+    });
+    QObject::connect(&third, &QTimer::timeout, [&] {
+        QTest::mouseClick(view->sidebar()->row("integrations"), Qt::LeftButton);
+        early.start(120);
+    });
+    QObject::connect(&early, &QTimer::timeout, [&] { heldByThird = !follows(); });
+    QObject::connect(&late, &QTimer::timeout, [&] { afterSecond = follows(); });
+    QTest::mouseClick(view->sidebar()->row("integrations"), Qt::LeftButton);
+    second.start(300);
+    third.start(500);
+    ASSERT_TRUE(processEventsUntil([&] { return heldByThird && afterSecond; }, 10000));
+    EXPECT_TRUE(*heldByThird) << "the third click did not hold the mark";
+    EXPECT_TRUE(*afterSecond) << "the hold ran on past the end of the second click's";
+}
+
 TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
 {
     open();
@@ -467,6 +512,27 @@ TEST_F(SettingsViewTest, PillarSharesSaveHalfASecondAfterTheLastKeyAndLockPastFi
     EXPECT_TRUE(section->isLocked("p6"));
     EXPECT_FALSE(section->field("p6")->isEnabled());
     EXPECT_EQ(section->field("p6")->accessibleDescription(), "Up to 5 pillars can have a share. Clear one first.");
+    // The "%" after a locked field is drawn in the tertiary text colour,
+    // after an open one in the secondary.
+    const auto percentDrawnIn = [&](const char* id) {
+        QLabel* mark = nullptr;
+        for (QLabel* label : section->field(QString::fromLatin1(id))->parentWidget()->findChildren<QLabel*>()) {
+            if (label->text() == QLatin1String("%"))
+                mark = label;
+        }
+        if (!mark)
+            return std::string("no % mark");
+        const QImage shot = section->grab().toImage();
+        const QRect area(mark->mapTo(section, QPoint()), mark->size());
+        const QColor ground = shot.pixelColor(area.topLeft());
+        const auto& palette = design.context.palette();
+        const int colour = drawnIn(shot, area,
+            {over(design.context.color(palette.textTertiary), ground),
+                over(design.context.color(palette.textSecondary), ground)});
+        return std::string(colour == 0 ? "textTertiary" : "textSecondary");
+    };
+    EXPECT_EQ(percentDrawnIn("p6"), "textTertiary");
+    EXPECT_EQ(percentDrawnIn("p5"), "textSecondary");
 
     const auto stored = [this](const QString& id) {
         return state->db().dbWriter().read([&](Database& db) { return wendril::Records::fetchByKey<Folder>(db, id); })->percentage;

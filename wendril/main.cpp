@@ -88,7 +88,7 @@ int main(int argc, char** argv)
 
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &wendrilApp.quitCoordinator(),
-        &QuitCoordinator::requestQuit);
+        &QuitCoordinator::requestQuitUnasked);
 
     LinkForwarding forwarding;
     forwarding.listen(links);

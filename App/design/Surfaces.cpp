@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
@@ -280,11 +281,42 @@ QMessageBox* askQuestion(QWidget* parent, const Question& question)
     return box;
 }
 
+namespace {
+
+QString& lastChosenFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Where the last chooser chose, or else the documents folder (the home
+// folder without one), as Export's.
+QString fileDialogFolder()
+{
+    if (const QString& last = lastChosenFolder(); !last.isEmpty() && QDir(last).exists())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists())
+        return documents;
+    return QDir::homePath();
+}
+
+}  // namespace
+
 QFileDialog* fileDialog(QWidget* parent, const QString& caption)
 {
     // The desktop's own dialog would keep the desktop's colours.
     auto* dialog = new QFileDialog(parent, caption);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // Left alone it opens in the folder the program was started from.
+    dialog->setDirectory(fileDialogFolder());
+    QObject::connect(dialog, &QFileDialog::accepted, dialog, [dialog] {
+        const QStringList chosen = dialog->selectedFiles();
+        if (chosen.isEmpty())
+            return;
+        const QFileInfo first(chosen.constFirst());
+        lastChosenFolder() = first.isDir() ? first.absoluteFilePath() : first.absolutePath();
+    });
     return dialog;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -18,11 +19,13 @@ namespace wendril {
 // closing the main window and SIGTERM. A quit saves the open detail
 // panel's edits, discards the open task when it is a blank draft the user
 // never wrote, and stops the sync timer at once, then waits for a running
-// sync cycle at most `syncWait` seconds and for the assistant's servers to
-// disconnect at most `disconnectWaitMilliseconds` (long enough for a server
-// that ignores SIGTERM to be killed and reaped), kills whatever server group
-// is still running, and then ends the program.
-// The answer is always yes; a second request while one runs is ignored.
+// sync cycle and for the notes' uploads at most `syncWait` seconds in all.
+// Files still uploading or failed are lost with the program: a quit the
+// user asked for asks first, and Cancel keeps the program running. Then it
+// waits for the assistant's servers to disconnect at most
+// `disconnectWaitMilliseconds` (long enough for a server that ignores
+// SIGTERM to be killed and reaped), kills whatever server group is still
+// running, and ends the program. A second request while one runs is ignored.
 class QuitCoordinator : public QObject {
     Q_OBJECT
 
@@ -38,20 +41,36 @@ public:
     void setAppState(AppState* state) { appState_ = state; }
     AppState* appState() const { return appState_; }
 
+    // The window the question about unsent files is asked over.
+    void setWindow(QWidget* window) { window_ = window; }
+
+    // The user's quit: it may ask about files that did not upload.
     void requestQuit();
+    // A quit nobody can be asked about (a termination signal).
+    void requestQuitUnasked();
     bool isQuitting() const { return quitting_; }
+
+    // "2 files haven't uploaded. Quit anyway?"
+    static QString unsentFilesQuestion(qsizetype count);
 
 Q_SIGNALS:
     // Just before `terminate` runs.
     void finishing();
 
 private:
-    QCoro::Task<> finish();
+    void begin(bool mayAsk);
+    QCoro::Task<> finish(bool mayAsk);
+    // Answers through `answer`: true to quit.
+    void askAboutUnsentFiles(qsizetype count, std::function<void(bool)> answer);
+    QCoro::Task<> end();
     static QCoro::Task<> disconnect(QPointer<MCPServerRegistry> registry, std::shared_ptr<bool> done);
 
     std::function<void()> terminate_;
     QPointer<AppState> appState_;
+    QPointer<QWidget> window_;
     bool quitting_ = false;
+    // Sync ran before the quit stopped it, and runs again when it is cancelled.
+    bool resumesSync_ = false;
 };
 
 }  // namespace wendril

@@ -207,6 +207,7 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
     connect(appUpdater_.get(), &AppUpdater::checkAnswerChanged, this, &WendrilMainApp::showUpdateAnswer);
     menus_->addApplicationItem(checkForUpdates_);
     connect(mainWindow_.get(), &MainWindow::closeRequested, quit_.get(), &QuitCoordinator::requestQuit);
+    quit_->setWindow(mainWindow_.get());
 
     settingsWindow_ = std::make_unique<QWidget>();
     settingsWindow_->setObjectName(QStringLiteral("settings"));

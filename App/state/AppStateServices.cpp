@@ -82,6 +82,13 @@ void AppState::buildLaunchServices()
     };
     uploads.clock = &environment_.clock;
     uploads.rules = NotesFileRules::uploadRules(environment_.calendar());
+    // Without a backend no file can ever arrive: refused at once, not shown
+    // uploading until a bound runs out.
+    if (environment_.seedMode) {
+        uploads.rules.refusal = [](const WendrilTask&, const std::optional<Project>&, bool) -> std::optional<QString> {
+            return QStringLiteral("Attachments need the Wendril backend, which this development run doesn't have.");
+        };
+    }
     QString outbox = environment_.noteOutboxFolder;
     if (outbox.isEmpty())
         outbox = NoteFileCache::forApp(AppEnvironments::bundleIdentifier(AppEnvironments::current())).outboxDirectory();

@@ -44,6 +44,13 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QDialogButtonBox>
+#include <QMimeData>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -915,6 +922,103 @@ namespace wendril::test {
 namespace {
 
 using namespace ::wendril::detail;
+
+// The sample-data run has no backend to keep a file: Attach File… and a
+// paste of files say so at once, and nothing waits as uploading.
+TEST_F(DetailPanelTest, FilesPutIntoNotesWithoutTheBackendAreRefusedAtOnce)
+{
+    const QString refusal = QStringLiteral("Attachments need the Wendril backend, which this development run doesn't have.");
+    insertTasks({"t"});
+    show("t");
+    editor::NotesNSTextView* notes = panel->notes()->editor();
+    menuclicks::rightClick(notes->viewport());
+    QMenu* menu = menuclicks::openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menuclicks::choose(menu, QStringLiteral("Attach File…")));
+    EXPECT_EQ(toasts().value(0), refusal);
+    design::test::spin(5);
+    EXPECT_FALSE(window->findChild<QFileDialog*>()) << "no chooser for a file that cannot go anywhere";
+
+    state->toastManager().dismiss(state->toastManager().toasts().front().id);
+    QFile file(folder.filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(file.fileName())});
+    QGuiApplication::clipboard()->setMimeData(data);
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::keyClick(notes, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(toasts().value(0), refusal);
+    EXPECT_TRUE(state->noteFiles().uploads().isEmpty());
+}
+
+// A session with the backend, where files may be attached.
+class DetailAttachTest : public DetailFixture {
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        start();
+        ASSERT_TRUE(state);
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(startedIn);
+        DetailFixture::TearDown();
+    }
+    // Attach File… chosen from the notes' context menu: its chooser.
+    QFileDialog* openChooser()
+    {
+        menuclicks::rightClick(panel->notes()->editor()->viewport());
+        QMenu* menu = menuclicks::openMenu();
+        if (!menu || !menuclicks::choose(menu, QStringLiteral("Attach File…")))
+            return nullptr;
+        QFileDialog* dialog = nullptr;
+        processEventsUntil([&] { return (dialog = shownChooser()) != nullptr; });
+        return dialog;
+    }
+    // A closed chooser is deleted only later.
+    QFileDialog* shownChooser() const
+    {
+        for (QFileDialog* dialog : window->findChildren<QFileDialog*>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    QString startedIn = QDir::currentPath();
+};
+
+TEST_F(DetailAttachTest, AttachFileOpensInTheUsersFolderThenWhereTheLastFileWasChosen)
+{
+    // The program was started from a folder of no interest to the user.
+    QDir::setCurrent(folder.path());
+    insertTasks({"t"});
+    show("t");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString usersFolder = !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+
+    QFileDialog* dialog = openChooser();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir(usersFolder).absolutePath());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("reports")));
+    const QString chosenFolder = folder.filePath(QStringLiteral("reports"));
+    QFile file(QDir(chosenFolder).filePath(QStringLiteral("q1.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+    // The file chosen in the chooser's own way of picking one.
+    dialog->selectFile(file.fileName());
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(processEventsUntil([&] { return !shownChooser(); }));
+    EXPECT_EQ(state->noteFiles().uploads().size(), 1) << "the chosen file went to the queue";
+
+    dialog = openChooser();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir(chosenFolder).absolutePath());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(processEventsUntil([&] { return !shownChooser(); }));
+}
 
 class DetailActionsMenuTest : public DetailFixture {};
 

@@ -2,13 +2,22 @@
 
 #include "app/providers/MCPFixtures.h"
 #include "app/state/SessionFixture.h"
+#include "coding/Records.h"
+#include "notes/NoteFileUploads.h"
+#include "sql/Database.h"
+#include "support/WriteFixtures.h"
 #include "pemmo/AISessionManager.h"
 #include "providers/MCPServerRegistry.h"
 #include "state/SidebarState.h"
 #include "sync/SyncEngine.h"
 #include "support/DelayBounds.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 
 #include <qcoro/qcorotimer.h>
 
@@ -153,6 +162,97 @@ TEST_F(QuitCoordinatorTest, NoConnectorServerOutlivesTheQuit)
         EXPECT_TRUE(processEventsUntil([&] { return !processAlive(*pid); }, 2000));
         state.reset();
     }
+}
+
+// Files put into a task's note, their upload held by the backend for
+// `holdMilliseconds`.
+class QuitWithUploadsTest : public QuitCoordinatorTest {
+protected:
+    void attach(const QStringList& names, int holdMilliseconds)
+    {
+        start();
+        ASSERT_TRUE(state);
+        state->db().dbWriter().write([](Database& db) { Records::save(db, task(QStringLiteral("t"))); });
+        backend.route("POST", "/api/v1/tasks/t/attachments",
+            FakeResponse::json(201, QJsonObject{{"data", QJsonObject{{"id", "ATT-1"}, {"filename", names[0]}}}})
+                .delayed(holdMilliseconds));
+        QList<NotesIncomingFile> files;
+        for (const QString& name : names) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("hello");
+            files.append(NotesIncomingFile::file(file.fileName()));
+        }
+        ASSERT_EQ(state->noteFiles().receive(files, QStringLiteral("t")).size(), names.size());
+        ASSERT_TRUE(processEventsUntil([&] { return requestsTo("POST", "/api/v1/tasks/t/attachments") > 0; }));
+        window.show();
+        quit.setAppState(state.get());
+        quit.setWindow(&window);
+    }
+    static QMessageBox* question()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                return box;
+        return nullptr;
+    }
+    static void click(QMessageBox* box, const QString& button)
+    {
+        for (QAbstractButton* candidate : box->buttons())
+            if (candidate->text() == button)
+                return QTest::mouseClick(candidate, Qt::LeftButton, {}, candidate->rect().center());
+        ADD_FAILURE() << "no button " << button.toStdString();
+    }
+
+    QWidget window;
+};
+
+TEST_F(QuitWithUploadsTest, AnUploadThatFinishesInTheBoundIsWaitedForWithoutAQuestion)
+{
+    attach({QStringLiteral("a.txt")}, 1000);
+    const DelayWindow ended = quitBetween(700, 2900);
+    EXPECT_FALSE(ended.byEarly) << "the quit did not wait for the upload";
+    EXPECT_TRUE(ended.byLate);
+    EXPECT_FALSE(question());
+    EXPECT_TRUE(state->noteFiles().uploads().isEmpty()) << "the file was attached";
+}
+
+TEST_F(QuitWithUploadsTest, FilesStillUploadingAtTheBoundAskFirstAndCancelKeepsTheProgram)
+{
+    attach({QStringLiteral("a.txt"), QStringLiteral("b.txt")}, 30000);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    quit.requestQuit();
+    ASSERT_TRUE(processEventsUntil([] { return question() != nullptr; }, 8000));
+    EXPECT_GE(elapsed.elapsed(), 2800) << "asked before the uploads had their time";
+    EXPECT_EQ(question()->informativeText(), "2 files haven't uploaded. Quit anyway?");
+    EXPECT_EQ(QuitCoordinator::unsentFilesQuestion(1), "1 file hasn't uploaded. Quit anyway?");
+
+    click(question(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(processEventsUntil([] { return question() == nullptr; }));
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(terminations, 0) << "Cancel keeps the program running";
+    EXPECT_FALSE(quit.isQuitting());
+    EXPECT_TRUE(state->syncEngine().isRunning()) << "sync goes on after a cancelled quit";
+    EXPECT_EQ(state->noteFiles().uploads().size(), 2);
+
+    // Asked again, "Quit Anyway" ends it.
+    quit.requestQuit();
+    ASSERT_TRUE(processEventsUntil([] { return question() != nullptr; }, 8000));
+    click(question(), QStringLiteral("Quit Anyway"));
+    EXPECT_TRUE(processEventsUntil([&] { return terminations == 1; }, 5000));
+}
+
+TEST_F(QuitWithUploadsTest, ATerminationSignalQuitsWithinTheBoundUnasked)
+{
+    attach({QStringLiteral("a.txt")}, 30000);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    quit.requestQuitUnasked();
+    EXPECT_TRUE(processEventsUntil([&] { return terminations > 0 || question(); }, 10000));
+    EXPECT_FALSE(question());
+    EXPECT_EQ(terminations, 1);
+    EXPECT_LT(elapsed.elapsed(), 6000);
 }
 
 }  // namespace

@@ -152,8 +152,14 @@ WendrilTask firstOpenTask(AppState& state)
 
 TEST_F(AppStateConstructionTest, NoteUploadsSendUnderTheTasksCurrentIdAndAppendTheLine)
 {
-    start(/*seedMode=*/true);
+    // A session with the backend: the sample-data run refuses files.
+    start();
     ASSERT_TRUE(state);
+    WendrilTask open;
+    open.id = QStringLiteral("t1");
+    open.title = QStringLiteral("Book the dentist");
+    open.createdAt = clock.now();
+    state->db().dbWriter().write([&](Database& db) { Records::save(db, open); });
     const WendrilTask task = firstOpenTask(*state);
     ASSERT_FALSE(task.id.isEmpty());
     const QByteArray path = "/api/v1/tasks/" + task.id.toUtf8() + "/attachments";

@@ -7,7 +7,6 @@
 #include "mcpserver/ServerSession.h"
 #include "models/ThingsWriteBack.h"
 #include "platform/AppEnvironment.h"
-#include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/FilePreferenceStore.h"
 #include "sql/DatabaseError.h"
@@ -75,9 +74,6 @@ int main(int argc, char** argv)
         });
 
     HttpWebSearch webSearch(HttpWebSearch::configuredBaseAddress());
-    // Each call reads the system's zone and locale afresh, so a change of the
-    // zone while the server runs counts from the next call.
-    ServerSession session(
-        {*database, Clock::system(), [] { return Calendar::current(); }, webSearch, *contract, database.get()});
+    ServerSession session(ServerSession::onThisComputer(*database, Clock::system(), webSearch, *contract, database.get()));
     return ServerLoop::run(session, 0, stdout, stderr);
 }

@@ -420,6 +420,12 @@ QString errorObjectText(const QString& message)
 
 }  // namespace
 
+ServerSession::Dependencies ServerSession::onThisComputer(DatabaseWriter& database, const Clock& clock,
+    WebSearch& webSearch, const ThingsBackendContract& thingsContract, ServedDatabase* servedFile)
+{
+    return {database, clock, [] { return Calendar::current(); }, webSearch, thingsContract, servedFile};
+}
+
 QString ServerSession::invalidJsonMessage(QByteArrayView trimmedLine)
 {
     // Only the bytes that can make up 100 characters are decoded: a line of

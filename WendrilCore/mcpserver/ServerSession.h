@@ -91,6 +91,12 @@ public:
 
     explicit ServerSession(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
 
+    // What the program serves with: the device's calendar, its zone and
+    // locale read again at every call, so a change of zone while the server
+    // runs counts from the next call.
+    static Dependencies onThisComputer(DatabaseWriter& database, const Clock& clock, WebSearch& webSearch,
+        const ThingsBackendContract& thingsContract, ServedDatabase* servedFile = nullptr);
+
     Outcome handleLine(QByteArrayView line);
 
     // The "Invalid JSON: " message for a line: at most its first 100

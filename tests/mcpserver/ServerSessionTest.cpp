@@ -384,9 +384,9 @@ TEST(ServerLines, AnEndlessLineIsCutAndTheNextLineStillArrives)
 }
 
 
-// On the device's calendar, as the program runs it, the session reads the
-// device's zone at every call (here from TZ, where this system takes it
-// from): a change while it runs counts from the next call.
+// Served as the program serves, the session reads the device's zone at
+// every call (here from TZ, where this system takes it from): a change while
+// it runs counts from the next call.
 TEST_F(ServerSessionTest, TodayFollowsAZoneChangedWhileTheServerRuns)
 {
     // TZ as it was, whatever the test's end.
@@ -395,7 +395,7 @@ TEST_F(ServerSessionTest, TodayFollowsAZoneChangedWhileTheServerRuns)
         QByteArray value = qgetenv("TZ");
         ~RestoredZone() { had ? void(qputenv("TZ", value)) : void(qunsetenv("TZ")); }
     } restoredZone;
-    ServerSession device{{*database, clock, [] { return Calendar::current(); }, web, contract}};
+    ServerSession device{ServerSession::onThisComputer(*database, clock, web, contract)};
     const auto pinnedDay = [&](int id, const QString& taskId) {
         const ServerSession::Outcome outcome = device.handleLine(
             QStringLiteral(R"({"id":%1,"method":"tools/call","params":{"name":"pin_task","arguments":{"task_id":"%2","section":"big3"}}})")

@@ -216,6 +216,9 @@ public:
                 row->setParent(this);
             column_->addWidget(row);
             row->show();
+            // A screen reader reads the rows in their parent's child order:
+            // a kept row moves to its new place there too.
+            row->raise();
         }
         line_->raise();
     }

@@ -297,13 +297,21 @@ bool WindowKeys::focusRow(const QString& id, const QStringList& order)
     // Shown rows, and rows just built that show on the next turn (Qt shows
     // a widget added to a shown layout then): those take the keyboard as
     // they show.
+    // A row shows soon when every widget between it and a shown ancestor is
+    // either shown or hidden only until Qt shows it (never hidden on purpose).
+    const auto showsSoon = [](const QWidget* widget) {
+        for (; widget; widget = widget->parentWidget()) {
+            if (widget->isVisible())
+                return true;
+            if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                return false;
+        }
+        return false;
+    };
     QHash<QString, rows::TaskRowView*> shown;
-    for (rows::TaskRowView* row : page->findChildren<rows::TaskRowView*>()) {
-        const bool showing = !row->testAttribute(Qt::WA_WState_ExplicitShowHide) && row->parentWidget()
-            && (row->parentWidget()->isVisible() || !row->parentWidget()->testAttribute(Qt::WA_WState_ExplicitShowHide));
-        if (row->isVisible() || showing)
+    for (rows::TaskRowView* row : page->findChildren<rows::TaskRowView*>())
+        if (showsSoon(row))
             shown.insert(row->task().id, row);
-    }
     std::vector<QString> candidates{id};
     const qsizetype at = order.indexOf(id);
     if (at >= 0) {

@@ -462,7 +462,8 @@ TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMai
     QWidget& settings = app->settingsWindow();
     // The keyboard on a task's row in the list, where Escape in the panel
     // leaves it; then Settings opened with its chord, and while it is open
-    // a write builds the list's rows afresh.
+    // a write changes the row's task (Today keeps the row and gives it the
+    // new task).
     const auto focusName = [] {
         QWidget* focus = QApplication::focusWidget();
         return focus ? (QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->accessibleName()).toStdString()
@@ -487,7 +488,10 @@ TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMai
         ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
         state.db().dbWriter().write(
             [&](Database& db) { db.execute(QStringLiteral("UPDATE task SET title = title || '!' WHERE id = ?"), {task}); });
-        ASSERT_TRUE(processEventsUntil([&] { return row.isNull(); })) << "the list is built afresh";
+        ASSERT_TRUE(processEventsUntil([&] {
+            const auto* shown = qobject_cast<rows::TaskRowView*>(row.data());
+            return shown && shown->task().title.endsWith(u'!');
+        })) << "the row shows the written title";
     };
     const auto theKeyboardIsBackOnTheRow = [&] {
         EXPECT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->task().id == task; }))

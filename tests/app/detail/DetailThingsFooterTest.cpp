@@ -110,7 +110,8 @@ TEST_F(DetailThingsFooterTest, AFailedThingsWriteShowsItsWholeSentenceAndNamesIt
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->text(QAccessible::Name), QStringLiteral("Not in Things 3: ") + sentence);
 
-    // Things 3 sync stopped: no bridge, no line.
+    // Things 3 sync stopped between two cycles: no bridge, no line.
+    QTRY_VERIFY_WITH_TIMEOUT(integrations.thingsBridge()->status().kind != ThingsSyncStatus::Kind::Syncing, 10000);
     runTask(integrations.disconnect(IntegrationProviders::things));
     EXPECT_FALSE(integrations.thingsBridge());
     EXPECT_FALSE(problem->isVisibleTo(panel));

@@ -1199,6 +1199,65 @@ TEST_F(ChatPanelTest, TheThinkingBlockShowsClosedAndUserTextIsPlain)
     EXPECT_EQ(user.userText()->textFormat(), Qt::PlainText);
 }
 
+// In the window the user's words sit in a bubble against the transcript's
+// trailing inset, as wide as they need; the reply runs across from the
+// leading inset, its text 12 in. Measured in the list's viewport and read
+// from what the list draws on nothing.
+TEST_F(ChatPanelTest, TheUsersBubbleStandsAtTheTrailingInsetAndTheReplyAtTheLeading)
+{
+    open(420, 640);
+    replies = {sse::text(QStringLiteral("Sure."))};
+    type(QStringLiteral("Plan"));
+    press(input().field(), Qt::Key_Return);
+    ASSERT_TRUE(waitForTurns(1));
+    ASSERT_TRUE(processEventsUntil([&] { return list().rows().size() == 2; }));
+    design::test::spin(20);
+
+    QWidget* viewport = list().scrollArea()->viewport();
+    const auto inViewport = [&](const QWidget* widget) { return QRect(widget->mapTo(viewport, QPoint()), widget->size()); };
+    constexpr int inset = 12;
+    const int trailing = viewport->width() - inset - 1;
+    chat::PemmoMessageBubble* mine = list().rows()[0]->bubble();
+    chat::PemmoMessageBubble* reply = list().rows()[1]->bubble();
+    ASSERT_FALSE(mine->isAssistant());
+    ASSERT_TRUE(reply->isAssistant());
+    const QRect user = inViewport(mine->userText());
+    EXPECT_EQ(user.right(), trailing) << "the user's bubble ends at the trailing inset";
+    EXPECT_GE(user.left(), inset + 60) << "a short message leaves its 60 and more free on the leading side";
+    EXPECT_EQ(inViewport(reply).left(), inset);
+    EXPECT_EQ(inViewport(reply).right(), trailing) << "the reply takes the whole width";
+    const QRect replyText = inViewport(reply->markdownView());
+    EXPECT_EQ(replyText.left(), inset + 12);
+
+    QImage drawn(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    viewport->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The first and last drawn column between rows `top` and `bottom`.
+    const auto inked = [&](int top, int bottom) {
+        int first = drawn.width();
+        int last = -1;
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (drawn.pixelColor(x, y).alpha() > 0) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        }
+        return std::pair{first, last};
+    };
+    const int middle = user.center().y();
+    const auto [userFirst, userLast] = inked(middle, middle);
+    EXPECT_EQ(userLast, trailing) << "the bubble's fill is drawn up to the trailing inset";
+    EXPECT_EQ(userFirst, user.left());
+    EXPECT_EQ(drawn.pixelColor(trailing - 2, middle).name(QColor::HexArgb),
+        design.context.color(design.context.palette().bgElevated).name(QColor::HexArgb));
+    const auto [replyFirst, replyLast] = inked(replyText.top(), replyText.bottom());
+    EXPECT_GE(replyFirst, inset + 12) << "the reply's ink starts at its leading padding";
+    EXPECT_LT(replyFirst, inset + 12 + 6);
+    EXPECT_LT(replyLast, viewport->width() / 2) << "a short reply stays on the leading side";
+}
+
 // --- The model picker --------------------------------------------------------------------------------
 
 TEST_F(ChatPanelTest, TheModelMenuOffersModelsEffortAndTheProviderSwitch)

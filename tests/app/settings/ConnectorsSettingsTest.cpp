@@ -1,4 +1,8 @@
 #include "settings/ConnectorsSettingsSection.h"
+#include "settings/PemmoSettingsSection.h"
+#include "settings/SettingsEnvironment.h"
+#include "settings/SettingsView.h"
+#include "window/SettingsSources.h"
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
@@ -74,6 +78,7 @@ protected:
     }
     void TearDown() override
     {
+        settingsWindow.reset();
         section.reset();
         if (MCPServerRegistry* registry = state->aiSessionManager().toolExecutor().mcpRegistry) {
             auto stopping = registry->disconnectAll();
@@ -139,6 +144,8 @@ protected:
     QTemporaryDir catalogFolder;
     design::test::Design design{true};
     std::unique_ptr<ConnectorsSettingsSection> section;
+    settings::SettingsEnvironment windowEnvironment;
+    std::unique_ptr<settings::SettingsView> settingsWindow;
 };
 
 // A rounded-border field: an outline round the input's fill, small text.
@@ -655,6 +662,47 @@ TEST_F(ConnectorsSettingsTest, AServerThatStopsAnsweringTurnsNotRespondingOnTheP
     QTest::mouseClick(row->retry, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return toasts().contains("Hung connected"); }));
     EXPECT_TRUE(storedConnector("hung")->enabled) << "retry writes nothing";
+}
+
+// A row another version wrote badly stops no other connector at the start:
+// in the settings window, under the assistant's section, it shows as failed
+// with what to do about it, while the one beside it runs.
+TEST_F(ConnectorsSettingsTest, AnUnreadableRowShowsAsFailedInTheSettingsWindowWhileTheOthersRun)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        AssistantRows::insertConnector(db, serverRow("three", "Three"));
+        AssistantRows::insertConnector(db, serverRow("broken", "Broken"));
+        db.execute(QStringLiteral("UPDATE mcp_connector SET created_at = 'not a time' WHERE id = 'broken'"));
+    });
+    preferences.setValue(settings::PemmoSettingsSection::powerModeKey, true);
+    // The next launch connects the rows switched on.
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    state->setAnalytics(&analytics);
+
+    settingsWindow = std::make_unique<settings::SettingsView>(
+        window::settingsViewSources(*state), design.context, windowEnvironment);
+    settingsWindow->resize(720, 640);
+    settingsWindow->show();
+    design::test::spin(30);
+    QTest::mouseClick(settingsWindow->sidebar()->row(QStringLiteral("pemmo")), Qt::LeftButton);
+    EXPECT_EQ(settingsWindow->selectedSection(), "pemmo");
+    ConnectorsSettingsSection* shown = settingsWindow->pemmoSection()->connectorsSection();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(waitFor([&] {
+        return shown->connectedIds() == QStringList{"three"} && shown->notConnectedIds() == QStringList{"broken"};
+    })) << shown->connectedIds().join(',').toStdString() << " / " << shown->notConnectedIds().join(',').toStdString();
+    EXPECT_FALSE(registry().toolNames("three").isEmpty()) << "the readable connector offers its tools";
+
+    const auto* row = shown->row("broken");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->failure);
+    const QString failed = "Connection failed: Its saved settings can't be read \u2014 remove it and add it again";
+    EXPECT_TRUE(row->failure->isVisibleTo(settingsWindow.get()));
+    EXPECT_FALSE(row->failure->isTruncated());
+    EXPECT_EQ(row->failure->shownLines().join(QLatin1Char(' ')), failed);
+    EXPECT_EQ(row->dot->accessibleName(), failed);
+    EXPECT_TRUE(registry().toolNames("broken").isEmpty());
 }
 
 TEST_F(ConnectorsSettingsTest, WithoutCatalogOrConnectorsOnlyTheHeadingAndTheButtonShow)

@@ -7,6 +7,7 @@
 #include <QFocusFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTextDocumentFragment>
 #include <QWidget>
 
@@ -37,7 +38,30 @@ public:
     QString value;
     bool element = false;
     bool plain = false;
+    // The object a screen reader follows while this widget has the keyboard,
+    // and (on that object) the widget holding the keyboard for it.
+    QPointer<QWidget> focusChild;
+    QPointer<QWidget> focusHolder;
+
+    // The holder's focus is announced as its focus child's.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched == parent() && focusChild) {
+            QAccessibleEvent focus(focusChild.data(), QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+        return false;
+    }
 };
+
+// Whether the widget stands in for its holder's keyboard focus now.
+bool hasStandInFocus(const QWidget* widget, const Traits* traits)
+{
+    if (!traits || !traits->focusHolder || !traits->focusHolder->hasFocus())
+        return false;
+    const Traits* holder = Traits::of(traits->focusHolder);
+    return holder && holder->focusChild == widget;
+}
 
 constexpr const char* hiddenProperty = "wendrilAccessibilityHidden";
 
@@ -117,12 +141,23 @@ public:
             s.checkable = true;
             s.checked = button->isChecked();
         }
+        if (t && t->focusHolder) {
+            s.focusable = true;
+            s.focused = hasStandInFocus(widget(), t);
+        }
         if (t && t->expanded) {
             s.expandable = true;
             s.expanded = *t->expanded;
             s.collapsed = !*t->expanded;
         }
         return s;
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        if (Traits* t = traits(); t && t->focusChild && widget()->hasFocus())
+            return QAccessible::queryAccessibleInterface(t->focusChild.data());
+        return QAccessibleWidget::focusChild();
     }
 
     int childCount() const override { return isElement() ? 0 : int(listedChildren(widget()).size()); }
@@ -372,6 +407,26 @@ void setAccessibleSelected(QWidget* widget, bool selected)
         return;
     traits.selected = selected;
     stateChanged(widget, [](QAccessible::State& s) { s.selected = true; });
+}
+
+void setAccessibleFocusChild(QWidget* holder, QWidget* child)
+{
+    if (!holder)
+        return;
+    Traits& traits = traitsOf(holder);
+    if (traits.focusChild == child)
+        return;
+    holder->installEventFilter(&traits);
+    const QPointer<QWidget> before = traits.focusChild;
+    traits.focusChild = child;
+    if (child)
+        traitsOf(child).focusHolder = holder;
+    if (!holder->hasFocus())
+        return;
+    if (before)
+        stateChanged(before, [](QAccessible::State& s) { s.focused = true; });
+    QAccessibleEvent focus(child ? child : holder, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void setAccessiblePlainButton(QWidget* button)

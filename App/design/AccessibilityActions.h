@@ -56,6 +56,14 @@ void setAccessibleElement(QWidget* widget, bool element = true);
 // picker). A button keeps its press action.
 void setAccessibleSelected(QWidget* widget, bool selected);
 
+// Makes `child` what a screen reader follows while `holder` has the
+// keyboard: for a list whose arrow keys move a highlight while the list
+// keeps the keys (no Space presses a row, no row draws a focus ring). The
+// holder reports `child` as its focused child, `child` reads as focused, and
+// each move, and the holder's taking the keyboard, is announced as a focus
+// change to `child`. Null: the holder itself again.
+void setAccessibleFocusChild(QWidget* holder, QWidget* child);
+
 // Makes a checkable button read as a plain button, with no checked state:
 // for a control whose name already says what it is set to.
 void setAccessiblePlainButton(QWidget* button);

@@ -51,7 +51,9 @@ public:
         const PaintedDays* days = daysOf(grid_);
         QAccessible::State s;
         s.selectable = true;
-        s.selected = days && days->isDayKeyboardFocused(day_);
+        s.selected = days && days->keyboardFocusedDay() == day_;
+        s.focused = s.selected && grid_->hasFocus();
+        s.focusable = s.focused;
         s.invisible = !days || !grid_->isVisible();
         return s;
     }
@@ -86,6 +88,16 @@ public:
     }
 
     bool isValid() const override { return QAccessibleWidget::isValid() && daysOf(widget()); }
+    // The day the keys are on while the grid has the keyboard.
+    QAccessibleInterface* focusChild() const override
+    {
+        const PaintedDays* painted = daysOf(widget());
+        const std::optional<QDate> day = painted ? painted->keyboardFocusedDay() : std::nullopt;
+        if (day && widget()->hasFocus())
+            return dayInterface(*day);
+        return QAccessibleWidget::focusChild();
+    }
+
     int childCount() const override { return int(days().size()) + QAccessibleWidget::childCount(); }
     QAccessibleInterface* child(int index) const override
     {
@@ -164,10 +176,16 @@ void announceDayState(QWidget* grid, const std::optional<QDate>& day)
     auto* gridInterface = dynamic_cast<DayGridInterface*>(QAccessible::queryAccessibleInterface(grid));
     if (!gridInterface)
         return;
+    QAccessibleInterface* dayInterface = gridInterface->dayInterface(*day);
     QAccessible::State changed;
     changed.selected = true;
-    QAccessibleStateChangeEvent event(gridInterface->dayInterface(*day), changed);
+    changed.focused = grid->hasFocus();
+    QAccessibleStateChangeEvent event(dayInterface, changed);
     QAccessible::updateAccessibility(&event);
+    if (dayInterface->state().focused) {
+        QAccessibleEvent focus(dayInterface, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 }  // namespace wendril::pickers

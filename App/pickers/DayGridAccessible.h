@@ -1,8 +1,9 @@
 #pragma once
 
 // A painted grid of days as a screen reader meets it: the grid a table of
-// buttons, one per day in view, each named by its date, selected while it
-// has the keyboard's focus, and pressed to pick the day. The widget's own
+// buttons, one per day in view, each named by its date, selected while the
+// arrow keys are on it, and pressed to pick the day. While the grid holds
+// the keyboard, that day is its focused child and reads as focused. The widget's own
 // child widgets follow the days.
 
 #include <QDate>
@@ -28,13 +29,15 @@ public:
     // Where the day is drawn, in the widget's coordinates.
     virtual QRect dayRect(const QDate& day) const = 0;
     virtual std::optional<QDate> dayAtPoint(const QPoint& point) const = 0;
-    virtual bool isDayKeyboardFocused(const QDate& day) const = 0;
+    // The day the arrow keys are on, if any.
+    virtual std::optional<QDate> keyboardFocusedDay() const = 0;
     virtual void pressDay(const QDate& day) = 0;
 };
 
 void installDayGridAccessible();
 
-// Tells a screen reader that the day's selected state changed.
+// Tells a screen reader that the day's selected state changed; while the
+// grid has the keyboard, that the focus moved to the day the keys are on.
 void announceDayState(QWidget* grid, const std::optional<QDate>& day);
 
 }  // namespace wendril::pickers

@@ -296,6 +296,10 @@ design::Popover* presentPicker(design::DesignContext& context, QWidget* anchor,
     });
     popover->layout()->addWidget(picker);
     popover->setAccessibleName(picker->accessibleName());
+    // A picker that holds the keyboard itself (no search field) takes it
+    // from the popover.
+    if (picker->focusPolicy() != Qt::NoFocus)
+        popover->setFocusProxy(picker);
     QObject::connect(popover, &design::Popover::closed, popover, &QObject::deleteLater);
     popover->open(anchor);
     return popover;

@@ -2,6 +2,7 @@
 
 #include "days/CalendarDay.h"
 #include "days/DayNavigation.h"
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -61,6 +62,10 @@ RepeatPickerView::RepeatPickerView(stores::RecurrenceStore& recurrence, Calendar
     , onDismiss_(std::move(onDismiss))
 {
     setAccessibleName(QStringLiteral("Repeat"));
+    // The picker holds the keyboard for its rows: the arrow keys move the
+    // highlight, which a screen reader follows as the focus, while no row
+    // takes Space or draws a focus ring.
+    setFocusPolicy(Qt::StrongFocus);
     setFixedWidth(pickerWidth);
     auto* pages = new QVBoxLayout(this);
     pages->setContentsMargins(0, 0, 0, 0);
@@ -228,6 +233,8 @@ void RepeatPickerView::setFocusIndex(int index)
         all[i]->setHighlighted(int(i) == focusIndex_);
     if (!currentRule())
         stopRow_->setHighlighted(false);
+    const bool onRow = !showCustomEditor_ && focusIndex_ >= 0 && focusIndex_ < int(all.size());
+    design::setAccessibleFocusChild(this, onRow ? all[size_t(focusIndex_)] : nullptr);
 }
 
 void RepeatPickerView::setShowCustomEditor(bool show)
@@ -235,8 +242,14 @@ void RepeatPickerView::setShowCustomEditor(bool show)
     showCustomEditor_ = show;
     if (show)
         refreshEditor();
+    const bool keysInEditor = editorPage_->isAncestorOf(QApplication::focusWidget());
     presetPage_->setVisible(!show);
     editorPage_->setVisible(show);
+    // Back on the presets the picker takes the keys again from the editor's
+    // control that has gone.
+    if (!show && keysInEditor)
+        setFocus(Qt::OtherFocusReason);
+    setFocusIndex(focusIndex_);
     fitWindow();
 }
 

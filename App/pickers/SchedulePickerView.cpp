@@ -349,6 +349,7 @@ void SchedulePickerView::setShowFullCalendar(bool show)
         monthLayout_->addWidget(monthCalendar_);
         inlineMode_->hide();
         monthMode_->show();
+        monthCalendar_->takeKeyboard();
     } else {
         if (monthCalendar_) {
             monthCalendar_->hide();
@@ -356,6 +357,9 @@ void SchedulePickerView::setShowFullCalendar(bool show)
         }
         monthMode_->hide();
         inlineMode_->show();
+        // The keys go back to the field, as when the picker opened.
+        if (isVisible())
+            searchField_->setFocus(Qt::OtherFocusReason);
         loadInlineDensity();
     }
     if (QWidget* top = window(); top && top != this)
@@ -630,11 +634,6 @@ std::optional<QDate> InlineCalendarView::keyboardDay() const
     if (focus.kind != PickerFocus::Kind::Calendar || focus.week < 0 || focus.week > 3 || focus.day < 0 || focus.day > 6)
         return std::nullopt;
     return grid()[size_t(focus.week)][size_t(focus.day)];
-}
-
-bool InlineCalendarView::isDayKeyboardFocused(const QDate& day) const
-{
-    return keyboardDay() == day;
 }
 
 void InlineCalendarView::pressDay(const QDate& day)

@@ -174,7 +174,7 @@ public:
     std::vector<QDate> daysInView() const override;
     QRect dayRect(const QDate& day) const override { return cellRect(day); }
     std::optional<QDate> dayAtPoint(const QPoint& point) const override;
-    bool isDayKeyboardFocused(const QDate& day) const override;
+    std::optional<QDate> keyboardFocusedDay() const override { return keyboardDay(); }
     void pressDay(const QDate& day) override;
 
     QSize sizeHint() const override;

@@ -93,7 +93,7 @@ public:
 
     QRect dayRect(const QDate& day) const override { return calendar_.cellRect(day); }
     std::optional<QDate> dayAtPoint(const QPoint& point) const override { return calendar_.dayAt(point); }
-    bool isDayKeyboardFocused(const QDate& day) const override { return calendar_.keyboardFocusedDate() == day; }
+    std::optional<QDate> keyboardFocusedDay() const override { return calendar_.keyboardFocusedDate(); }
     void pressDay(const QDate& day) override { calendar_.choose(day); }
 
 protected:
@@ -484,6 +484,12 @@ void SharedCalendarView::startKeyEventMonitor()
     keyMonitor_ = design::EventMonitor::keyDown([self](QKeyEvent* event, QWidget*) {
         return self && self->handleKey(event->key());
     });
+}
+
+void SharedCalendarView::takeKeyboard()
+{
+    grid_->setFocus(Qt::OtherFocusReason);
+    announceDayState(grid_, keyboardFocus_);
 }
 
 void SharedCalendarView::stopKeyEventMonitor()

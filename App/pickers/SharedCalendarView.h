@@ -71,6 +71,10 @@ public:
     void setKeyboardNavEnabled(bool enabled);
     bool isKeyboardNavEnabled() const { return keyboardNavEnabled_; }
 
+    // Gives the keyboard to the grid, whose day under the arrow keys a
+    // screen reader then follows as the focus.
+    void takeKeyboard();
+
     // --- The rows -------------------------------------------------------------
     using Week = std::array<std::optional<QDate>, 7>;
     struct WeekEntry {

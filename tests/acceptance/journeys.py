@@ -526,6 +526,41 @@ class Acceptance(unittest.TestCase):
         self.assertEqual(stored["goal"], "Run a half marathon in September", stored)
 
 
+    def test_PickerKeysMoveTheFocusAScreenReaderReads(self):
+        """The Repeat picker's highlighted preset and the month calendar's
+        day under the arrow keys are what the tree reads as focused."""
+        s = self.session
+        self.start_seeded()
+        self.select("Morning run — 5K")
+
+        def focused_button():
+            for node in s.find_all(role="push button"):
+                if node.getState().contains(pyatspi.STATE_FOCUSED):
+                    return name_of(node)
+            return None
+
+        s.click(s.wait_for(role="push button", name="Add repeat"))
+        s.wait_for(role="filler", name="Repeat")
+        wait_until(lambda: focused_button() == "Every Day", "Every Day read as focused")
+        s.key("Down")
+        wait_until(lambda: focused_button() == "Every Weekday", "Every Weekday read as focused")
+        s.key("Escape")
+        wait_until(lambda: s.find(role="filler", name="Repeat") is None, "the Repeat picker to close")
+
+        s.click(s.wait_for(role="push button", name="When: Today"))
+        s.click(s.wait_for(role="push button", name="Show full calendar"))
+        s.wait_for(role="push button", name="Back")
+        def day_name(day):
+            return "%s %d %s %d" % (day.strftime("%A"), day.day, day.strftime("%B"), day.year)
+        today = datetime.date.today()
+        tomorrow = today + datetime.timedelta(days=1)
+        wait_until(lambda: focused_button() == day_name(today), "today read as focused")
+        s.key("Right")
+        wait_until(lambda: focused_button() == day_name(tomorrow), "tomorrow read as focused")
+        s.key("Escape")
+        s.key("Escape")
+        wait_until(lambda: s.find(role="filler", name="When") is None, "the When picker to close")
+
     def test_RepeatWithTheMouse(self):
         s = self.session
         self.start_seeded()

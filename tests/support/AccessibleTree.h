@@ -49,4 +49,18 @@ inline QStringList accessibleNames(QWidget* root)
     return names;
 }
 
+// The object a screen reader reads as focused: from the widget with the
+// keyboard down its interfaces' focused children.
+inline QAccessibleInterface* focusedObject(QWidget* focusWidget)
+{
+    QAccessibleInterface* at = accessible(focusWidget);
+    for (int depth = 0; at && depth < 16; ++depth) {
+        QAccessibleInterface* next = at->focusChild();
+        if (!next || QAccessible::uniqueId(next) == QAccessible::uniqueId(at))
+            break;
+        at = next;
+    }
+    return at;
+}
+
 }  // namespace wendril::test

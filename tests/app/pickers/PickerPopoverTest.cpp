@@ -4,6 +4,7 @@
 #include "pickers/PickerFrame.h"
 #include "pickers/RepeatEditorControls.h"
 #include "pickers/RepeatPickerView.h"
+#include "pickers/SchedulePickerView.h"
 #include "pickers/SharedCalendarView.h"
 #include "window/MainView.h"
 #include "window/PanelCard.h"
@@ -21,6 +22,7 @@
 #include "state/SelectionState.h"
 #include "stores/RecurrenceStore.h"
 #include "stores/SidebarViewModel.h"
+#include "support/AccessibleTree.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -272,6 +274,63 @@ TEST_F(PickerPopovers, OnlyReturnPicksTheHighlightedRowNotTheKeypadsEnter)
         EXPECT_TRUE(*stored("t1") == before) << "the keypad's Enter wrote the task";
         key(Qt::Key_Return);
         EXPECT_TRUE(processEventsUntil([&] { return !popover || !popover->isVisible(); })) << "Return chose no row";
+        ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
+    }
+}
+
+// The keys move a highlight while the picker keeps the keyboard; a screen
+// reader follows that highlight as the focused object (the Repeat picker's
+// preset, the month calendar's day).
+TEST_F(PickerPopovers, AScreenReaderFollowsTheHighlightTheKeysMoveAsTheFocus)
+{
+    const auto focusedReads = [](const QString& name) {
+        QAccessibleInterface* focused = focusedObject(QApplication::focusWidget());
+        ASSERT_TRUE(focused) << name.toStdString();
+        EXPECT_EQ(focused->text(QAccessible::Name), name);
+        EXPECT_EQ(focused->role(), QAccessible::Button) << name.toStdString();
+        EXPECT_TRUE(focused->state().focused) << name.toStdString();
+    };
+    {
+        SCOPED_TRACE("Repeat");
+        QPointer<design::Popover> popover = open(DetailPicker::Repeat);
+        ASSERT_TRUE(popover);
+        design::test::spin(20);
+        focusedReads(QStringLiteral("Every Day"));
+        key(Qt::Key_Down);
+        focusedReads(QStringLiteral("Every Weekday"));
+        // No row has the keyboard itself: Space presses none.
+        EXPECT_FALSE(qobject_cast<pickers::HoverablePickerRow*>(QApplication::focusWidget()));
+        key(Qt::Key_Space);
+        EXPECT_TRUE(popover && popover->isVisible());
+        EXPECT_FALSE(stored("t1")->recurrenceRuleId);
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
+    }
+    {
+        SCOPED_TRACE("When's month calendar");
+        QPointer<design::Popover> popover = open(DetailPicker::When);
+        ASSERT_TRUE(popover);
+        auto* picker = popover->findChild<pickers::SchedulePickerView*>();
+        ASSERT_TRUE(picker);
+        design::test::spin(20);
+        // Down to the last week, then right to the arrow; Return opens the
+        // month calendar.
+        for (int i = 0; i < 6 && picker->pickerFocus().week < 3; ++i)
+            key(Qt::Key_Down);
+        for (int i = 0; i < 7 && picker->pickerFocus().kind != pickers::PickerFocus::Kind::Arrow; ++i)
+            key(Qt::Key_Right);
+        ASSERT_EQ(picker->pickerFocus().kind, pickers::PickerFocus::Kind::Arrow);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(picker->isShowingFullCalendar());
+        design::test::spin(20);
+        focusedReads(QStringLiteral("Thursday 12 March 2026"));
+        key(Qt::Key_Right);
+        focusedReads(QStringLiteral("Friday 13 March 2026"));
+        // Back in the quick options, the field has the keys again.
+        key(Qt::Key_Escape);
+        ASSERT_FALSE(picker->isShowingFullCalendar());
+        EXPECT_EQ(QApplication::focusWidget(), picker->searchField());
+        key(Qt::Key_Escape);
         ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
     }
 }

@@ -20,6 +20,8 @@ packages=(
   qcoro-qt6-dev
   gnome-keyring dbus-daemon dbus-bin
   xvfb xauth
+  # A window manager and a compositing manager for the popovers' test.
+  openbox xcompmgr
   libhunspell-dev hunspell-en-us
   libicu-dev
   libxcb1-dev

@@ -20,8 +20,9 @@ packages=(
   qcoro-qt6-dev
   gnome-keyring dbus-daemon dbus-bin
   xvfb xauth
-  # A window manager for the tests that need one (tests/support/with-openbox.sh).
-  openbox x11-utils
+  # A window manager and a compositing manager for the tests that need them
+  # (tests/support/with-openbox.sh, the popovers under a compositor).
+  openbox x11-utils xcompmgr
   libhunspell-dev hunspell-en-us
   libicu-dev
   libxcb1-dev

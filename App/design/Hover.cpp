@@ -68,11 +68,12 @@ QColor hoverMix(const QColor& rest, const QColor& hovered, double amount)
 
 // --- The fade -------------------------------------------------------------------
 
-HoverFade::HoverFade(QWidget* widget, DesignContext& context)
+HoverFade::HoverFade(QWidget* widget, DesignContext& context, bool followsPointer)
     : QObject(widget)
     , widget_(widget)
     , context_(context)
     , fade_(makeFade(this))
+    , followsPointer_(followsPointer)
 {
     widget->setAttribute(Qt::WA_Hover);
     widget->installEventFilter(this);
@@ -105,7 +106,8 @@ void HoverFade::setHovered(bool hovered, bool animated)
 bool HoverFade::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == widget_)
-        if (const std::optional<HoverChange> change = hoverChange(event->type()))
+        if (const std::optional<HoverChange> change = hoverChange(event->type());
+            change && (followsPointer_ || event->type() == QEvent::Hide))
             setHovered(change->hovered, change->animated);
     return false;
 }

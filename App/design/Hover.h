@@ -27,10 +27,13 @@ class HoverFade : public QObject {
     Q_OBJECT
 
 public:
-    // Owned by `widget`.
-    HoverFade(QWidget* widget, DesignContext& context);
+    // Owned by `widget`. With `followsPointer` false it leaves the pointer
+    // to its widget, which calls `setHovered` (a hover of part of it); hidden,
+    // the widget loses the hover at once either way.
+    HoverFade(QWidget* widget, DesignContext& context, bool followsPointer = true);
 
     bool isHovered() const { return hovered_; }
+    void setHovered(bool hovered) { setHovered(hovered, true); }
     // 0 at rest, 1 under the pointer; between while fading.
     double amount() const;
     bool isAnimating() const;
@@ -48,6 +51,7 @@ private:
     QWidget* widget_;
     DesignContext& context_;
     QVariantAnimation* fade_;
+    bool followsPointer_;
     bool hovered_ = false;
 };
 

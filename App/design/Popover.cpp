@@ -90,9 +90,14 @@ const ShadowStyle& Popover::defaultShadow()
 }
 
 Popover::Popover(DesignContext& context, QWidget* content, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), context_(context), content_(content),
-      blends_(context.windowsBlend()), shadow_(defaultShadow())
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint), context_(context),
+      content_(content), blends_(context.windowsBlend()), shadow_(defaultShadow())
 {
+    // Kept from the window manager: a window it manages gets a frame, and a
+    // compositing manager that draws shadows draws one of the frame's, a
+    // dark rectangle around the card and a band left behind when it closes.
+    // The popover still takes the keyboard: the toolkit gives such a window
+    // the input focus itself when it is activated.
     // Decided before the window exists: a window's visual is fixed at its
     // creation.
     setAttribute(Qt::WA_TranslucentBackground, blends_);

@@ -104,7 +104,8 @@ private:
 class NewListOption : public QAbstractButton {
 public:
     NewListOption(DesignContext& context, QString symbol, const QString& title, QString description, QWidget* parent)
-        : QAbstractButton(parent), context_(context), symbol_(std::move(symbol)), description_(std::move(description))
+        : QAbstractButton(parent), context_(context), symbol_(std::move(symbol)), description_(std::move(description)),
+          iconHover_(new HoverFade(this, context, false))
     {
         setText(title);
         setAccessibleName(title);
@@ -126,8 +127,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const ThemePalette palette = context_.palette();
         // Only the icon frame washes, while the pointer is over it.
-        if (iconHovered_)
-            paintIconButtonWash(painter, iconFrame, context_, 1);
+        paintIconButtonWash(painter, iconFrame, context_, iconHover_->amount());
         Symbols::paint(painter, QRectF(iconFrame.center() - QPointF(8, 8), QSizeF(16, 16)), symbol_,
             context_.color(palette.accentPrimary), 16);
         const qreal left = iconFrame.right() + 12;
@@ -143,28 +143,20 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
-        setIconHovered(iconFrame.contains(event->position()));
+        iconHover_->setHovered(iconFrame.contains(event->position()));
         QAbstractButton::mouseMoveEvent(event);
     }
     void leaveEvent(QEvent* event) override
     {
-        setIconHovered(false);
+        iconHover_->setHovered(false);
         QAbstractButton::leaveEvent(event);
     }
 
 private:
-    void setIconHovered(bool hovered)
-    {
-        if (hovered == iconHovered_)
-            return;
-        iconHovered_ = hovered;
-        update();
-    }
-
     DesignContext& context_;
     QString symbol_;
     QString description_;
-    bool iconHovered_ = false;
+    HoverFade* iconHover_;
 };
 
 // The inline rename form of a project row: its icon and the name field.

@@ -13,6 +13,7 @@
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
 #include "assistant/SystemPromptCache.h"
+#include "design/DesignPlatform.h"
 #include "design/Popover.h"
 #include "design/Surfaces.h"
 #include "models/Goal.h"
@@ -38,6 +39,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace wendril::test {
 namespace {
@@ -635,6 +638,113 @@ TEST_P(PickerPopoverScreenshots, WhenMoveAndRepeatOverTheMainWindow)
         popover->hide();
         ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
     }
+}
+
+// The When picker in the dark scheme on a desktop with a window manager and a
+// compositing manager that draws shadows (run-under-compositor.sh starts
+// openbox and xcompmgr -c on a server of its own), read from the screen:
+// beside the card lies the window behind with the popover's own soft shadow,
+// no frame or shadow of the window system's, and after it closes nothing.
+class PickerPopoverUnderCompositor : public PickerPopoverFixture {
+protected:
+    PickerPopoverUnderCompositor() : PickerPopoverFixture(design::ColorScheme::Dark) {}
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("WENDRIL_UNDER_COMPOSITOR")
+            || QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "runs under run-under-compositor.sh";
+        ASSERT_TRUE(processEventsUntil([] { return design::windowsBlend(); }, 15000)) << "no compositing manager";
+        PickerPopoverFixture::SetUp();
+        ASSERT_TRUE(processEventsUntil([&] { return view->frameGeometry() != view->geometry(); }, 15000))
+            << "no window manager framed the main window";
+    }
+    static QImage screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+    // Where the screen inside `area` differs from the main window's own
+    // pixels with `top` (the popover's, at its window's place) over them:
+    // the first such point, or none.
+    std::optional<QString> differs(const QRect& area, const QRect& skip, const QImage& top = {},
+        QPoint topAt = {}) const
+    {
+        const QImage shot = screen();
+        const QImage behind = view->grab().toImage();
+        const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+        const QRect inside = area & QRect(origin, behind.size()) & shot.rect();
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QPoint at(x, y);
+                if (skip.contains(at))
+                    continue;
+                QColor wanted = behind.pixelColor(at - origin);
+                if (!top.isNull() && top.rect().contains(at - topAt))
+                    wanted = over(top.pixelColor(at - topAt), wanted);
+                const QColor seen = shot.pixelColor(at);
+                if (distance(seen, wanted) > 9)
+                    return QStringLiteral("at %1,%2 the screen shows %3 where %4 lies")
+                        .arg(x).arg(y).arg(seen.name(), wanted.name());
+            }
+        return std::nullopt;
+    }
+    // Waits, bounded, for the screen to show what it should there; the last
+    // difference when it never does.
+    std::optional<QString> settles(const std::function<std::optional<QString>()>& check) const
+    {
+        std::optional<QString> last;
+        processEventsUntil([&] { return !(last = check()); }, 3000);
+        return last;
+    }
+};
+
+TEST_F(PickerPopoverUnderCompositor, TheWhenPickerShowsNoRectangleAndLeavesNothingBehind)
+{
+    QWidget* anchor = panel()->properties()->anchor(DetailPicker::When);
+    ASSERT_TRUE(anchor);
+    QTest::mouseClick(anchor, Qt::LeftButton, {}, anchor->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return panel()->pickerPopover() && panel()->pickerPopover()->isVisible(); }));
+    QPointer<design::Popover> popover = panel()->pickerPopover();
+    EXPECT_TRUE(popover->blends());
+    // The window system gives it the keyboard, its field first.
+    ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == popover->windowHandle(); }, 5000));
+    ASSERT_TRUE(QApplication::focusWidget() && popover->isAncestorOf(QApplication::focusWidget()));
+
+    const QRect window = popover->geometry();
+    const QRect card = popover->cardRect().translated(window.topLeft());
+    const QRect around = window.adjusted(-24, -24, 24, 24);
+    // The compositing manager has painted the card once its inside shows
+    const QImage own = popover->grab().toImage();
+    const QRect inner = card.adjusted(8, 8 + design::Popover::arrowHeight, -8, -8);
+    // the popover's own pixels (all but a caret's few).
+    const auto drawn = [&] {
+        const QImage shot = screen();
+        int unlike = 0;
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            for (int x = inner.left(); x <= inner.right(); ++x)
+                unlike += distance(shot.pixelColor(x, y), own.pixelColor(QPoint(x, y) - window.topLeft())) > 9;
+        return unlike * 100 < inner.width() * inner.height();
+    };
+    ASSERT_TRUE(processEventsUntil(drawn, 5000)) << "the compositing manager never drew the popover";
+    const std::optional<QString> open = settles([&] { return differs(around, card, own, window.topLeft()); });
+    EXPECT_FALSE(open) << "open: " << open.value_or(QString()).toStdString();
+    if (const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        EXPECT_TRUE(screen().copy(view->frameGeometry()).save(folder + QStringLiteral("/popover-when-composited-dark.png")));
+    }
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !popover || !popover->isVisible(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == anchor; }, 5000))
+        << "the keyboard goes back to the When row";
+    const std::optional<QString> closed = settles([&] { return differs(around, QRect()); });
+    EXPECT_FALSE(closed) << "closed: " << closed.value_or(QString()).toStdString();
+
+    // A click outside closes it too.
+    QTest::mouseClick(anchor, Qt::LeftButton, {}, anchor->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return panel()->pickerPopover() && panel()->pickerPopover()->isVisible(); }));
+    popover = panel()->pickerPopover();
+    ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == popover->windowHandle(); }, 5000));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(20, view->height() - 20));
+    ASSERT_TRUE(processEventsUntil([&] { return !popover || !popover->isVisible(); }));
+    const std::optional<QString> clickedAway = settles([&] { return differs(around, QRect()); });
+    EXPECT_FALSE(clickedAway) << "clicked away: " << clickedAway.value_or(QString()).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, PickerPopoverScreenshots,

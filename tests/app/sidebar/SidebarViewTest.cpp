@@ -8,6 +8,7 @@
 #include "app/menus/MenuClicks.h"
 #include "app/design/ScreenshotPixels.h"
 #include "support/DelayBounds.h"
+#include "support/FrameAnimationDriver.h"
 #include "app/state/AppStateFixture.h"
 #include "support/AccessibleTree.h"
 #include "chrome/ChromeSources.h"
@@ -317,6 +318,67 @@ TEST_F(SidebarViewTest, ANewListOptionWashesOnlyItsIconFrame)
         const QColor line = card.pixelColor(divider->mapTo(popover, QPoint(divider->width() / 2, 0)) * ratio);
         const QColor border = design.context.color(design.context.palette().borderSubtle);
         EXPECT_LE(wendril::test::distance(line, wendril::test::over(border, ground)), 3) << qUtf8Printable(line.name());
+    }
+}
+
+// The icon frame's wash eases in and out over 0.1 s as the pointer enters
+// and leaves the frame (not the option), at once under reduce motion.
+TEST_F(SidebarViewTest, ANewListOptionsIconFrameWashFades)
+{
+    makeSidebar();
+    QTest::mouseClick(sidebar->newListButton(), Qt::LeftButton);
+    ASSERT_TRUE(sidebar->newListPopover() && sidebar->newListPopover()->isVisible());
+    auto* option = sidebar->newListPopover()->findChild<QAbstractButton*>(QStringLiteral("newPillar"));
+    ASSERT_TRUE(option);
+    const QRect frame(12, 8 + 2, 28, 28);
+    // The wash's drawn strength inside the frame, beside the symbol.
+    const auto wash = [&] {
+        QImage image(option->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        option->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image.pixelColor(frame.topLeft() + QPoint(3, 3)).alpha();
+    };
+    // As the window hands a pointer move on (see above).
+    const auto pointAt = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, option->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(option, &move);
+    };
+    const QPoint text(option->width() - 20, option->height() / 2);
+
+    design.reduceMotion = true;
+    pointAt(text);
+    EXPECT_EQ(wash(), 0);
+    pointAt(frame.center());
+    const int full = wash();
+    ASSERT_GT(full, 0) << "at once under reduce motion";
+    pointAt(text);
+    EXPECT_EQ(wash(), 0);
+
+    design.reduceMotion = false;
+    // The strengths drawn frame by frame until `end`.
+    const auto steps = [&](int end) {
+        std::vector<int> seen{wash()};
+        processEventsUntil([&] {
+            const int now = wash();
+            if (now != seen.back())
+                seen.push_back(now);
+            return now == end;
+        });
+        return seen;
+    };
+    for (const bool entering : {true, false}) {
+        SCOPED_TRACE(entering ? "entering" : "leaving");
+        pointAt(entering ? frame.center() : text);
+        const std::vector<int> seen = steps(entering ? full : 0);
+        ASSERT_EQ(seen.back(), entering ? full : 0);
+        EXPECT_EQ(seen.front(), entering ? 0 : full) << "from where it was";
+        // 100 ms in frames of 16 ms, each a step on.
+        EXPECT_GE(seen.size(), size_t(100 / FrameAnimationDriver::frameMilliseconds - 1));
+        EXPECT_LE(seen.size(), size_t(100 / FrameAnimationDriver::frameMilliseconds + 3));
+        for (size_t i = 1; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i] > seen[i - 1], entering) << i;
+        // Ease-out: the first step is the biggest.
+        EXPECT_GT(std::abs(seen[1] - seen[0]), std::abs(seen.back() - seen[seen.size() - 2]));
     }
 }
 

@@ -1,0 +1,54 @@
+#!/bin/sh
+# Runs the app tests a filter names on a virtual X server of their own, with
+# a window manager (openbox) and a compositing manager that draws shadows
+# (xcompmgr -c), as many desktops have them. The tests wait for both to
+# start. Exits 77 (skipped) where one of the three is missing.
+#
+#   run-under-compositor.sh <wendril-app-tests> <gtest filter>
+set -eu
+
+tests=$1
+filter=$2
+
+for tool in Xvfb openbox xcompmgr; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "$tool is missing: skipped (scripts/setup.sh installs it)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+pids=""
+finish() {
+    for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap finish EXIT INT TERM
+
+# Xvfb names the display it took on the pipe; the read ends when it does
+# (or when it exits without one).
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids="$!"
+read -r number <"$work/display" || true
+if [ -z "${number:-}" ]; then
+    cat "$work/xvfb.log" >&2
+    echo "Xvfb did not start" >&2
+    exit 1
+fi
+DISPLAY=":$number"
+export DISPLAY
+
+# Their settings and caches stay in the run's folder.
+XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids="$pids $!"
+xcompmgr -c >"$work/xcompmgr.log" 2>&1 &
+pids="$pids $!"
+
+status=0
+WENDRIL_UNDER_COMPOSITOR=1 QT_QPA_PLATFORM=xcb "$tests" --gtest_filter="$filter" || status=$?
+if [ "$status" -ne 0 ]; then
+    cat "$work/openbox.log" "$work/xcompmgr.log" >&2
+fi
+exit "$status"

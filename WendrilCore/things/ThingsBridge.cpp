@@ -115,6 +115,9 @@ QCoro::Task<> ThingsBridge::runSyncCycle()
     if (isSyncing_)
         co_return;
     isSyncing_ = true;
+    // The bridge may be deleted while the cycle waits (Things 3 sync
+    // stopped or restarted): after every wait it goes on only if it is alive.
+    QPointer<ThingsBridge> self(this);
     ++cycleCount_;
     triedQueueThisCycle_ = false;
     setStatus(ThingsSyncStatus::syncing());
@@ -146,6 +149,8 @@ QCoro::Task<> ThingsBridge::runSyncCycle()
         } else {
             auto uploading = upload(diff, cleanupUuids, !cleanupWasDone);
             co_await uploading;
+            if (!self)
+                co_return;
             uploaded = true;
         }
 
@@ -160,8 +165,12 @@ QCoro::Task<> ThingsBridge::runSyncCycle()
         poll.headings = snapshot.headings;
         auto polling = send(poll);
         const ThingsSyncResponse pollReply = co_await polling;
+        if (!self)
+            co_return;
         auto writingBack = handleWriteBack(pollReply.writeToThings);
         co_await writingBack;
+        if (!self)
+            co_return;
 
         if (!markSent_ && configuration_.executesTodoInstructions
             && configuration_.contract->version() >= ThingsWriteBack::requiredBackendVersion) {
@@ -169,8 +178,12 @@ QCoro::Task<> ThingsBridge::runSyncCycle()
             mark.markInitialSyncDone = true;
             auto marking = send(mark);
             const ThingsSyncResponse markReply = co_await marking;
+            if (!self)
+                co_return;
             auto markWriteBack = handleWriteBack(markReply.writeToThings);
             co_await markWriteBack;
+            if (!self)
+                co_return;
             markSent_ = true;
         }
 
@@ -178,18 +191,23 @@ QCoro::Task<> ThingsBridge::runSyncCycle()
         if (initialDoneAtStart && !uploaded && cycleCount_ % reconcileEveryNCycles == 0) {
             auto reconciling = reconcile();
             co_await reconciling;
+            if (!self)
+                co_return;
         }
         setStatus(ThingsSyncStatus::idle());
         isSyncing_ = false;
     } catch (const std::exception& error) {
-        setStatus(ThingsSyncStatus::error(describeError(error)));
-        AppLoggerProxy::warn(QStringLiteral("ThingsBridge: sync cycle failed: ") + describeError(error));
-        isSyncing_ = false;
+        if (self) {
+            setStatus(ThingsSyncStatus::error(describeError(error)));
+            AppLoggerProxy::warn(QStringLiteral("ThingsBridge: sync cycle failed: ") + describeError(error));
+            isSyncing_ = false;
+        }
     }
 }
 
 QCoro::Task<> ThingsBridge::upload(ThingsDiff diff, QStringList cleanupUuids, bool cleanupPending)
 {
+    QPointer<ThingsBridge> self(this);
     if (diff.created.size() + diff.updated.size() <= size_t(syncBatchSize)) {
         ThingsSyncRequestBody body = emptyBody();
         body.created = diff.created;
@@ -199,6 +217,8 @@ QCoro::Task<> ThingsBridge::upload(ThingsDiff diff, QStringList cleanupUuids, bo
         body.headings = diff.headings;
         auto sending = send(body);
         const ThingsSyncResponse reply = co_await sending;
+        if (!self)
+            co_return;
         if (cleanupPending)
             setCleanupDone();
         auto writingBack = handleWriteBack(reply.writeToThings);
@@ -223,6 +243,8 @@ QCoro::Task<> ThingsBridge::upload(ThingsDiff diff, QStringList cleanupUuids, bo
         body.headings = diff.headings;
         auto sending = send(body);
         last = co_await sending;
+        if (!self)
+            co_return;
         if (cleanupPending)
             setCleanupDone();
     }
@@ -245,6 +267,8 @@ QCoro::Task<> ThingsBridge::upload(ThingsDiff diff, QStringList cleanupUuids, bo
         }
         auto sending = send(body);
         last = co_await sending;
+        if (!self)
+            co_return;
         if (index == 0 && !keyDone)
             setCleanupDone();
     }
@@ -262,8 +286,13 @@ QCoro::Task<ThingsSyncResponse> ThingsBridge::send(ThingsSyncRequestBody body)
         acks = writeQueue_.pendingAcks();
         body.writeBackAcks = acks;
     }
-    auto calling = configuration_.api->sync(body);
+    QPointer<ThingsBridge> self(this);
+    // Held here: the call may outlive the bridge.
+    const std::shared_ptr<ThingsBridgeAPI> api = configuration_.api;
+    auto calling = api->sync(body);
     ThingsSyncResponse reply = co_await calling;
+    if (!self)
+        co_return reply;
     // Only an accepted body delivers its acknowledgements; a failed one
     // leaves them for the next body.
     if (configuration_.executesTodoInstructions)
@@ -278,9 +307,13 @@ QCoro::Task<> ThingsBridge::reconcile()
     if (uuids.taskUuids.isEmpty() && uuids.projectUuids.isEmpty())
         co_return;
     ThingsSyncRequestBody body = emptyBody();
+    QPointer<ThingsBridge> self(this);
     try {
-        auto asking = configuration_.api->reconcile({configuration_.sessionId, uuids.taskUuids, uuids.projectUuids});
+        const std::shared_ptr<ThingsBridgeAPI> api = configuration_.api;
+        auto asking = api->reconcile({configuration_.sessionId, uuids.taskUuids, uuids.projectUuids});
         const ThingsReconcileResponse reply = co_await asking;
+        if (!self)
+            co_return;
         if (reply.missingTaskUuids.isEmpty() && reply.missingProjectUuids.isEmpty())
             co_return;
         const ThingsSnapshot snapshot = configuration_.reader->snapshot();
@@ -334,8 +367,14 @@ QCoro::Task<> ThingsBridge::handleWriteBack(WriteInstruction received)
     if (kept.isEmpty() && writeQueue_.length() == 0)
         co_return;
 
-    auto checking = configuration_.isThingsRunning();
+    QPointer<ThingsBridge> self(this);
+    // The check and the writer are held here: their waits may outlive the bridge.
+    const std::function<QCoro::Task<bool>()> isThingsRunning = configuration_.isThingsRunning;
+    const std::shared_ptr<ThingsBridgeWriter> writer = configuration_.writer;
+    auto checking = isThingsRunning();
     const bool running = co_await checking;
+    if (!self)
+        co_return;
     if (!running) {
         const QString reason = QString::fromUtf8(ThingsWriteFailure::notRunningSentence);
         wait(projects, reason);
@@ -347,7 +386,10 @@ QCoro::Task<> ThingsBridge::handleWriteBack(WriteInstruction received)
     if (!triedQueueThisCycle_) {
         triedQueueThisCycle_ = true;
         auto draining = drainWriteQueue();
-        if (co_await draining) {
+        const bool drained = co_await draining;
+        if (!self)
+            co_return;
+        if (drained) {
             writes = kept;
         } else {
             wait(projects, writeProblem_);
@@ -362,8 +404,10 @@ QCoro::Task<> ThingsBridge::handleWriteBack(WriteInstruction received)
     if (writes.isEmpty())
         co_return;
 
-    auto writing = configuration_.writer->executeInstructions(writes);
+    auto writing = writer->executeInstructions(writes);
     const ThingsBatchResult result = co_await writing;
+    if (!self)
+        co_return;
     record(result);
     const QStringList handled = handledUpdates(writes, result);
     if (!handled.isEmpty())
@@ -464,6 +508,8 @@ QCoro::Task<bool> ThingsBridge::drainWriteQueue()
 {
     if (writeQueue_.length() == 0)
         co_return true;
+    QPointer<ThingsBridge> self(this);
+    const std::shared_ptr<ThingsBridgeWriter> writer = configuration_.writer;
     const std::vector<WriteQueueItem> taken = writeQueue_.drain();
     const bool executesTodos = executesTodosNow();
     const auto replayable = [&](const WriteQueueItem& item) -> std::optional<WriteInstruction> {
@@ -478,8 +524,10 @@ QCoro::Task<bool> ThingsBridge::drainWriteQueue()
         const WriteInstruction kept = allowed(*queued).kept;
         if (kept.isEmpty())
             continue;
-        auto writing = configuration_.writer->executeInstructions(kept);
+        auto writing = writer->executeInstructions(kept);
         const ThingsBatchResult result = co_await writing;
+        if (!self)
+            co_return false;
         record(result);
         const QStringList handled = handledUpdates(kept, result);
         if (!handled.isEmpty())

@@ -39,7 +39,8 @@ struct ThingsSyncStatus {
 // snapshot, uploads what changed since the last uploaded snapshot, ends with
 // a body without changes whose reply brings the write instructions, and runs
 // those through the writer, keeping project renames that must wait in the
-// persisted write queue. One cycle at a time; main thread only.
+// persisted write queue. One cycle at a time; main thread only. It may be
+// deleted mid-cycle: the cycle then stops at its next wait, touching nothing.
 class ThingsBridge : public QObject {
     Q_OBJECT
 

@@ -8,9 +8,11 @@
 #include "support/TestValues.h"
 #include "support/TestDatabase.h"
 #include "things/AppLoggerProxy.h"
+#include "things/OneDelivery.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 
 #include <QJsonDocument>
@@ -146,7 +148,12 @@ protected:
             configuration.defaults = defaults;
             configuration.isThingsRunning = [this]() -> QCoro::Task<bool> {
                 ++runningChecks;
-                co_return thingsRunning;
+                if (!holdsRunningCheck)
+                    co_return thingsRunning;
+                // Answered by the test; nothing of the fixture is read after.
+                OneDelivery<bool> answer;
+                heldRunningCheck = answer.state();
+                co_return co_await answer;
             };
             configuration.onlyThingsIds = onlyIds;
             configuration.contract = contract;
@@ -175,6 +182,9 @@ protected:
     std::optional<QSet<QString>> onlyIds;
     bool thingsRunning = true;
     int runningChecks = 0;
+    // When set, the running check waits until the test delivers its answer.
+    bool holdsRunningCheck = false;
+    std::shared_ptr<OneDelivery<bool>::State> heldRunningCheck;
     QStringList warnings;
     QStringList infos;
     std::unique_ptr<ThingsBridge> bridge_;
@@ -628,6 +638,40 @@ TEST_F(ThingsBridgeTest, ANewBridgeKeepsOnlyQueuedRenames)
     }
     EXPECT_EQ(bridge().writeQueue().length(), 1);
     EXPECT_EQ(bridge().writeQueue().items()[0].action, WriteQueueItem::Action::UpdateProject);
+}
+
+// Things 3 sync stopped (or restarted) while a cycle waits for the running
+// check: when the answer comes, the cycle ends without touching the gone
+// bridge, writing to Things, sending a body or changing the write queue.
+TEST_F(ThingsBridgeTest, ABridgeDeletedWhileItsCycleWaitsStopsTheCycle)
+{
+    const QString queuePath = folder.filePath(QStringLiteral("things-write-queue.json"));
+    const auto queueFile = [&] {
+        QFile file(queuePath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "Things 3 runs" : "Things 3 is not open");
+        settle();
+        WriteInstruction instruction;
+        instruction.complete = {QStringLiteral("A")};
+        instruction.updateProject = {rename(QStringLiteral("P"))};
+        api->instructions = {instruction};
+        holdsRunningCheck = true;
+        heldRunningCheck.reset();
+        QCoro::Task<> cycling = bridge().triggerSyncNow();
+        ASSERT_TRUE(heldRunningCheck);
+        const size_t bodies = api->bodies.size();
+        const QByteArray queued = queueFile();
+
+        bridge_.reset();
+        OneDelivery<bool>::deliverTo(heldRunningCheck, running);
+        test::runTask(std::move(cycling));
+        EXPECT_EQ(api->bodies.size(), bodies);
+        EXPECT_TRUE(writer->runs.empty());
+        EXPECT_EQ(queueFile(), queued);
+        holdsRunningCheck = false;
+    }
 }
 
 TEST(ThingsBridgeDescribe, ListsPiecesInOrder)

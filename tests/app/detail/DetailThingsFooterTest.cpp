@@ -110,10 +110,17 @@ TEST_F(DetailThingsFooterTest, AFailedThingsWriteShowsItsWholeSentenceAndNamesIt
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->text(QAccessible::Name), QStringLiteral("Not in Things 3: ") + sentence);
 
-    // Things 3 sync stopped between two cycles: no bridge, no line.
+    // Things 3 sync stopped while a cycle waits for the backend's reply: no
+    // bridge, no line, and the late reply changes nothing (the stopped sync
+    // forgot the backend's write-back version).
     QTRY_VERIFY_WITH_TIMEOUT(integrations.thingsBridge()->status().kind != ThingsSyncStatus::Kind::Syncing, 10000);
+    QCoro::Task<> cycling = integrations.thingsBridge()->triggerSyncNow();
+    ASSERT_EQ(integrations.thingsBridge()->status().kind, ThingsSyncStatus::Kind::Syncing);
     runTask(integrations.disconnect(IntegrationProviders::things));
     EXPECT_FALSE(integrations.thingsBridge());
+    EXPECT_FALSE(problem->isVisibleTo(panel));
+    runTask(std::move(cycling));
+    EXPECT_EQ(ThingsBackendContract::shared().version(), 0);
     EXPECT_FALSE(problem->isVisibleTo(panel));
 }
 

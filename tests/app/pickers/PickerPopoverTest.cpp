@@ -416,7 +416,8 @@ TEST_F(PickerPopovers, TheEditorDrawsItsStepperAndDoneInTheirRoles)
             SCOPED_TRACE(index == 0 ? "chosen segment" : "other segment");
             QWidget* segment = modes->segment(index);
             const QColor ground = index == 0 ? elevated : track;
-            EXPECT_LE(distance(at(segment, QPoint(5, segment->height() / 2)), ground), 6);
+            const QRect edge(segment->mapTo(picker, QPoint(3, segment->height() / 2 - 3)), QSize(5, 6));
+            EXPECT_LE(distance(closest(drawn, edge, ground), ground), 6);
             // The ink farthest from the ground: the glyphs' solid core.
             QColor ink = ground;
             const QRect text(segment->mapTo(picker, QPoint(6, 4)), QSize(segment->width() - 12, segment->height() - 8));

@@ -13,6 +13,7 @@
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
 #include "assistant/SystemPromptCache.h"
+#include "design/Controls.h"
 #include "design/DesignPlatform.h"
 #include "design/Popover.h"
 #include "design/Surfaces.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QTableView>
@@ -39,6 +41,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -401,6 +404,62 @@ TEST_F(PickerPopovers, TheEditorDrawsItsStepperAndDoneInTheirRoles)
         QWidget* done = picker->doneButton();
         EXPECT_LE(distance(at(done, QPoint(8, done->height() / 2)), accent), 6);
         EXPECT_LT(distance(at(done, QPoint(0, 0)), card), distance(at(done, QPoint(0, 0)), accent));
+
+        // The chosen segment sits on a raised pill in the primary ink, the
+        // other on the track in the secondary ink.
+        const QColor track = design.context.color(roles.bgInput);
+        const QColor primary = design.context.color(roles.textPrimary);
+        const QColor secondary = design.context.color(roles.textSecondary);
+        design::SegmentedControl* modes = picker->modeSegments();
+        ASSERT_EQ(modes->currentIndex(), 0);
+        for (const int index : {0, 1}) {
+            SCOPED_TRACE(index == 0 ? "chosen segment" : "other segment");
+            QWidget* segment = modes->segment(index);
+            const QColor ground = index == 0 ? elevated : track;
+            const QRect edge(segment->mapTo(picker, QPoint(3, segment->height() / 2 - 3)), QSize(5, 6));
+            EXPECT_LE(distance(closest(drawn, edge, ground), ground), 6);
+            // The ink farthest from the ground: the glyphs' solid core.
+            QColor ink = ground;
+            const QRect text(segment->mapTo(picker, QPoint(6, 4)), QSize(segment->width() - 12, segment->height() - 8));
+            for (int y = text.top(); y <= text.bottom(); ++y)
+                for (int x = text.left(); x <= text.right(); ++x)
+                    if (distance(drawn.pixelColor(x, y), ground) > distance(ink, ground))
+                        ink = drawn.pixelColor(x, y);
+            const QColor wanted = index == 0 ? primary : secondary;
+            const QColor other = index == 0 ? secondary : primary;
+            EXPECT_LT(distance(ink, wanted), distance(ink, other)) << ink.name().toStdString();
+        }
+
+        // The card's corner follows an arc of radius 12: a row just above
+        // the bottom edge starts where that arc meets it, not where one of
+        // radius 8 or a square corner would.
+        const QColor outside(255, 0, 255);
+        const QColor cardFill = popover->fill();
+        QImage whole(popover->size(), QImage::Format_RGB32);
+        whole.fill(outside);
+        {
+            QPainter painter(&whole);
+            popover->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        }
+        const QRegion cut = popover->mask();
+        const QRectF body = QRectF(popover->cardRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool arrowOnTop = popover->edge() == design::Popover::Edge::Bottom;
+        const int left = popover->cardRect().left();
+        for (const int rise : {1, 2}) {
+            SCOPED_TRACE(rise);
+            const int y = arrowOnTop ? popover->cardRect().bottom() - rise : popover->cardRect().top() + rise;
+            const double fromEdge = arrowOnTop ? body.bottom() - (y + 0.5) : (y + 0.5) - body.top();
+            const double r = 12;
+            const double arcStarts = r - std::sqrt(r * r - (r - fromEdge) * (r - fromEdge));
+            int firstCard = left;
+            const auto isCard = [&](int x) {
+                const QColor pixel = whole.pixelColor(x, y);
+                return (cut.isEmpty() || cut.contains(QPoint(x, y))) && distance(pixel, cardFill) < distance(pixel, outside);
+            };
+            while (firstCard < left + 20 && !isCard(firstCard))
+                ++firstCard;
+            EXPECT_NEAR(firstCard + 0.5 - body.left(), arcStarts, 1.5);
+        }
     }
 }
 

@@ -304,6 +304,18 @@ protected:
         state->settling().settleDay(day());
         ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == size_t(ids.size()); }));
     }
+    // One task planned for a day before today: what the past-its-day sheet
+    // then shows.
+    void insertPassedTask()
+    {
+        state->db().dbWriter().write([&](Database& db) {
+            WendrilTask t = task(QStringLiteral("p1"), QStringLiteral("Passed one"));
+            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
+            wendril::Records::save(db, t);
+        });
+        ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 1; }));
+    }
+
     void insertTasks(const QStringList& ids)
     {
         state->db().dbWriter().write([&](Database& db) {
@@ -1722,12 +1734,7 @@ TEST_F(DayPagePlan, TheBandGlidesToTheNextEventAndRestsWhileOffScreen)
 
 TEST_F(DayPagePlan, TheSheetSaysHowManyTasksPassedTheirDayFromTheFirstOne)
 {
-    state->db().dbWriter().write([&](Database& db) {
-        WendrilTask t = task(QStringLiteral("p1"), QStringLiteral("Passed one"));
-        t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
-        wendril::Records::save(db, t);
-    });
-    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(insertPassedTask());
     QWidget window;
     state->sidebar().setMainWindow(&window);
     state->sidebar().setPastItsDayPresented(true);
@@ -2213,12 +2220,7 @@ TEST_F(DayPagePlan, TheSheetsFailedWriteShowsItsErrorNotAReceipt)
     for (const PastItsDay::Action action :
         {PastItsDay::Action::Today, PastItsDay::Action::Someday, PastItsDay::Action::LetGo}) {
         SCOPED_TRACE(PastItsDay::Actions::label(action).toStdString());
-        state->db().dbWriter().write([&](Database& db) {
-            WendrilTask t = task(QStringLiteral("p1"), QStringLiteral("Passed one"));
-            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
-            wendril::Records::save(db, t);
-        });
-        ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 1; }));
+        ASSERT_NO_FATAL_FAILURE(insertPassedTask());
         QWidget window;
         state->sidebar().setMainWindow(&window);
         state->sidebar().setPastItsDayPresented(true);
@@ -2245,12 +2247,7 @@ TEST_F(DayPagePlan, TheSheetsFailedWriteShowsItsErrorNotAReceipt)
 TEST_F(DayPagePlan, TheSheetsTextsAndFooterFollowASchemeChangeWhileShown)
 {
     design.context.setScheme(design::ColorScheme::Light);
-    state->db().dbWriter().write([&](Database& db) {
-        WendrilTask t = task(QStringLiteral("p1"), QStringLiteral("Passed one"));
-        t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
-        wendril::Records::save(db, t);
-    });
-    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(insertPassedTask());
     QWidget window;
     state->sidebar().setMainWindow(&window);
     state->sidebar().setPastItsDayPresented(true);

@@ -10,6 +10,7 @@
 #include "window/PanelCard.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnSymbols.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
 #include "assistant/SystemPromptCache.h"
@@ -383,10 +384,29 @@ TEST_F(PickerPopovers, TheEditorDrawsItsStepperAndDoneInTheirRoles)
     ASSERT_TRUE(popover);
     auto* picker = popover->findChild<RepeatPickerView*>();
     ASSERT_TRUE(picker);
-    click(picker->rows()[RepeatPickerView::presetCount + 1]);  // Custom…
+    const auto schemeName = [](design::ColorScheme scheme) {
+        return scheme == design::ColorScheme::Dark ? "dark" : "light";
+    };
+    const auto inks = [&] {
+        const ThemePalette& roles = design.context.palette();
+        return std::vector<QColor>{design.context.color(roles.textTertiary), design.context.color(roles.textSecondary)};
+    };
+    const auto areaOf = [&](QWidget* widget) { return QRect(widget->mapTo(picker, QPoint()), widget->size()); };
+    constexpr int tertiary = 0;
+    constexpr int secondary = 1;
+    // The chevron symbols, not text glyphs, each in its role.
+    pickers::HoverablePickerRow* custom = picker->rows()[RepeatPickerView::presetCount + 1];
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(schemeName(scheme));
+        design.context.setScheme(scheme);
+        design::test::spin(20);
+        const QImage drawn = drawnOver(picker, design.context.color(design.context.palette().bgPrimary));
+        EXPECT_EQ(drawnSymbol(drawn, areaOf(custom), QStringLiteral("chevron.right"), 10, inks()).colour, tertiary);
+    }
+    click(custom);
     ASSERT_TRUE(picker->isShowingCustomEditor());
     for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
-        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        SCOPED_TRACE(schemeName(scheme));
         design.context.setScheme(scheme);
         design::test::spin(20);
         const ThemePalette& roles = design.context.palette();
@@ -395,6 +415,12 @@ TEST_F(PickerPopovers, TheEditorDrawsItsStepperAndDoneInTheirRoles)
         const auto at = [&](QWidget* widget, QPoint point) {
             return drawn.pixelColor(widget->mapTo(picker, point));
         };
+        EXPECT_EQ(drawnSymbol(drawn, areaOf(picker->backButton()), QStringLiteral("chevron.left"), 12, inks()).colour,
+            secondary);
+        for (QWidget* menu : std::initializer_list<QWidget*>{picker->unitMenu(), picker->endsMenu()})
+            EXPECT_EQ(drawnSymbol(drawn, areaOf(menu), QStringLiteral("chevron.up.chevron.down"), 10, inks()).colour,
+                tertiary)
+                << menu->accessibleName().toStdString();
         const QColor elevated = design.context.color(roles.bgElevated);
         QWidget* stepper = picker->stepper();
         EXPECT_LE(distance(at(stepper, QPoint(stepper->width() / 2, 1)), elevated), 6);

@@ -239,6 +239,35 @@ class Gallery:
             time.sleep(0.3)
         return go
 
+    def move_with_a_suggestion(self, title, pillar):
+        """A new Inbox task whose title ends in a pillar's name in brackets,
+        its Move picker opened and Down pressed: the pillar leads the
+        Suggested rows with the keyboard's highlight on it while the Inbox
+        row shows the checkmark, where a picker reading both as selected
+        shows two selected rows."""
+        def go():
+            s = self.session
+            s.chord("Ctrl", "1")
+            s.wait_for(role="push button", contains="Look into new CI pipeline")
+            if s.find(role="push button", contains=title) is None:
+                s.chord("Ctrl", "n")
+                field = wait_until(lambda: next((node for node in s.find_all(role="text", name="Task title")
+                                                 if node.getState().contains(pyatspi.STATE_FOCUSED)), None),
+                                   "the new task's title field")
+                s.type_text(title)
+                wait_until(lambda: driver.text_of(field) == title, "the typed title")
+                s.key("Return")
+            self.select(title)
+            target = s.wait_for(role="push button", contains="Move:")
+            self.open_window(lambda: s.click(target), "the Move picker")
+            # The suggestion and the pillar's own row in the tree.
+            wait_until(lambda: len(s.find_all(role="push button", name="Move to " + pillar)) >= 2,
+                       "the Suggested row of %s" % pillar)
+            # The first Down highlights the first suggestion.
+            s.key("Down")
+            time.sleep(0.3)
+        return go
+
     def past_day(self):
         """The day before today, from Today's header."""
         s = self.session
@@ -352,6 +381,8 @@ class Gallery:
         self.step("menu-task", self.context_menu(row))
         # Last of the pickers, as it gives a task of the sample a repeat.
         self.step("picker-repeat-moved", self.repeat_off_its_choice("Buy groceries"))
+        # An Inbox task of its own, its title naming a pillar in brackets.
+        self.step("picker-move-suggested", self.move_with_a_suggestion("Renew the office lease [Work]", "Work"))
         self.step("menu-go", self.menu("Go"))
 
         # Sheets and bars.

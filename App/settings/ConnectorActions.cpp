@@ -98,7 +98,7 @@ void ConnectorActions::reconnect(const MCPConnector& connector)
     MCPConnector updated = connector;
     updated.enabled = true;
     updated.updatedAt = clock_.now();
-    if (!write([&](Database& db) { AssistantRows::updateConnector(db, updated); }, "reconnect connector")) {
+    if (!write([&](Database& db) { AssistantRows::updateConnectorSwitch(db, updated); }, "reconnect connector")) {
         toasts_.show(QStringLiteral("Failed to reconnect ") + connector.name);
         return;
     }
@@ -110,7 +110,7 @@ void ConnectorActions::disconnect(const MCPConnector& connector)
     MCPConnector updated = connector;
     updated.enabled = false;
     updated.updatedAt = clock_.now();
-    if (!write([&](Database& db) { AssistantRows::updateConnector(db, updated); }, "disconnect connector")) {
+    if (!write([&](Database& db) { AssistantRows::updateConnectorSwitch(db, updated); }, "disconnect connector")) {
         toasts_.show(QStringLiteral("Failed to disconnect ") + connector.name);
         return;
     }

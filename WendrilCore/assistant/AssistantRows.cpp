@@ -163,6 +163,24 @@ void updateConnector(Database& db, const MCPConnector& connector)
         throw DatabaseError(1, QStringLiteral("no connector with id ") + connector.id);
 }
 
+void updateConnectorSwitch(Database& db, const MCPConnector& connector)
+{
+    bool reads = true;
+    try {
+        AssistantRows::connector(db, connector.id);
+    } catch (const DatabaseError&) {
+        reads = false;
+    }
+    if (reads) {
+        updateConnector(db, connector);
+        return;
+    }
+    db.execute(QStringLiteral("UPDATE mcp_connector SET enabled = ?, updated_at = ? WHERE id = ?"),
+        {connector.enabled, RowTimestamp::bound(connector.updatedAt), connector.id});
+    if (db.changes() == 0)
+        throw DatabaseError(1, QStringLiteral("no connector with id ") + connector.id);
+}
+
 std::vector<WendrilTask> sectionedTasks(Database& db, const QDateTime& start, const QDateTime& end)
 {
     return Records::fetchAll<WendrilTask>(

@@ -69,6 +69,11 @@ void insertConnector(Database& db, const MCPConnector& connector);
 // Rewrites every column of the row with the connector's id; throws when
 // there is none.
 void updateConnector(Database& db, const MCPConnector& connector);
+// Turns a connector on or off with the copy the settings hold: a row that
+// reads takes the whole copy, as `updateConnector`; one that does not keeps
+// every column but its switch and its time of change, since the copy is a
+// stand-in that knows nothing of the rest. Throws when there is no row.
+void updateConnectorSwitch(Database& db, const MCPConnector& connector);
 
 // Tasks placed into a section of the day [start, end), not trashed, by
 // section and then position.

@@ -703,6 +703,32 @@ TEST_F(ConnectorsSettingsTest, AnUnreadableRowShowsAsFailedInTheSettingsWindowWh
     EXPECT_EQ(row->failure->shownLines().join(QLatin1Char(' ')), failed);
     EXPECT_EQ(row->dot->accessibleName(), failed);
     EXPECT_TRUE(registry().toolNames("broken").isEmpty());
+
+    // Switched off and on again, the row keeps all it had: the card's copy
+    // stands in for a row it could not read.
+    const auto storedColumns = [&] {
+        return state->db().dbWriter().read([](Database& db) {
+            const std::optional<Row> found = db.fetchOne(
+                QStringLiteral("SELECT command, args, created_at, enabled FROM mcp_connector WHERE id = 'broken'"));
+            QStringList columns;
+            for (int column = 0; found && column < 4; ++column)
+                columns << found->at(column).toText();
+            return columns;
+        });
+    };
+    const QStringList before = storedColumns();
+    ASSERT_EQ(before.size(), 4);
+    QTest::mouseClick(row->disconnect, Qt::LeftButton);
+    ASSERT_TRUE(shown->disconnectDialog());
+    for (QAbstractButton* button : shown->disconnectDialog()->buttons())
+        if (button->text() == "Disconnect")
+            QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return toasts().contains("Broken disconnected"); }));
+    EXPECT_EQ(storedColumns(), (QStringList{before[0], before[1], before[2], QStringLiteral("0")}));
+    ASSERT_TRUE(waitFor([&] { return shown->row("broken") && shown->row("broken")->reconnect; }));
+    QTest::mouseClick(shown->row("broken")->reconnect, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return storedColumns().value(3) == "1"; }));
+    EXPECT_EQ(storedColumns(), before);
 }
 
 TEST_F(ConnectorsSettingsTest, WithoutCatalogOrConnectorsOnlyTheHeadingAndTheButtonShow)

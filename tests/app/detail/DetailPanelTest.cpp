@@ -453,6 +453,23 @@ TEST_F(DetailPanelTest, ATitleItsAppOwnsIsReadOnly)
     ASSERT_TRUE(panel->footer()->sourceLink());
     EXPECT_EQ(panel->footer()->sourceLink()->label(), "From Google Calendar");
     EXPECT_FALSE(panel->footer()->sourceLink()->isClickable());
+
+    // A long title shows whole, on as many lines as it takes.
+    WendrilTask longer = imported;
+    longer.id = "gc-long";
+    longer.integrationId = "event-2";
+    longer.title = QStringLiteral("Quarterly planning offsite with the whole product and design group, "
+                                  "agenda to follow from the organisers, bring the roadmap notes and the "
+                                  "hiring plan for next year, and the budget questions from finance");
+    insert(longer);
+    show("gc-long");
+    auto* title = static_cast<design::ElidedLabel*>(panel->titleRow()->readOnlyTitle());
+    ASSERT_TRUE(processEventsUntil([&] { return title->isVisible() && title->text() == longer.title; }));
+    spin(50);
+    EXPECT_GT(title->shownLines().size(), 2);
+    EXPECT_EQ(title->shownLines().join(QLatin1Char(' ')).simplified(), longer.title);
+    EXPECT_FALSE(title->isTruncated());
+    EXPECT_GE(title->height(), title->heightForWidth(title->width()));
 }
 
 TEST_F(DetailPanelTest, SelectingAnotherTaskMidEditSavesIntoTheFirst)

@@ -158,6 +158,14 @@ void GoalsPanelView::scheduleRebuild()
 
 void GoalsPanelView::rebuild()
 {
+    // A rename whose field the user has left ends here: the field's own save
+    // waits for the next turn and would go with the old row, and the new
+    // field would take the keyboard back from where the user put it.
+    if (rename_ && rename_->fieldShown) {
+        const GoalRowView* renamed = row(rename_->key);
+        if (!renamed || !renamed->renameField() || !renamed->renameField()->hasFocus())
+            commitRename();
+    }
     rebuilding_ = true;
     const bool addFieldHadFocus = addField_ && addField_->hasFocus();
     rows_.clear();
@@ -249,8 +257,10 @@ void GoalsPanelView::rebuild()
     // Keyboard focus follows the row's key, the rename its field, the add
     // field itself.
     if (rename_) {
-        if (GoalRowView* view = row(rename_->key); view && view->renameField())
+        if (GoalRowView* view = row(rename_->key); view && view->renameField()) {
             view->renameField()->setFocus(Qt::OtherFocusReason);
+            rename_->fieldShown = true;
+        }
     } else if (focusedRowKey_) {
         if (GoalRowView* view = row(*focusedRowKey_))
             view->setFocus(Qt::OtherFocusReason);

@@ -110,6 +110,8 @@ private:
         QString goalId;
         QString original;
         QString draft;
+        // Its field has been shown and given the keyboard.
+        bool fieldShown = false;
     };
     struct Row {
         QString key;

@@ -301,6 +301,16 @@ TEST_F(GoalsPanel, ClickingAnotherFieldWhileRenamingSavesAndKeepsTheKeyboardTher
     QTest::keyClicks(QApplication::focusWidget(), "Buy paint");
     EXPECT_EQ(other->text(), QStringLiteral("Buy paint")) << "the typing landed in the field clicked";
 
+    // A change that lands between the click and the field's own save (a
+    // pull, say) rebuilds the rows first: the rename is saved all the same
+    // and the keyboard stays in the field clicked.
+    other->clear();
+    renameTo(QStringLiteral("Paint 5 rooms"));
+    Q_EMIT state->goalStore().goalsChanged();
+    QTest::mouseClick(other, Qt::LeftButton, {}, other->rect().center());
+    ASSERT_TRUE(renameEnded(QStringLiteral("Paint 5 rooms")));
+    EXPECT_EQ(QApplication::focusWidget(), other);
+
     renameTo(QStringLiteral("Paint 4 rooms"));
     QTest::keyClick(panel->row(QStringLiteral("g"))->renameField(), Qt::Key_Return);
     ASSERT_TRUE(renameEnded(QStringLiteral("Paint 4 rooms")));

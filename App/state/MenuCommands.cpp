@@ -555,8 +555,9 @@ void MenuCommands::commandToggleCommandBar()
 
 void MenuCommands::commandSyncNow()
 {
-    QPointer<MenuCommands> weak(this);
-    auto run = [weak]() -> QCoro::Task<> {
+    // The handle goes in as an argument: a capture would live in the lambda,
+    // which is gone by the time the sync answers.
+    auto run = [](QPointer<MenuCommands> weak) -> QCoro::Task<> {
         if (!weak)
             co_return;
         auto syncing = weak->state_.syncEngine().syncNow();
@@ -572,7 +573,7 @@ void MenuCommands::commandSyncNow()
         auto refreshing = weak->state_.integrationManager().refreshSessions();
         co_await refreshing;
     };
-    [[maybe_unused]] auto started = run();
+    [[maybe_unused]] auto started = run(QPointer<MenuCommands>(this));
 }
 
 void MenuCommands::showTomorrowPage()

@@ -362,7 +362,11 @@ const std::vector<ChordRow>& chordRows()
                 w.backend.clearRequests();
                 w.focusWindow();
             },
-            [](ChordWindow& w) { return w.backend.count("GET", "/api/v1/tasks") > 0; }},
+            // The pull, and after it the integrations' sessions asked again.
+            [](ChordWindow& w) {
+                return w.backend.count("GET", "/api/v1/tasks") > 0
+                    && w.backend.count("GET", "/api/v1/integrations/sessions") > 0;
+            }},
         {"InboxShowsTheInbox", GoInbox, "today", [](ChordWindow& w) { w.focusWindow(); }, showsPage(SidebarPage::Inbox)},
         {"TodayShowsToday", GoToday, "inbox", [](ChordWindow& w) { w.focusWindow(); }, showsPage(SidebarPage::Today)},
         {"PlannerShowsThePlanner", GoPlanner, "today", [](ChordWindow& w) { w.focusWindow(); },

@@ -371,6 +371,11 @@ void WeeklyReviewSheet::rebuild()
 {
     if (!model_ || !model_->review())
         return;
+    // A rename whose field the user has left ends here: the field's save
+    // waits for the next turn and would find it gone, and the new field
+    // would take the keyboard back from where the user put it.
+    if (rename_ && rename_->fieldFocused && renameField_ && !renameField_->hasFocus())
+        commitRename();
     const WeekReview& week = *model_->review();
     rebuilding_ = true;
     eyebrow_ = week.eyebrow();
@@ -748,6 +753,8 @@ bool WeeklyReviewSheet::eventFilter(QObject* watched, QEvent* event)
     if (watched == parentWindow_ && event->type() == QEvent::Resize)
         updateSizes();
     if (watched == renameField_ && renameField_) {
+        if (event->type() == QEvent::FocusIn && rename_)
+            rename_->fieldFocused = true;
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             rename_.reset();
             scheduleRebuild();

@@ -111,6 +111,8 @@ private:
         QString goalId;
         QString original;
         QString draft;
+        // Its field has had the keyboard.
+        bool fieldFocused = false;
     };
 
     void scheduleRebuild();

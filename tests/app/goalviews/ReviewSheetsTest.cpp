@@ -813,6 +813,21 @@ TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
     QTest::keyClick(sheet.renameField(), Qt::Key_Return);
     EXPECT_EQ(storedGoal(QStringLiteral("run"))->description, QStringLiteral("Run 2 marathons"));
     EXPECT_TRUE(state->reviews().weeklyReview()) << "Return only ended the rename";
+
+    // Tab out of a rename while a change of the review (a pull, say) is on
+    // its way: the rename is saved and the keyboard stays where Tab put it.
+    ASSERT_TRUE(until([&] { return !sheet.renameField(); }));
+    trigger(menu.get(), QStringLiteral("Rename"));
+    ASSERT_TRUE(until([&] { return sheet.renameField() && sheet.renameField()->hasFocus(); }));
+    sheet.renameField()->selectAll();
+    QTest::keyClicks(sheet.renameField(), QStringLiteral("Run 3 marathons"));
+    Q_EMIT state->reviews().weeklyReview()->reviewChanged();
+    QTest::keyClick(sheet.renameField(), Qt::Key_Tab);
+    QWidget* tabbedTo = QApplication::focusWidget();
+    ASSERT_TRUE(tabbedTo && tabbedTo != sheet.renameField());
+    EXPECT_TRUE(until([&] { return storedGoal(QStringLiteral("run"))->description == QStringLiteral("Run 3 marathons"); }));
+    EXPECT_TRUE(until([&] { return !sheet.renameField(); })) << "the rename ended";
+    EXPECT_EQ(QApplication::focusWidget(), tabbedTo);
     state->reviews().closeWeeklyReview();
 }
 

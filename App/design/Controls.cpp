@@ -297,6 +297,14 @@ void ElidedLabel::setMaxLines(int lines)
     updateGeometry();
 }
 
+void ElidedLabel::setGrowsWithItsLines()
+{
+    QSizePolicy grows(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    grows.setHeightForWidth(maxLines_ > 1);
+    setSizePolicy(grows);
+    updateGeometry();
+}
+
 void ElidedLabel::setWrapWidth(int width)
 {
     wrapWidth_ = width;

@@ -127,6 +127,10 @@ public:
     void setText(const QString& text);
     QString text() const { return text_; }
     void setMaxLines(int lines);
+    // As tall as its lines at the width a layout gives it, up to the most
+    // lines it may have: by default its height is one line's, and a layout
+    // holds a wrapped text to that.
+    void setGrowsWithItsLines();
     // The widest a text of several lines is laid out, however much room it
     // is given: a layout then asks for the width and height of the wrapped
     // lines rather than of one long line. None by default.

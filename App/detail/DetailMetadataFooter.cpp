@@ -36,11 +36,7 @@ DetailMetadataFooter::DetailMetadataFooter(IntegrationManager& integrations, Dat
     column->setSpacing(4);
     problem_ = new ElidedLabel(QString(), DSFont::smRegular(), context_.roleColor(&ThemePalette::warningText), this);
     problem_->setMaxLines(64);
-    // As tall as the sentence needs at the footer's width: a fixed height
-    // would hold it to one line and cut it.
-    QSizePolicy grows(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    grows.setHeightForWidth(true);
-    problem_->setSizePolicy(grows);
+    problem_->setGrowsWithItsLines();
     problem_->hide();
     column->addWidget(problem_);
     auto* row = new QHBoxLayout;

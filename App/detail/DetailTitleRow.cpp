@@ -64,11 +64,7 @@ DetailTitleRow::DetailTitleRow(const Sources& sources, DesignContext& context, s
         return context_.color(finished_ ? context_.palette().textTertiary : context_.palette().textPrimary);
     }, this);
     readOnly->setMaxLines(12);
-    // As tall as the title needs at the row's width: a fixed height holds
-    // it to one line.
-    QSizePolicy grows(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    grows.setHeightForWidth(true);
-    readOnly->setSizePolicy(grows);
+    readOnly->setGrowsWithItsLines();
     readOnly->hide();
     readOnlyTitle_ = readOnly;
     titleColumn->addWidget(readOnlyTitle_);

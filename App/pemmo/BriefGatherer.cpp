@@ -238,6 +238,8 @@ QCoro::Task<BriefInput> BriefGatherer::gather(QDateTime day)
         if (share.target > 0 && pillars.size() < 6)
             pillars.push_back({share.name, share.actual, share.target});
     }
+    // Read before the connectors' wait: a log-out during it ends this gatherer.
+    const int wrapUp = wrapUpHour(preferences_);
     std::vector<std::shared_ptr<BriefConnectorSource>> sources = makeConnectorSources();
     QCoro::Task<BriefConnectorRunner::Result> running = BriefConnectorRunner::run(std::move(sources), connectorTimeout);
     BriefConnectorRunner::Result found = co_await running;
@@ -251,7 +253,7 @@ QCoro::Task<BriefInput> BriefGatherer::gather(QDateTime day)
     slice.focusHours = context.focusHoursToday;
     slice.unansweredCount = context.unansweredInvites;
     co_return BriefInput(dayString, context.candidatePool, context.candidatePoolTruncated, goals.goals,
-        goals.otherGoalTitles, pillars, carryOver, events, slice, memories, wrapUpHour(preferences_),
+        goals.otherGoalTitles, pillars, carryOver, events, slice, memories, wrapUp,
         found.findings, found.dropped);
 }
 

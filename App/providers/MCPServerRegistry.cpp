@@ -201,12 +201,18 @@ QCoro::Task<> MCPServerRegistry::connectSingle(MCPConnector connector)
 
 QCoro::Task<> MCPServerRegistry::establishConnection(MCPConnector connector)
 {
+    QPointer<MCPServerRegistry> guard(this);
     std::shared_ptr<ConnectChain>& slot = chains_[connector.id];
     if (!slot)
         slot = std::make_shared<ConnectChain>();
     const std::shared_ptr<ConnectChain> chain = slot;
     ConnectChain::Turn turn = chain->take();
     co_await turn;
+    // A turn that comes after the registry has gone (a log-out) hands itself on.
+    if (!guard) {
+        chain->release();
+        co_return;
+    }
     std::exception_ptr failure;
     try {
         QCoro::Task<> establish = establishUnchained(connector);

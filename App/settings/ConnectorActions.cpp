@@ -77,7 +77,10 @@ void ConnectorActions::retry(const MCPConnector& connector)
     MCPServerRegistry* registry = this->registry();
     if (!registry)
         return;
-    auto run = [](QPointer<MCPServerRegistry> registry, ToastManager* toasts, MCPConnector connector) -> QCoro::Task<> {
+    // The toasts are the session's: a log-out while the server starts ends
+    // them before the answer comes.
+    auto run = [](QPointer<MCPServerRegistry> registry, QPointer<ToastManager> toasts,
+                   MCPConnector connector) -> QCoro::Task<> {
         std::exception_ptr failure;
         try {
             auto connecting = registry->connectSingle(connector);
@@ -85,12 +88,14 @@ void ConnectorActions::retry(const MCPConnector& connector)
         } catch (...) {
             failure = std::current_exception();
         }
+        if (!toasts)
+            co_return;
         if (failure)
             toasts->show(QStringLiteral("Failed to connect %1: %2").arg(connector.name, errorText(failure)));
         else
             toasts->show(connector.name + QStringLiteral(" connected"));
     };
-    [[maybe_unused]] auto started = run(registry, &toasts_, connector);
+    [[maybe_unused]] auto started = run(registry, QPointer<ToastManager>(&toasts_), connector);
 }
 
 void ConnectorActions::reconnect(const MCPConnector& connector)
@@ -114,14 +119,16 @@ void ConnectorActions::disconnect(const MCPConnector& connector)
         toasts_.show(QStringLiteral("Failed to disconnect ") + connector.name);
         return;
     }
-    auto run = [](QPointer<MCPServerRegistry> registry, ToastManager* toasts, QString id, QString name) -> QCoro::Task<> {
+    auto run = [](QPointer<MCPServerRegistry> registry, QPointer<ToastManager> toasts, QString id,
+                   QString name) -> QCoro::Task<> {
         if (registry) {
             auto disconnecting = registry->disconnectSingle(id);
             co_await disconnecting;
         }
-        toasts->show(name + QStringLiteral(" disconnected"));
+        if (toasts)
+            toasts->show(name + QStringLiteral(" disconnected"));
     };
-    [[maybe_unused]] auto started = run(registry(), &toasts_, connector.id, connector.name);
+    [[maybe_unused]] auto started = run(registry(), QPointer<ToastManager>(&toasts_), connector.id, connector.name);
 }
 
 void ConnectorActions::connectAdded(const MCPConnector& connector)

@@ -80,7 +80,7 @@ protected:
     {
         settingsWindow.reset();
         section.reset();
-        if (MCPServerRegistry* registry = state->aiSessionManager().toolExecutor().mcpRegistry) {
+        if (MCPServerRegistry* registry = state ? state->aiSessionManager().toolExecutor().mcpRegistry : nullptr) {
             auto stopping = registry->disconnectAll();
             runTask(std::move(stopping));
         }
@@ -637,6 +637,40 @@ TEST_F(ConnectorsSettingsTest, DisconnectAsksFirstKeepsTheRowAndReconnectBringsI
     ASSERT_TRUE(waitFor([&] { return toasts().count("Three connected") == 1; }));
     EXPECT_TRUE(storedConnector("three")->enabled);
     ASSERT_TRUE(waitFor([&] { return section->connectedIds() == QStringList{"three"}; }));
+}
+
+// A log-out while a connector's server is still starting ends the session,
+// its toasts and its registry first: the late answer reaches none of them.
+TEST_F(ConnectorsSettingsTest, ALogOutWhileAConnectorStartsLeavesItsLateAnswerUntold)
+{
+    for (const bool reconnect : {true, false}) {
+        SCOPED_TRACE(reconnect ? "Reconnect" : "Disconnect");
+        start(/*seedMode=*/true);
+        ASSERT_TRUE(state);
+        const QString id = reconnect ? QStringLiteral("slow-on") : QStringLiteral("slow-off");
+        MCPConnector slow = serverRow(id, QStringLiteral("Slow"), {"slow-list"});
+        slow.enabled = !reconnect;
+        if (reconnect)
+            state->db().dbWriter().write([&](Database& db) { AssistantRows::insertConnector(db, slow); });
+        else
+            addConnected(slow);
+        open();
+        ASSERT_TRUE(waitFor([&] { return section->row(id) && (reconnect ? section->row(id)->reconnect
+                                                                                : section->row(id)->disconnect); }));
+        if (reconnect) {
+            QTest::mouseClick(section->row(id)->reconnect, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(section->row(id)->disconnect, Qt::LeftButton);
+            ASSERT_TRUE(section->disconnectDialog());
+            for (QAbstractButton* button : section->disconnectDialog()->buttons())
+                if (button->text() == "Disconnect")
+                    QTest::mouseClick(button, Qt::LeftButton);
+        }
+        section.reset();
+        state.reset();
+        // The server answers 200 ms on, or is stopped; nothing is left to tell.
+        EXPECT_FALSE(processEventsUntil([] { return false; }, 600));
+    }
 }
 
 TEST_F(ConnectorsSettingsTest, AServerThatStopsAnsweringTurnsNotRespondingOnTheProbeAndOffersRetry)

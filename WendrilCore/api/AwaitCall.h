@@ -5,9 +5,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <coroutine>
 #include <functional>
 #include <optional>
@@ -59,6 +61,29 @@ private:
     QPointer<const QObject> guard_;
     bool guarded_;
     std::optional<Result> result_;
+};
+
+// Suspends for `delay` on the event loop. As with a guarded call, when
+// `guard` is destroyed first the coroutine is left suspended for good
+// instead of resuming into a destroyed object.
+class GuardedDelay {
+public:
+    GuardedDelay(std::chrono::milliseconds delay, const QObject* guard) : delay_(delay), guard_(guard) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        // A timer of the guard's: it goes with the guard.
+        if (guard_)
+            QTimer::singleShot(delay_, guard_, [awaiting] { awaiting.resume(); });
+        else
+            QTimer::singleShot(delay_, [awaiting] { awaiting.resume(); });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    std::chrono::milliseconds delay_;
+    const QObject* guard_;
 };
 
 // Awaits one completion-shaped call: `start` receives the completion.

@@ -212,7 +212,9 @@ QCoro::Task<PaginatedResponse<T>> PullStage::fetchCorePage(std::optional<QString
         const int retry = attempt + 1;
         qCInfo(logSync, "Pull page lost its connection; retry %ld of %ld", long(retry), long(maximumRetries));
         const double seconds = pullRetryDelay ? pullRetryDelay(retry) : 0;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(qint64(seconds * 1000)));
+        // The engine may end while it waits (a log-out): then the pull stops here.
+        GuardedDelay pause(std::chrono::milliseconds(qint64(seconds * 1000)), services_.guard);
+        co_await pause;
     }
 }
 

@@ -139,6 +139,9 @@ void SyncEngine::stopSync()
 
 QCoro::Task<bool> SyncEngine::waitUntilIdle(double timeout)
 {
+    // The engine can end while its caller waits (a session that expires
+    // during the quit): nothing syncs after that.
+    QPointer<SyncEngine> alive(this);
     QElapsedTimer elapsed;
     elapsed.start();
     const qint64 limit = qint64(timeout * 1000);
@@ -146,6 +149,8 @@ QCoro::Task<bool> SyncEngine::waitUntilIdle(double timeout)
         if (elapsed.elapsed() >= limit)
             co_return false;
         co_await QCoro::sleepFor(std::chrono::milliseconds(idleCheckMilliseconds));
+        if (!alive)
+            co_return true;
     }
     co_return true;
 }

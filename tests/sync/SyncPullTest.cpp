@@ -151,6 +151,25 @@ TEST(CorePullTest, PageDroppedTwiceThenAnsweredIsStoredWithoutMovingTheMark)
     EXPECT_TRUE(f.engine->pull().tasksUpdatedAtHighWater());
 }
 
+// A log-out ends the engine while a dropped page waits for its retry: the
+// retry never runs into the ended engine.
+TEST(CorePullTest, AnEngineEndedWhileAPageWaitsForItsRetryRetriesNothing)
+{
+    PullFixture f;
+    f.addServerTasks(3);
+    f.backend.failingPath = tasksPath;
+    f.backend.failingRequests = {1};
+    f.backend.failure = FakeFault::droppedConnection();
+    f.engine->pull().pullRetryDelay = [](int) { return 0.1; };
+    test::LogCapture log("wendril.core.sync");
+    QCoro::Task<> cycle = f.engine->syncCycle();
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return !log.matching(QStringLiteral("Pull page lost its connection; retry 1 of 2")).empty(); }));
+    f.engine.reset();
+    EXPECT_FALSE(test::processEventsUntil([] { return false; }, 400));
+    EXPECT_EQ(f.backend.count("GET", tasksPath), 1);
+}
+
 TEST(CorePullTest, IncompleteTaskWalkStoresItsRowsButKeepsTheMark)
 {
     PullFixture f;

@@ -49,6 +49,16 @@ namespace {
 
 using chat::SendButton;
 
+// One reply of the assistant's, as a bubble is given it.
+AIMessage assistantReply(const QString& content)
+{
+    AIMessage reply;
+    reply.id = QStringLiteral("m1");
+    reply.role = AIMessage::Role::assistant;
+    reply.content = content;
+    return reply;
+}
+
 class ChatPanelTest : public ChatFixture {
 protected:
     chat::PemmoInputArea& input() { return *panel->inputArea(); }
@@ -1154,10 +1164,7 @@ TEST_F(ChatPanelTest, TheErrorBannerCutsATextPastItsLinesAndAnEllipsis)
 
 TEST_F(ChatPanelTest, TheThinkingBlockShowsClosedAndUserTextIsPlain)
 {
-    AIMessage reply;
-    reply.id = QStringLiteral("m1");
-    reply.role = AIMessage::Role::assistant;
-    reply.content = QStringLiteral("Answer");
+    const AIMessage reply = assistantReply(QStringLiteral("Answer"));
     chat::PemmoMessageBubble bubble(design.context, reply, std::nullopt, QStringLiteral("hmm"), [](const QUrl&) {});
     bubble.show();
     EXPECT_TRUE(bubble.isThinkingShown());
@@ -1658,10 +1665,7 @@ TEST_F(ChatPanelTest, TheThinkingTitleAndTheTaskCardsDatesFollowASchemeChange)
     for (const bool toDark : {true, false}) {
         SCOPED_TRACE(toDark ? "light to dark" : "dark to light");
         design.context.setScheme(toDark ? design::ColorScheme::Light : design::ColorScheme::Dark);
-        AIMessage reply;
-        reply.id = QStringLiteral("m1");
-        reply.role = AIMessage::Role::assistant;
-        reply.content = QStringLiteral("Answer");
+        const AIMessage reply = assistantReply(QStringLiteral("Answer"));
         chat::PemmoMessageBubble bubble(design.context, reply, std::nullopt, QStringLiteral("hmm"), [](const QUrl&) {});
         bubble.show();
         chat::TaskContextCard card(design.context, state->sidebarVM(), state->db(), state->clock(), state->calendarSource());
@@ -1729,10 +1733,7 @@ TEST_F(ChatPanelTest, TheListAndTheTaskCardDrawNoGroundOfTheirOwn)
 // (offered only over a selection) puts it on the clipboard.
 TEST_F(ChatPanelTest, EveryItemOfTheReplysMenuClickedDoesWhatItSays)
 {
-    AIMessage reply;
-    reply.id = QStringLiteral("m1");
-    reply.role = AIMessage::Role::assistant;
-    reply.content = QStringLiteral("Plan the **week** first.\n\n- Gym\n- Rest");
+    const AIMessage reply = assistantReply(QStringLiteral("Plan the **week** first.\n\n- Gym\n- Rest"));
     chat::PemmoMessageBubble bubble(design.context, reply, std::nullopt, std::nullopt, [](const QUrl&) {});
     bubble.resize(400, 200);
     bubble.show();

@@ -356,6 +356,13 @@ protected:
         past->show();
         return past;
     }
+    // Yesterday's page, its Big 3 holding one task left open ("left").
+    std::unique_ptr<PastDayView> showYesterdayWithATaskLeftOpen()
+    {
+        insertTasks({"left"});
+        planYesterday({{QStringLiteral("left"), DayPageSection::big3}});
+        return showYesterday();
+    }
     // The task's row on a past day, right-clicked: its menu, or none.
     QMenu* openPastTaskMenu(PastDayView& past, const QString& id)
     {
@@ -1343,9 +1350,7 @@ TEST_F(DayPagePlan, TheRouterShowsTheViewedDaysPageAndAFutureDayTakesPageDrops)
 // drawn, puts it on today's plan and says so.
 TEST_F(DayPagePlan, BringToTodayFromAPastDaysRowPlansTheTaskToday)
 {
-    insertTasks({"left"});
-    planYesterday({{QStringLiteral("left"), DayPageSection::big3}});
-    std::unique_ptr<PastDayView> past = showYesterday();
+    std::unique_ptr<PastDayView> past = showYesterdayWithATaskLeftOpen();
     QMenu* menu = openPastTaskMenu(*past, QStringLiteral("left"));
     ASSERT_TRUE(menu);
     EXPECT_EQ(menuclicks::itemPaths(menu), QStringList{"Bring to today"});
@@ -1362,9 +1367,7 @@ TEST_F(DayPagePlan, BringToTodayFromAPastDaysRowPlansTheTaskToday)
 // its Bring to today is clicked changes nothing and says nothing.
 TEST_F(DayPagePlan, BringingATaskAlreadyOnTodayShowsNoReceipt)
 {
-    insertTasks({"left"});
-    planYesterday({{QStringLiteral("left"), DayPageSection::big3}});
-    std::unique_ptr<PastDayView> past = showYesterday();
+    std::unique_ptr<PastDayView> past = showYesterdayWithATaskLeftOpen();
     QMenu* menu = openPastTaskMenu(*past, QStringLiteral("left"));
     ASSERT_TRUE(menu);
     // Planned for today elsewhere while the menu is open.
@@ -2155,9 +2158,7 @@ TEST(PastTaskRowDrawing, EachOutcomesTitleIsStruckAndGreyedAsDrawn)
 // open box does, and a click on it completes the task.
 TEST_F(DayPagePlan, APastDaysCarriedBoxIsNamedAsATaskRowsAndCompletesOnAClick)
 {
-    insertTasks({"left"});
-    planYesterday({{QStringLiteral("left"), DayPageSection::big3}});
-    std::unique_ptr<PastDayView> past = showYesterday();
+    std::unique_ptr<PastDayView> past = showYesterdayWithATaskLeftOpen();
     rows::CheckboxView* box = nullptr;
     ASSERT_TRUE(waitFor([&] {
         const QList<PastTaskRow*> rows = past->rows();
@@ -2180,9 +2181,7 @@ TEST_F(DayPagePlan, APastDaysCarriedBoxIsNamedAsATaskRowsAndCompletesOnAClick)
 TEST_F(DayPagePlan, APastDaysFooterFollowsASchemeChangeWhileShown)
 {
     design.context.setScheme(design::ColorScheme::Light);
-    insertTasks({"left"});
-    planYesterday({{QStringLiteral("left"), DayPageSection::big3}});
-    std::unique_ptr<PastDayView> past = showYesterday();
+    std::unique_ptr<PastDayView> past = showYesterdayWithATaskLeftOpen();
     QLabel* footer = nullptr;
     ASSERT_TRUE(waitFor([&] { return (footer = past->findChild<QLabel*>(QStringLiteral("pastDayFooter"))); }));
     const QColor light = design.context.color(design.context.palette().textTertiary);
@@ -2199,9 +2198,7 @@ TEST_F(DayPagePlan, APastDaysFooterFollowsASchemeChangeWhileShown)
 // A failed bring to today says so and never says it was brought.
 TEST_F(DayPagePlan, APastDaysFailedBringShowsItsErrorNotAReceipt)
 {
-    insertTasks({"left"});
-    planYesterday({{QStringLiteral("left"), DayPageSection::big3}});
-    std::unique_ptr<PastDayView> past = showYesterday();
+    std::unique_ptr<PastDayView> past = showYesterdayWithATaskLeftOpen();
     QMenu* menu = openPastTaskMenu(*past, QStringLiteral("left"));
     ASSERT_TRUE(menu);
     // Gone on another device while the menu is open.

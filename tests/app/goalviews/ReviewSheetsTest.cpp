@@ -42,6 +42,9 @@
 #include <QPushButton>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <tuple>
+
 namespace wendril::test {
 namespace {
 
@@ -610,11 +613,8 @@ TEST_F(WeeklyReviewSheetTest, TheEyebrowIsTrackedTheCountsKeepToTheirEdgeAndClos
     EXPECT_EQ(drawn->font().letterSpacing(), 0.5);
     // The pillars' counts stand at the trailing edge of their 30-point
     // frames, the names at the leading edge of theirs.
-    int counts = 0;
-    for (auto* label : sheet->findChildren<design::ElidedLabel*>()) {
-        const bool count = label->width() == 30;
-        if (!label->isVisibleTo(sheet.get()) || label->text().isEmpty() || (!count && label->width() != 116))
-            continue;
+    // The first and last columns of a label's ink, drawn over white.
+    const auto inkColumns = [](design::ElidedLabel* label) {
         const QImage image = wendril::test::drawnOver(label, Qt::white);
         int first = image.width();
         int last = -1;
@@ -624,6 +624,14 @@ TEST_F(WeeklyReviewSheetTest, TheEyebrowIsTrackedTheCountsKeepToTheirEdgeAndClos
                     first = std::min(first, x);
                     last = x;
                 }
+        return std::tuple{first, last, image};
+    };
+    int counts = 0;
+    for (auto* label : sheet->findChildren<design::ElidedLabel*>()) {
+        const bool count = label->width() == 30;
+        if (!label->isVisibleTo(sheet.get()) || label->text().isEmpty() || (!count && label->width() != 116))
+            continue;
+        const auto [first, last, image] = inkColumns(label);
         SCOPED_TRACE(label->text().toStdString());
         if (count) {
             ++counts;
@@ -643,15 +651,7 @@ TEST_F(WeeklyReviewSheetTest, TheEyebrowIsTrackedTheCountsKeepToTheirEdgeAndClos
     ASSERT_TRUE(count);
     const auto inkCentre = [&](const QString& text) {
         count->setText(text);
-        const QImage image = wendril::test::drawnOver(count, Qt::white);
-        int first = image.width();
-        int last = -1;
-        for (int x = 0; x < image.width(); ++x)
-            for (int y = 0; y < image.height(); ++y)
-                if (qGray(image.pixel(x, y)) < 200) {
-                    first = std::min(first, x);
-                    last = x;
-                }
+        const auto [first, last, image] = inkColumns(count);
         return (first + last) / 2.0 / image.devicePixelRatio();
     };
     EXPECT_NEAR(inkCentre(QStringLiteral("111")), inkCentre(QStringLiteral("888")), 1.0) << "digits of even widths";

@@ -105,6 +105,21 @@ protected:
         QApplication::setActiveWindow(panel()->pickerPopover());
         return panel()->pickerPopover();
     }
+    // The repeat picker opened with a click, its end date set to a day
+    // through the custom editor's Ends menu: the date field it shows.
+    QDateEdit* openEndDateField()
+    {
+        design::Popover* popover = open(DetailPicker::Repeat);
+        auto* picker = popover ? popover->findChild<RepeatPickerView*>() : nullptr;
+        EXPECT_TRUE(picker);
+        if (!picker)
+            return nullptr;
+        click(picker->rows()[RepeatPickerView::presetCount + 1]);  // Custom…
+        choose(picker->endsMenu(), QStringLiteral("On date"));
+        QDateEdit* field = picker->endDateField();
+        EXPECT_TRUE(field && field->isVisible());
+        return field && field->isVisible() ? field : nullptr;
+    }
     static void click(QWidget* widget, QPoint at = {})
     {
         ASSERT_TRUE(widget && widget->isVisible()) << (widget ? widget->accessibleName().toStdString() : "none");
@@ -349,14 +364,8 @@ TEST_F(PickerPopovers, TheEndDateFieldIsDrawnInTheSchemeAndFollowsAChange)
 {
     design::SurfaceScheme surfaces(design.context);
     design.context.setScheme(design::ColorScheme::Dark);
-    design::Popover* popover = open(DetailPicker::Repeat);
-    ASSERT_TRUE(popover);
-    auto* picker = popover->findChild<RepeatPickerView*>();
-    ASSERT_TRUE(picker);
-    click(picker->rows()[RepeatPickerView::presetCount + 1]);  // Custom…
-    choose(picker->endsMenu(), QStringLiteral("On date"));
-    QDateEdit* field = picker->endDateField();
-    ASSERT_TRUE(field->isVisible());
+    QDateEdit* field = openEndDateField();
+    ASSERT_TRUE(field);
     const auto ground = [&] {
         const QImage shot = field->grab().toImage();
         const qreal ratio = shot.devicePixelRatio();
@@ -491,14 +500,8 @@ TEST_F(PickerPopovers, TheEditorDrawsItsStepperAndDoneInTheirRoles)
 
 TEST_F(PickerPopovers, ReturnInTheEndDateFieldFinishesTheRule)
 {
-    design::Popover* popover = open(DetailPicker::Repeat);
-    ASSERT_TRUE(popover);
-    auto* picker = popover->findChild<RepeatPickerView*>();
-    ASSERT_TRUE(picker);
-    click(picker->rows()[RepeatPickerView::presetCount + 1]);  // Custom…
-    choose(picker->endsMenu(), QStringLiteral("On date"));
-    QDateEdit* endDate = picker->endDateField();
-    ASSERT_TRUE(endDate->isVisible());
+    QDateEdit* endDate = openEndDateField();
+    ASSERT_TRUE(endDate);
     click(endDate);
     ASSERT_TRUE(endDate->hasFocus());
     key(Qt::Key_Return);

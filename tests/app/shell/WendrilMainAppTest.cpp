@@ -196,6 +196,29 @@ protected:
         return qobject_cast<QStackedWidget*>(app->mainWindow().centralWidget())->currentWidget();
     }
     QString databasePath() const { return folder.filePath(QStringLiteral("wendril.sqlite3")); }
+    // A key as the display delivers it: to the window with the keyboard (an
+    // open list's own while it is open).
+    static void pressOnTheDisplay(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* popup = QApplication::activePopupWidget();
+        QWindow* to = popup ? popup->windowHandle() : QGuiApplication::focusWindow();
+        ASSERT_TRUE(to) << "the keyboard is nowhere";
+        QTest::keyClick(to, key, modifiers);
+    }
+    // A key as the widget with the keyboard gets it, else the window in front.
+    static void pressOnTheFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_TRUE(to) << "no window has the keyboard";
+        QTest::keyClick(to, key, modifiers);
+    }
+    // What has the keyboard, for a failure's message.
+    static std::string focusName()
+    {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? (QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->accessibleName()).toStdString()
+                     : std::string("nothing");
+    }
     bool taskExists(const QString& id) const
     {
         return app->appState()->db().dbWriter().read(
@@ -443,19 +466,11 @@ TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMai
     AppState& state = *app->appState();
     QWidget& window = app->mainWindow();
     auto* view = static_cast<MainView*>(currentPage());
-    // Keys as the display delivers them: to the window with the keyboard (an
-    // open list's own while it is open).
-    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-        QWidget* popup = QApplication::activePopupWidget();
-        QWindow* to = popup ? popup->windowHandle() : QGuiApplication::focusWindow();
-        ASSERT_TRUE(to) << "the keyboard is nowhere";
-        QTest::keyClick(to, key, modifiers);
-    };
     const auto ctrl1GoesToTheInbox = [&] {
         state.sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
         EXPECT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }))
             << "the keyboard did not go back to the main window";
-        press(Qt::Key_1, Qt::ControlModifier);
+        pressOnTheDisplay(Qt::Key_1, Qt::ControlModifier);
         EXPECT_TRUE(state.sidebar().sidebarSelection().isPage(SidebarPage::Inbox));
     };
 
@@ -464,11 +479,6 @@ TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMai
     // leaves it; then Settings opened with its chord, and while it is open
     // a write changes the row's task (Today keeps the row and gives it the
     // new task).
-    const auto focusName = [] {
-        QWidget* focus = QApplication::focusWidget();
-        return focus ? (QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->accessibleName()).toStdString()
-                     : std::string("nothing");
-    };
     const auto focusedRow = [] { return qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()); };
     const QString task = state.selection().visibleTaskIds().value(0);
     ASSERT_FALSE(task.isEmpty());
@@ -481,10 +491,10 @@ TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMai
         }));
         QTest::mouseClick(panel->titleField()->viewport(), Qt::LeftButton);
         ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == panel->titleField(); }));
-        press(Qt::Key_Escape);
+        pressOnTheDisplay(Qt::Key_Escape);
         ASSERT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->task().id == task; })) << focusName();
         const QPointer<QWidget> row = focusedRow();
-        press(Qt::Key_Comma, Qt::ControlModifier);
+        pressOnTheDisplay(Qt::Key_Comma, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
         state.db().dbWriter().write(
             [&](Database& db) { db.execute(QStringLiteral("UPDATE task SET title = title || '!' WHERE id = ?"), {task}); });
@@ -511,10 +521,10 @@ TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMai
     ASSERT_TRUE(list);
     QTest::mouseClick(list, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return list->view()->isVisible(); }));
-    press(Qt::Key_Escape);
+    pressOnTheDisplay(Qt::Key_Escape);
     EXPECT_TRUE(processEventsUntil([&] { return !list->view()->isVisible(); }));
     EXPECT_TRUE(settings.isVisible()) << "Escape closed the list, not the window";
-    press(Qt::Key_Escape);
+    pressOnTheDisplay(Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }));
     theKeyboardIsBackOnTheRow();
     ctrl1GoesToTheInbox();
@@ -538,7 +548,7 @@ TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMai
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialogClosed && dialog && dialog != &settings && QGuiApplication::focusWindow() == dialog->windowHandle()) {
             dialogClosed = true;
-            press(Qt::Key_Escape);
+            pressOnTheDisplay(Qt::Key_Escape);
         }
     });
     escapeTheDialog.start(20);
@@ -548,7 +558,7 @@ TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMai
     escapeTheDialog.stop();
     ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == settings.windowHandle(); }))
         << "the keyboard did not go back to Settings";
-    press(Qt::Key_Escape);
+    pressOnTheDisplay(Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }));
     theKeyboardIsBackOnTheRow();
     ctrl1GoesToTheInbox();
@@ -698,17 +708,6 @@ TEST_F(WendrilMainAppTest, ClosingAPanelOrAWindowGivesTheKeyboardBackToWhereItWa
     AppState& state = *app->appState();
     QWidget& window = app->mainWindow();
     auto* view = static_cast<MainView*>(currentPage());
-    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-        QWidget* popup = QApplication::activePopupWidget();
-        QWindow* to = popup ? popup->windowHandle() : QGuiApplication::focusWindow();
-        ASSERT_TRUE(to) << "the keyboard is nowhere";
-        QTest::keyClick(to, key, modifiers);
-    };
-    const auto focusName = [] {
-        QWidget* focus = QApplication::focusWidget();
-        return focus ? (QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->accessibleName()).toStdString()
-                     : std::string("nothing");
-    };
     const auto backOn = [&](const std::function<bool(QWidget*)>& expected) {
         return processEventsUntil([&] {
             return QGuiApplication::focusWindow() == window.windowHandle() && expected(QApplication::focusWidget());
@@ -749,7 +748,7 @@ TEST_F(WendrilMainAppTest, ClosingAPanelOrAWindowGivesTheKeyboardBackToWhereItWa
             focusTheRow();
         else
             focusNothing();
-        press(Qt::Key_0, Qt::ControlModifier);
+        pressOnTheDisplay(Qt::Key_0, Qt::ControlModifier);
         ASSERT_TRUE(processEventsUntil([&] {
             return state.sidebar().isGoalsVisible() && view->panelCard() && view->panelCard()->contentView()
                 && view->panelCard()->contentView()->isVisible();
@@ -757,7 +756,7 @@ TEST_F(WendrilMainAppTest, ClosingAPanelOrAWindowGivesTheKeyboardBackToWhereItWa
         // However the panel holds the keyboard, it holds it now.
         if (!view->panelCard()->isAncestorOf(QApplication::focusWidget()))
             QTest::mouseClick(view->panelCard()->contentView(), Qt::LeftButton, {}, QPoint(40, 60));
-        press(Qt::Key_Escape);
+        pressOnTheDisplay(Qt::Key_Escape);
         ASSERT_TRUE(processEventsUntil([&] { return !state.sidebar().isGoalsVisible(); }));
         EXPECT_TRUE(backOn(fromTheRow ? std::function<bool(QWidget*)>(onTheRow) : onThePage))
             << "after the goals panel the keyboard is on " << focusName();
@@ -768,10 +767,10 @@ TEST_F(WendrilMainAppTest, ClosingAPanelOrAWindowGivesTheKeyboardBackToWhereItWa
     QWidget& settings = app->settingsWindow();
     for (const bool byEscape : {true, false}) {
         focusNothing();
-        press(Qt::Key_Comma, Qt::ControlModifier);
+        pressOnTheDisplay(Qt::Key_Comma, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
         if (byEscape)
-            press(Qt::Key_Escape);
+            pressOnTheDisplay(Qt::Key_Escape);
         else
             settings.windowHandle()->close();
         ASSERT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }));
@@ -825,12 +824,7 @@ TEST_F(WendrilMainAppTest, TheSortCardHoldsTheKeyboardNamedByItsTask)
 {
     ASSERT_TRUE(openSampleSession());
     AppState& state = *app->appState();
-    const auto press = [](int key, Qt::KeyboardModifiers modifiers = {}) {
-        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-        ASSERT_TRUE(to) << "no window has the keyboard";
-        QTest::keyClick(to, Qt::Key(key), modifiers);
-    };
-    press(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+    pressOnTheFocus(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(processEventsUntil([&] { return state.menus().inboxSort() && state.menus().inboxSort()->currentTask(); }));
     const auto readOut = [] {
         QWidget* focus = QApplication::focusWidget();
@@ -843,12 +837,12 @@ TEST_F(WendrilMainAppTest, TheSortCardHoldsTheKeyboardNamedByItsTask)
         return processEventsUntil([&] { return readOut() == name; });
     };
     EXPECT_TRUE(theCardIsRead()) << "the screen reader hears " << readOut().toStdString();
-    press(Qt::Key_Return);
+    pressOnTheFocus(Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
-    press(Qt::Key_Escape);
+    pressOnTheFocus(Qt::Key_Escape);
     EXPECT_TRUE(theCardIsRead()) << "after Escape the screen reader hears " << readOut().toStdString();
     ASSERT_TRUE(state.menus().inboxSort()) << "Escape closed the edit, not the pass";
-    press(Qt::Key_Right);
+    pressOnTheFocus(Qt::Key_Right);
     EXPECT_TRUE(theCardIsRead()) << "on the next task the screen reader hears " << readOut().toStdString();
 }
 
@@ -884,12 +878,7 @@ TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
 {
     ASSERT_TRUE(openSampleSession());
     AppState& state = *app->appState();
-    const auto press = [](int key, Qt::KeyboardModifiers modifiers = {}) {
-        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-        ASSERT_TRUE(to) << "no window has the keyboard";
-        QTest::keyClick(to, Qt::Key(key), modifiers);
-    };
-    press(Qt::Key_1, Qt::ControlModifier);
+    pressOnTheFocus(Qt::Key_1, Qt::ControlModifier);
     auto* view = static_cast<MainView*>(currentPage());
     lists::InboxView* inbox = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
@@ -913,7 +902,7 @@ TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
         return texts;
     };
 
-    press(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+    pressOnTheFocus(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
     // The card takes the keys once it is on screen.
     ASSERT_TRUE(processEventsUntil(
         [&] { return state.menus().inboxSort() && inbox->sortCard() && inbox->sortCard()->isVisible(); }));
@@ -929,12 +918,12 @@ TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
     };
     const QString someday = card();
     ASSERT_FALSE(someday.isEmpty());
-    press(Qt::Key_O);
+    pressOnTheFocus(Qt::Key_O);
     ASSERT_TRUE(processEventsUntil([&] { return card() != someday && !inInbox(someday); })) << "O answered Someday";
     const QString today = card();
-    press(Qt::Key_T);
+    pressOnTheFocus(Qt::Key_T);
     ASSERT_TRUE(processEventsUntil([&] { return card() != today && !inInbox(today); })) << "T answered Today";
-    press(Qt::Key_Z, Qt::ControlModifier);
+    pressOnTheFocus(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(processEventsUntil([&] { return card() == today && inInbox(today); }))
         << "Ctrl+Z took the Today answer back";
 

@@ -113,12 +113,10 @@ GoalRowView::GoalRowView(DesignContext& context, Input input, QWidget* parent)
                 input_.editDraft(text);
             updateHint();
         });
+        // The panel gives the field the keyboard once the row is shown: a
+        // late focus of its own would take it back from a field the user
+        // clicked in the meantime.
         column->addWidget(renameField_);
-        QPointer<QLineEdit> field = renameField_;
-        QTimer::singleShot(0, this, [field] {
-            if (field)
-                field->setFocus(Qt::OtherFocusReason);
-        });
     } else {
         auto* button = new FaceButton(this);
         auto* text = label(context_, goal.description, DSFont::baseRegular(),

@@ -79,6 +79,24 @@ protected:
         settle();
     }
     void settle() { design::test::spin(30); }
+    // The New List popover opened with a click, and its New Pillar option.
+    QAbstractButton* openNewPillarOption()
+    {
+        QTest::mouseClick(sidebar->newListButton(), Qt::LeftButton);
+        if (!sidebar->newListPopover() || !sidebar->newListPopover()->isVisible())
+            return nullptr;
+        return sidebar->newListPopover()->findChild<QAbstractButton*>(QStringLiteral("newPillar"));
+    }
+    // An option's icon frame: 28 square, 2 below its padding of 8, 12 in.
+    static constexpr QRect newListIconFrame{12, 8 + 2, 28, 28};
+    // The pointer moved to `at` on `option`, as the window hands the move on
+    // (a QTest move into the popover leaves the pointer state of later tests
+    // in it).
+    static void pointAt(QWidget* option, QPoint at)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, option->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(option, &move);
+    }
     QString lastToast() const
     {
         const auto& toasts = state->toastManager().toasts();
@@ -247,10 +265,8 @@ TEST_F(SidebarViewTest, ThePageListEndsWithItsLastRow)
 TEST_F(SidebarViewTest, ANewListOptionWashesOnlyItsIconFrame)
 {
     makeSidebar();
-    QTest::mouseClick(sidebar->newListButton(), Qt::LeftButton);
-    ASSERT_TRUE(sidebar->newListPopover() && sidebar->newListPopover()->isVisible());
-    auto* option = sidebar->newListPopover()->findChild<QAbstractButton*>(QStringLiteral("newPillar"));
-    ASSERT_TRUE(option);
+    QAbstractButton* option = openNewPillarOption();
+    ASSERT_TRUE(option) << "the New List popover with its New Pillar option";
     const auto drawn = [&] {
         settle();
         QImage image(option->size(), QImage::Format_ARGB32_Premultiplied);
@@ -269,15 +285,9 @@ TEST_F(SidebarViewTest, ANewListOptionWashesOnlyItsIconFrame)
                 }
         return columns;
     };
-    const QRect frame(12, 8 + 2, 28, 28);
-    // The pointer moved there, as the window hands the move on (a QTest move
-    // into the popover leaves the pointer state of later tests in it).
-    const auto pointAt = [&](QPoint at) {
-        QMouseEvent move(QEvent::MouseMove, at, option->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(option, &move);
-    };
+    const QRect frame = newListIconFrame;
 
-    pointAt(QPoint(option->width() - 20, option->height() / 2));
+    pointAt(option, QPoint(option->width() - 20, option->height() / 2));
     QImage image = drawn();
     EXPECT_EQ(image.pixelColor(frame.topLeft() + QPoint(2, 2)).alpha(), 0) << "the text's hover washes nothing";
     EXPECT_EQ(image.pixelColor(option->width() - 8, 3).alpha(), 0);
@@ -288,7 +298,7 @@ TEST_F(SidebarViewTest, ANewListOptionWashesOnlyItsIconFrame)
     ASSERT_FALSE(title.empty());
     EXPECT_GE(title.front(), 12 + 28 + 12) << "the title starts after the frame and the row's spacing";
 
-    pointAt(frame.center());
+    pointAt(option, frame.center());
     image = drawn();
     EXPECT_GT(image.pixelColor(frame.topLeft() + QPoint(2, 2)).alpha(), 0) << "the icon frame washes";
     EXPECT_EQ(image.pixelColor(frame.right() + 4, frame.center().y()).alpha(), 0) << "and only it";
@@ -326,11 +336,9 @@ TEST_F(SidebarViewTest, ANewListOptionWashesOnlyItsIconFrame)
 TEST_F(SidebarViewTest, ANewListOptionsIconFrameWashFades)
 {
     makeSidebar();
-    QTest::mouseClick(sidebar->newListButton(), Qt::LeftButton);
-    ASSERT_TRUE(sidebar->newListPopover() && sidebar->newListPopover()->isVisible());
-    auto* option = sidebar->newListPopover()->findChild<QAbstractButton*>(QStringLiteral("newPillar"));
-    ASSERT_TRUE(option);
-    const QRect frame(12, 8 + 2, 28, 28);
+    QAbstractButton* option = openNewPillarOption();
+    ASSERT_TRUE(option) << "the New List popover with its New Pillar option";
+    const QRect frame = newListIconFrame;
     // The wash's drawn strength inside the frame, beside the symbol.
     const auto wash = [&] {
         QImage image(option->size(), QImage::Format_ARGB32_Premultiplied);
@@ -338,20 +346,15 @@ TEST_F(SidebarViewTest, ANewListOptionsIconFrameWashFades)
         option->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         return image.pixelColor(frame.topLeft() + QPoint(3, 3)).alpha();
     };
-    // As the window hands a pointer move on (see above).
-    const auto pointAt = [&](QPoint at) {
-        QMouseEvent move(QEvent::MouseMove, at, option->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(option, &move);
-    };
     const QPoint text(option->width() - 20, option->height() / 2);
 
     design.reduceMotion = true;
-    pointAt(text);
+    pointAt(option, text);
     EXPECT_EQ(wash(), 0);
-    pointAt(frame.center());
+    pointAt(option, frame.center());
     const int full = wash();
     ASSERT_GT(full, 0) << "at once under reduce motion";
-    pointAt(text);
+    pointAt(option, text);
     EXPECT_EQ(wash(), 0);
 
     design.reduceMotion = false;
@@ -368,7 +371,7 @@ TEST_F(SidebarViewTest, ANewListOptionsIconFrameWashFades)
     };
     for (const bool entering : {true, false}) {
         SCOPED_TRACE(entering ? "entering" : "leaving");
-        pointAt(entering ? frame.center() : text);
+        pointAt(option, entering ? frame.center() : text);
         const std::vector<int> seen = steps(entering ? full : 0);
         ASSERT_EQ(seen.back(), entering ? full : 0);
         EXPECT_EQ(seen.front(), entering ? 0 : full) << "from where it was";

@@ -3,6 +3,7 @@
 #include "api/AwaitCall.h"
 
 #include <QDesktopServices>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -33,7 +34,7 @@ WebAuthSession::Opener WebAuthSession::systemOpener()
     // The address carries the token. The toolkit's opener prints it when no
     // browser exists, and a browser's launcher prints it when it fails; so
     // the browser is found first and started with its output discarded.
-    return [](const QUrl& url) {
+    return [](const QUrl& url, std::function<void()> failed) {
         const QString program = browserProgram();
         if (program.isEmpty()) {
             // A handler the program registered may still take it; the
@@ -44,13 +45,28 @@ WebAuthSession::Opener WebAuthSession::systemOpener()
             qInstallMessageHandler(previous);
             return opened;
         }
-        QProcess browser;
-        browser.setProgram(program);
-        browser.setArguments({QString::fromLatin1(url.toEncoded())});
-        browser.setStandardInputFile(QProcess::nullDevice());
-        browser.setStandardOutputFile(QProcess::nullDevice());
-        browser.setStandardErrorFile(QProcess::nullDevice());
-        return browser.startDetached();
+        // The launcher belongs to no sign-in: a browser that runs in the
+        // foreground is never stopped with the sign-in that started it.
+        auto* browser = new QProcess;
+        browser->setProgram(program);
+        browser->setArguments({QString::fromLatin1(url.toEncoded())});
+        browser->setStandardInputFile(QProcess::nullDevice());
+        browser->setStandardOutputFile(QProcess::nullDevice());
+        browser->setStandardErrorFile(QProcess::nullDevice());
+        QObject::connect(browser, &QProcess::finished, browser,
+            [browser, failed = std::move(failed)](int status, QProcess::ExitStatus exit) {
+                // Its exit status is the only word a launcher gives of a
+                // page that nothing opened.
+                if ((exit != QProcess::NormalExit || status != 0) && failed)
+                    failed();
+                browser->deleteLater();
+            });
+        browser->start();
+        if (!browser->waitForStarted()) {
+            delete browser;
+            return false;
+        }
+        return true;
     };
 }
 
@@ -65,7 +81,12 @@ WebAuthSession::WebAuthSession(
 
 QCoro::Task<WebAuthSession::Result> WebAuthSession::start()
 {
-    if (!opener_ || !opener_(url_))
+    QPointer<WebAuthSession> self(this);
+    const auto failed = [self] {
+        if (self && self->isWaiting())
+            self->finish(Result{Outcome::OpenFailed, {}});
+    };
+    if (!opener_ || !opener_(url_, failed))
         co_return Result{Outcome::OpenFailed, {}};
     auto ending = awaitCompletion<Result>(
         [this](std::function<void(Result)> done) {

@@ -33,11 +33,15 @@ public:
         QUrl callback;
     };
     // Hands the page to the browser; false when nothing could open it.
-    using Opener = std::function<bool(const QUrl&)>;
+    // `failed` is called (at most once, later, from the event loop) when the
+    // program that took the page ends without having opened it.
+    using Opener = std::function<bool(const QUrl& url, std::function<void()> failed)>;
 
     static constexpr std::chrono::minutes waitLimit{10};
-    // The system's default browser; false when none is installed. Nothing
-    // it or the toolkit prints carries the address.
+    // The system's default browser; false when none is installed, and a
+    // failure once its launcher exits with a failure (`xdg-open` with no
+    // browser behind it). Nothing it or the toolkit prints carries the
+    // address.
     static Opener systemOpener();
 
     // `url` carries the sign-in token: it is handed to the opener only and

@@ -37,7 +37,7 @@ protected:
         IntegrationManager::Options options;
         options.loadToken = [this] { return token; };
         if (!systemBrowser) {
-            options.openURL = [this](const QUrl& url) {
+            options.openURL = [this](const QUrl& url, std::function<void()>) {
                 opened.append(url);
                 return browserOpens;
             };

@@ -325,6 +325,41 @@ TEST_F(IntegrationCards, TheSignInAddressNeverReachesTheOutputAndNoBrowserIsSaid
     }
 }
 
+// A launcher that finds no browser behind it (`xdg-open` on a desktop with
+// none) exits with a failure: the card says so at once instead of waiting
+// for a sign-in that cannot come.
+TEST_F(IntegrationCards, ALauncherThatFailsToOpenThePageSaysNoBrowserCouldOpenIt)
+{
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qunsetenv("BROWSER");
+    const auto restoring = qScopeGuard([&] {
+        qputenv("PATH", path);
+        if (!browser.isNull())
+            qputenv("BROWSER", browser);
+    });
+    TemporaryFolder launcherFolder;
+    {
+        QFile script(launcherFolder.filePath("xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    qputenv("PATH", launcherFolder.path().toLocal8Bit());
+    systemBrowser = true;
+    signInLimitMs = 60000;
+    makeManager();
+    section = std::make_unique<settings::IntegrationsSettingsSection>(design.context, *manager, toastManager);
+    section->resize(540, 300);
+    section->show();
+    IntegrationCardView* trello = card("trello");
+    QTest::mouseClick(trello->cardButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !trello->isLoading() && manager->error("trello"); }, 10000))
+        << "the card still waits for its sign-in";
+    EXPECT_EQ(trello->slotText(), "No web browser could open the sign-in page.");
+    EXPECT_FALSE(manager->isWaitingForSignIn("trello"));
+}
+
 TEST_F(IntegrationCards, AClickConnectsThroughTheBrowserAndASecondClickCancels)
 {
     IntegrationCardView* todoist = card("todoist");

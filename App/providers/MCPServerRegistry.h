@@ -79,7 +79,7 @@ public:
     static QString errorJSON(const QString& message, const QString& code);
 
     static inline const QString unreadableText
-        = QStringLiteral("Its saved settings can't be read \u2014 remove it and add it again");
+        = QStringLiteral("Its saved settings can't be read \u2014 disconnect it and add it again as a custom connector");
     static inline const QString exitedText
         = QStringLiteral("Server exited unexpectedly \u2014 use Retry to reconnect");
 

@@ -72,11 +72,27 @@ void ConnectorActions::probe()
     [[maybe_unused]] auto started = run(registry());
 }
 
-void ConnectorActions::retry(const MCPConnector& connector)
+void ConnectorActions::retry(const MCPConnector& shown)
 {
     MCPServerRegistry* registry = this->registry();
     if (!registry)
         return;
+    // The row as stored now: a row that does not read has nothing to start
+    // (the row shows a stand-in), and keeps saying why.
+    AssistantRows::ConnectorRows stored;
+    try {
+        stored = db_.dbWriter().read([&](Database& db) { return AssistantRows::storedConnector(db, shown.id); });
+    } catch (const std::exception& error) {
+        qCCritical(logConnectorsDB).noquote() << "ConnectorsSettings: retry connector read error:" << error.what();
+    }
+    if (!stored.unreadable.empty()) {
+        registry->markUnreadable(shown.id);
+        toasts_.show(QStringLiteral("Failed to connect %1: %2").arg(shown.name, MCPServerRegistry::unreadableText));
+        return;
+    }
+    MCPConnector connector = shown;
+    if (!stored.readable.empty())
+        connector = stored.readable.front();
     // The toasts are the session's: a log-out while the server starts ends
     // them before the answer comes.
     auto run = [](QPointer<MCPServerRegistry> registry, QPointer<ToastManager> toasts,

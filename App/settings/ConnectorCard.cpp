@@ -85,6 +85,7 @@ ConnectorCard::ConnectorCard(DesignContext& context, const MCPConnector& connect
         parts_.failure = new ElidedLabel(QStringLiteral("Connection failed: ") + *reason, DSFont::xsRegular(),
             context_.roleColor(&ThemePalette::dangerText), indented);
         parts_.failure->setMaxLines(2);
+        parts_.failure->setGrowsWithItsLines();
         parts_.failure->setToolTip(*reason);
         line->addWidget(parts_.failure, 1);
         layout->addWidget(indented);

@@ -99,10 +99,11 @@ namespace {
 // Each row on its own, so that one that does not decode spoils no other.
 // `order` receives every row's place: false for a readable one, true for a
 // stand-in.
-ConnectorRows readConnectors(Database& db, const QString& tail, std::vector<bool>* order = nullptr)
+ConnectorRows readConnectors(
+    Database& db, const QString& tail, std::vector<bool>* order = nullptr, const Arguments& arguments = {})
 {
     ConnectorRows rows;
-    for (const Row& row : db.fetchAll(Records::detail::selectSql<MCPConnector>(db, tail))) {
+    for (const Row& row : db.fetchAll(Records::detail::selectSql<MCPConnector>(db, tail), arguments)) {
         try {
             rows.readable.push_back(Records::detail::decodeRow<MCPConnector>(row));
             if (order)
@@ -145,6 +146,11 @@ std::vector<MCPConnector> allConnectors(Database& db)
     for (const bool standIn : order)
         connectors.push_back(standIn ? std::move((unreadable++)->standIn) : std::move(*readable++));
     return connectors;
+}
+
+ConnectorRows storedConnector(Database& db, const QString& id)
+{
+    return readConnectors(db, QStringLiteral("WHERE id = ?"), nullptr, {id});
 }
 
 std::optional<MCPConnector> connector(Database& db, const QString& id)

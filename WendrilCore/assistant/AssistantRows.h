@@ -64,6 +64,9 @@ ConnectorRows enabledConnectors(Database& db);
 // stand-in, in its place.
 std::vector<MCPConnector> allConnectors(Database& db);
 std::optional<MCPConnector> connector(Database& db, const QString& id);
+// The row with that id as it reads now: readable, unreadable (by its
+// stand-in), or neither when there is none.
+ConnectorRows storedConnector(Database& db, const QString& id);
 // A plain insert: a connector with the same id makes it throw.
 void insertConnector(Database& db, const MCPConnector& connector);
 // Rewrites every column of the row with the connector's id; throws when

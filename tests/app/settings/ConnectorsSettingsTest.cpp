@@ -728,15 +728,26 @@ TEST_F(ConnectorsSettingsTest, AnUnreadableRowShowsAsFailedInTheSettingsWindowWh
     })) << shown->connectedIds().join(',').toStdString() << " / " << shown->notConnectedIds().join(',').toStdString();
     EXPECT_FALSE(registry().toolNames("three").isEmpty()) << "the readable connector offers its tools";
 
-    const auto* row = shown->row("broken");
-    ASSERT_TRUE(row);
-    ASSERT_TRUE(row->failure);
-    const QString failed = "Connection failed: Its saved settings can't be read \u2014 remove it and add it again";
-    EXPECT_TRUE(row->failure->isVisibleTo(settingsWindow.get()));
-    EXPECT_FALSE(row->failure->isTruncated());
-    EXPECT_EQ(row->failure->shownLines().join(QLatin1Char(' ')), failed);
-    EXPECT_EQ(row->dot->accessibleName(), failed);
+    // The failure line as the user reads it: shown, laid out whole.
+    const QString failed = "Connection failed: Its saved settings can't be read \u2014 disconnect it and add it again "
+                           "as a custom connector";
+    const auto shownLine = [&]() -> QString {
+        const auto* row = shown->row("broken");
+        if (!row || !row->failure || !row->failure->isVisibleTo(settingsWindow.get()) || row->failure->isTruncated())
+            return {};
+        return row->failure->shownLines().join(QLatin1Char(' '));
+    };
+    ASSERT_TRUE(waitFor([&] { return shownLine() == failed; })) << shownLine().toStdString();
+    EXPECT_EQ(shown->row("broken")->dot->accessibleName(), failed);
     EXPECT_TRUE(registry().toolNames("broken").isEmpty());
+
+    // Retry has nothing to start: the line stays, and the toast says why.
+    ASSERT_TRUE(shown->row("broken")->retry);
+    QTest::mouseClick(shown->row("broken")->retry, Qt::LeftButton);
+    const QString retried = "Failed to connect Broken: Its saved settings can't be read \u2014 disconnect it and add it "
+                            "again as a custom connector";
+    ASSERT_TRUE(waitFor([&] { return toasts().contains(retried); })) << toasts().join(" | ").toStdString();
+    EXPECT_EQ(shownLine(), failed);
 
     // Switched off and on again, the row keeps all it had: the card's copy
     // stands in for a row it could not read.
@@ -752,7 +763,7 @@ TEST_F(ConnectorsSettingsTest, AnUnreadableRowShowsAsFailedInTheSettingsWindowWh
     };
     const QStringList before = storedColumns();
     ASSERT_EQ(before.size(), 4);
-    QTest::mouseClick(row->disconnect, Qt::LeftButton);
+    QTest::mouseClick(shown->row("broken")->disconnect, Qt::LeftButton);
     ASSERT_TRUE(shown->disconnectDialog());
     for (QAbstractButton* button : shown->disconnectDialog()->buttons())
         if (button->text() == "Disconnect")
@@ -763,6 +774,10 @@ TEST_F(ConnectorsSettingsTest, AnUnreadableRowShowsAsFailedInTheSettingsWindowWh
     QTest::mouseClick(shown->row("broken")->reconnect, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return storedColumns().value(3) == "1"; }));
     EXPECT_EQ(storedColumns(), before);
+    // Reconnected, it says again what it said, not what a start of nothing
+    // would say.
+    ASSERT_TRUE(waitFor([&] { return toasts().count(retried) == 2; })) << toasts().join(" | ").toStdString();
+    ASSERT_TRUE(waitFor([&] { return shownLine() == failed; })) << shownLine().toStdString();
 }
 
 TEST_F(ConnectorsSettingsTest, WithoutCatalogOrConnectorsOnlyTheHeadingAndTheButtonShow)

@@ -331,6 +331,8 @@ QString FeedbackSheet::errorMessage(const std::exception_ptr& error)
         if (error)
             std::rethrow_exception(error);
     } catch (const APIError& api) {
+        if (api.kind() == APIError::Kind::NoBackend)
+            return noBackend;
         if (api.kind() == APIError::Kind::NetworkError)
             return QStringLiteral("Couldn't reach the server \u2014 you may be offline. Your text is kept right here; "
                                   "try again in a moment.");

@@ -7,6 +7,7 @@
 // thank-you sentence for its toast (even when the sheet was closed while
 // the send was under way).
 
+#include "api/ClosedNetwork.h"
 #include "design/DesignContext.h"
 #include "platform/Clock.h"
 #include "services/FeedbackSubmitter.h"
@@ -39,6 +40,8 @@ class FeedbackSheet : public QDialog {
 public:
     static constexpr int width = 460;
     static inline const QString thanks = QStringLiteral("Thanks \u2014 we read every one.");
+    // A send in a run without a backend.
+    static inline const QString noBackend = ClosedNetwork::sentence(QStringLiteral("Feedback needs"));
     static inline const QString placeholder = QStringLiteral("What happened, or what would make Wendril better?");
 
     FeedbackSheet(design::DesignContext& context, FeedbackSubmitter& submitter, const Clock& clock,

@@ -158,6 +158,9 @@ QStringList IntegrationManager::brokenProviders() const
 
 QCoro::Task<> IntegrationManager::refreshSessions()
 {
+    // A run without a backend has no sessions to list.
+    if (!api_.hasBackend())
+        co_return;
     try {
         auto call = awaitCall(api_, APIEndpoints::fetchIntegrationSessions(), this);
         auto page = co_await call;
@@ -191,6 +194,12 @@ QCoro::Task<> IntegrationManager::connect(QString provider)
         co_return;
     track(QStringLiteral("integration_connect_clicked"), provider);
     clearError(provider);
+    // Every connect makes its session at the backend (the browser's pages
+    // are the backend's too): a run without one says so at once.
+    if (!api_.hasBackend()) {
+        setError(provider, IntegrationErrors::noBackend);
+        co_return;
+    }
     setConnecting(provider, true);
     QPointer<IntegrationManager> self(this);
     if (provider == IntegrationProviders::things) {

@@ -11,6 +11,8 @@
 
 #include "integrations/WebAuthSession.h"
 
+#include "api/ClosedNetwork.h"
+
 #include "models/IntegrationSession.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
@@ -57,6 +59,8 @@ inline const QString thingsDatabaseUnreadable =
 inline const QString thingsFailed = QStringLiteral("Failed to connect Things 3. Please try again.");
 inline const QString notAuthenticated = QStringLiteral("Not authenticated. Please log in again.");
 inline const QString badURL = QStringLiteral("Failed to build OAuth URL.");
+// Every connect of a run without a backend.
+inline const QString noBackend = ClosedNetwork::sentence(QStringLiteral("Integrations need"));
 inline const QString noBrowser = QStringLiteral("No web browser could open the sign-in page.");
 inline const QString disconnectFailed = QStringLiteral("Failed to disconnect. Please try again.");
 inline const QString selectionFailed = QStringLiteral("Failed to update calendar selection.");

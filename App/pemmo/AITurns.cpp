@@ -159,6 +159,13 @@ QCoro::Task<> AITurns::sendMessage()
     activeQueries_.start(query, session.id);
     Q_EMIT activeQueriesChanged();
     manager_.clearError(session.id);
+    // A run without a backend sends nothing, to the model's address neither.
+    if (manager_.deps_.withoutBackend) {
+        manager_.recordError(noBackendText, session.id);
+        abandon(query);
+        Q_EMIT turnFinished(session.id);
+        co_return;
+    }
 
     const std::optional<QString> keyAtHand = manager_.anthropicClient_->resolveAPIKey();
     if (keyAtHand) {
@@ -180,7 +187,7 @@ QCoro::Task<> AITurns::sendMessage()
     bool noKey = false;
     std::shared_ptr<AIStreamingProvider> provider = makeProvider(session, noKey);
     if (noKey) {
-        manager_.recordError(manager_.deps_.withoutBackend ? noBackendText : unreachableText(), session.id);
+        manager_.recordError(unreachableText(), session.id);
         abandon(query);
         Q_EMIT turnFinished(session.id);
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/ClosedNetwork.h"
 #include "pemmo/ActiveQuery.h"
 #include "providers/HTTPStreamingProvider.h"
 
@@ -64,8 +65,7 @@ public:
     static const QString& unreachableText();
     // The same failure in a run that has no backend at all (the sample-data
     // development run): checking the connection would not help.
-    inline static const QString noBackendText
-        = QStringLiteral("Pemmo needs the Wendril backend, which this development run doesn't have.");
+    inline static const QString noBackendText = ClosedNetwork::sentence(QStringLiteral("Pemmo needs"));
 
 Q_SIGNALS:
     void activeQueriesChanged();

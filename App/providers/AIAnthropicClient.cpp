@@ -4,6 +4,7 @@
 #include "providers/WholeReply.h"
 
 #include "api/ApiPath.h"
+#include "api/ClosedNetwork.h"
 #include "api/ErrorClassifier.h"
 #include "api/KeychainHelper.h"
 #include "api/TransportError.h"
@@ -51,6 +52,9 @@ void AIAnthropicClient::setRecommended(const std::optional<PemmoRecommendedModel
 
 QCoro::Task<std::optional<AIConfigResponse>> AIAnthropicClient::fetchAIConfig(double timeout)
 {
+    // A run without a backend has no configuration to hand out.
+    if (ClosedNetwork::isClosed(&session_))
+        co_return std::nullopt;
     const std::optional<QString> token = KeychainHelper::loadToken();
     if (!token || token->isEmpty())
         co_return std::nullopt;

@@ -184,7 +184,8 @@ void AccountSettingsSection::checkUnsyncedAndLogout()
                                             .arg(*count == 1 ? QString() : QStringLiteral("s"))
                                       : QStringLiteral("Some changes may not have been sent yet.");
         dialog = design::askQuestion(window(), {QMessageBox::NoIcon, QStringLiteral("Unsynced Changes"),
-            changes + QLatin1Char(' ') + unsyncedOnLogOut + QStringLiteral(" Log out anyway?")});
+            changes + QLatin1Char(' ') + (sources_.withoutBackend ? unsyncedWithoutBackend : unsyncedOnLogOut)
+                + QStringLiteral(" Log out anyway?")});
         confirm = dialog->addButton(QStringLiteral("Log Out Anyway"), QMessageBox::DestructiveRole);
     }
     dialog->setAttribute(Qt::WA_DeleteOnClose);

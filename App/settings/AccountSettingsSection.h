@@ -46,6 +46,9 @@ public:
     inline static const QString unsyncedOnLogOut =
         QStringLiteral("They stay on this computer and are sent when you log in to this account again; "
                        "logging in to another account keeps them aside in a copy of the database, unsent.");
+    // The same in a run without a backend, which never sends them.
+    inline static const QString unsyncedWithoutBackend
+        = QStringLiteral("They stay on this computer; this development run has no backend to send them to.");
 
     // What the export reads, and the sign-out.
     struct Sources {
@@ -59,6 +62,8 @@ public:
         // The main window's toasts: an export that ends after the settings
         // window closed says so there.
         QPointer<ToastManager> mainToasts;
+        // The run has no backend (the development run with the sample data).
+        bool withoutBackend = false;
     };
 
     AccountSettingsSection(design::DesignContext& context, Sources sources, ToastManager& toasts,

@@ -1,5 +1,6 @@
 #include "shell/WendrilMainApp.h"
 
+#include "api/ClosedNetwork.h"
 #include "api/KeychainHelper.h"
 #include "api/WendrilAPI.h"
 #include "chrome/ChromeSources.h"
@@ -157,7 +158,10 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
     // from the same file. The store outlives this object (see the destructor).
     ThingsBackendContract::shared().setWritablePreferences(
         std::shared_ptr<PreferenceStore>(&options_.preferences, [](PreferenceStore*) {}));
-    session_ = std::make_unique<QNetworkAccessManager>();
+    // The one gate of a run without a backend: the REST client, the sign-in,
+    // the model clients and analytics all go out through this network, and
+    // in the sample-data run it sends nothing anywhere.
+    session_ = options_.seedMode ? std::make_unique<ClosedNetwork>() : std::make_unique<QNetworkAccessManager>();
     api_ = std::make_unique<WendrilAPI>(options_.baseURL, session_.get(), WendrilAPI::defaultTokenProvider());
     const std::optional<QString> bundle = AppEnvironments::bundleIdentifier(AppEnvironments::current());
     authManager_ = std::make_unique<AuthManager>(*api_, *preferences_, options_.clock,

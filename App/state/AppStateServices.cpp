@@ -5,6 +5,7 @@
 
 #include "state/AppState.h"
 
+#include "api/ClosedNetwork.h"
 #include "api/EvalAnthropicClient.h"
 #include "assistant/BriefRetryPolicy.h"
 #include "coding/Records.h"
@@ -86,7 +87,7 @@ void AppState::buildLaunchServices()
     // uploading until a bound runs out.
     if (environment_.seedMode) {
         uploads.rules.refusal = [](const WendrilTask&, const std::optional<Project>&, bool) -> std::optional<QString> {
-            return QStringLiteral("Attachments need the Wendril backend, which this development run doesn't have.");
+            return ClosedNetwork::sentence(QStringLiteral("Attachments need"));
         };
     }
     QString outbox = environment_.noteOutboxFolder;

@@ -32,6 +32,13 @@ std::optional<std::pair<QString, QString>> fromAuthPath(const QStringList& parts
     return std::nullopt;
 }
 
+template <class R>
+bool isNoBackend(const UnauthenticatedResult<R>& result)
+{
+    const auto* error = std::get_if<APIError>(&result);
+    return error && error->kind() == APIError::Kind::NoBackend;
+}
+
 }  // namespace
 
 AuthManager::AuthManager(
@@ -73,7 +80,7 @@ QCoro::Task<> AuthManager::sendMagicLink(QString email)
         setPendingEmail(email);
         setShowCheckEmail(true);
     } else {
-        setErrorMessage(sendFailedMessage);
+        setErrorMessage(isNoBackend(result) ? noBackendMessage : sendFailedMessage);
     }
     setLoading(false);
 }
@@ -88,7 +95,7 @@ QCoro::Task<> AuthManager::verifyToken(QString userId, QString token)
     const auto result = co_await call;
     const auto* reply = std::get_if<UnauthenticatedReply<DataWrapper<UserResponse>>>(&result);
     if (!reply) {
-        setErrorMessage(verifyFailedMessage);
+        setErrorMessage(isNoBackend(result) ? noBackendMessage : verifyFailedMessage);
         setLoading(false);
         co_return;
     }

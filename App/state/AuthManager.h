@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/APIAuthDelegate.h"
+#include "api/ClosedNetwork.h"
 #include "api/WendrilAPI.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
@@ -34,6 +35,8 @@ public:
 
     static inline const QString sendFailedMessage =
         QStringLiteral("Failed to send magic link. Check your email and try again.");
+    // Either sign-in call in a run without a backend.
+    static inline const QString noBackendMessage = ClosedNetwork::sentence(QStringLiteral("Signing in needs"));
     static inline const QString verifyFailedMessage = QStringLiteral("Authentication failed. Please try again.");
     static inline const QString noTokenMessage = QStringLiteral("Authentication failed: no token received.");
     static inline const QString sessionExpiredText = QStringLiteral("Your session expired. Please log in again.");

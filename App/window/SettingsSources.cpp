@@ -1,5 +1,6 @@
 #include "window/SettingsSources.h"
 
+#include "api/WendrilAPI.h"
 #include "state/AppState.h"
 #include "state/AuthManager.h"
 #include "state/Reviews.h"
@@ -16,7 +17,7 @@ settings::SettingsView::Sources settingsViewSources(AppState& state)
             if (weak && weak->authManager())
                 weak->authManager()->logout();
         },
-        &state.toastManager()};
+        &state.toastManager(), !state.api().hasBackend()};
     settings::AboutSettingsSection::Sources about{
         state.feedbackSubmitter(), state.clock(), state.toastManager(), QPointer<QObject>(&state)};
     return {state.sidebar(), state.db(), state.preferences(), state.clock(), state.calendarSource(),

@@ -18,6 +18,17 @@ bool APIError::isNotFound(const std::exception_ptr& error)
     }
 }
 
+bool APIError::isNoBackend(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& apiError) {
+        return apiError.kind() == Kind::NoBackend;
+    } catch (...) {
+        return false;
+    }
+}
+
 APIError APIError::unprocessable(const QByteArray& body)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -63,6 +74,8 @@ QString APIError::errorDescription() const
         return notFoundText;
     case Kind::NoToken:
         return noTokenText;
+    case Kind::NoBackend:
+        return noBackendText;
     }
     return {};
 }

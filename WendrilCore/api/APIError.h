@@ -17,7 +17,9 @@ namespace wendril {
 // `NetworkError` the transport failure, whose kind the sync engine reads.
 class APIError {
 public:
-    enum class Kind { Unprocessable, ServerError, NetworkError, DecodingError, Unauthorized, NotFound, NoToken };
+    // NoBackend: the run has no backend at all (the development run with the
+    // sample data), and nothing was sent.
+    enum class Kind { Unprocessable, ServerError, NetworkError, DecodingError, Unauthorized, NotFound, NoToken, NoBackend };
 
     static inline const QString unprocessablePrefix = QStringLiteral("The server rejected the request: ");
     static inline const QString unprocessableFallbackBody = QStringLiteral("Unprocessable");
@@ -26,6 +28,8 @@ public:
     static inline const QString unauthorizedText = QStringLiteral("Your session has expired. Please log in again.");
     static inline const QString notFoundText = QStringLiteral("The server couldn't find a requested resource (404).");
     static inline const QString noTokenText = QStringLiteral("Not logged in.");
+    static inline const QString noBackendText
+        = QStringLiteral("This needs the Wendril backend, which this development run doesn't have.");
 
     static APIError unprocessable(const QString& body) { return APIError(Kind::Unprocessable, body); }
     // The reply body of a 422: its UTF-8 text, "Unprocessable" when it is not UTF-8.
@@ -37,6 +41,9 @@ public:
     static APIError unauthorized() { return APIError(Kind::Unauthorized); }
     static APIError notFound() { return APIError(Kind::NotFound); }
     static APIError noToken() { return APIError(Kind::NoToken); }
+    static APIError noBackend() { return APIError(Kind::NoBackend); }
+    // Whether `error` is an APIError of kind NoBackend.
+    static bool isNoBackend(const std::exception_ptr& error);
 
     Kind kind() const { return kind_; }
     // Whether `error` is an APIError of kind NotFound (a 404).

@@ -2,6 +2,7 @@
 
 #include "api/ApiLogging.h"
 #include "api/ApiPath.h"
+#include "api/ClosedNetwork.h"
 #include "api/KeychainHelper.h"
 #include "platform/Keychain.h"
 
@@ -122,6 +123,11 @@ WendrilAPI::WendrilAPI(QUrl baseURL, QNetworkAccessManager* session, TokenProvid
 {
 }
 
+bool WendrilAPI::hasBackend() const
+{
+    return !ClosedNetwork::isClosed(session_);
+}
+
 QNetworkRequest WendrilAPI::buildURLRequest(const RequestParts& request, const std::optional<QString>& token) const
 {
     QUrl url = ApiPath::appending(baseURL_, request.path);
@@ -158,6 +164,10 @@ void WendrilAPI::removeCachedResponse(const QString& path)
 void WendrilAPI::runAuthenticated(
     Attempt attempt, std::shared_ptr<detail::CallState> state, OutcomeHandler done, bool isRetry)
 {
+    if (!hasBackend()) {
+        deliverLater(state, std::move(done), APIError::noBackend());
+        return;
+    }
     const std::optional<QString> token = tokenProvider_ ? tokenProvider_() : std::nullopt;
     if (!token) {
         deliverLater(state, std::move(done), APIError::noToken());
@@ -186,6 +196,11 @@ void WendrilAPI::runAuthenticated(
 void WendrilAPI::send(const Attempt& attempt, const std::optional<QString>& token,
     std::shared_ptr<detail::CallState> state, OutcomeHandler done)
 {
+    // Nothing leaves a run without a backend, the token least of all.
+    if (!hasBackend()) {
+        deliverLater(state, std::move(done), APIError::noBackend());
+        return;
+    }
     if (state->abort == TransportError::Abort::ByCaller) {
         deliverLater(state, std::move(done),
             APIError::networkError(TransportError::fromReply(QNetworkReply::OperationCanceledError, state->abort, {})));

@@ -141,6 +141,9 @@ public:
 
     const QUrl& baseURL() const { return baseURL_; }
     QNetworkAccessManager* session() const { return session_; }
+    // False when its network is closed (`ClosedNetwork`: the run has no
+    // backend): every call then ends with NoBackend and nothing is sent.
+    bool hasBackend() const;
     // Seconds without progress before a call that sets no time-out of its
     // own fails (`defaultTimeout` unless changed).
     double timeout() const { return timeout_; }

@@ -40,6 +40,7 @@ QString apiReason(const APIError& error)
     case APIError::Kind::NotFound: return QStringLiteral("invalidRequest");
     case APIError::Kind::Unauthorized:
     case APIError::Kind::NoToken: return QStringLiteral("auth");
+    case APIError::Kind::NoBackend: return QStringLiteral("noBackend");
     case APIError::Kind::NetworkError: break;
     }
     return QStringLiteral("unknown");

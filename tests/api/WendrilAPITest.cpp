@@ -1,4 +1,5 @@
 #include "api/ApiPath.h"
+#include "api/ClosedNetwork.h"
 #include "api/KeychainHelper.h"
 #include "api/WendrilAPI.h"
 #include "platform/MemoryKeychain.h"
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QNetworkDiskCache>
+#include <QNetworkReply>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -380,6 +382,47 @@ TEST(WendrilAPI, TellsTransportFailuresApart)
         });
         EXPECT_EQ(transportKind(result), TransportError::Kind::Cancelled) << describe(result).toStdString();
     }
+}
+
+// Over the closed network of a run without a backend nothing is sent: every
+// kind of call ends at once with NoBackend, and any other client of the same
+// network (a model client) gets its refusal as a failed reply.
+TEST(WendrilAPI, OverAClosedNetworkNothingIsSentAndEveryCallSaysThereIsNoBackend)
+{
+    FakeBackend backend;
+    backend.route("GET", "/api/v1/greeting", FakeResponse::json(200, hello));
+    backend.route("POST", "/api/v1/files", FakeResponse::json(201, hello));
+    ClosedNetwork network;
+    WendrilAPI api(backend.baseURL(), &network, [] { return std::optional<QString>(QStringLiteral("Bearer sample")); });
+    EXPECT_FALSE(api.hasBackend());
+    EXPECT_TRUE(WendrilAPI(backend.baseURL(), nullptr, {}).hasBackend());
+
+    EXPECT_EQ(errorKind(run(api, getGreeting())), APIError::Kind::NoBackend);
+    const auto unauthenticated = await<UnauthenticatedResult<Greeting>>(
+        [&](auto completion) { api.executeUnauthenticated(getGreeting().notCached(), completion); });
+    ASSERT_TRUE(std::holds_alternative<APIError>(unauthenticated));
+    EXPECT_EQ(std::get<APIError>(unauthenticated).kind(), APIError::Kind::NoBackend);
+    MultipartFormData form(QStringLiteral("B"));
+    ASSERT_FALSE(form.addFile(QStringLiteral("file"), QStringLiteral("a.txt"), QStringLiteral("text/plain"), "a"));
+    const APIResult<Greeting> uploaded = await<APIResult<Greeting>>([&](auto completion) {
+        api.upload<Greeting>(QStringLiteral("/api/v1/files"), form, WendrilAPI::uploadTimeout, {}, completion);
+    });
+    EXPECT_EQ(errorKind(uploaded), APIError::Kind::NoBackend);
+    EXPECT_EQ(describe(uploaded), "This needs the Wendril backend, which this development run doesn't have.");
+
+    QNetworkRequest direct(ApiPath::appending(backend.baseURL(), QStringLiteral("/api/v1/greeting")));
+    direct.setRawHeader("Authorization", "Bearer sample");
+    QNetworkReply* reply = network.get(direct);
+    ASSERT_TRUE(test::processEventsUntil([&] { return reply->isFinished(); }));
+    EXPECT_NE(reply->error(), QNetworkReply::NoError);
+    EXPECT_EQ(reply->errorString(), ClosedNetwork::refusalText);
+    EXPECT_TRUE(reply->readAll().isEmpty());
+    reply->deleteLater();
+
+    test::processEventsUntil([] { return false; }, 50);
+    EXPECT_TRUE(backend.requests().isEmpty());
+    EXPECT_EQ(ClosedNetwork::sentence(QStringLiteral("Feedback needs")),
+        "Feedback needs the Wendril backend, which this development run doesn't have.");
 }
 
 TEST(WendrilAPI, UnauthenticatedCallsSendNoTokenAndReturnTheResponse)

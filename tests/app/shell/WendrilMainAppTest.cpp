@@ -14,6 +14,9 @@
 #include "platform/MemoryPreferenceStore.h"
 #include "shell/QuitCoordinator.h"
 #include "settings/AccountSettingsSection.h"
+#include "settings/IntegrationCardView.h"
+#include "settings/IntegrationsSettingsSection.h"
+#include "feedback/FeedbackSheet.h"
 #include "settings/GeneralSection.h"
 #include "settings/PemmoSettingsSection.h"
 #include "settings/SettingsView.h"
@@ -263,6 +266,102 @@ TEST_F(WendrilMainAppTest, SignInOpensTheSessionAndSignOutDropsIt)
 // start: the version stored there is in force, the bridge's record of a sync
 // reply's number lands there (where wendril-mcp reads it), and nothing of
 // the program stays in the contract after it ends.
+// The development run with the sample data has no backend: with the
+// recording server behind both the backend's and the model's address, it
+// receives nothing while Settings, every integration card, feedback, the
+// log-out and the sign-in after it are used as a person uses them, and each
+// of them says at once that it needs the backend.
+TEST_F(WendrilMainAppTest, ASampleDataRunSendsNothingAnywhereAndEachFeatureSaysItNeedsTheBackend)
+{
+    CapturedBrowser browser;
+    for (const char* scheme : {"http", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser, "open");
+    const auto restore = qScopeGuard([] {
+        for (const char* scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    });
+    ASSERT_TRUE(openSampleSession());
+    const auto sent = [&] {
+        QStringList lines;
+        for (const RecordedRequest& request : backend.requests())
+            lines << QString::fromLatin1(request.method + ' ' + request.path);
+        return lines.join(QStringLiteral(", ")).toStdString();
+    };
+    // Two edited tasks wait unsent, as they do after any edit of this run.
+    app->appState()->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("UPDATE task SET is_dirty = 1 WHERE rowid IN (SELECT rowid FROM task LIMIT 2)"));
+    });
+
+    pressOnTheDisplay(Qt::Key_Comma, Qt::ControlModifier);
+    QWidget& settingsWindow = app->settingsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settingsWindow));
+    auto* page = settingsWindow.findChild<settings::SettingsView*>();
+    ASSERT_TRUE(page);
+    for (const char* section : {"general", "pillarsGoals", "integrations", "pemmo", "account"}) {
+        QTest::mouseClick(page->sidebar()->row(QString::fromLatin1(section)), Qt::LeftButton);
+        ASSERT_EQ(page->selectedSection(), QString::fromLatin1(section));
+        QCoreApplication::processEvents();
+    }
+
+    // Every card: those that can connect say why they cannot, and no page opens.
+    const QString integrations = "Integrations need the Wendril backend, which this development run doesn't have.";
+    QTest::mouseClick(page->sidebar()->row(QStringLiteral("integrations")), Qt::LeftButton);
+    for (const settings::IntegrationCardInfo& info : settings::integrationCards()) {
+        SCOPED_TRACE(info.provider.toStdString());
+        settings::IntegrationCardView* card = page->integrationsSection()->card(info.provider);
+        ASSERT_TRUE(card);
+        QTest::mouseClick(card->cardButton(), Qt::LeftButton);
+        if (!card->cardButton()->isEnabled())
+            continue;
+        ASSERT_TRUE(processEventsUntil([&] { return card->slotText() == integrations; }, 10000))
+            << card->slotText().toStdString();
+        EXPECT_FALSE(card->isLoading());
+        EXPECT_EQ(card->slotLine()->toolTip(), integrations);
+    }
+    EXPECT_TRUE(browser.opened.isEmpty()) << browser.opened.value(0).toString().toStdString();
+
+    // Feedback says so, and the text stays where it was typed.
+    QTest::mouseClick(page->sidebar()->row(QStringLiteral("account")), Qt::LeftButton);
+    QTest::mouseClick(page->aboutSection()->feedbackRow(), Qt::LeftButton);
+    feedback::FeedbackSheet* sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = page->aboutSection()->feedbackSheet()) && sheet->isVisible(); }));
+    QTest::keyClicks(sheet->editor(), QStringLiteral("The week view is lovely"));
+    QTest::mouseClick(sheet->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet->isSending() && sheet->errorLine()->isVisible(); }, 10000));
+    EXPECT_EQ(sheet->errorLine()->text(), "Feedback needs the Wendril backend, which this development run doesn't have.");
+    EXPECT_EQ(sheet->editor()->toPlainText(), "The week view is lovely");
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !page->aboutSection()->feedbackSheet() || !sheet->isVisible(); }));
+
+    // The log-out question promises no sending this run cannot do.
+    QTest::mouseClick(page->accountSection()->logOutButton(), Qt::LeftButton);
+    QMessageBox* question = page->accountSection()->logoutDialog();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->informativeText(), "You have 2 unsynced changes. They stay on this computer; this development run has no "
+                                "backend to send them to. Log out anyway?");
+    EXPECT_FALSE(question->informativeText().contains("are sent when you log in"));
+    QAbstractButton* logOut = nullptr;
+    for (QAbstractButton* button : question->buttons())
+        if (button->text() == "Log Out Anyway")
+            logOut = button;
+    ASSERT_TRUE(logOut);
+    QTest::mouseClick(logOut, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() == nullptr; }, 10000));
+
+    // The sign-in screen says so at once, and blames no address.
+    auto* login = qobject_cast<LoginView*>(currentPage());
+    ASSERT_TRUE(login);
+    QTest::keyClicks(login->emailField(), QStringLiteral("dev@example.com"));
+    QTest::mouseClick(login->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return login->errorLabel()->isVisible(); }, 10000));
+    EXPECT_EQ(login->errorLabel()->text(), "Signing in needs the Wendril backend, which this development run doesn't have.");
+    EXPECT_FALSE(login->isCheckEmailStepShown());
+
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_TRUE(backend.requests().isEmpty()) << sent();
+    EXPECT_TRUE(browser.opened.isEmpty());
+}
+
 TEST_F(WendrilMainAppTest, TheThingsWriteBackVersionLivesInTheProgramsPreferences)
 {
     const QString key = QString::fromLatin1(ThingsWriteBack::versionPreferenceKey);

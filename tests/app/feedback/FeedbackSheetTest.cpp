@@ -1,5 +1,7 @@
 #include "feedback/FeedbackSheet.h"
 
+#include "api/ClosedNetwork.h"
+
 #include "app/design/DesignFakes.h"
 #include "app/design/ScreenshotPixels.h"
 #include "design/Controls.h"
@@ -177,6 +179,29 @@ TEST(FeedbackSheet, EveryKindOfFailedAnswerKeepsTheTextAndSaysSo)
         EXPECT_TRUE(f.thanked.isEmpty());
         EXPECT_TRUE(f.sheet->sendButton()->isEnabled()) << "it can be sent again";
     }
+}
+
+// A run without a backend sends no feedback: the sheet says so at once in
+// the run's one sentence, and the typed text stays in its field.
+TEST(FeedbackSheet, WithoutABackendItSaysSoAndKeepsTheText)
+{
+    SheetFixture f;
+    f.engine.backend.route("POST", "/api/v1/feedback",
+        wendril::test::FakeResponse::json(201, wendril::test::object(R"({"data":{"id":"fb-1","category":"bug","body":"x"}})")));
+    ClosedNetwork network;
+    WendrilAPI closed(f.engine.backend.baseURL(), &network, [] { return std::optional<QString>(QStringLiteral("token")); });
+    FeedbackSubmitter submitter{closed, *f.engine.engine, nullptr, {"1.4", "210", "Linux 6.1", QString()}};
+    FeedbackSheet sheet(f.design.context, submitter, f.clock, [&](const QString& text) { f.thanked << text; });
+    sheet.show();
+    QTest::keyClicks(sheet.editor(), QStringLiteral("It froze"));
+    QTest::mouseClick(sheet.sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(wendril::test::processEventsUntil([&] { return !sheet.isSending(); }));
+    EXPECT_EQ(sheet.errorLine()->text(), "Feedback needs the Wendril backend, which this development run doesn't have.");
+    EXPECT_TRUE(sheet.errorLine()->isVisible());
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("It froze"));
+    EXPECT_TRUE(f.thanked.isEmpty());
+    EXPECT_TRUE(f.engine.backend.requests().isEmpty());
 }
 
 TEST(FeedbackSheet, ClosingDuringTheSendStillThanksOnSuccess)

@@ -1,6 +1,8 @@
 #include "settings/IntegrationsSettingsSection.h"
 #include "settings/IntegrationCardView.h"
 
+#include "api/ClosedNetwork.h"
+
 #include "app/design/DesignFakes.h"
 #include "app/integrations/IntegrationFixture.h"
 #include "design/Controls.h"
@@ -358,6 +360,42 @@ TEST_F(IntegrationCards, ALauncherThatFailsToOpenThePageSaysNoBrowserCouldOpenIt
         << "the card still waits for its sign-in";
     EXPECT_EQ(trello->slotText(), "No web browser could open the sign-in page.");
     EXPECT_FALSE(manager->isWaitingForSignIn("trello"));
+}
+
+// A run without a backend lists no sessions and opens no page: a click on
+// a card that can connect says at once that integrations need the backend,
+// and the card waits for nothing.
+TEST_F(IntegrationCards, WithoutABackendACardSaysItNeedsOneAndOpensNothing)
+{
+    processEventsUntil([] { return false; }, 20);
+    backend.clearRequests();
+    ClosedNetwork network;
+    WendrilAPI closed(backend.baseURL(), &network, [this] { return token; });
+    IntegrationManager::Options options;
+    options.loadToken = [this] { return token; };
+    options.openURL = [this](const QUrl& url, std::function<void()>) {
+        opened.append(url);
+        return true;
+    };
+    options.things = ThingsDetector::Environment{home.path()};
+    options.errorTracker = &errors;
+    IntegrationManager withoutBackend(closed, std::move(options));
+    settings::IntegrationsSettingsSection shown(design.context, withoutBackend, toastManager);
+    shown.resize(540, 300);
+    shown.show();
+    const QString sentence = "Integrations need the Wendril backend, which this development run doesn't have.";
+    for (const char* provider : {"todoist", "linear", "trello", "google_calendar"}) {
+        SCOPED_TRACE(provider);
+        IntegrationCardView* card = shown.card(QString::fromLatin1(provider));
+        QTest::mouseClick(card->cardButton(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return card->slotText() == sentence; })) << card->slotText().toStdString();
+        EXPECT_FALSE(card->isLoading());
+        EXPECT_FALSE(withoutBackend.isWaitingForSignIn(QString::fromLatin1(provider)));
+        EXPECT_EQ(card->slotLine()->toolTip(), sentence);
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    processEventsUntil([] { return false; }, 50);
+    EXPECT_TRUE(backend.requests().isEmpty());
 }
 
 TEST_F(IntegrationCards, AClickConnectsThroughTheBrowserAndASecondClickCancels)

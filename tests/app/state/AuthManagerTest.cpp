@@ -9,6 +9,7 @@
 #include "services/SeedData.h"
 #include "support/AwaitCompletion.h"
 #include "support/FakeBackend.h"
+#include "api/ClosedNetwork.h"
 #include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
@@ -145,6 +146,28 @@ TEST_F(AuthManagerTest, EveryFailureSaysItsSentence)
         keychain->refuseSaves(std::nullopt);
         EXPECT_FALSE(KeychainHelper::loadToken().has_value());
     }
+}
+
+// A run without a backend asks for no link and checks none: both say at
+// once that signing in needs the backend, and blame neither the address
+// nor the link.
+TEST_F(AuthManagerTest, WithoutABackendSigningInSaysItNeedsOneAndSendsNothing)
+{
+    backend.route("POST", sendPath, FakeResponse::json(200, userReply));
+    routeVerify("user-1", "tok-1");
+    ClosedNetwork network;
+    WendrilAPI closed(backend.baseURL(), &network, WendrilAPI::defaultTokenProvider());
+    AuthManager auth(closed, preferences, clock, AuthManager::Options{databasePath(), true, {}});
+    runTask(auth.restoreStoredSession());
+    const QString sentence = "Signing in needs the Wendril backend, which this development run doesn't have.";
+    runTask(auth.sendMagicLink(QStringLiteral("ann@example.com")));
+    EXPECT_EQ(auth.errorMessage(), sentence);
+    EXPECT_FALSE(auth.showCheckEmail());
+    runTask(auth.handleDeepLink(QUrl(QStringLiteral("wendrilapp:///auth/user-1/tok-1"))));
+    EXPECT_EQ(auth.errorMessage(), sentence);
+    EXPECT_FALSE(auth.isAuthenticated());
+    EXPECT_FALSE(auth.isLoading());
+    EXPECT_TRUE(backend.requests().isEmpty());
 }
 
 TEST_F(AuthManagerTest, OnlySignInLinksOfTheProgramSchemeSignInWhileSignedOut)

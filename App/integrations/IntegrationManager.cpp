@@ -107,6 +107,11 @@ ErrorTracker& IntegrationManager::errorTracker() const
     return options_.errorTracker ? *options_.errorTracker : ErrorTracker::shared();
 }
 
+bool IntegrationManager::hasBackend() const
+{
+    return api_.hasBackend();
+}
+
 bool IntegrationManager::isThingsInstalled() const
 {
     return ThingsDetector(options_.things).detect().installed;

@@ -101,6 +101,8 @@ public:
     ~IntegrationManager() override;
 
     // --- What the views read ---
+    // False in a run without a backend: nothing connects there.
+    bool hasBackend() const;
     const std::vector<IntegrationSession>& sessions() const { return sessions_; }
     // True while a connect or disconnect of the provider runs.
     bool isConnecting(const QString& provider) const { return isConnecting_.value(provider, false); }

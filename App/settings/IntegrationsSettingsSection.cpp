@@ -58,6 +58,15 @@ IntegrationsSettingsSection::IntegrationsSettingsSection(
         context.roleColor(&ThemePalette::textPrimary), this));
     column->addWidget(new RoleLabel(context, QStringLiteral("Sync tasks from your other tools."), DSFont::smRegular(),
         context.roleColor(&ThemePalette::textSecondary), this));
+    // A card's line is too narrow for the whole sentence: the section says
+    // it once, in full, before any card is tried.
+    if (!manager.hasBackend()) {
+        auto* line = new RoleLabel(context, IntegrationErrors::noBackend, DSFont::smRegular(),
+            context.roleColor(&ThemePalette::textSecondary), this);
+        line->setWordWrap(true);
+        noBackendLine_ = line;
+        column->addWidget(line);
+    }
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(12);

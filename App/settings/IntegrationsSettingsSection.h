@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace wendril::design {
@@ -36,6 +37,8 @@ public:
         QWidget* parent = nullptr);
     const std::vector<IntegrationCardView*>& cards() const { return cards_; }
     IntegrationCardView* card(const QString& provider) const;
+    // The whole sentence of a run without a backend; null in any other run.
+    QLabel* noBackendLine() const { return noBackendLine_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -43,6 +46,7 @@ protected:
 private:
     IntegrationManager& manager_;
     std::vector<IntegrationCardView*> cards_;
+    QLabel* noBackendLine_ = nullptr;
 };
 
 class GoogleCalendarCalendarRow : public QWidget {

@@ -384,6 +384,12 @@ TEST_F(IntegrationCards, WithoutABackendACardSaysItNeedsOneAndOpensNothing)
     shown.resize(540, 300);
     shown.show();
     const QString sentence = "Integrations need the Wendril backend, which this development run doesn't have.";
+    ASSERT_TRUE(shown.noBackendLine());
+    EXPECT_TRUE(section->noBackendLine() == nullptr) << "a run with a backend has no such line";
+    EXPECT_TRUE(processEventsUntil([&] {
+        QLabel* line = shown.noBackendLine();
+        return line->isVisible() && line->text() == sentence && line->height() >= line->heightForWidth(line->width());
+    })) << "the whole sentence shows before any card is tried";
     for (const char* provider : {"todoist", "linear", "trello", "google_calendar"}) {
         SCOPED_TRACE(provider);
         IntegrationCardView* card = shown.card(QString::fromLatin1(provider));

@@ -170,6 +170,23 @@ class Acceptance(unittest.TestCase):
         # Today with the sample data's plan.
         wait_until(lambda: self.section_rows("DAILY BIG 3"), "Today's Big 3", timeout=40)
 
+    def start_signed_in(self, assistant=False):
+        """A launch signed out, signed in through the fake's mailed link: the
+        backend's data after the first sync. The sample-data run has no
+        backend, so what needs one starts this way."""
+        s = self.session
+        s.start_program(development=False, seed=False, assistant=assistant)
+        email = s.wait_for(role="text", name="Email", timeout=40)
+        s.click(email)
+        s.type_text("someone@example.com")
+        wait_until(lambda: text_of(email) == "someone@example.com", "the typed address")
+        s.do_action(s.wait_for(role="push button", name="Continue"))
+        link = wait_until(lambda: next((line.split(" ", 1)[1] for line in s.backend_output()
+                                        if line.startswith("link ")), None), "the mailed sign-in link")
+        s.open_link(link)
+        s.wait_for(role="push button", name="Health", timeout=40)
+        wait_until(lambda: s.find(name="Getting your tasks…") is None, "the first sync's screen to go", timeout=40)
+
     def add_task(self, title=NEW_TITLE):
         """Ctrl+N on Today, the title, Return: the row and the detail panel
         show the task."""
@@ -448,7 +465,20 @@ class Acceptance(unittest.TestCase):
 
     def test_SendFeedback(self):
         s = self.session
+        # The sample-data run sends none: it says so, and the text stays.
         self.start_seeded()
+        self.choose_from_menu_bar("Help", "Send Feedback…")
+        body = self.wait_for_focus("Feedback", "the feedback form's text")
+        s.type_text("The week view froze")
+        wait_until(lambda: text_of(body) == "The week view froze", "the typed feedback")
+        s.click(s.wait_for(role="push button", name="Send"))
+        s.wait_for(contains="Feedback needs the Wendril backend, which this development run doesn't have.")
+        self.assertEqual(text_of(body), "The week view froze")
+        self.assertEqual(s.backend_requests(), [])
+        s.stop_program()
+
+        # Signed in, it reaches the backend.
+        self.start_signed_in()
         self.choose_from_menu_bar("Help", "Send Feedback…")
         body = self.wait_for_focus("Feedback", "the feedback form's text")
         s.type_text("The week view froze after a sync")
@@ -680,7 +710,8 @@ class Acceptance(unittest.TestCase):
 
     def test_SettingsShowTheAssistantsWrapUpHour(self):
         s = self.session
-        self.start_seeded(assistant=True)
+        # The assistant's key comes from the backend.
+        self.start_signed_in(assistant=True)
         # The assistant's planning thread, its composer taking the keys.
         s.chord("Ctrl", "t")
         composer = self.wait_for_focus("Message", "the assistant's message field")

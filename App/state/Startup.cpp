@@ -222,7 +222,7 @@ QCoro::Task<> Startup::run()
     pemmo.preferences = &o.preferences;
     pemmo.network = o.api.session();
     pemmo.backendBaseURL = o.api.baseURL();
-    pemmo.withoutBackend = o.seedMode || !o.api.hasBackend();
+    pemmo.withoutBackend = !o.api.hasBackend();
     pemmo.streaming.baseURL = o.modelBaseURL;
     pemmo.summaryBaseURL = o.modelBaseURL;
     pemmo.modelCatalog = parts.modelCatalog.get();

@@ -367,6 +367,9 @@ TEST_F(IntegrationCards, ALauncherThatFailsToOpenThePageSaysNoBrowserCouldOpenIt
 // and the card waits for nothing.
 TEST_F(IntegrationCards, WithoutABackendACardSaysItNeedsOneAndOpensNothing)
 {
+    // The fixture's own section asks for its sessions as it shows: let that
+    // request land before the recording starts.
+    ASSERT_TRUE(processEventsUntil([&] { return !backend.requests().isEmpty(); }));
     processEventsUntil([] { return false; }, 20);
     backend.clearRequests();
     ClosedNetwork network;

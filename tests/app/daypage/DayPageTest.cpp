@@ -1028,7 +1028,7 @@ TEST_F(DayPage, AClickOnEmptySpaceEndsAFocusGoalsRenameAndTheNextKeysStayOut)
         QTest::mouseClick(strip, c.button, {}, strip->rect().center());
         wendril::test::typeOnTheDisplay(QStringLiteral("xyz"));
         expected << QStringLiteral("goal: ") + c.typed;
-        EXPECT_TRUE(processEventsUntil([&] { return stored() == expected && row() && !row()->renameField(); }))
+        ASSERT_TRUE(processEventsUntil([&] { return stored() == expected && row() && !row()->renameField(); }))
             << stored().join(u'|').toStdString();
         processEventsUntil([] { return false; }, 50);
         EXPECT_EQ(stored(), expected) << "saved again, or with the keys typed after the click";

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace wendril::design {
 namespace {
@@ -55,6 +56,8 @@ TEST(InPlaceEdit, APressAnywhereElseInTheWindowEndsTheEditAndTheKeysGoWhereItWen
         bool ends;
         // Where the typed keys land; none for nowhere.
         QLineEdit* typedInto;
+        // Where on it; its centre when none.
+        std::optional<QPoint> at = std::nullopt;
     };
     const std::vector<Case> cases{
         {"a part that takes no keyboard", blank, Qt::LeftButton, true, nullptr},
@@ -62,6 +65,8 @@ TEST(InPlaceEdit, APressAnywhereElseInTheWindowEndsTheEditAndTheKeysGoWhereItWen
         {"a button that takes no keyboard on a click", noClickFocus, Qt::LeftButton, true, nullptr},
         {"a field that takes the keyboard", other, Qt::LeftButton, true, other},
         {"the field itself", field, Qt::LeftButton, false, field},
+        {"the window's own margin, round the field pressed before", &host, Qt::LeftButton, true, nullptr, QPoint(1, 1)},
+        {"the field again", field, Qt::LeftButton, false, field},
         {"another window, whose switch the field's view judges", elsewhereBlank, Qt::LeftButton, false, field},
     };
     for (const Case& c : cases) {
@@ -73,7 +78,10 @@ TEST(InPlaceEdit, APressAnywhereElseInTheWindowEndsTheEditAndTheKeysGoWhereItWen
         field->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(field->hasFocus());
         ends = 0;
-        QTest::mouseClick(c.pressed, c.button, {}, c.pressed->rect().center());
+        if (c.at) {
+            ASSERT_EQ(c.pressed->childAt(*c.at), nullptr);
+        }
+        QTest::mouseClick(c.pressed, c.button, {}, c.at.value_or(c.pressed->rect().center()));
         test::spin();
         EXPECT_EQ(ends, c.ends ? 1 : 0) << "the keyboard is with " << keyboardHolder();
         typeOnTheDisplay(QStringLiteral("xyz"));
@@ -89,8 +97,7 @@ TEST(InPlaceEdit, APressAnywhereElseInTheWindowEndsTheEditAndTheKeysGoWhereItWen
         EXPECT_EQ(ends, c.ends ? 1 : 0) << "ended again";
     }
 
-    // A field that is hidden or has no keyboard is left alone.
-    field->hide();
+    // Only the field gives the keyboard up: another field keeps it.
     other->setFocus(Qt::OtherFocusReason);
     QTest::mouseClick(blank, Qt::LeftButton, {}, blank->rect().center());
     EXPECT_TRUE(other->hasFocus());

@@ -377,9 +377,9 @@ TEST_F(GoalsPanel, AClickOnEmptySpaceEndsARenameOrANewGoalAndTheNextKeysStayOut)
         typeOnTheDisplay(QStringLiteral("xyz"));
         expected << (c.adds ? QStringLiteral("new goal: ") : QStringLiteral("goal: ")) + c.typed;
         EXPECT_TRUE(until([&] { return stored() == expected; })) << stored().join(u'|').toStdString();
-        EXPECT_TRUE(until([&] {
+        ASSERT_TRUE(until([&] {
             return !panel->addGoalField() && panel->row(QStringLiteral("g")) && !panel->row(QStringLiteral("g"))->renameField();
-        })) << "the field stayed open";
+        })) << "the field stayed open, the keyboard is with " << keyboardHolder();
         processEventsUntil([] { return false; }, 50);
         EXPECT_EQ(stored(), expected) << "saved again, or with the keys typed after the click";
         EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget())) << "the keys went to " << keyboardHolder();

@@ -883,7 +883,7 @@ TEST_F(WeeklyReviewSheetTest, AClickOnEmptySpaceEndsARenameAndTheNextKeysStayOut
         QTest::mouseClick(header, c.button, {}, blank);
         typeOnTheDisplay(QStringLiteral("xyz"));
         expected << QStringLiteral("goal: ") + c.typed;
-        EXPECT_TRUE(until([&] { return stored() == expected && !sheet.renameField(); }))
+        ASSERT_TRUE(until([&] { return stored() == expected && !sheet.renameField(); }))
             << stored().join(u'|').toStdString();
         processEventsUntil([] { return false; }, 50);
         EXPECT_EQ(stored(), expected) << "saved again, or with the keys typed after the click";

@@ -325,6 +325,8 @@ TEST_F(GoalsPanel, ClickingAnotherFieldWhileRenamingSavesAndKeepsTheKeyboardTher
 TEST_F(GoalsPanel, AClickOnEmptySpaceEndsARenameOrANewGoalAndTheNextKeysStayOut)
 {
     insert(yearGoal("g", "Read 12 books this year"));
+    // A click anywhere in the panel gives it the keyboard; the strip above
+    // it takes none.
     QWidget host;
     auto* column = new QVBoxLayout(&host);
     QWidget* strip = blankStrip(&host);
@@ -338,8 +340,6 @@ TEST_F(GoalsPanel, AClickOnEmptySpaceEndsARenameOrANewGoalAndTheNextKeysStayOut)
     ASSERT_TRUE(until([&] { return panel->viewModel().hasAnswered() && panel->row(QStringLiteral("g")); }));
     state->db().dbWriter().write([](Database& db) { recordStoredTexts(db); });
     const auto stored = [&] { return state->db().dbWriter().read([](Database& db) { return storedTexts(db); }); };
-    // A click anywhere in the panel gives it the keyboard; the strip above
-    // it takes none.
 
     struct Case {
         const char* name;

@@ -6,6 +6,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
+#include "design/InPlaceEdit.h"
 #include "design/Shortcuts.h"
 #include "design/Symbols.h"
 #include "goals/GoalRules.h"
@@ -260,6 +261,7 @@ void FocusGoalsRow::rebuild()
             renameField_->setMaximumWidth(220);
             renameField_->setFont(DSFont::baseRegular());
             renameField_->installEventFilter(this);
+            design::endsOnPressOutside(renameField_);
             connect(renameField_, &QLineEdit::returnPressed, this, &FocusGoalsRow::commitRename);
             // Before the chips give way, the field keeps its width.
             auto* box = new GoalRenameBox(context_, renameField_, this);

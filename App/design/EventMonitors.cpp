@@ -60,7 +60,14 @@ bool EventMonitor::eventFilter(QObject* watched, QEvent* event)
     const bool isMouse = mouse_ && event->type() == QEvent::MouseButtonPress;
     if (!isKey && !isMouse)
         return false;
-    const bool passingUp = event == lastSeen_ && lastReceiver_ && watched != lastReceiver_
+    bool samePress = event == lastSeen_;
+    if (isMouse) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const MousePress press{mouse->timestamp(), mouse->globalPosition(), int(mouse->button())};
+        samePress = press == lastPress_;
+        lastPress_ = press;
+    }
+    const bool passingUp = samePress && lastReceiver_ && watched != lastReceiver_
         && static_cast<QWidget*>(watched)->isAncestorOf(static_cast<QWidget*>(lastReceiver_.data()));
     lastSeen_ = event;
     lastReceiver_ = watched;

@@ -6,6 +6,7 @@
 // exactly as long as the token.
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 
 #include <functional>
@@ -50,6 +51,15 @@ private:
     // the same address.
     const QEvent* lastSeen_ = nullptr;
     QPointer<QObject> lastReceiver_;
+    // A mouse press goes up as a copy of itself, and a later press may come
+    // at the same address: the press is told by its time, place and button.
+    struct MousePress {
+        quint64 timestamp = 0;
+        QPointF globalPosition;
+        int button = 0;
+        bool operator==(const MousePress&) const = default;
+    };
+    MousePress lastPress_;
 };
 
 }  // namespace wendril::design

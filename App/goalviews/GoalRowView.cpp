@@ -2,6 +2,7 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/InPlaceEdit.h"
 #include "design/Symbols.h"
 #include "goals/GoalTitleHint.h"
 #include "goalviews/GoalWeekDotsView.h"
@@ -108,6 +109,7 @@ GoalRowView::GoalRowView(DesignContext& context, Input input, QWidget* parent)
         renameField_->setText(*input_.renameDraft);
         renameField_->setAccessibleName(QStringLiteral("Goal title"));
         renameField_->installEventFilter(this);
+        design::endsOnPressOutside(renameField_);
         connect(renameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
             if (input_.editDraft)
                 input_.editDraft(text);

@@ -6,6 +6,7 @@
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
 #include "design/Hover.h"
+#include "design/InPlaceEdit.h"
 #include "design/Motion.h"
 #include "goals/GoalIdRedirects.h"
 #include "goals/GoalReviewSchedule.h"
@@ -402,6 +403,7 @@ QWidget* GoalsPanelView::addGoalRow()
         field->setAccessibleName(QStringLiteral("New goal"));
         field->setText(newGoalTitle_);
         field->installEventFilter(this);
+        design::endsOnPressOutside(field);
         connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
             newGoalTitle_ = text;
             if (addHint_)

@@ -7,6 +7,7 @@
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
 #include "design/Hover.h"
+#include "design/InPlaceEdit.h"
 #include "design/Symbols.h"
 #include "goals/GoalRules.h"
 #include "goalviews/GoalWeekDotsView.h"
@@ -598,6 +599,7 @@ QWidget* WeeklyReviewSheet::focusBlock(const WeekReview& week)
             field->setText(rename_->draft);
             field->setAccessibleName(QStringLiteral("Goal title"));
             field->installEventFilter(this);
+            design::endsOnPressOutside(field);
             connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
                 if (rename_)
                     rename_->draft = text;

@@ -49,10 +49,18 @@ QString QuitCoordinator::unsentFilesQuestion(qsizetype count)
 void QuitCoordinator::begin(bool mayAsk)
 {
     if (quitting_) {
-        qCInfo(logAppUI) << "Quit already in progress; request ignored";
+        if (mayAsk || !mayAsk_) {
+            qCInfo(logAppUI) << "Quit already in progress; request ignored";
+            return;
+        }
+        // Nobody is there to answer: the quit under way asks no more.
+        mayAsk_ = false;
+        if (question_)
+            endUnasked(asked_);
         return;
     }
     quitting_ = true;
+    mayAsk_ = mayAsk;
     // Before anything waits: pending edits are saved and no new cycle starts.
     if (appState_) {
         if (appState_->sidebar().detailEditsFlush)
@@ -65,7 +73,19 @@ void QuitCoordinator::begin(bool mayAsk)
         resumesSync_ = appState_->syncEngine().isRunning();
         appState_->syncEngine().stopSync();
     }
-    [[maybe_unused]] auto finishing = finish(mayAsk);
+    [[maybe_unused]] auto finishing = finish();
+}
+
+void QuitCoordinator::endUnasked(qsizetype unsent)
+{
+    if (question_) {
+        // Closed by the quit, the question answers nothing.
+        QObject::disconnect(question_, nullptr, this, nullptr);
+        question_->close();
+        question_ = nullptr;
+    }
+    qCWarning(logAppUI) << "Quitting with" << unsent << "files not uploaded";
+    [[maybe_unused]] auto ending = end();
 }
 
 QCoro::Task<> QuitCoordinator::disconnect(QPointer<MCPServerRegistry> registry, std::shared_ptr<bool> done)
@@ -77,7 +97,7 @@ QCoro::Task<> QuitCoordinator::disconnect(QPointer<MCPServerRegistry> registry, 
     *done = true;
 }
 
-QCoro::Task<> QuitCoordinator::finish(bool mayAsk)
+QCoro::Task<> QuitCoordinator::finish()
 {
     // The reply always comes from the event loop, never inside the request.
     auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -101,10 +121,11 @@ QCoro::Task<> QuitCoordinator::finish(bool mayAsk)
     }
     // Nothing keeps an upload across a restart.
     const qsizetype unsent = appState_ ? appState_->noteFiles().uploads().size() : 0;
-    if (unsent > 0 && mayAsk) {
+    if (unsent > 0 && mayAsk_) {
         askAboutUnsentFiles(unsent, [self = QPointer<QuitCoordinator>(this)](bool quits) {
             if (!self)
                 return;
+            self->question_ = nullptr;
             if (quits) {
                 [[maybe_unused]] auto ending = self->end();
                 return;
@@ -131,6 +152,8 @@ void QuitCoordinator::askAboutUnsentFiles(qsizetype count, std::function<void(bo
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    question_ = dialog;
+    asked_ = count;
     // Closed any way but by its confirmation, the program stays.
     QObject::connect(dialog, &QMessageBox::finished, this,
         [dialog, confirm, answer = std::move(answer)] { answer(dialog->clickedButton() == confirm); });

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QMessageBox;
+
 namespace wendril {
 
 
@@ -25,7 +27,10 @@ namespace wendril {
 // waits for the assistant's servers to disconnect at most
 // `disconnectWaitMilliseconds` (long enough for a server that ignores
 // SIGTERM to be killed and reaped), kills whatever server group is still
-// running, and ends the program. A second request while one runs is ignored.
+// running, and ends the program. A second request while one runs is ignored,
+// except a termination signal's: it never asks, so it takes the question
+// away from a quit that is asking, or would ask, and ends that quit within
+// its bound.
 class QuitCoordinator : public QObject {
     Q_OBJECT
 
@@ -59,7 +64,9 @@ Q_SIGNALS:
 
 private:
     void begin(bool mayAsk);
-    QCoro::Task<> finish(bool mayAsk);
+    QCoro::Task<> finish();
+    // The question goes unanswered and the files are lost with the program.
+    void endUnasked(qsizetype unsent);
     // Answers through `answer`: true to quit.
     void askAboutUnsentFiles(qsizetype count, std::function<void(bool)> answer);
     QCoro::Task<> end();
@@ -69,6 +76,11 @@ private:
     QPointer<AppState> appState_;
     QPointer<QWidget> window_;
     bool quitting_ = false;
+    // The running quit may still ask about files.
+    bool mayAsk_ = true;
+    // The question it asks, while it is open.
+    QPointer<QMessageBox> question_;
+    qsizetype asked_ = 0;
     // Sync ran before the quit stopped it, and runs again when it is cancelled.
     bool resumesSync_ = false;
 };

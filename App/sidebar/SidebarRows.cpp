@@ -5,6 +5,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/DragPayloads.h"
+#include "design/InPlaceEdit.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
@@ -470,6 +471,7 @@ PillarFolderRow::PillarFolderRow(DesignContext& context, Options options, QWidge
         renameField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                                         .arg(context_.color(context_.palette().textPrimary).name()));
         renameField_->installEventFilter(this);
+        design::endsOnPressOutside(renameField_);
         connect(renameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
             if (options_.onRenameTextChanged)
                 options_.onRenameTextChanged(text);

@@ -5,6 +5,7 @@
 #include "design/DesignTokens.h"
 #include "design/DragPayloads.h"
 #include "design/Hover.h"
+#include "design/InPlaceEdit.h"
 #include "design/IntegrationIcons.h"
 #include "design/Motion.h"
 #include "design/Popover.h"
@@ -443,6 +444,7 @@ QWidget* SidebarView::buildProjectRow(const Project& project, bool underPillar)
         connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { renameText_ = text; });
         connect(field, &QLineEdit::returnPressed, this, &SidebarView::commitRename);
         field->installEventFilter(this);
+        design::endsOnPressOutside(field);
         field->setProperty("renameField", true);
         if (isRenameFieldFocused_)
             QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });

@@ -4,6 +4,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
+#include "design/InPlaceEdit.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
 #include "pickers/MovePickerView.h"
@@ -270,6 +271,7 @@ InboxSortCard::InboxSortCard(InboxSortSession& session, Sources sources, DesignC
     titleField_->setFont(design::DSFont::lgSemibold());
     titleField_->setFrame(false);
     titleField_->hide();
+    design::endsOnPressOutside(titleField_);
     // Return and losing the keyboard both end the edit with a commit.
     connect(titleField_, &QLineEdit::editingFinished, this, [this] { commitTitleEdit(); });
     taskLayout_->addWidget(titleField_);

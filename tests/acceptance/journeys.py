@@ -512,6 +512,27 @@ class Acceptance(unittest.TestCase):
         self.wait_for_row("Morning run — 5K")
         stays_false(lambda: s.find(role="push button", name=WEEKLY_REVIEW_DUE), "the weekly review's due line")
 
+    def test_GoalRenameEndsOnAClickOnEmptySpace(self):
+        s = self.session
+        self.start_seeded()
+        s.chord("Ctrl", "0")
+        s.click(s.wait_for(role="push button", name="Read 12 books this year"))
+        field = self.wait_for_focus("Goal title", "the goal's rename field")
+        s.type_text(" twice")
+        wait_until(lambda: text_of(field) == "Read 12 books this year twice", "the draft in the rename field")
+        # The sidebar's empty stretch above its footer takes no keyboard.
+        settings = s.wait_for(role="push button", name="Settings")
+        x, y = s.center(settings)
+        s.click_at(x, y - 40)
+        s.type_text("xyz")
+
+        def stored():
+            with sqlite3.connect("file:%s?mode=ro" % self.database(), uri=True, timeout=10) as db:
+                return db.execute("SELECT description FROM goal WHERE id = 'g-personal'").fetchone()[0]
+        wait_until(lambda: stored() == "Read 12 books this year twice", "the draft saved")
+        wait_until(lambda: s.find(role="text", name="Goal title") is None, "the rename field to close")
+        stays_false(lambda: stored() != "Read 12 books this year twice", "a title with the keys typed after the click")
+
     def test_TypeIntoEveryPicker(self):
         s = self.session
         self.start_seeded()

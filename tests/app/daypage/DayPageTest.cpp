@@ -5,6 +5,7 @@
 #include "daypage/DayPlanPage.h"
 #include "daypage/DayToolbarView.h"
 #include "daypage/FirstPageLine.h"
+#include "app/design/InPlaceEdits.h"
 #include "daypage/FocusGoalsRow.h"
 #include "daypage/PillarProgressDots.h"
 #include "daypage/DayPromptLine.h"
@@ -976,6 +977,63 @@ TEST_F(DayPage, ARenameLeftOpenIsSavedWhenThePageGoesAndAFailureSaysWhy)
             EXPECT_EQ(title(), typed);
             EXPECT_TRUE(toasts().isEmpty());
         }
+    }
+}
+
+// A click on a part of the window that takes no keyboard ends a chip's
+// rename: the draft is saved once and the keys typed next stay out of it.
+TEST_F(DayPage, AClickOnEmptySpaceEndsAFocusGoalsRenameAndTheNextKeysStayOut)
+{
+    insert(wendril::test::goal("g-1", GoalStatus::Open, true));
+    ASSERT_TRUE(processEventsUntil([&] { return state->goalStore().goals().size() == 1; }));
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    QWidget* strip = wendril::test::blankStrip(&host);
+    column->addWidget(strip);
+    auto* view = new TodayView(window::todayViewSources(*state), design.context, DayChrome{}, &host);
+    column->addWidget(view, 1);
+    host.resize(900, 740);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    settle();
+    // Found afresh: a saved title builds the row again.
+    const auto row = [&] { return view->findChild<FocusGoalsRow*>(); };
+    ASSERT_TRUE(processEventsUntil([&] { return row() && row()->chip("g-1"); }));
+    state->db().dbWriter().write([](Database& db) { wendril::test::recordStoredTexts(db); });
+    const auto stored = [&] {
+        return state->db().dbWriter().read([](Database& db) { return wendril::test::storedTexts(db); });
+    };
+
+    // The page takes the keyboard on a click of its own: the empty space is
+    // a strip beside it.
+    struct Case {
+        const char* name;
+        Qt::MouseButton button;
+        QString typed;
+    };
+    const std::vector<Case> cases{
+        {"a click", Qt::LeftButton, QStringLiteral("Run a 10k")},
+        {"a click of the other button", Qt::RightButton, QStringLiteral("Run a half marathon")},
+    };
+    QStringList expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(processEventsUntil([&] { return row() && row()->chip("g-1"); }));
+        ASSERT_TRUE(design::runAccessibilityAction(row()->chip("g-1"), "Rename"));
+        ASSERT_TRUE(processEventsUntil([&] { return row()->renameField() && row()->renameField()->hasFocus(); }));
+        row()->renameField()->selectAll();
+        wendril::test::typeOnTheDisplay(c.typed);
+        ASSERT_TRUE(wendril::test::takesNoKeyboard(strip));
+        QTest::mouseClick(strip, c.button, {}, strip->rect().center());
+        wendril::test::typeOnTheDisplay(QStringLiteral("xyz"));
+        expected << QStringLiteral("goal: ") + c.typed;
+        ASSERT_TRUE(processEventsUntil([&] { return stored() == expected && row() && !row()->renameField(); }))
+            << stored().join(u'|').toStdString();
+        processEventsUntil([] { return false; }, 50);
+        EXPECT_EQ(stored(), expected) << "saved again, or with the keys typed after the click";
+        EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            << "the keys went to " << wendril::test::keyboardHolder();
     }
 }
 

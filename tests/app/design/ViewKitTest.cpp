@@ -481,6 +481,33 @@ TEST(ViewKit, KeyMonitorSeesEachPressOnceAndCanSwallowIt)
     EXPECT_EQ(field->text(), "ax");
 }
 
+// A press seen once on its way up, and every press of its own seen, also one
+// on a widget around the one pressed before.
+TEST(ViewKit, MouseMonitorSeesEachPressOnce)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Go"), &window);
+    auto* plain = new QWidget(&window);
+    plain->setFixedHeight(30);
+    column->addWidget(button);
+    column->addWidget(plain);
+    window.resize(200, 120);
+    window.show();
+    std::vector<QWidget*> seen;
+    MonitorToken monitor = EventMonitor::mouseDown([&](QMouseEvent*, QWidget* host) {
+        seen.push_back(host);
+        return false;
+    });
+    QTest::mouseClick(plain, Qt::LeftButton, {}, plain->rect().center());
+    EXPECT_EQ(seen.size(), 1u) << "a press the widget passes up is seen once";
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(seen.size(), 4u) << "a press around the one before, and the same place again";
+    EXPECT_EQ(seen.back(), &window);
+}
+
 TEST(ViewKit, NamedAccessibilityActionsRun)
 {
     QWidget row;

@@ -17,6 +17,7 @@
 #include "support/FrameAnimationDriver.h"
 #include "support/AccessibleTree.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/InPlaceEdits.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "stores/SidebarViewModel.h"
@@ -316,6 +317,73 @@ TEST_F(GoalsPanel, ClickingAnotherFieldWhileRenamingSavesAndKeepsTheKeyboardTher
     ASSERT_TRUE(renameEnded(QStringLiteral("Paint 4 rooms")));
     EXPECT_TRUE(until([&] { return QApplication::focusWidget() == panel->row(QStringLiteral("g")); }))
         << "Return leaves the keyboard on the row";
+}
+
+// A click on a part of the window that takes no keyboard ends a rename or a
+// new goal as a click into another field does: the draft is saved once and
+// the keys typed next stay out of it.
+TEST_F(GoalsPanel, AClickOnEmptySpaceEndsARenameOrANewGoalAndTheNextKeysStayOut)
+{
+    insert(yearGoal("g", "Read 12 books this year"));
+    // A click anywhere in the panel gives it the keyboard; the strip above
+    // it takes none.
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    QWidget* strip = blankStrip(&host);
+    column->addWidget(strip);
+    auto* panel = new GoalsPanelView(wendril::window::goalsPanelSources(*state), design.context, dialogs, &host);
+    column->addWidget(panel, 1);
+    host.resize(420, 760);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_TRUE(until([&] { return panel->viewModel().hasAnswered() && panel->row(QStringLiteral("g")); }));
+    state->db().dbWriter().write([](Database& db) { recordStoredTexts(db); });
+    const auto stored = [&] { return state->db().dbWriter().read([](Database& db) { return storedTexts(db); }); };
+
+    struct Case {
+        const char* name;
+        bool adds;
+        Qt::MouseButton button;
+        QString typed;
+    };
+    const std::vector<Case> cases{
+        {"a rename, then a click", false, Qt::LeftButton, QStringLiteral("Read 20 books")},
+        {"a rename, then a click of the other button", false, Qt::RightButton, QStringLiteral("Read 30 books")},
+        {"a new goal, then a click", true, Qt::LeftButton, QStringLiteral("Run 5 races")},
+        {"a new goal, then a click of the other button", true, Qt::RightButton, QStringLiteral("Run 6 races")},
+    };
+    QStringList expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* field = nullptr;
+        if (c.adds) {
+            ASSERT_TRUE(panel->addGoalButton());
+            QTest::mouseClick(panel->addGoalButton(), Qt::LeftButton);
+            ASSERT_TRUE(until([&] { return panel->addGoalField() && panel->addGoalField()->hasFocus(); }));
+            field = panel->addGoalField();
+        } else {
+            QTest::mouseClick(panel->row(QStringLiteral("g"))->titleButton(), Qt::LeftButton);
+            ASSERT_TRUE(until([&] {
+                GoalRowView* now = panel->row(QStringLiteral("g"));
+                return now && now->renameField() && now->renameField()->hasFocus();
+            }));
+            field = panel->row(QStringLiteral("g"))->renameField();
+            field->selectAll();
+        }
+        typeOnTheDisplay(c.typed);
+        ASSERT_TRUE(takesNoKeyboard(strip));
+        QTest::mouseClick(strip, c.button, {}, strip->rect().center());
+        typeOnTheDisplay(QStringLiteral("xyz"));
+        expected << (c.adds ? QStringLiteral("new goal: ") : QStringLiteral("goal: ")) + c.typed;
+        EXPECT_TRUE(until([&] { return stored() == expected; })) << stored().join(u'|').toStdString();
+        ASSERT_TRUE(until([&] {
+            return !panel->addGoalField() && panel->row(QStringLiteral("g")) && !panel->row(QStringLiteral("g"))->renameField();
+        })) << "the field stayed open, the keyboard is with " << keyboardHolder();
+        processEventsUntil([] { return false; }, 50);
+        EXPECT_EQ(stored(), expected) << "saved again, or with the keys typed after the click";
+        EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget())) << "the keys went to " << keyboardHolder();
+    }
 }
 
 // The list draws no ground of its own (no grey band between the header and

@@ -4,6 +4,7 @@
 
 #include "app/design/DrawnTexts.h"
 #include "app/goalviews/GoalsFixture.h"
+#include "app/design/InPlaceEdits.h"
 #include "app/menus/MenuClicks.h"
 #include "assistant/SystemPromptCache.h"
 #include "chrome/ToastViews.h"
@@ -828,6 +829,67 @@ TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
     EXPECT_TRUE(until([&] { return storedGoal(QStringLiteral("run"))->description == QStringLiteral("Run 3 marathons"); }));
     EXPECT_TRUE(until([&] { return !sheet.renameField(); })) << "the rename ended";
     EXPECT_EQ(QApplication::focusWidget(), tabbedTo);
+    state->reviews().closeWeeklyReview();
+}
+
+// A click on a part of the review that takes no keyboard ends a rename: the
+// draft is saved once and the keys typed next stay out of the title.
+TEST_F(WeeklyReviewSheetTest, AClickOnEmptySpaceEndsARenameAndTheNextKeysStayOut)
+{
+    Goal focus = yearGoal("run", "Run a marathon", true, 1);
+    WendrilTask ran = completed(task(QStringLiteral("ran"), QStringLiteral("Run 5 km")), utc(2026, 3, 6, 18, 0, 0));
+    ran.goalId = QStringLiteral("run");
+    insert(focus, ran);
+    historyFrom(QStringLiteral("ran"));
+    state->reviews().openWeeklyReview();
+    ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+    goals::WeeklyReviewSheet sheet(
+        wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(until([&] { return sheet.focusRows().size() == 1; }));
+    state->db().dbWriter().write([](Database& db) { recordStoredTexts(db); });
+    // The week's blocks scroll, and a click there gives the scroller the
+    // keyboard; the header with the week's title takes none.
+    QWidget* header = sheet.closeButton()->parentWidget();
+    const QPoint blank(header->width() / 2, header->height() / 2);
+    ASSERT_FALSE(sheet.closeButton()->geometry().contains(blank));
+    const auto stored = [&] { return state->db().dbWriter().read([](Database& db) { return storedTexts(db); }); };
+
+    struct Case {
+        const char* name;
+        Qt::MouseButton button;
+        QString typed;
+    };
+    const std::vector<Case> cases{
+        {"a click", Qt::LeftButton, QStringLiteral("Run 2 marathons")},
+        {"a click of the other button", Qt::RightButton, QStringLiteral("Run 3 marathons")},
+    };
+    QStringList expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        menuclicks::rightClick(sheet.focusRows().front());
+        ASSERT_TRUE(until([] { return menuclicks::openMenu() != nullptr; }));
+        ASSERT_TRUE(menuclicks::choose(menuclicks::openMenu(), QStringLiteral("Rename")));
+        // The offscreen display leaves no window active once a menu closes.
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        ASSERT_TRUE(until([&] { return sheet.renameField() && sheet.renameField()->hasFocus(); }))
+            << "the keyboard is with " << keyboardHolder();
+        sheet.renameField()->selectAll();
+        typeOnTheDisplay(c.typed);
+        ASSERT_TRUE(takesNoKeyboard(header->childAt(blank) ? header->childAt(blank) : header));
+        QTest::mouseClick(header, c.button, {}, blank);
+        typeOnTheDisplay(QStringLiteral("xyz"));
+        expected << QStringLiteral("goal: ") + c.typed;
+        ASSERT_TRUE(until([&] { return stored() == expected && !sheet.renameField(); }))
+            << stored().join(u'|').toStdString();
+        processEventsUntil([] { return false; }, 50);
+        EXPECT_EQ(stored(), expected) << "saved again, or with the keys typed after the click";
+        EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget())) << "the keys went to " << keyboardHolder();
+        EXPECT_TRUE(state->reviews().weeklyReview()) << "the review stays open";
+    }
     state->reviews().closeWeeklyReview();
 }
 

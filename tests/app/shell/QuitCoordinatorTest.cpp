@@ -11,6 +11,8 @@
 #include "state/SidebarState.h"
 #include "sync/SyncEngine.h"
 #include "support/DelayBounds.h"
+#include "support/SyncFixtures.h"
+#include "shell/TerminationSignals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +22,9 @@
 #include <QTest>
 
 #include <qcoro/qcorotimer.h>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace wendril::test {
 namespace {
@@ -253,6 +258,49 @@ TEST_F(QuitWithUploadsTest, ATerminationSignalQuitsWithinTheBoundUnasked)
     EXPECT_FALSE(question());
     EXPECT_EQ(terminations, 1);
     EXPECT_LT(elapsed.elapsed(), 6000);
+}
+
+// A termination signal never waits for an answer: it ends a quit the user
+// asked for, whether its question is already open or still to come.
+TEST_F(QuitWithUploadsTest, ATerminationSignalEndsAQuitThatIsAsking)
+{
+    struct Case {
+        const char* name;
+        bool questionOpen;
+    };
+    for (const Case c : {Case{"the question is open", true}, Case{"the quit still waits for the uploads", false}}) {
+        SCOPED_TRACE(c.name);
+        attach({QStringLiteral("a.txt"), QStringLiteral("b.txt")}, 30000);
+        int ended = 0;
+        QuitCoordinator coordinator{[&] { ++ended; }};
+        coordinator.setAppState(state.get());
+        coordinator.setWindow(&window);
+        // As the program wires it.
+        TerminationSignals signals;
+        QObject::connect(&signals, &TerminationSignals::terminationRequested, &coordinator,
+            &QuitCoordinator::requestQuitUnasked);
+        LogCapture log("wendril.app.UI");
+        coordinator.requestQuit();
+        QPointer<QMessageBox> asked;
+        if (c.questionOpen) {
+            ASSERT_TRUE(processEventsUntil([] { return question() != nullptr; }, 8000));
+            asked = question();
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        EXPECT_TRUE(processEventsUntil([&] { return ended > 0; }, 10000)) << "the signal did not end the quit";
+        EXPECT_LT(elapsed.elapsed(), QuitCoordinator::syncWait * 1000 + QuitCoordinator::disconnectWaitMilliseconds + 1000)
+            << "the program did not end within the bound";
+        EXPECT_FALSE(question()) << "the question stayed";
+        EXPECT_TRUE(!asked || !asked->isVisible());
+        EXPECT_EQ(log.matching(QStringLiteral("Quitting with 2 files not uploaded")).size(), 1)
+            << log.lines().join(u'\n').toStdString();
+        processEventsUntil([] { return false; }, 200);
+        EXPECT_EQ(ended, 1);
+        EXPECT_TRUE(coordinator.isQuitting()) << "the closed question answered Cancel";
+        state.reset();
+    }
 }
 
 }  // namespace

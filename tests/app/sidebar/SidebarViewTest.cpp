@@ -5,6 +5,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/InPlaceEdits.h"
 #include "app/menus/MenuClicks.h"
 #include "app/design/ScreenshotPixels.h"
 #include "support/DelayBounds.h"
@@ -59,6 +60,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 
@@ -536,6 +538,65 @@ TEST_F(SidebarViewTest, ANamesFieldFollowsItsCueAtTheSidebarsPace)
         EXPECT_TRUE(named.byLate) << "the name was still not open well after its time";
         if (sidebar->renameField())
             QTest::keyClick(sidebar->renameField(), Qt::Key_Escape);
+    }
+}
+
+// A click on a part of the window that takes no keyboard ends the rename of
+// a pillar or a project: the name is saved once and the keys typed next stay
+// out of it.
+TEST_F(SidebarViewTest, AClickOnEmptySpaceEndsARenameAndTheNextKeysStayOut)
+{
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    QWidget* strip = test::blankStrip(&host);
+    column->addWidget(strip);
+    auto* view = new SidebarView(window::sidebarViewSources(*state), design.context, &host);
+    view->setStepScale(0.01);
+    column->addWidget(view, 1);
+    host.resize(240, 1000);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    settle();
+    const Folder home = state->sidebarVM().folders().front();
+    ASSERT_TRUE(home.projects && !home.projects->empty());
+    const QString project = home.projects->front().id;
+    state->db().dbWriter().write([](Database& db) { test::recordStoredTexts(db); });
+    const auto stored = [&] { return state->db().dbWriter().read([](Database& db) { return test::storedTexts(db); }); };
+
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> row;
+        Qt::MouseButton button;
+        QString typed;
+        QString saved;
+    };
+    const std::vector<Case> cases{
+        {"a pillar's name, then a click", [&] { return view->pillarRow(home.id); }, Qt::LeftButton,
+            QStringLiteral("Learning"), QStringLiteral("pillar: Learning")},
+        {"a pillar's name, then a click of the other button", [&] { return view->pillarRow(home.id); }, Qt::RightButton,
+            QStringLiteral("Study"), QStringLiteral("pillar: Study")},
+        {"a project's name, then a click", [&] { return view->projectRow(project); }, Qt::LeftButton,
+            QStringLiteral("Garden shed"), QStringLiteral("project: Garden shed")},
+    };
+    QStringList expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(processEventsUntil([&] { return c.row() != nullptr; }));
+        QTest::mouseDClick(c.row(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return view->renameField() && view->renameField()->hasFocus(); }))
+            << "the keyboard is with " << test::keyboardHolder();
+        view->renameField()->selectAll();
+        test::typeOnTheDisplay(c.typed);
+        ASSERT_TRUE(test::takesNoKeyboard(strip));
+        QTest::mouseClick(strip, c.button, {}, strip->rect().center());
+        test::typeOnTheDisplay(QStringLiteral("xyz"));
+        expected << c.saved;
+        ASSERT_TRUE(processEventsUntil([&] { return stored() == expected && !view->renameField(); }))
+            << stored().join(u'|').toStdString();
+        processEventsUntil([] { return false; }, 50);
+        EXPECT_EQ(stored(), expected) << "saved again, or with the keys typed after the click";
+        EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget())) << "the keys went to " << test::keyboardHolder();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "suggestions/InboxSortCard.h"
 
+#include "app/design/InPlaceEdits.h"
 #include "app/suggestions/SuggestionFixtures.h"
 #include "assistant/SystemPromptCache.h"
 #include "database/FollowUpQueries.h"
@@ -13,6 +14,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace wendril::test {
@@ -225,6 +227,55 @@ TEST_F(SortCard, TheTitleIsEditedInPlace)
     shown.skipChip()->click();
     EXPECT_EQ(stored("a")->title, "Pay the rent");
     EXPECT_EQ(front(), "b");
+}
+
+// A click on a part of the window that takes no keyboard ends a title edit:
+// the title is saved once, the keys typed next stay out of it and the pass
+// goes on (keys that answer nothing here).
+TEST_F(SortCard, AClickOnEmptySpaceEndsATitleEditAndTheNextKeysStayOut)
+{
+    insertInbox({"a", "b"});
+    InboxSortCard& shown = show();
+    // An edit a failure leaves open ends while the session is still there.
+    const auto hidden = qScopeGuard([&] { window.hide(); });
+    window.resize(600, 800);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    design::test::spin(10);
+    state->db().dbWriter().write([](Database& db) { recordStoredTexts(db); });
+    const auto stored = [&] { return state->db().dbWriter().read([](Database& db) { return storedTexts(db); }); };
+    // Below the card, the window's own empty space.
+    const QPoint blank(window.width() / 2, window.height() - 4);
+    ASSERT_EQ(window.childAt(blank), nullptr);
+    ASSERT_TRUE(takesNoKeyboard(&window));
+
+    struct Case {
+        const char* name;
+        Qt::MouseButton button;
+        QString typed;
+    };
+    const std::vector<Case> cases{
+        {"a click", Qt::LeftButton, QStringLiteral("Call the bank")},
+        {"a click of the other button", Qt::RightButton, QStringLiteral("Pay the rent")},
+    };
+    QStringList expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString task = front();
+        QTest::mouseClick(shown.titleButton(), Qt::LeftButton, {}, shown.titleButton()->rect().center());
+        ASSERT_TRUE(processEventsUntil([&] { return shown.titleField()->isVisible() && shown.titleField()->hasFocus(); }));
+        shown.titleField()->selectAll();
+        typeOnTheDisplay(c.typed);
+        QTest::mouseClick(&window, c.button, {}, blank);
+        typeOnTheDisplay(QStringLiteral("qyz"));
+        expected << QStringLiteral("task: ") + c.typed;
+        ASSERT_TRUE(processEventsUntil([&] { return stored() == expected && !shown.editingTaskId(); }))
+            << stored().join(u'|').toStdString();
+        design::test::spin(50);
+        EXPECT_EQ(stored(), expected) << "saved again, or with the keys typed after the click";
+        EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget())) << "the keys went to " << keyboardHolder();
+        EXPECT_EQ(front(), task) << "the keys answered the pass";
+    }
 }
 
 TEST_F(SortCard, AServerRekeyMidPassKeepsTheCardAndTheEdit)

@@ -30,6 +30,7 @@
 #include "daypage/DayHeaderView.h"
 #include "daypage/DayPromptLine.h"
 #include "sidebar/PemmoSparkleButton.h"
+#include "suggestions/InboxSortCard.h"
 #include "sidebar/SidebarRows.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/ToolbarView.h"
@@ -1015,6 +1016,45 @@ TEST_F(MainWindow, ThePageShownAndTheArrowsLeaveTheKeyboardWhereAScreenReaderRea
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(selected); }, 10000))
         << "the day's selected row, not " << described(readAsFocused());
     EXPECT_FALSE(ringed(rowOf(selected)));
+}
+
+// The Inbox's sort card holds the keyboard while it shows; left with Escape,
+// it hands it to the Inbox's list, on its current row.
+TEST_F(MainWindow, TheSortCardLeftWithEscapeHandsTheKeyboardToTheInboxsRow)
+{
+    auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QWidget* item = view->sidebarView()->pageRow(SidebarPage::Inbox);
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    QAbstractButton* sort = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (QAbstractButton* button : view->toolbar()->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->text() == "Sort one by one")
+                sort = button;
+        return sort != nullptr;
+    }, 10000));
+    QTest::mouseClick(sort, Qt::LeftButton, {}, sort->rect().center());
+    suggestions::InboxSortCard* card = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        card = view->findChild<suggestions::InboxSortCard*>();
+        return card && card->isVisible() && card->hasFocus();
+    }, 10000)) << "the card takes the keyboard";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(state->menus().inboxSort()) << "Escape ends the pass";
+    const auto readsARow = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        QAccessibleInterface* node = focus ? focusedObject(focus) : nullptr;
+        auto* row = node ? qobject_cast<rows::TaskRowView*>(node->object()) : nullptr;
+        return row && view->router()->page()->isAncestorOf(row) && row->isVisible() && node->state().focused
+            && state->selection().visibleTaskIds().value(0) == row->task().id;
+    };
+    // QTest's wait also deletes what was left to the loop, as the card is.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QPointer<suggestions::InboxSortCard> gone = view->findChild<suggestions::InboxSortCard*>();
+        return (!gone || !gone->isVisible()) && readsARow();
+    }, 10000)) << "the keyboard is on "
+               << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
 class WindowKeysTest : public MainWindow {

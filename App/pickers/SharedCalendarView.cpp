@@ -124,7 +124,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override
     {
         const auto day = calendar_.dayAt(event->position().toPoint());
-        setCursor(day ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setCursor(day && calendar_.pointsOverDays() ? Qt::PointingHandCursor : Qt::ArrowCursor);
         calendar_.hoverChanged(day);
     }
     void leaveEvent(QEvent*) override { calendar_.hoverChanged(std::nullopt); }

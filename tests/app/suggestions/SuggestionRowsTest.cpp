@@ -255,6 +255,9 @@ TEST_F(SuggestionRows, TheChasePickerShowsTheArrowOverAllOfIt)
     ASSERT_TRUE(picker);
     ASSERT_TRUE(processEventsUntil([&] { return picker->isVisible() && picker->findChild<pickers::SharedCalendarView*>(); }));
     design::test::spin(10);
+    // The pointer goes back where it was: a later test's picker must not
+    // open under it.
+    const QPoint before = QCursor::pos();
     QStringList pointing;
     for (int y = 2; y < picker->rect().height(); y += 6)
         for (int x = 2; x < picker->rect().width(); x += 12) {
@@ -267,6 +270,7 @@ TEST_F(SuggestionRows, TheChasePickerShowsTheArrowOverAllOfIt)
         }
     EXPECT_EQ(pointing.mid(0, 4), QStringList{}) << pointing.size() << " points without the arrow";
     r.chasePopover()->hide();
+    QCursor::setPos(before);
 }
 
 TEST_F(SuggestionRows, FollowUpsAreAnsweredAndChasedOnAPickedDay)

@@ -16,6 +16,7 @@
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/ToastManager.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
@@ -61,7 +62,7 @@ void WindowKeys::start()
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app)
         watches_ << connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            if (!now)
+            if (!now || holdsNothing(now))
                 settleSoon();
         });
     watches_ << connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, this, &WindowKeys::settleSoon);
@@ -109,7 +110,7 @@ void WindowKeys::settleKeyboard()
             settleSoon();
         return;
     }
-    if (QWidget* focus = window->focusWidget(); focus && focus != window && focus->isVisible())
+    if (QWidget* focus = window->focusWidget(); focus && focus->isVisible() && !holdsNothing(focus))
         return;
     const QStringList order = state_.selection().visibleTaskIds();
     if (const std::optional<QString> selected = state_.selection().selectedTaskId(); selected && focusRow(*selected, {}, false))
@@ -118,6 +119,19 @@ void WindowKeys::settleKeyboard()
         if (focusRow(id, {}, false))
             return;
     page->setFocus(Qt::OtherFocusReason);
+}
+
+bool WindowKeys::holdsNothing(const QWidget* focus) const
+{
+    // The window itself, a container the page stands in, or an unnamed
+    // scroll area of the page (the toolkit's choice after a click on a row
+    // or a sheet closed): nothing a screen reader can name.
+    QWidget* page = page_ ? page_() : nullptr;
+    if (!focus || !page)
+        return false;
+    if (focus->isAncestorOf(page))
+        return true;
+    return qobject_cast<const QAbstractScrollArea*>(focus) && focus->accessibleName().isEmpty() && page->isAncestorOf(focus);
 }
 
 bool WindowKeys::holdsQuietly(const QWidget* focus) const

@@ -72,6 +72,7 @@ private:
     // The keyboard is on the page only for a screen reader's sake: on the
     // page itself, or on a row that follows the selection without a ring.
     bool holdsQuietly(const QWidget* focus) const;
+    bool holdsNothing(const QWidget* focus) const;
     // The selection moved while the page held the keyboard quietly (or by
     // the arrows): the keyboard goes to the selected row, the moving end of
     // an extended selection.

@@ -432,9 +432,11 @@ TEST_F(SettingsViewTest, TheDropDownListsMarkTheCurrentValueWithACheck)
         };
         EXPECT_TRUE(marked(current)) << "the value set has its check";
         EXPECT_FALSE(marked(other)) << "the highlighted row has none";
-        for (int row = 0; row < menu->count(); ++row)
-            if (row != current && row != other)
-                EXPECT_FALSE(marked(row)) << "row " << row;
+        for (int row = 0; row < menu->count(); ++row) {
+            if (row == current || row == other)
+                continue;
+            EXPECT_FALSE(marked(row)) << "row " << row;
+        }
         menu->hidePopup();
         ASSERT_TRUE(processEventsUntil([&] { return !list->isVisible(); }));
     }

@@ -254,6 +254,7 @@ void CommandBarView::open()
     fadeAnimation_->stop();
     if (!isVisible())
         focusBefore_ = QApplication::focusWidget();
+    chosen_ = false;
     // Every opening starts afresh.
     model_ = std::make_unique<CommandBarModel>(sources_, frecency_);
     highlightedIndex_ = 0;
@@ -303,14 +304,23 @@ void CommandBarView::close()
 
 void CommandBarView::finishClosing()
 {
-    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = isAncestorOf(focus);
+    // Let go of the keyboard first: a field hidden with it hands it to the
+    // next widget in the chain, the sidebar's first button.
+    if (hadFocus)
+        focus->clearFocus();
     hide();
     fade_->setOpacity(1);
     fade_->setScale(1);
     fade_->setEnabled(false);
-    if (hadFocus && focusBefore_ && focusBefore_->isVisible())
+    // Closed without a choice, the keyboard goes back where it was. A chosen
+    // entry leaves it to what the entry shows: the window gives it to the
+    // page, on the row of the task opened, or the panel's title takes it.
+    if (hadFocus && !chosen_ && focusBefore_ && focusBefore_->isVisible())
         focusBefore_->setFocus(Qt::OtherFocusReason);
     focusBefore_ = nullptr;
+    chosen_ = false;
 }
 
 void CommandBarView::fitToParent()
@@ -535,6 +545,7 @@ void CommandBarView::confirmHighlighted()
 void CommandBarView::selectItem(const CommandBarItem& item, bool forceTaskDetail)
 {
     const CommandBarItem chosen = item;
+    chosen_ = true;
     model_->select(chosen, forceTaskDetail, [this] { sources_.menus.setCommandBarOpen(false); });
 }
 

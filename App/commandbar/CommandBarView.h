@@ -127,6 +127,8 @@ private:
     design::Motion::ShiftFadeEffect* fade_;
     QVariantAnimation* fadeAnimation_;
     QPointer<QWidget> focusBefore_;
+    // An entry was chosen in this opening.
+    bool chosen_ = false;
 
     int highlightedIndex_ = 0;
     bool isHoverHighlight_ = false;

@@ -289,6 +289,11 @@ void DayHeaderView::toggleCalendar()
     calendar_->open(titleElement_, Popover::Edge::Bottom);
 }
 
+ElidedLabel* DayHeaderView::toolbarTitle() const
+{
+    return dynamic_cast<ElidedLabel*>(titleView_);
+}
+
 pickers::SharedCalendarView* DayHeaderView::monthCalendar() const
 {
     return calendar_ ? calendar_->findChild<pickers::SharedCalendarView*>() : nullptr;

@@ -74,6 +74,8 @@ public:
     // The title's month calendar opens in a frame of this size.
     static constexpr QSize calendarFrameSize{320, 380};
     bool isCalendarOpen() const { return calendar_ && calendar_->isVisible(); }
+    // The toolbar's date title, whose last line a subtitle beside it stands on.
+    design::ElidedLabel* toolbarTitle() const;
     // The month calendar in the open popover, or null.
     pickers::SharedCalendarView* monthCalendar() const;
     design::Popover* calendarPopover() const { return calendar_; }

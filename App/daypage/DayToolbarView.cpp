@@ -157,6 +157,8 @@ void DayToolbarView::rebuildHeader()
             subtitle_->continueFirstVisit();
         subtitle_->setTitleHovered(titleHovered_);
         titleRow_->addWidget(subtitle_, 0, Qt::AlignBottom);
+        // The title group's stack stands on the last text baseline.
+        subtitle_->standOnBaselineOf(header_->toolbarTitle());
     }
 }
 

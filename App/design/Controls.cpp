@@ -463,6 +463,15 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     }
 }
 
+qreal ElidedLabel::lastBaseline() const
+{
+    const QFontMetricsF metrics(font());
+    const qsizetype lines = shownLines().size();
+    if (lines <= 1)
+        return (height() - metrics.height()) / 2 + metrics.ascent();
+    return metrics.lineSpacing() * qreal(lines - 1) + metrics.ascent();
+}
+
 void ElidedLabel::setTextAlignment(Qt::Alignment horizontal)
 {
     alignment_ = horizontal & Qt::AlignHorizontal_Mask;

@@ -154,6 +154,8 @@ public:
     bool isTruncated() const;
     // The lines as drawn, ellipsis included.
     QStringList shownLines() const;
+    // Where the last line drawn stands: its baseline, from the label's top.
+    qreal lastBaseline() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -2,6 +2,7 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Symbols.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -238,11 +239,40 @@ void ScrollBarStyle::drawComplexControl(
     painter->restore();
 }
 
+namespace {
+
+// The list's rows as the style sheet draws them, the current value marked
+// with a check in the leading column, as the menus mark theirs: the row
+// under the pointer wears the accent too, and only the check says which is
+// set.
+class DropDownRows : public QStyledItemDelegate {
+public:
+    DropDownRows(DesignContext& context, QComboBox* box) : QStyledItemDelegate(box), context_(context), box_(box) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.row() != box_->currentIndex())
+            return;
+        const ThemePalette& roles = context_.palette();
+        const QColor ink = option.state & QStyle::State_Selected ? context_.color(roles.textOnAccent)
+                                                                 : context_.color(roles.textPrimary);
+        const QRectF mark(option.rect.left() + DropDown::checkInset, option.rect.center().y() - 5.0, 10, 10);
+        Symbols::paint(*painter, mark, QStringLiteral("checkmark"), ink, 10);
+    }
+
+private:
+    DesignContext& context_;
+    QComboBox* box_;
+};
+
+}  // namespace
+
 DropDown::DropDown(DesignContext& context, QWidget* parent) : QComboBox(parent), context_(context)
 {
     // Rows drawn by the style sheet: the style's own menu rows would ignore
     // it and draw the platform's grey list.
-    setItemDelegate(new QStyledItemDelegate(this));
+    setItemDelegate(new DropDownRows(context_, this));
     setFont(DSFont::baseRegular());
     view()->setFont(DSFont::baseRegular());
     restyle();
@@ -258,14 +288,15 @@ void DropDown::restyle()
                                  "QComboBox QAbstractItemView { color: %1; background: %4; "
                                  "border: 1px solid %7; padding: 4px; outline: 0; "
                                  "selection-background-color: %5; selection-color: %6; }"
-                                 "QComboBox QAbstractItemView::item { min-height: 24px; padding: 0 8px; "
+                                 "QComboBox QAbstractItemView::item { min-height: 24px; padding: 0 8px 0 %8px; "
                                  "border-radius: 4px; color: %1; }"
                                  "QComboBox QAbstractItemView::item:selected, "
                                  "QComboBox QAbstractItemView::item:hover { background: %5; color: %6; }")
                       .arg(css(context_.color(roles.textPrimary)), css(context_.color(roles.bgInput)),
                           css(context_.color(roles.borderSubtle)), css(context_.color(roles.bgElevated)),
                           css(context_.color(roles.accentPrimary)), css(context_.color(roles.textOnAccent)),
-                          css(context_.color(roles.borderDefault))));
+                          css(context_.color(roles.borderDefault)))
+                      .arg(checkColumn));
     // The list's window is the toolkit's own: its frame takes the card's
     // colour, not the platform's.
     if (QWidget* list = view()->window(); list && list != window())

@@ -95,6 +95,10 @@ class DropDown : public QComboBox {
     Q_OBJECT
 
 public:
+    // The rows' leading column, where the current value's check stands.
+    static constexpr int checkInset = 8;
+    static constexpr int checkColumn = 24;
+
     DropDown(DesignContext& context, QWidget* parent = nullptr);
 
 private:

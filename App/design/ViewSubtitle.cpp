@@ -4,10 +4,13 @@
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
 
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace wendril::design {
 
@@ -44,6 +47,42 @@ bool ViewSubtitle::record()
         preferences_.setValue(key, seen.join(QLatin1Char(',')));
     }
     return true;
+}
+
+void ViewSubtitle::standOnBaselineOf(ElidedLabel* title)
+{
+    baselineTitle_ = title;
+    // The title's baseline moves as it rewraps or as anything between it
+    // and the group is laid out again.
+    for (QWidget* at = title; at; at = at->parentWidget()) {
+        at->installEventFilter(this);
+        if (at == parentWidget())
+            break;
+    }
+    fitToTitleBaseline();
+}
+
+bool ViewSubtitle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (baselineTitle_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        fitToTitleBaseline();
+    return ElidedLabel::eventFilter(watched, event);
+}
+
+void ViewSubtitle::fitToTitleBaseline()
+{
+    QWidget* group = parentWidget();
+    if (!baselineTitle_ || !group || !group->isAncestorOf(baselineTitle_))
+        return;
+    // Both stand at the group's foot; the title's last baseline lies this
+    // far above it, and a centred line of the subtitle's font lies there in
+    // a label of the height below.
+    const qreal titleBaseline = baselineTitle_->mapTo(group, QPoint(0, 0)).y() + baselineTitle_->lastBaseline();
+    const qreal aboveFoot = group->contentsRect().bottom() + 1 - titleBaseline;
+    const QFontMetricsF own(font());
+    const int height = std::max(int(std::ceil(own.height())), int(std::lround(2 * (aboveFoot + own.ascent()) - own.height())));
+    if (height != this->height() || minimumHeight() != height)
+        setFixedHeight(height);
 }
 
 void ViewSubtitle::showEvent(QShowEvent* event)

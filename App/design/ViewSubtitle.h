@@ -41,22 +41,30 @@ public:
     // A first visit that began under an earlier subtitle of the same screen
     // (rebuilt while the screen stays shown) goes on: shown fully.
     void continueFirstVisit();
+    // Stands the subtitle's line on the last baseline of `title`, the two
+    // side by side at the foot of the title group: the subtitle takes the
+    // height that puts its centred line there, kept as the title rewraps or
+    // moves.
+    void standOnBaselineOf(ElidedLabel* title);
     // The fade that follows the title's hover, while it runs.
     QVariantAnimation* hoverFade() const { return fade_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Marks the screen seen; true when it was not yet. The empty key is
     // never found and never stored.
     bool record();
     void setOpacity(double opacity);
+    void fitToTitleBaseline();
 
     DesignContext& context_;
     PreferenceStore& preferences_;
     QString screen_;
     bool firstVisit_ = false;
+    QPointer<ElidedLabel> baselineTitle_;
     bool titleHovered_ = false;
     double opacity_ = 0;
     QGraphicsOpacityEffect* effect_;

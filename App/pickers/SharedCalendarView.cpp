@@ -10,7 +10,11 @@
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -120,7 +124,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override
     {
         const auto day = calendar_.dayAt(event->position().toPoint());
-        setCursor(day ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setCursor(day && calendar_.pointsOverDays() ? Qt::PointingHandCursor : Qt::ArrowCursor);
         calendar_.hoverChanged(day);
     }
     void leaveEvent(QEvent*) override { calendar_.hoverChanged(std::nullopt); }
@@ -443,8 +447,17 @@ void SharedCalendarView::showEvent(QShowEvent* event)
         return;
     appeared_ = true;
     loadDensityData();
-    if (keyboardNavEnabled_)
+    if (keyboardNavEnabled_) {
         startKeyEventMonitor();
+        // Opened for the keys, the grid takes the keyboard once its popover
+        // has settled, so that a screen reader reads the focused day; a text
+        // field keeps it for what is typed there.
+        QTimer::singleShot(0, this, [this] {
+            if (keyboardNavEnabled_ && isVisible() && !qobject_cast<QLineEdit*>(QApplication::focusWidget())
+                && !qobject_cast<QTextEdit*>(QApplication::focusWidget()) && !qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()))
+                takeKeyboard();
+        });
+    }
     QTimer::singleShot(100, this, [this] { scrollToDay(today()); });
 }
 

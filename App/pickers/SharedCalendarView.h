@@ -68,6 +68,11 @@ public:
 
     // The keys the host sees held, for the star and moon previews.
     void setModifierFlags(Qt::KeyboardModifiers modifiers);
+    // Whether the pointer turns to the pointing hand over a day (it does by
+    // default); off, it stays the arrow, for a host that shows the arrow
+    // over all of itself.
+    void setPointsOverDays(bool points) { pointsOverDays_ = points; }
+    bool pointsOverDays() const { return pointsOverDays_; }
     void setKeyboardNavEnabled(bool enabled);
     bool isKeyboardNavEnabled() const { return keyboardNavEnabled_; }
 
@@ -139,6 +144,7 @@ private:
     design::DesignContext& context_;
     Options options_;
     bool keyboardNavEnabled_;
+    bool pointsOverDays_ = true;
     Qt::KeyboardModifiers modifiers_;
     std::optional<QDate> hovered_;
     std::optional<QDate> keyboardFocus_;

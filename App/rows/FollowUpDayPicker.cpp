@@ -53,7 +53,6 @@ public:
         setText(label);
         setFixedHeight(32);
         setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
     }
 
     QSize sizeHint() const override { return {256, 32}; }
@@ -152,6 +151,8 @@ QWidget* FollowUpDayPicker::makeCalendar()
     options.isDeadlineMode = true;
     options.keyboardNavEnabled = false;
     auto* calendar = new pickers::SharedCalendarView({*db_, clock_, calendarOf_}, context_, options, this);
+    // The arrow over all of the picker, its days included.
+    calendar->setPointsOverDays(false);
     calendar->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers) {
         choose(DayNavigation::dayString(day, calendarOf_()));
     };

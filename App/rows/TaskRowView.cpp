@@ -829,8 +829,15 @@ void TaskRowView::paintEvent(QPaintEvent*)
             = QFontMetricsF(DSFont::smRegular()).elidedText(secondLineText(), Qt::ElideRight, l.secondLine.width());
         painter.drawText(l.secondLine, Qt::AlignVCenter | Qt::AlignLeft, text);
     }
-    if (hasFocus())
+    if (isRinged())
         design::paintFocusRing(painter, QRectF(rect()), design, radius);
+}
+
+void TaskRowView::takeKeyboard(bool ringed)
+{
+    quietFocus_ = !ringed;
+    update();
+    setFocus(Qt::OtherFocusReason);
 }
 
 void TaskRowView::keyPressEvent(QKeyEvent* event)
@@ -849,6 +856,9 @@ void TaskRowView::keyPressEvent(QKeyEvent* event)
 
 void TaskRowView::focusInEvent(QFocusEvent* event)
 {
+    // Tabbed to, the row shows the keyboard there.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        quietFocus_ = false;
     update();
     QWidget::focusInEvent(event);
 }

@@ -156,6 +156,12 @@ public:
     void setTask(const WendrilTask& task);
     void setSelected(bool selected);
     bool isSelected() const { return inputs_.isSelected; }
+    // Gives the row the keyboard. Ringed: handed back from the panel, the
+    // ring shows where the keys are. Not ringed: the row only follows the
+    // selection, which already marks it, so that a screen reader reads it.
+    void takeKeyboard(bool ringed);
+    // The row has the keyboard and draws its ring.
+    bool isRinged() const { return hasFocus() && !quietFocus_; }
     void setKeepsAccessoryVisible(bool keep);
     // The row takes the accessory over.
     void setHoverAccessory(QWidget* accessory);
@@ -238,6 +244,7 @@ private:
     std::optional<QString> restingSymbol() const;
     void setHovered(bool hovered);
     void placeChildren();
+    bool quietFocus_ = false;
     void startDrag();
     void refreshBadge();
 

@@ -43,17 +43,6 @@ namespace {
 
 constexpr int titleGroupHeight = 32;
 
-// The height of a one-line label of `font` that, standing at the bottom of
-// the title group with its line centred in it, puts that line on the
-// title's baseline (the title's line is centred in the whole group).
-int heightOnTitleBaseline(const QFont& font)
-{
-    const QFontMetricsF title(DSFont::xlSemibold());
-    const qreal baseline = (titleGroupHeight - title.height()) / 2 + title.ascent();
-    const QFontMetricsF own(font);
-    return qRound(2 * (titleGroupHeight - baseline + own.ascent()) - own.height());
-}
-
 // "Sort one by one": the stacked squares and the words, in textSecondary.
 class SortButton : public QAbstractButton {
 public:
@@ -252,8 +241,8 @@ void ToolbarView::refresh()
             subtitle_ = new ViewSubtitle(context_, sources_.preferences, *sub, screen, titleGroup_);
             subtitle_->setAccessibleName(QString());
             // On the title's baseline, before the closing stretch.
-            subtitle_->setFixedHeight(heightOnTitleBaseline(subtitle_->font()));
             titleRow_->insertWidget(1, subtitle_, 0, Qt::AlignLeft | Qt::AlignBottom);
+            subtitle_->standOnBaselineOf(title_);
             subtitle_->setTitleHovered(titleHovered_);
             subtitle_->show();
         }

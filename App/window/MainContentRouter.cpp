@@ -66,6 +66,7 @@ void MainContentRouter::route()
     if (selection.isPage(SidebarPage::Today)) {
         auto* sources = new QObject(this);
         page_ = new daypage::DayView(dayViewSources(state_), context_, dayChrome(state_, context_, sources), this);
+        page_->setAccessibleName(SidebarPages::title(SidebarPage::Today));
         sources->setParent(page_);
         layout()->addWidget(page_);
         return;
@@ -80,6 +81,10 @@ void MainContentRouter::route()
     }
     const lists::ListPage::Sources pages = listPageSources(state_);
     page_ = lists::makeListPage(pages, inboxSortCardSources(state_), context_, selection, this);
+    // A page with no rows holds the keyboard itself: a screen reader reads
+    // its title.
+    if (page_ && selection.kind == SidebarSelection::Kind::Page)
+        page_->setAccessibleName(SidebarPages::title(selection.page));
     if (!page_)
         page_ = projects::makeProjectPage(pages, context_, selection, this);
     // Every selection has its page; an empty one keeps the column whole if a

@@ -16,6 +16,7 @@
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/ToastManager.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
@@ -31,6 +32,24 @@
 
 namespace wendril::window {
 
+namespace {
+
+// A widget shows soon when every widget between it and a shown ancestor is
+// either shown or hidden only until Qt shows it (a widget added to a shown
+// layout shows on the next turn), never hidden on purpose.
+bool showsSoon(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget->isVisible())
+            return true;
+        if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 WindowKeys::WindowKeys(AppState& state, QObject* parent) : QObject(parent), state_(state)
 {
 }
@@ -40,11 +59,99 @@ void WindowKeys::start()
     if (monitor_)
         return;
     monitor_ = design::EventMonitor::keyDown([this](QKeyEvent* event, QWidget* window) { return handleKey(event, window); });
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app)
+        watches_ << connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (!now || holdsNothing(now))
+                settleSoon();
+        });
+    watches_ << connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, this, &WindowKeys::settleSoon);
+    watches_ << connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this] { followSelection(false); });
+    watches_ << connect(&state_.selection(), &SelectionState::visibleTaskIdsChanged, this, [this] {
+        // Rows have come to a page that held the keyboard itself.
+        QWidget* page = page_ ? page_() : nullptr;
+        if (page && QApplication::focusWidget() == page) {
+            page->clearFocus();
+            settleKeyboard();
+        }
+    });
 }
 
 void WindowKeys::stop()
 {
     monitor_.reset();
+    for (const QMetaObject::Connection& watch : std::as_const(watches_))
+        disconnect(watch);
+    watches_.clear();
+}
+
+void WindowKeys::settleSoon()
+{
+    if (settling_)
+        return;
+    settling_ = true;
+    // On the next turn: the page being built shows its rows, and whatever
+    // takes the keyboard on its own (a field, a card, a bar) has taken it.
+    QTimer::singleShot(0, this, [this] {
+        settling_ = false;
+        settleKeyboard();
+    });
+}
+
+void WindowKeys::settleKeyboard()
+{
+    QWidget* window = hostWindow_;
+    QWidget* page = page_ ? page_() : nullptr;
+    if (!window || !page || page->window() != window || state_.menus().isCommandBarOpen())
+        return;
+    if (!page->isVisible()) {
+        // A page just put into the shown column shows on a later turn.
+        if (showsSoon(page))
+            settleSoon();
+        return;
+    }
+    if (QWidget* focus = window->focusWidget(); focus && focus->isVisible() && !holdsNothing(focus))
+        return;
+    const QStringList order = state_.selection().visibleTaskIds();
+    if (const std::optional<QString> selected = state_.selection().selectedTaskId(); selected && focusRow(*selected, {}, false))
+        return;
+    for (const QString& id : order)
+        if (focusRow(id, {}, false))
+            return;
+    page->setFocus(Qt::OtherFocusReason);
+}
+
+bool WindowKeys::holdsNothing(const QWidget* focus) const
+{
+    // The window itself, a container the page stands in, or an unnamed
+    // scroll area of the page (the toolkit's choice after a click on a row
+    // or a sheet closed): nothing a screen reader can name.
+    QWidget* page = page_ ? page_() : nullptr;
+    if (!focus || !page)
+        return false;
+    if (focus->isAncestorOf(page))
+        return true;
+    return qobject_cast<const QAbstractScrollArea*>(focus) && focus->accessibleName().isEmpty() && page->isAncestorOf(focus);
+}
+
+bool WindowKeys::holdsQuietly(const QWidget* focus) const
+{
+    if (!focus)
+        return false;
+    QWidget* page = page_ ? page_() : nullptr;
+    if (focus == page)
+        return true;
+    const auto* row = qobject_cast<const rows::TaskRowView*>(focus);
+    return row && !row->isRinged() && page && page->isAncestorOf(row);
+}
+
+void WindowKeys::followSelection(bool always)
+{
+    const SelectionState& selection = state_.selection();
+    const std::optional<QString> id = selection.selectedTaskId() ? selection.selectedTaskId() : selection.lastSelectedTaskId();
+    if (!id || !(always || holdsQuietly(QApplication::focusWidget())))
+        return;
+    focusRow(*id, {}, false);
 }
 
 bool WindowKeys::isTextResponder(QWidget* widget)
@@ -133,6 +240,7 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
         const auto direction = key == Qt::Key_Down ? SelectionState::NavigationDirection::Down : SelectionState::NavigationDirection::Up;
         if (modifiers == Qt::ShiftModifier) {
             state_.selection().extendSelection(direction);
+            followSelection(!qobject_cast<rows::TaskRowView*>(focus));
             return true;
         }
         if (state_.sidebar().isGoalRowKeyFocused())
@@ -143,6 +251,9 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
             state_.selection().navigateToNextTask();
         else
             state_.selection().navigateToPreviousTask();
+        // The selected row is what a screen reader reads as the arrows move
+        // it; the selection marks it, so it takes the keyboard ringless.
+        followSelection(true);
         return true;
     }
     if (modifiers == Qt::NoModifier && key == Qt::Key_Escape) {
@@ -279,7 +390,7 @@ void WindowKeys::handleEscape()
         // next once the panel's field is gone.
         QWidget* focus = QApplication::focusWidget();
         QWidget* panel = panel_ ? panel_() : nullptr;
-        const bool fromPanel = !focus || (panel && panel->isAncestorOf(focus));
+        const bool fromPanel = !focus || holdsQuietly(focus) || (panel && panel->isAncestorOf(focus));
         const QStringList order = state_.selection().visibleTaskIds();
         state_.selection().deselectTask();
         if (fromPanel)
@@ -289,25 +400,13 @@ void WindowKeys::handleEscape()
     }
 }
 
-bool WindowKeys::focusRow(const QString& id, const QStringList& order)
+bool WindowKeys::focusRow(const QString& id, const QStringList& order, bool ringed)
 {
     QWidget* page = page_ ? page_() : nullptr;
     if (!page)
         return false;
-    // Shown rows, and rows just built that show on the next turn (Qt shows
-    // a widget added to a shown layout then): those take the keyboard as
-    // they show.
-    // A row shows soon when every widget between it and a shown ancestor is
-    // either shown or hidden only until Qt shows it (never hidden on purpose).
-    const auto showsSoon = [](const QWidget* widget) {
-        for (; widget; widget = widget->parentWidget()) {
-            if (widget->isVisible())
-                return true;
-            if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
-                return false;
-        }
-        return false;
-    };
+    // Shown rows, and rows just built that show on the next turn: those
+    // take the keyboard as they show.
     QHash<QString, rows::TaskRowView*> shown;
     for (rows::TaskRowView* row : page->findChildren<rows::TaskRowView*>())
         if (showsSoon(row))
@@ -322,16 +421,20 @@ bool WindowKeys::focusRow(const QString& id, const QStringList& order)
     }
     for (const QString& candidate : candidates) {
         if (rows::TaskRowView* row = shown.value(candidate)) {
-            row->setFocus(Qt::OtherFocusReason);
+            row->takeKeyboard(ringed);
+            // A row without its ring is found again as the keyboard goes
+            // nowhere (settleKeyboard).
+            if (!ringed)
+                return true;
             // A page builds its rows afresh as the selection or the data
             // changes: the keyboard goes on to the new row of the task, as
             // long as nothing else in the window has taken it meanwhile.
             // Also while another window (Settings) has the keyboard: the
             // row then has it when the window comes back.
-            connect(row, &QObject::destroyed, this, [this, candidate, window = QPointer<QWidget>(row->window())] {
-                QTimer::singleShot(0, this, [this, candidate, window] {
+            connect(row, &QObject::destroyed, this, [this, candidate, ringed, window = QPointer<QWidget>(row->window())] {
+                QTimer::singleShot(0, this, [this, candidate, ringed, window] {
                     if (window && !window->focusWidget())
-                        focusRow(candidate, {});
+                        focusRow(candidate, {}, ringed);
                 });
             });
             return true;
@@ -343,7 +446,7 @@ bool WindowKeys::focusRow(const QString& id, const QStringList& order)
 bool WindowKeys::stepFromFocusedRow(QWidget* focus, int key)
 {
     auto* row = qobject_cast<rows::TaskRowView*>(focus);
-    if (!row)
+    if (!row || !row->isRinged())
         return false;
     SelectionState& selection = state_.selection();
     if (selection.selectedTaskId()) {

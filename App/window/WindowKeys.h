@@ -44,6 +44,14 @@ public:
         panel_ = std::move(panel);
     }
 
+    // Gives the keyboard to the shown page when nothing in the window holds
+    // it (a page changed, a card or a bar gone, the focused field deleted):
+    // to the page's current row, the selected task's or else its first,
+    // without a ring, or to the page itself when it shows no rows. A screen
+    // reader then always has a focused object to read. Runs on its own as
+    // the focus goes nowhere and as the page changes while start()ed.
+    void settleKeyboard();
+
     // One key press; true when it was acted on (and swallowed).
     bool handleKey(QKeyEvent* event, QWidget* window);
     // One step of the Escape chain.
@@ -60,7 +68,16 @@ private:
     bool pickerRequest(QChar key);
     // Gives the keyboard to the page's row of `id`, or of the nearest task
     // after it in `order`, else before it; false when none is shown.
-    bool focusRow(const QString& id, const QStringList& order);
+    bool focusRow(const QString& id, const QStringList& order, bool ringed = true);
+    // The keyboard is on the page only for a screen reader's sake: on the
+    // page itself, or on a row that follows the selection without a ring.
+    bool holdsQuietly(const QWidget* focus) const;
+    bool holdsNothing(const QWidget* focus) const;
+    // The selection moved while the page held the keyboard quietly (or by
+    // the arrows): the keyboard goes to the selected row, the moving end of
+    // an extended selection.
+    void followSelection(bool always);
+    void settleSoon();
     // Down or Up while a task row has the keyboard: the next or previous
     // row (from the selected one, else from that row) is selected and
     // takes the keyboard.
@@ -72,6 +89,8 @@ private:
     QPointer<QWidget> hostWindow_;
     std::function<QWidget*()> page_;
     std::function<QWidget*()> panel_;
+    QList<QMetaObject::Connection> watches_;
+    bool settling_ = false;
 };
 
 }  // namespace window

@@ -23,9 +23,10 @@ import warnings
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pyatspi  # noqa: E402
+from gi.repository import Atspi  # noqa: E402
 
-from driver import (Session, WAIT, children, is_showing, name_of, read_line, role_of, stays_false,  # noqa: E402
-                    text_of, wait_until)
+from driver import (KEYCODES, Session, WAIT, children, is_showing, name_of, read_line, role_of, safe,  # noqa: E402
+                    stays_false, text_of, wait_until)
 from walk import walk_faults  # noqa: E402
 from xfocus import popup_windows  # noqa: E402
 
@@ -611,6 +612,131 @@ class Acceptance(unittest.TestCase):
         s.key("Escape")
         s.key("Escape")
         wait_until(lambda: s.find(role="filler", name="When") is None, "the When picker to close")
+
+    def focused_object(self):
+        """What a screen reader reads as focused: the innermost shown node
+        of the program that holds the focused state."""
+        found = None
+        for node in self.session.find_all():
+            if safe(lambda: node.getState().contains(pyatspi.STATE_FOCUSED), False):
+                found = node
+        return found
+
+    def described_focus(self):
+        """The focused object with the names of the nodes it stands in."""
+        node = self.focused_object()
+        if node is None:
+            return "nothing"
+        path = []
+        at = node
+        while at is not None and len(path) < 8:
+            path.append("%s %r" % (safe(lambda: at.getRoleName()), name_of(at)))
+            at = safe(lambda: at.parent, None)
+        return " in ".join(path)
+
+    def wait_for_focused(self, matches, what):
+        """The focused object once `matches` accepts it; the journey fails
+        naming `what` and what was read instead."""
+        try:
+            return wait_until(lambda: (lambda node: node if node is not None and matches(node) else None)(
+                self.focused_object()), what, timeout=15)
+        except AssertionError:
+            raise AssertionError("%s: read as focused is %s" % (what, self.described_focus()))
+
+    def focused_row(self, title=None, selected=None):
+        """A task row read as focused (of that title, selected or not when
+        asked)."""
+        sidebar = {"Inbox", "Today", "Planner", "All", "Upcoming", "Someday", "Waiting", "Notes", "Logbook", "Trash"}
+
+        def matches(node):
+            name = name_of(node)
+            if role_of(node) != pyatspi.ROLE_PUSH_BUTTON or not node.getState().contains(pyatspi.STATE_SELECTABLE):
+                return False
+            if name.split(",")[0] in sidebar:
+                return False
+            if title is not None and not (name == title or name.startswith(title + ",")):
+                return False
+            if selected is not None and node.getState().contains(pyatspi.STATE_SELECTED) != selected:
+                return False
+            return True
+        return matches
+
+    def test_TheKeyboardStaysWhereAScreenReaderReads(self):
+        """After each move a screen reader has a focused object to read: a
+        page changed by the keys, the Go menu or the sidebar, the arrows'
+        selection, the sort card gone, the command bar's entry, the weekly
+        review done, and a batch calendar's day."""
+        s = self.session
+        # The weekly review is due today.
+        weekday = datetime.date.today().isoweekday() % 7 + 1
+        self.start_seeded(preferences={"settings.weeklyReviewDay": weekday})
+        s.activate()
+
+        # Ctrl+1 from Today: the Inbox's first row; Down selects it and it
+        # stays the focused object, as does the next one.
+        s.chord("Ctrl", "1")
+        s.wait_for(role="push button", name="Sort one by one")
+        self.wait_for_focused(self.focused_row(), "the Inbox's row after Ctrl+1")
+        s.key("Down")
+        first = self.wait_for_focused(self.focused_row(selected=True), "the row Down selected")
+        first_title = name_of(first).split(",")[0]
+        s.key("Down")
+        second = self.wait_for_focused(self.focused_row(selected=True), "the next row Down selected")
+        self.assertNotEqual(name_of(second).split(",")[0], first_title)
+        s.key("Escape")
+
+        # The Go menu's Trash: the page, read by its title.
+        self.choose_from_menu_bar("Go", "Trash")
+        self.wait_for_focused(lambda node: name_of(node) == "Trash" and role_of(node) != pyatspi.ROLE_PUSH_BUTTON,
+                              "the Trash page after Go, Trash")
+
+        # The sidebar's Inbox, the sort card, Escape: back on the Inbox's row.
+        s.click(wait_until(lambda: next((node for node in s.find_all(role="push button", contains="Inbox")
+                                         if name_of(node).split(",")[0] == "Inbox"), None), "the sidebar's Inbox"))
+        s.click(s.wait_for(role="push button", name="Sort one by one"))
+        wait_until(lambda: s.find(contains="Skip"), "the sort card")
+        s.key("Escape")
+        wait_until(lambda: s.find(role="push button", name="Sort one by one"), "the sort card to go")
+        self.wait_for_focused(self.focused_row(), "the Inbox's row after the sort card")
+
+        # The command bar from a task's notes: the task opened, its row read.
+        s.chord("Ctrl", "2")
+        self.wait_for_row("Morning run — 5K")
+        self.select("Morning run — 5K")
+        notes = s.wait_for(role="text", name="Notes")
+        s.click(notes)
+        self.wait_for_focus("Notes", "the task's notes")
+        s.chord("Ctrl", "k")
+        self.wait_for_focus("Search", "the command bar's search field")
+        s.type_text("dentist")
+        wait_until(lambda: s.find(contains="Schedule dentist appointment", root=None), "the task among the results")
+        s.key("Return")
+        self.wait_for_focused(self.focused_row("Schedule dentist appointment"), "the task the bar opened")
+        s.key("space")
+        stays_false(lambda: s.find(role="text", name="Search"), "the command bar reopened by a Space", seconds=1.0)
+        s.key("Escape")
+
+        # The weekly review done, then Ctrl+2: Today's row.
+        s.click(s.wait_for(role="push button", name=WEEKLY_REVIEW_DUE, timeout=40))
+        s.click(s.wait_for(role="push button", name="Done"))
+        wait_until(lambda: s.find(role="push button", name="Done") is None, "the weekly review to close")
+        s.chord("Ctrl", "2")
+        self.wait_for_focused(self.focused_row(), "Today's row after the review and Ctrl+2")
+
+        # Two rows, the batch panel's Schedule: its calendar's day is read.
+        self.select("Morning run — 5K")
+        row = self.wait_for_row("Review client proposal")
+        x, y = s.center(row)
+        Atspi.generate_keyboard_event(KEYCODES["Ctrl"], None, Atspi.KeySynthType.PRESS)
+        s.click_at(x, y)
+        Atspi.generate_keyboard_event(KEYCODES["Ctrl"], None, Atspi.KeySynthType.RELEASE)
+        s.click(wait_until(lambda: next((node for node in s.find_all(role="push button", contains="Schedule")
+                                         if name_of(node).startswith("Schedule") and "," not in name_of(node)), None),
+                           "the batch panel's Schedule button"))
+        today = datetime.date.today()
+        day = "%s %d %s %d" % (today.strftime("%A"), today.day, today.strftime("%B"), today.year)
+        self.wait_for_focused(lambda node: name_of(node) == day, "today in the batch calendar")
+        s.key("Escape")
 
     def test_RepeatWithTheMouse(self):
         s = self.session

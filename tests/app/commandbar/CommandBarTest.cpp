@@ -1,9 +1,15 @@
 #include "commandbar/CommandBarItems.h"
 #include "commandbar/CommandBarRow.h"
 #include "commandbar/CommandBarView.h"
+#include "detail/DetailPanelView.h"
+#include "editor/NotesNSTextView.h"
+#include "rows/TaskRowView.h"
+#include "window/MainContentRouter.h"
+#include "window/PanelCard.h"
 
 #include "app/commandbar/CommandFixture.h"
 #include "app/design/DrawnTexts.h"
+#include "support/AccessibleTree.h"
 #include "support/DelayBounds.h"
 #include "database/DatabaseManager.h"
 #include "design/Controls.h"
@@ -527,6 +533,60 @@ TEST(CommandBarItems, LabelsAndSymbolsByKind)
     for (SidebarPage page : SidebarPages::allCases())
         EXPECT_TRUE(design::Symbols::exists(commandbar::placeSymbol(page))) << SidebarPages::rawValue(page).toStdString();
     EXPECT_TRUE(design::Symbols::exists(*commandbar::leadingSymbol(CommandBarItem::ofKind(Kind::NewConversation))));
+}
+
+}  // namespace
+}  // namespace wendril::test
+
+namespace wendril::test {
+namespace {
+
+// The keyboard after the bar has acted, as a screen reader reads it: on the
+// task it opened (its row), or on the page another entry showed; never on the
+// sidebar's Search button the closing bar would hand it to.
+TEST_F(CommandBar, AnEntryChosenLeavesTheKeyboardOnWhatItShows)
+{
+    const auto readAsFocused = []() -> QAccessibleInterface* {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focusedObject(focus) : nullptr;
+    };
+    const auto described = [&] {
+        QAccessibleInterface* node = readAsFocused();
+        return node ? node->text(QAccessible::Name).toStdString() : std::string("nothing");
+    };
+    // The keyboard in another task's notes.
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state->selection().selectTask(QStringLiteral("z-done"));
+    wendril::detail::DetailPanelView* panel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        panel = qobject_cast<wendril::detail::DetailPanelView*>(view->panelCard()->contentView());
+        return panel && panel->notesEditor() && panel->notesEditor()->isVisible();
+    }, 5000));
+    QTest::mouseClick(panel->notesEditor()->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->notesEditor()->hasFocus(); }, 1000));
+
+    openBar();
+    type("Zebra report draft");
+    press(Qt::Key_Return);
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("z-open"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QAccessibleInterface* node = readAsFocused();
+        auto* row = node ? qobject_cast<rows::TaskRowView*>(node->object()) : nullptr;
+        return row && row->task().id == "z-open" && node->state().focused;
+    }, 5000)) << "on the task's row, not " << described();
+    // A Space there does not open the bar again.
+    press(Qt::Key_Space);
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+
+    openBar();
+    type("Trash");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Trash));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QAccessibleInterface* node = readAsFocused();
+        return node && node->object() == view->router()->page();
+    }, 5000)) << "on the Trash page, not " << described();
 }
 
 }  // namespace

@@ -2079,6 +2079,42 @@ TEST_F(DayPagePlan, TheSheetsReceiptCountsOnlyTheTasksTheWriteChanged)
     }
 }
 
+// The batch picker's calendar, opened with S for two selected rows, takes
+// the keyboard: a screen reader reads its focused day, and Right moves it.
+TEST_F(DayPagePlan, TheBatchPickersCalendarTakesTheKeyboardForItsArrows)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        for (const char* id : {"p1", "p2"}) {
+            WendrilTask t = task(QString::fromLatin1(id));
+            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
+            wendril::Records::save(db, t);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 2; }));
+    state->sidebar().setPastItsDayPresented(true);
+    PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    settle();
+    const QStringList order = state->pastItsDay().orderedIds();
+    sheet.tap(order[0], {});
+    sheet.tap(order[1], Qt::ShiftModifier);
+    QTest::keyClick(&sheet, Qt::Key_S);
+    ASSERT_TRUE(sheet.batchPicker());
+    const auto readDay = [] {
+        QWidget* focus = QApplication::focusWidget();
+        QAccessibleInterface* node = focus ? focusedObject(focus) : nullptr;
+        return node && node->state().focused && node->role() == QAccessible::Button ? node->text(QAccessible::Name)
+                                                                                    : QString();
+    };
+    EXPECT_TRUE(processEventsUntil([&] { return readDay() == "Tuesday 10 March 2026"; }))
+        << "read: " << readDay().toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_TRUE(processEventsUntil([&] { return readDay() == "Wednesday 11 March 2026"; })) << readDay().toStdString();
+    state->sidebar().setPastItsDayPresented(false);
+}
+
 TEST_F(DayPagePlan, SOpensOneRowsPickerOrTheBatchPickerAndAnOpenPickerPassesKeysOn)
 {
     state->db().dbWriter().write([&](Database& db) {

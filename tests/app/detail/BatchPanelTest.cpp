@@ -6,6 +6,7 @@
 #include "models/Project.h"
 #include "models/WendrilTask.h"
 #include "pickers/SharedCalendarView.h"
+#include "support/AccessibleTree.h"
 #include "state/MenuCommands.h"
 #include "state/SelectionState.h"
 #include "stores/SidebarViewModel.h"
@@ -185,6 +186,37 @@ TEST_F(BatchPanelTest, ThePickersStayWholeOnTheScreenAtItsFoot)
             EXPECT_EQ(calendar->size(), calendar->sizeHint()) << "the calendar's own size";
         }
         popover->hide();
+        ASSERT_TRUE(processEventsUntil([&] { return !batch->popover(); }));
+    }
+}
+
+// The day pickers' calendars are worked with the arrows: opened, the grid
+// takes the keyboard, so that a screen reader reads the focused day, and
+// each arrow moves what it reads.
+TEST_F(BatchPanelTest, TheDayPickersCalendarTakesTheKeyboardForItsArrows)
+{
+    insert(task("a"), task("b"));
+    showBatch({"a", "b"});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto readDay = [] {
+        QWidget* focus = QApplication::focusWidget();
+        QAccessibleInterface* node = focus ? focusedObject(focus) : nullptr;
+        return node && node->state().focused && node->role() == QAccessible::Button ? node->text(QAccessible::Name)
+                                                                                    : QString();
+    };
+    for (const char* title : {"Schedule...", "Deadline..."}) {
+        SCOPED_TRACE(title);
+        QAbstractButton* button = batch->button(QString::fromLatin1(title));
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        ASSERT_TRUE(processEventsUntil([&] { return batch->popover() && batch->popover()->isVisible(); }));
+        const QString today = QLocale(QLocale::English).toString(QDate(2026, 3, 10), "dddd d MMMM yyyy");
+        EXPECT_TRUE(processEventsUntil([&] { return readDay() == today; }))
+            << "read: " << readDay().toStdString() << " on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        EXPECT_TRUE(processEventsUntil([&] { return readDay() == "Wednesday 11 March 2026"; })) << readDay().toStdString();
+        batch->popover()->hide();
         ASSERT_TRUE(processEventsUntil([&] { return !batch->popover(); }));
     }
 }

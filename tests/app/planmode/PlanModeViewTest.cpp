@@ -14,6 +14,8 @@
 #include "design/EmptyStateViews.h"
 #include "design/SectionHeaderView.h"
 #include "design/ViewSubtitle.h"
+#include "daypage/DayToolbarView.h"
+#include "design/Controls.h"
 #include "lists/LazyTaskList.h"
 #include "models/Folder.h"
 #include "models/Project.h"
@@ -672,6 +674,51 @@ TEST_F(PlannerPage, MovingTheShownDayRestartsTheObservationOnce)
 
     page->hide();
     EXPECT_FALSE(view.model().isObserving());
+}
+
+// The title group stands on the last text baseline: the foot of the date
+// title's last line and of the subtitle's "D" ("Drag tasks into today's
+// plan.") end on the same row, also when the title wraps onto two lines.
+TEST_F(PlannerPage, TheDayTitleAndTheSubtitleShareTheLastBaseline)
+{
+    preferences.remove(design::ViewSubtitle::key);
+    PlanModeView& view = show();
+    daypage::DayToolbarView* toolbar = view.toolbar();
+    ASSERT_TRUE(toolbar->subtitle());
+    ASSERT_EQ(toolbar->subtitle()->opacity(), 1.0);
+    auto* title = toolbar->findChild<design::ElidedLabel*>(QStringLiteral("title"));
+    ASSERT_TRUE(title);
+    for (const int width : {1200, 330}) {
+        SCOPED_TRACE(width);
+        page->resize(width, page->height());
+        settle();
+        // The lowest row with ink under the label's first letter, each label
+        // drawn on its own (the bar paints its ground behind them).
+        const auto foot = [&](QWidget* label, const QString& letter) {
+            QImage drawn(label->size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            label->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+            const int stem = int(QFontMetricsF(label->font()).horizontalAdvance(letter) / 2);
+            int lowest = -1;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x <= stem; ++x)
+                    if (drawn.pixelColor(x, y).alpha() > 128)
+                        lowest = y;
+            return lowest < 0 ? -1 : label->mapTo(toolbar, QPoint(0, lowest)).y();
+        };
+        const int titleFoot = foot(title, title->shownLines().constLast().left(1));
+        const int subtitleFoot = foot(toolbar->subtitle(), QStringLiteral("D"));
+        ASSERT_GE(titleFoot, 0);
+        ASSERT_GE(subtitleFoot, 0);
+        // Where each draws its line, whatever the font's descent.
+        const QFontMetricsF own(toolbar->subtitle()->font());
+        const double titleBaseline = title->mapTo(toolbar, QPoint()).y() + title->lastBaseline();
+        const double subtitleBaseline = toolbar->subtitle()->mapTo(toolbar, QPoint()).y()
+            + (toolbar->subtitle()->height() - own.height()) / 2 + own.ascent();
+        EXPECT_NEAR(subtitleBaseline, titleBaseline, 1);
+        EXPECT_NEAR(subtitleFoot, titleFoot, 1) << "the title ends on row " << titleFoot << ", the subtitle on "
+                                                << subtitleFoot << " (" << title->shownLines().size() << " lines)";
+    }
 }
 
 // The subtitle belongs to the Planner screen, not to its day: on a first

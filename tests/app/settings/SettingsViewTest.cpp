@@ -399,6 +399,49 @@ TEST_F(SettingsViewTest, TheWeeklyReviewDayListDropsDownInTheDesignsMenuLook)
     weekly->hidePopup();
 }
 
+// The lists mark the value set with a check in their leading column, as the
+// menus mark theirs; the row the arrows or the pointer highlight wears the
+// accent, without a check, so the two stay apart.
+TEST_F(SettingsViewTest, TheDropDownListsMarkTheCurrentValueWithACheck)
+{
+    open();
+    for (QComboBox* menu : {view->generalSection()->dayRows()->wrapUpMenu(), view->generalSection()->dayRows()->weeklyReviewMenu()}) {
+        SCOPED_TRACE(menu->accessibleName().toStdString());
+        const int current = menu->currentIndex();
+        QTest::mouseClick(menu, Qt::LeftButton);
+        QAbstractItemView* list = menu->view();
+        ASSERT_TRUE(processEventsUntil([&] { return list->isVisible(); }));
+        const int other = current == 0 ? 1 : current - 1;
+        QTest::keyClick(list, current == 0 ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(list->currentIndex().row(), other) << "the highlight moved off the value set";
+        design::test::spin(5);
+        const QImage drawn = list->viewport()->grab().toImage();
+        // Ink in the leading column that is neither the row's ground nor
+        // (roughly) its colour: the check.
+        const auto marked = [&](int row) {
+            const QRect rect = list->visualRect(menu->model()->index(row, 0));
+            const QColor ground = drawn.pixelColor(rect.right() - 6, rect.center().y());
+            int ink = 0;
+            for (int y = rect.center().y() - 6; y <= rect.center().y() + 6; ++y)
+                for (int x = rect.left() + 4; x < rect.left() + design::DropDown::checkColumn - 2; ++x) {
+                    const QColor at = drawn.pixelColor(x, y);
+                    if (std::abs(at.lightness() - ground.lightness()) > 60)
+                        ++ink;
+                }
+            return ink >= 6;
+        };
+        EXPECT_TRUE(marked(current)) << "the value set has its check";
+        EXPECT_FALSE(marked(other)) << "the highlighted row has none";
+        for (int row = 0; row < menu->count(); ++row) {
+            if (row == current || row == other)
+                continue;
+            EXPECT_FALSE(marked(row)) << "row " << row;
+        }
+        menu->hidePopup();
+        ASSERT_TRUE(processEventsUntil([&] { return !list->isVisible(); }));
+    }
+}
+
 // Opens the drop-down list by a click, as a person does, walks its rows with
 // the arrow keys to the one that reads `text` and takes it with Return (the
 // list ignores a release that comes as fast as a test's after it opens).

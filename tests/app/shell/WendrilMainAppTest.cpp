@@ -765,7 +765,9 @@ TEST_F(WendrilMainAppTest, AMenuClosedWithEscapeGivesTheFocusBackToWhereItWas)
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
     QTest::keyClick(menu, Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !menu->isVisible() && QApplication::focusWidget() != bar; }));
-    EXPECT_FALSE(focusedRow()) << "the keyboard went back to a row of an earlier menu";
+    // The window's own rule may then give the page's current row the
+    // keyboard, without a ring; the menu's return never does.
+    EXPECT_FALSE(focusedRow() && focusedRow()->isRinged()) << "the keyboard went back to a row of an earlier menu";
 }
 
 TEST_F(WendrilMainAppTest, ClosingTheMainWindowQuits)
@@ -818,7 +820,12 @@ TEST_F(WendrilMainAppTest, ClosingAPanelOrAWindowGivesTheKeyboardBackToWhereItWa
         auto* row = qobject_cast<rows::TaskRowView*>(focus);
         return row && row->task().id == task;
     };
-    const auto onThePage = [&](QWidget* focus) { return focus && focus == view->router()->page(); };
+    // The page, or its current row without a ring: what the page holds
+    // the keyboard with.
+    const auto onThePage = [&](QWidget* focus) {
+        auto* row = qobject_cast<rows::TaskRowView*>(focus);
+        return focus && (focus == view->router()->page() || (row && !row->isRinged() && view->router()->page()->isAncestorOf(row)));
+    };
     // The keyboard on the task's row, once the page's first rebuilds are over.
     const auto focusTheRow = [&] {
         for (int attempt = 0; attempt < 10; ++attempt) {

@@ -243,6 +243,36 @@ TEST_F(SuggestionRows, ALeftoverAnswersThroughItsCarrySuggestion)
     EXPECT_FALSE(row(dueRow()).menuEdits().changesMenu);
 }
 
+// The chase picker shows the standard arrow over all of it: its quick rows,
+// its calendar's days, its buttons.
+TEST_F(SuggestionRows, TheChasePickerShowsTheArrowOverAllOfIt)
+{
+    SuggestionRow& r = row(followUpRow());
+    hover(&r);
+    r.actionChip("Chase again" + QString(QChar(0x2026)))->click();
+    ASSERT_TRUE(r.chasePopover());
+    auto* picker = r.chasePopover()->findChild<FollowUpChasePicker*>();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(processEventsUntil([&] { return picker->isVisible() && picker->findChild<pickers::SharedCalendarView*>(); }));
+    design::test::spin(10);
+    // The pointer goes back where it was: a later test's picker must not
+    // open under it.
+    const QPoint before = QCursor::pos();
+    QStringList pointing;
+    for (int y = 2; y < picker->rect().height(); y += 6)
+        for (int x = 2; x < picker->rect().width(); x += 12) {
+            const QPoint at(x, y);
+            QTest::mouseMove(picker, at);
+            QWidget* under = picker->childAt(at);
+            const QCursor shown = (under ? under : picker)->cursor();
+            if (shown.shape() != Qt::ArrowCursor)
+                pointing << QStringLiteral("%1 at %2,%3").arg((under ? under : picker)->metaObject()->className()).arg(x).arg(y);
+        }
+    EXPECT_EQ(pointing.mid(0, 4), QStringList{}) << pointing.size() << " points without the arrow";
+    r.chasePopover()->hide();
+    QCursor::setPos(before);
+}
+
 TEST_F(SuggestionRows, FollowUpsAreAnsweredAndChasedOnAPickedDay)
 {
     // Opened in the dark (the classic theme's inks are white and black).

@@ -8,6 +8,7 @@
 #include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
+#include "support/AccessibleTree.h"
 #include "support/DelayBounds.h"
 #include "chrome/Banners.h"
 #include "design/Motion.h"
@@ -29,6 +30,7 @@
 #include "daypage/DayHeaderView.h"
 #include "daypage/DayPromptLine.h"
 #include "sidebar/PemmoSparkleButton.h"
+#include "suggestions/InboxSortCard.h"
 #include "sidebar/SidebarRows.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/ToolbarView.h"
@@ -927,6 +929,132 @@ TEST_F(MainWindow, EscapeStepsBackFromATasksThreadToThePlanningThread)
     // On the planning thread there is nothing to step back to: the panel shuts.
     escape();
     EXPECT_FALSE(state->sidebar().isPemmoOpen());
+}
+
+// What a screen reader reads as focused, as it follows the keyboard: after a
+// page change by the sidebar the page's current row (or the page itself when
+// it shows none), and as the arrows move the selection the selected row,
+// which draws no ring (the selection marks it).
+TEST_F(MainWindow, ThePageShownAndTheArrowsLeaveTheKeyboardWhereAScreenReaderReadsIt)
+{
+    auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    sidebar::SidebarView* sidebar = view->sidebarView();
+    ASSERT_TRUE(sidebar);
+    const auto rowOf = [&](const QString& id) -> rows::TaskRowView* {
+        for (rows::TaskRowView* row : view->router()->page()->findChildren<rows::TaskRowView*>())
+            if (row->isVisible() && row->task().id == id)
+                return row;
+        return nullptr;
+    };
+    const auto readAsFocused = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focusedObject(focus) : nullptr;
+    };
+    const auto described = [](QAccessibleInterface* node) {
+        return node ? node->text(QAccessible::Name).toStdString() : std::string("nothing");
+    };
+    // The row of `id` is the focused object, announced as focused.
+    const auto readsRow = [&](const QString& id) {
+        QAccessibleInterface* node = readAsFocused();
+        rows::TaskRowView* row = rowOf(id);
+        return node && row && node->object() == row && node->role() == QAccessible::Button && node->state().focused;
+    };
+    const QColor ring = design.context.color(design.context.palette().accentPrimary);
+    const auto ringed = [&](rows::TaskRowView* row) {
+        const QImage image = row->grab().toImage();
+        const QColor edge = image.pixelColor(1, image.height() / 2);
+        return std::abs(edge.red() - ring.red()) + std::abs(edge.green() - ring.green()) + std::abs(edge.blue() - ring.blue()) < 24;
+    };
+    const auto clickPage = [&](SidebarPage page) {
+        QWidget* item = sidebar->pageRow(page);
+        QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+        ASSERT_TRUE(state->sidebar().sidebarSelection().isPage(page));
+    };
+
+    clickPage(SidebarPage::Inbox);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QStringList shown = state->selection().visibleTaskIds();
+        return shown.size() >= 2 && rowOf(shown[0]);
+    }, 10000));
+    const QString first = state->selection().visibleTaskIds()[0];
+    const QString second = state->selection().visibleTaskIds()[1];
+    ASSERT_TRUE(processEventsUntil([&] { return readsRow(first); }, 10000))
+        << "the Inbox's first row, not " << described(readAsFocused());
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(state->selection().selectedTaskId(), first);
+    ASSERT_TRUE(processEventsUntil([&] { return readsRow(first); }, 10000))
+        << "the selected row, not " << described(readAsFocused());
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(state->selection().selectedTaskId(), second);
+    ASSERT_TRUE(processEventsUntil([&] { return readsRow(second); }, 10000))
+        << "the row the arrow selected, not " << described(readAsFocused());
+    EXPECT_FALSE(ringed(rowOf(second))) << "the selection marks the row, no ring";
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    ASSERT_TRUE(processEventsUntil([&] { return readsRow(first); }, 10000))
+        << "Up: the row above, not " << described(readAsFocused());
+
+    // A page with no rows holds the keyboard itself, read by its title.
+    clickPage(SidebarPage::Trash);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QAccessibleInterface* node = readAsFocused();
+        return node && node->object() == view->router()->page() && node->text(QAccessible::Name) == "Trash";
+    }, 10000)) << "the Trash page, not " << described(readAsFocused());
+
+    // The day page's rows, the same.
+    clickPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QStringList shown = state->selection().visibleTaskIds();
+        return shown.size() >= 2 && rowOf(shown[0]) && rowOf(shown[1]);
+    }, 10000));
+    state->selection().deselectTask();
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    const QString selected = state->selection().visibleTaskIds()[1];
+    EXPECT_EQ(state->selection().selectedTaskId(), selected);
+    ASSERT_TRUE(processEventsUntil([&] { return readsRow(selected); }, 10000))
+        << "the day's selected row, not " << described(readAsFocused());
+    EXPECT_FALSE(ringed(rowOf(selected)));
+}
+
+// The Inbox's sort card holds the keyboard while it shows; left with Escape,
+// it hands it to the Inbox's list, on its current row.
+TEST_F(MainWindow, TheSortCardLeftWithEscapeHandsTheKeyboardToTheInboxsRow)
+{
+    auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QWidget* item = view->sidebarView()->pageRow(SidebarPage::Inbox);
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    QAbstractButton* sort = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (QAbstractButton* button : view->toolbar()->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->text() == "Sort one by one")
+                sort = button;
+        return sort != nullptr;
+    }, 10000));
+    QTest::mouseClick(sort, Qt::LeftButton, {}, sort->rect().center());
+    suggestions::InboxSortCard* card = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        card = view->findChild<suggestions::InboxSortCard*>();
+        return card && card->isVisible() && card->hasFocus();
+    }, 10000)) << "the card takes the keyboard";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(state->menus().inboxSort()) << "Escape ends the pass";
+    const auto readsARow = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        QAccessibleInterface* node = focus ? focusedObject(focus) : nullptr;
+        auto* row = node ? qobject_cast<rows::TaskRowView*>(node->object()) : nullptr;
+        return row && view->router()->page()->isAncestorOf(row) && row->isVisible() && node->state().focused
+            && state->selection().visibleTaskIds().value(0) == row->task().id;
+    };
+    // QTest's wait also deletes what was left to the loop, as the card is.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QPointer<suggestions::InboxSortCard> gone = view->findChild<suggestions::InboxSortCard*>();
+        return (!gone || !gone->isVisible()) && readsARow();
+    }, 10000)) << "the keyboard is on "
+               << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
 class WindowKeysTest : public MainWindow {

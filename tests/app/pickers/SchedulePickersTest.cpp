@@ -233,6 +233,62 @@ TEST_F(SchedulePickersTest, TypedDaysOfferRowsAndReturnTakesTheFirst)
     EXPECT_EQ(dismissals, 1);
 }
 
+// A bare number is a count of days from 1 to 99, and up to 31 also a day of
+// the month, in both pickers: each limit and one past it, read from the rows
+// as they are drawn. A number that gives no row leaves the quick options.
+TEST_F(SchedulePickersTest, ABareNumberCountsDaysFromOneToNinetyNineAndNamesADayOfTheMonthUpToThirtyOne)
+{
+    insertTasks({"t1"});
+    // A row's two texts, as drawn: its label and its relative text.
+    const auto drawn = [](const std::vector<HoverablePickerRow*>& rows) {
+        QStringList shown;
+        for (HoverablePickerRow* row : rows) {
+            if (!row->isVisible())
+                continue;
+            QStringList texts = design::test::paintedTexts(row);
+            texts.sort();
+            shown << texts.join(QLatin1String(" + "));
+        }
+        return shown;
+    };
+    const auto rows = [](std::initializer_list<std::pair<const char*, const char*>> pairs) {
+        QStringList shown;
+        for (const auto& [label, relative] : pairs) {
+            QStringList texts{QString::fromUtf8(label), QString::fromUtf8(relative)};
+            texts.sort();
+            shown << texts.join(QLatin1String(" + "));
+        }
+        return shown;
+    };
+    struct Case {
+        const char* typed;
+        QStringList when;
+        QStringList deadline;
+    };
+    // From Tuesday 10 March 2026.
+    const Case cases[] = {
+        {"0", {}, {}},
+        {"1", rows({{"In 1 day", "Tomorrow"}, {"Wednesday, Apr 1", "1 Apr"}}),
+            rows({{"In 1 day", "11 Mar"}, {"1 Apr", "1 Apr"}})},
+        {"31", rows({{"In 31 days", "10 Apr"}, {"Tuesday, Mar 31", "31 Mar"}}),
+            rows({{"In 31 days", "10 Apr"}, {"31 Mar", "31 Mar"}})},
+        {"32", rows({{"In 32 days", "11 Apr"}}), rows({{"In 32 days", "11 Apr"}})},
+        {"99", rows({{"In 99 days", "17 Jun"}}), rows({{"In 99 days", "17 Jun"}})},
+        {"100", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto when = whenPicker("t1");
+        QTest::keyClicks(when->searchField(), c.typed);
+        EXPECT_EQ(drawn(when->suggestionRows()), c.when);
+        EXPECT_EQ(when->row(QuickOptionRow::Today)->isVisible(), c.when.isEmpty());
+        auto deadline = deadlinePicker("t1");
+        QTest::keyClicks(deadline->searchField(), c.typed);
+        EXPECT_EQ(drawn(deadline->suggestionRows()), c.deadline);
+        EXPECT_EQ(deadline->row(DeadlinePickerFocus::Today)->isVisible(), c.deadline.isEmpty());
+    }
+}
+
 // "31/02" reads as no day: Return takes nothing (not the highlighted row
 // the user never chose) and the text stays to be put right; once the arrow
 // keys move the highlight, Return takes it.

@@ -5,6 +5,7 @@
 #include "window/WindowKeys.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/PointerCursor.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
@@ -154,6 +155,43 @@ TEST_F(MainWindow, PanelWidthFollowsTheRoomBesideTheSidebar)
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(6 - 100, 50));
     EXPECT_NEAR(preferences.value(PanelLayout::ratioKey).toDouble(), 620.0 / 1040, 0.01);
     EXPECT_NEAR(view->panelCard()->width(), 620, 1);
+}
+
+// Over the divider's strip, and only there, the pointer shows the left-right
+// resize cursor: read at the strip's edges and one point past each, as the
+// panel opens, after a drag and after the window is made wider.
+TEST_F(MainWindow, ThePanelDividerShowsTheResizeCursorOverItsStripAlone)
+{
+    insertTasks({"t-1"});
+    auto view = makeView(1280);
+    state->selection().selectTask(QStringLiteral("t-1"));
+    ASSERT_TRUE(view->isPanelShown());
+    window::ResizeCursorArea* handle = view->panelCard()->handle();
+    ASSERT_TRUE(handle);
+    const auto expectTheCursorOnTheStrip = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QApplication::processEvents();
+        const QRect strip(handle->mapTo(view.get(), QPoint(0, 0)), handle->size());
+        EXPECT_EQ(strip.width(), 12);
+        // 12 in from the drawn card's top and bottom, the card 12 inside its own.
+        const QRect card(view->panelCard()->mapTo(view.get(), QPoint(0, 0)), view->panelCard()->size());
+        EXPECT_EQ(strip.top(), card.top() + 12 + 12);
+        EXPECT_EQ(strip.bottom(), card.bottom() - 12 - 12);
+        for (const QPoint inside : {strip.topLeft(), strip.topRight(), strip.bottomLeft(), strip.bottomRight(), strip.center()})
+            EXPECT_EQ(design::test::cursorShownAt(view.get(), inside), Qt::SizeHorCursor) << inside.x() << "," << inside.y();
+        for (const QPoint outside : {strip.topLeft() - QPoint(1, 0), strip.topRight() + QPoint(1, 0),
+                 strip.topLeft() - QPoint(0, 1), strip.bottomLeft() + QPoint(0, 1)})
+            EXPECT_NE(design::test::cursorShownAt(view.get(), outside), Qt::SizeHorCursor) << outside.x() << "," << outside.y();
+    };
+    expectTheCursorOnTheStrip("opened");
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(6, 50));
+    QTest::mouseMove(handle, QPoint(6 - 100, 50));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(6 - 100, 50));
+    ASSERT_NEAR(view->panelCard()->width(), 620, 1);
+    expectTheCursorOnTheStrip("dragged wider");
+    view->resize(1500, 900);
+    ASSERT_TRUE(processEventsUntil([&] { return view->size() == QSize(1500, 900); }));
+    expectTheCursorOnTheStrip("the window made wider");
 }
 
 // The window's least size, 960 by 500, and the panel's and the page's

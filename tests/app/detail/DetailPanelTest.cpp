@@ -506,6 +506,46 @@ TEST_F(DetailPanelTest, AFailedSaveKeepsTheTextAndTriesAgain)
     EXPECT_FALSE(panel->titleBuffer().hasUnsavedEdit());
 }
 
+// The notes as the title: a save that fails after the pause keeps what was
+// typed in the field, a row arriving from elsewhere does not undo it, and a
+// panel left while the save still fails hands it to the task's next panel.
+TEST_F(DetailPanelTest, AFailedNotesSaveKeepsTheTypedNotesAndTriesAgain)
+{
+    insert(task("t", "Renew passport"), task("other", "Other"));
+    show("t");
+    breakTitleWrites();
+    QTest::mouseClick(panel->notesEditor()->viewport(), Qt::LeftButton, {}, QPoint(200, 8));
+    ASSERT_EQ(panel->focusedField(), DetailPanelView::Field::Description);
+    QTest::keyClicks(panel->notesEditor(), "Photos from the booth");
+    ASSERT_TRUE(processEventsUntil([&] { return !toasts().isEmpty(); }, 10000));
+    EXPECT_EQ(toasts().front(), WriteError::failedReason);
+    EXPECT_EQ(storedNotes("t"), "");
+    EXPECT_EQ(panel->notesEditor()->toPlainText(), "Photos from the booth");
+    EXPECT_TRUE(panel->notesBuffer().hasUnsavedEdit());
+
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("UPDATE task SET priority = 3 WHERE id = 't'")); });
+    ASSERT_TRUE(processEventsUntil([&] { return panel->task() && panel->task()->priority == 3; }));
+    EXPECT_EQ(panel->notesEditor()->toPlainText(), "Photos from the booth");
+
+    // Another task chosen while the save still fails: the task's next panel
+    // starts from the typed notes, and saves them once it can.
+    QTest::keyClicks(panel->notesEditor(), ",");
+    state->selection().selectTask("other");
+    EXPECT_EQ(storedNotes("t"), "");
+    window.reset();
+    panel = nullptr;
+    mendTitleWrites();
+    show("t");
+    EXPECT_EQ(panel->notesEditor()->toPlainText(), "Photos from the booth,");
+    EXPECT_TRUE(panel->notesBuffer().hasUnsavedEdit());
+    QTest::mouseClick(panel->notesEditor()->viewport(), Qt::LeftButton, {}, QPoint(200, 8));
+    panel->notesEditor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(panel->notesEditor(), " 2");
+    ASSERT_TRUE(processEventsUntil([&] { return storedNotes("t") == "Photos from the booth, 2"; }, 10000))
+        << storedNotes("t").toStdString();
+    EXPECT_FALSE(panel->notesBuffer().hasUnsavedEdit());
+}
+
 TEST_F(DetailPanelTest, AFailedFlushCarriesTheTextToTheTasksNextPanel)
 {
     insert(task("a", "Renew passport"), task("b", "Other"));

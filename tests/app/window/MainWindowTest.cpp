@@ -51,6 +51,7 @@
 #include "state/SidebarState.h"
 #include "state/SessionStatus.h"
 #include "stores/GoalReviewStore.h"
+#include "planning/PastItsDayNotice.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/SidebarViewModel.h"
 #include "stores/TodayViewModel.h"
@@ -694,6 +695,36 @@ TEST_F(MainWindow, BannersGiveWayInOrder)
     EXPECT_FALSE(view->isPastItsDayBannerVisible());
     EXPECT_FALSE(view->pastItsDayBanner()->isVisibleTo(view.get()));
     EXPECT_EQ(view->whatsNewBanner()->isVisibleTo(view.get()), state->whatsNew().hasUnseen());
+}
+
+// The past-its-day banner of an earlier user, closed with its cross: the
+// notice is stored as done, the banner goes, and the next start shows it no
+// more.
+TEST_F(MainWindow, ThePastItsDayBannersCrossStoresTheNoticeAsDone)
+{
+    WendrilTask late = task("late", "Return the library books");
+    late.plannedAt = utc(2026, 3, 9, 12, 0, 0);
+    insert(late);
+    // Started again over the same file: an install that already had data.
+    preferences.remove(PastItsDayNotice::doneDefaultsKey);
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(state->pastItsDay().isNoticePending());
+    auto view = makeView();
+    design::PastItsDayBanner* banner = view->pastItsDayBanner();
+    ASSERT_TRUE(processEventsUntil([&] { return banner->isVisibleTo(view.get()) && banner->reveal() == 1.0; }));
+    QTest::mouseClick(banner->dismissButton(), Qt::LeftButton);
+    EXPECT_TRUE(PastItsDayNotice::isDone(preferences));
+    EXPECT_FALSE(state->pastItsDay().isNoticePending());
+    EXPECT_TRUE(processEventsUntil([&] { return !banner->isVisibleTo(view.get()); }));
+
+    view.reset();
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->pastItsDay().isNoticePending());
+    auto again = makeView();
+    design::test::spin(20);
+    EXPECT_FALSE(again->pastItsDayBanner()->isVisibleTo(again.get()));
 }
 
 TEST_F(MainWindow, AToastIsReadOutThroughTheWindow)

@@ -245,31 +245,58 @@ protected:
 
 // A keychain that answers before the window shows: the session is opened
 // and its window built while still hidden, and the window's first show
-// shows it whole, each of its pages a click away, the keyboard in it.
+// shows it whole, with the page and the sidebar the user left, each page a
+// click away, the keyboard in it.
 TEST_F(WendrilMainAppTest, AWindowThatAlreadyHoldsItsSessionShowsWholeTheFirstTime)
 {
+    struct Case {
+        const char* name;
+        const char* selection;  // stored; empty: none
+        bool sidebarVisible;
+    };
+    const Case cases[] = {
+        {"as a first launch leaves it", "", true},
+        {"the Planner", "planner", true},
+        {"the Inbox without the sidebar", "inbox", false},
+    };
     seedMode = true;
     KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
-    makeApp(databasePath(), /*showNow=*/false);
-    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
-    auto* view = qobject_cast<MainView*>(currentPage());
-    ASSERT_TRUE(view) << "the session's window is built before it shows";
-    ASSERT_FALSE(app->mainWindow().isVisible());
-    app->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
-    EXPECT_EQ(currentPage(), view);
-    EXPECT_TRUE(view->isVisible());
-    ASSERT_TRUE(view->router() && view->router()->page());
-    EXPECT_TRUE(view->router()->page()->isVisible());
-    EXPECT_TRUE(view->sidebarView() && view->sidebarView()->isVisible());
-    EXPECT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &app->mainWindow(); }));
-    // Every page shows in the window shown that way.
-    AppState& state = *app->appState();
-    for (const SidebarPage page : {SidebarPage::Inbox, SidebarPage::Planner, SidebarPage::All, SidebarPage::Upcoming,
-             SidebarPage::Logbook, SidebarPage::Today}) {
-        state.sidebar().selectSidebarItem(SidebarSelection(page));
-        EXPECT_TRUE(processEventsUntil([&] { return view->router()->page() && view->router()->page()->isVisible(); }))
-            << int(page);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        if (*c.selection)
+            preferences.setValue(QStringLiteral("sidebar.selection"), QString::fromUtf8(c.selection));
+        else
+            preferences.remove(QStringLiteral("sidebar.selection"));
+        preferences.setValue(QStringLiteral("sidebar.visible"), c.sidebarVisible);
+        makeApp(databasePath(), /*showNow=*/false);
+        ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+        auto* view = qobject_cast<MainView*>(currentPage());
+        ASSERT_TRUE(view) << "the session's window is built before it shows";
+        ASSERT_FALSE(app->mainWindow().isVisible());
+        app->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+        EXPECT_EQ(currentPage(), view);
+        EXPECT_TRUE(view->isVisible());
+        ASSERT_TRUE(view->router() && view->router()->page());
+        EXPECT_TRUE(view->router()->page()->isVisible());
+        AppState& state = *app->appState();
+        if (*c.selection) {
+            EXPECT_EQ(state.sidebar().sidebarSelection().rawValue(), QString::fromUtf8(c.selection));
+        }
+        EXPECT_EQ(state.sidebar().isSidebarVisible(), c.sidebarVisible);
+        EXPECT_TRUE(processEventsUntil([&] { return bool(view->sidebarView()) == c.sidebarVisible; }));
+        if (c.sidebarVisible) {
+            EXPECT_TRUE(view->sidebarView()->isVisible());
+        }
+        EXPECT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &app->mainWindow(); }));
+        // Every page shows in the window shown that way.
+        for (const SidebarPage page : {SidebarPage::Inbox, SidebarPage::Planner, SidebarPage::All, SidebarPage::Upcoming,
+                 SidebarPage::Logbook, SidebarPage::Today}) {
+            state.sidebar().selectSidebarItem(SidebarSelection(page));
+            EXPECT_TRUE(processEventsUntil([&] { return view->router()->page() && view->router()->page()->isVisible(); }))
+                << int(page);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "rows/WaitingPickerView.h"
 #include "editor/NotesTextStorage.h"
 #include "detail/IntegrationSourceLink.h"
+#include "app/design/PointerCursor.h"
 #include "app/design/ScreenshotPixels.h"
 #include "design/Controls.h"
 #include "design/Hover.h"
@@ -453,6 +454,9 @@ TEST_F(DetailPanelTest, ATitleItsAppOwnsIsReadOnly)
     ASSERT_TRUE(panel->footer()->sourceLink());
     EXPECT_EQ(panel->footer()->sourceLink()->label(), "From Google Calendar");
     EXPECT_FALSE(panel->footer()->sourceLink()->isClickable());
+    EXPECT_EQ(design::test::cursorShownOver(panel->footer()->sourceLink(), panel->footer()->sourceLink()->rect().center()),
+        Qt::ArrowCursor)
+        << "plain text, no link";
 
     // A long title shows whole, on as many lines as it takes.
     WendrilTask longer = imported;
@@ -952,6 +956,7 @@ TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)
     QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(link);
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->role(), QAccessible::Link);
+    EXPECT_EQ(design::test::cursorShownOver(link, link->rect().center()), Qt::PointingHandCursor);
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.front().toString().contains("8841"));

@@ -6,6 +6,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/PointerCursor.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
 #include "support/AccessibleTree.h"
@@ -194,6 +195,7 @@ TEST_F(SchedulePickersTest, HoveringADaySummarisesItsTasksAndEventsAndShiftPrevi
     const QPoint onDay = calendar->cellRect(QDate(2026, 3, 17)).center();
     QTest::mouseMove(calendar, onDay);
     EXPECT_EQ(calendar->headerText(), "Tue Mar 17 · 3 tasks (1★ 2☽) · 1 event");
+    EXPECT_EQ(design::test::cursorShownOver(calendar, onDay), Qt::PointingHandCursor) << "a day is a link";
     EXPECT_EQ(calendar->cellAt(1, 1).density, (DensityInfo{1, 2, 0, 1}));
 
     QTest::keyPress(picker->searchField(), Qt::Key_Shift);
@@ -201,6 +203,10 @@ TEST_F(SchedulePickersTest, HoveringADaySummarisesItsTasksAndEventsAndShiftPrevi
     QTest::keyRelease(picker->searchField(), Qt::Key_Shift, Qt::ShiftModifier);
     EXPECT_FALSE(calendar->cellAt(1, 1).showStarOverlay);
 
+    // The first week's Monday, before the active Tuesday, is blank.
+    const QPoint blank = calendar->cellRect(QDate(2026, 3, 10)).center() - QPoint(calendar->cellRect(QDate(2026, 3, 10)).width(), 0);
+    QTest::mouseMove(calendar, blank);
+    EXPECT_EQ(design::test::cursorShownOver(calendar, blank), Qt::ArrowCursor) << "a blank cell is no link";
     QTest::mouseMove(calendar, QPoint(2, 2));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(calendar, &leave);

@@ -623,7 +623,8 @@ TEST_F(ChatPanelTest, TheErrorBannersTryAgainResends)
     press(input().field(), Qt::Key_Return);
     ASSERT_TRUE(waitForTurns(1));
     ASSERT_TRUE(processEventsUntil([&] { return list().errorBanner()->isVisible(); }));
-    EXPECT_FALSE(list().errorBanner()->text().isEmpty());
+    // A refused request says what the service said, beside the way to try again.
+    EXPECT_EQ(design::test::notDrawn(list().errorBanner(), {"bad", "Try again"}), QString());
 
     QTest::mouseClick(list().errorBanner()->retryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitForTurns(2));

@@ -101,7 +101,17 @@ PemmoSparkleButton::PemmoSparkleButton(Sources sources, DesignContext& context, 
 
 PemmoSparkleButton::~PemmoSparkleButton()
 {
-    delete badge_;
+    // The dot lives outside the button, in a box around it or the window
+    // itself, and the button may go while that box or the window shows its
+    // children for the first time (the stored choices rebuild the toolbar
+    // then). Deleted now, with the button or with the box, it would leave
+    // the window showing a child that is gone; taken out and hidden, it is
+    // passed over, and goes next.
+    if (badge_) {
+        badge_->hide();
+        badge_->setParent(nullptr);
+        badge_->deleteLater();
+    }
 }
 
 void PemmoSparkleButton::refresh()

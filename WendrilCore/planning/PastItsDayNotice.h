@@ -9,8 +9,8 @@ class PreferenceStore;
 // The one-time banner that tells users who already had data about the
 // past-its-day list. A fresh install records the notice as done at once and
 // never shows it; an existing install keeps it pending until the list is
-// opened, or until the first list read at start-up comes back empty.
-// Dismissing the banner stores nothing, so it returns at the next start-up.
+// opened, until the first list read at start-up comes back empty, or until
+// the banner is dismissed: each records it as done.
 namespace PastItsDayNotice {
 
 // A boolean, true once the notice has been dealt with; missing reads as false.

@@ -1,5 +1,6 @@
 #include "ChatFixture.h"
 
+#include "app/design/DrawnTexts.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/menus/TaskMenuCases.h"
@@ -622,7 +623,8 @@ TEST_F(ChatPanelTest, TheErrorBannersTryAgainResends)
     press(input().field(), Qt::Key_Return);
     ASSERT_TRUE(waitForTurns(1));
     ASSERT_TRUE(processEventsUntil([&] { return list().errorBanner()->isVisible(); }));
-    EXPECT_FALSE(list().errorBanner()->text().isEmpty());
+    // A refused request says what the service said, beside the way to try again.
+    EXPECT_EQ(design::test::notDrawn(list().errorBanner(), {"bad", "Try again"}), QString());
 
     QTest::mouseClick(list().errorBanner()->retryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitForTurns(2));
@@ -859,6 +861,51 @@ TEST_F(ChatPanelTest, TheNudgeChipHidesWhileStreamingAndStaysStillUnderReduceMot
     bar.refresh();
     ASSERT_TRUE(bar.chipButton());
     EXPECT_EQ(bar.chipButton()->accessibleName(), bar.activeChip()->label);
+}
+
+// A task's conversation, quiet for a while, nudges by the task's deadline:
+// one past asks to reschedule; one due today is not past, and after a day
+// of quiet the chip only asks for news. What the chip says, as drawn.
+TEST_F(ChatPanelTest, ATaskConversationsNudgeSaysOverdueOnlyOnceTheDeadlineHasPassed)
+{
+    WendrilTask late = task("late", "Renew passport");
+    late.dueAt = utc(2026, 3, 9, 0, 0, 0);
+    WendrilTask dueToday = task("due-today", "Send invoice");
+    dueToday.dueAt = utc(2026, 3, 10, 0, 0, 0);
+    WendrilTask alsoToday = dueToday;
+    alsoToday.id = "also-today";
+    insert(late, dueToday, alsoToday, task("undated", "Tidy desk"));
+    struct Case {
+        const char* id;
+        int quietSeconds;
+        const char* chip;  // empty: no chip
+    };
+    const Case cases[] = {
+        {"late", 3600, "This is overdue \u2014 reschedule?"},
+        {"due-today", 3600, ""},
+        {"also-today", 2 * 86400, "Any updates?"},
+        {"undated", 2 * 86400, "Any updates?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << ", quiet for " << c.quietSeconds << " s");
+        state->selection().setSelectedTaskId(QString::fromUtf8(c.id));
+        open();
+        ASSERT_EQ(manager->currentSession()->type, AISession::SessionType::task);
+        ASSERT_TRUE(manager->contextTask());
+        ASSERT_EQ(manager->contextTask()->id, QString::fromUtf8(c.id));
+        storeMessage(AIMessage::Role::assistant, QStringLiteral("How is it going?"), clock.now().addSecs(-c.quietSeconds));
+        reload();
+        chat::PemmoNudgeChipBar& bar = *panel->nudgeBar();
+        if (!*c.chip) {
+            EXPECT_FALSE(bar.chipButton()) << bar.chipButton()->text().toStdString();
+            EXPECT_TRUE(bar.isHidden());
+        } else {
+            ASSERT_TRUE(bar.chipButton());
+            EXPECT_TRUE(bar.chipButton()->isVisible());
+            EXPECT_EQ(design::test::paintedTexts(bar.chipButton()), QStringList{QString::fromUtf8(c.chip)});
+        }
+        panel.reset();
+    }
 }
 
 // With motion, the nudge row comes in from the bottom edge fading in, and

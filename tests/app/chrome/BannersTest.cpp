@@ -9,6 +9,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "app/chrome/ChromeFakes.h"
+#include "app/design/PointerCursor.h"
 #include "support/AccessibleTree.h"
 
 #include <QGraphicsOpacityEffect>
@@ -290,6 +291,11 @@ TEST(SyncQuarantineNotice, OneStuckItemOpensDirectlyAndOffersDiscard)
     EXPECT_TRUE(n.notice->discardButton()->isVisible());
     EXPECT_EQ(n.notice->discardButton()->accessibleName(), QStringLiteral("Discard the local change to Call the bank"));
     EXPECT_EQ(n.notice->retryButton()->accessibleName(), QStringLiteral("Try saving again"));
+    // The pointer takes the link style over each of its buttons.
+    for (QWidget* button : {static_cast<QWidget*>(n.notice->showButton()), static_cast<QWidget*>(n.notice->retryButton()),
+             static_cast<QWidget*>(n.notice->discardButton())})
+        EXPECT_EQ(design::test::cursorShownOver(button, button->rect().center()), Qt::PointingHandCursor)
+            << button->accessibleName().toStdString();
 
     QTest::mouseClick(n.notice->showButton(), Qt::LeftButton);
     EXPECT_EQ(n.calls, QStringList{"task t1"});
@@ -608,6 +614,8 @@ TEST(UpdateReadyBanner, ShowsWhileAnUpdateWaitsAndInstallsOnClick)
     EXPECT_EQ(banner->title(), QStringLiteral("Version 2.4 is ready"));
     EXPECT_TRUE(banner->accessibleName().endsWith(QStringLiteral(". Click Update to install and relaunch.")));
     EXPECT_EQ(banner->fill(), qtColor(ThemePalette::minimal().accentPrimary));
+    EXPECT_EQ(design::test::cursorShownOver(banner->updateButton(), banner->updateButton()->rect().center()),
+        Qt::PointingHandCursor);
 
     QTest::mouseClick(banner->updateButton(), Qt::LeftButton);
     EXPECT_EQ(updater.installs, 1);
@@ -641,6 +649,13 @@ TEST(NoticeBanners, TheBlankPartOpensAndTheCrossOnlyDismisses)
     ASSERT_TRUE(layer->request());
     EXPECT_EQ(layer->request()->label, QStringLiteral("Dismiss"));
     EXPECT_TRUE(layer->request()->shortcut.isEmpty());
+    // Over the whole open button, its texts and the blank room after them,
+    // the pointer takes the link style; over the cross it stays the arrow.
+    for (const QPoint at : {QPoint(open->width() - 3, open->height() / 2), QPoint(open->width() / 2, open->height() / 2),
+             banner->leadLabel()->mapTo(open, banner->leadLabel()->rect().center())})
+        EXPECT_EQ(design::test::cursorShownOver(open, at), Qt::PointingHandCursor) << at.x();
+    EXPECT_EQ(design::test::cursorShownOver(banner->dismissButton(), banner->dismissButton()->rect().center()),
+        Qt::ArrowCursor);
     // Far right of the open button, past the link text.
     QTest::mouseClick(open, Qt::LeftButton, {}, QPoint(open->width() - 3, open->height() / 2));
     EXPECT_EQ(opened, 1);

@@ -1574,6 +1574,69 @@ TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)
     EXPECT_EQ(dots, 2) << "after the due chip and between the two events";
 }
 
+// The titles in the strip as drawn, in both schemes: an out-of-office event
+// (by its type or its title) in the warning ink, focus time in the accent
+// (even with OOO in its title), any other in the secondary text colour;
+// each read against every ink a title could take, the danger one included.
+TEST_F(DayPagePlan, TheStripDrawsOutOfOfficeTitlesInTheWarningInk)
+{
+    struct Tone {
+        const char* id;
+        const char* summary;
+        std::optional<QString> type;
+        SchemePair ThemePalette::* role;  // none: the fixed accent
+    };
+    const Tone tones[] = {
+        {"plain", "Design sync", std::nullopt, &ThemePalette::textSecondary},
+        {"away", "Conference", QStringLiteral("outOfOffice"), &ThemePalette::warningText},
+        {"ooo", "OOO dentist", std::nullopt, &ThemePalette::warningText},
+        {"out", "Out of office", QStringLiteral("default"), &ThemePalette::warningText},
+        {"focus", "Deep work OOO", QStringLiteral("focusTime"), nullptr},
+    };
+    state->db().dbWriter().write([&](Database& db) {
+        int hour = 13;
+        for (const Tone& tone : tones) {
+            CalendarEvent event;
+            event.id = QString::fromUtf8(tone.id);
+            event.summary = QString::fromUtf8(tone.summary);
+            event.eventType = tone.type;
+            event.startAt = utc(2026, 3, 10, hour, 0, 0);
+            event.endAt = utc(2026, 3, 10, hour, 30, 0);
+            ++hour;
+            wendril::Records::save(db, event);
+        }
+    });
+    CalendarStripView strip(state->db(), state->clock(), state->calendarSource(), design.context, {});
+    strip.resize(1600, 30);
+    strip.show();
+    ASSERT_TRUE(waitFor([&] { return strip.pills().size() == qsizetype(std::size(tones)); }));
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        settle();
+        const ThemePalette& palette = design.context.palette();
+        const QColor ground = design.context.color(palette.bgSecondary);
+        const std::vector<QColor> inks{over(design.context.color(palette.textSecondary), ground),
+            over(design.context.color(palette.warningText), ground), over(design.context.color(palette.dangerText), ground),
+            over(design.context.color(palette.accentPrimary), ground)};
+        const auto inkOf = [&](SchemePair ThemePalette::* role) {
+            if (!role)
+                return 3;
+            return role == &ThemePalette::textSecondary ? 0 : role == &ThemePalette::warningText ? 1 : 2;
+        };
+        for (size_t i = 0; i < std::size(tones); ++i) {
+            CalendarEventPill* pill = strip.pills()[int(i)];
+            SCOPED_TRACE(pill->titleText().toStdString());
+            ASSERT_EQ(pill->state(), EventPillState::Future);
+            // The title is the pill's trailing text, after the time in the
+            // secondary colour.
+            const int title = QFontMetrics(design::DSFont::smRegular()).horizontalAdvance(pill->titleText());
+            const QImage drawn = drawnOver(pill, ground);
+            EXPECT_EQ(drawnIn(drawn, QRect(pill->width() - title, 0, title, pill->height()), inks), inkOf(tones[i].role));
+        }
+    }
+}
+
 // When its event stops being current, a swollen dot eases back to rest
 // rather than jumping there.
 TEST_F(DayPagePlan, AnEventPillsDotEasesBackWhenItsEventIsOver)

@@ -84,6 +84,10 @@ inline QStringList paintedTexts(QWidget* widget)
         bool end() override { return true; }
         void updateState(const QPaintEngineState&) override {}
         void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        // Shapes are not texts; the base class would turn one kind of polygon
+        // into the other for ever.
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
         void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
         Type type() const override { return QPaintEngine::User; }
         QStringList texts;

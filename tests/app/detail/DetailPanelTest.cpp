@@ -7,6 +7,7 @@
 #include "rows/WaitingPickerView.h"
 #include "editor/NotesTextStorage.h"
 #include "detail/IntegrationSourceLink.h"
+#include "app/design/PointerCursor.h"
 #include "app/design/ScreenshotPixels.h"
 #include "design/Controls.h"
 #include "design/Hover.h"
@@ -453,6 +454,9 @@ TEST_F(DetailPanelTest, ATitleItsAppOwnsIsReadOnly)
     ASSERT_TRUE(panel->footer()->sourceLink());
     EXPECT_EQ(panel->footer()->sourceLink()->label(), "From Google Calendar");
     EXPECT_FALSE(panel->footer()->sourceLink()->isClickable());
+    EXPECT_EQ(design::test::cursorShownOver(panel->footer()->sourceLink(), panel->footer()->sourceLink()->rect().center()),
+        Qt::ArrowCursor)
+        << "plain text, no link";
 
     // A long title shows whole, on as many lines as it takes.
     WendrilTask longer = imported;
@@ -504,6 +508,46 @@ TEST_F(DetailPanelTest, AFailedSaveKeepsTheTextAndTriesAgain)
     QTest::keyClicks(panel->titleField(), "!");
     ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Renew passport now!"; }, 10000));
     EXPECT_FALSE(panel->titleBuffer().hasUnsavedEdit());
+}
+
+// The notes as the title: a save that fails after the pause keeps what was
+// typed in the field, a row arriving from elsewhere does not undo it, and a
+// panel left while the save still fails hands it to the task's next panel.
+TEST_F(DetailPanelTest, AFailedNotesSaveKeepsTheTypedNotesAndTriesAgain)
+{
+    insert(task("t", "Renew passport"), task("other", "Other"));
+    show("t");
+    breakTitleWrites();
+    QTest::mouseClick(panel->notesEditor()->viewport(), Qt::LeftButton, {}, QPoint(200, 8));
+    ASSERT_EQ(panel->focusedField(), DetailPanelView::Field::Description);
+    QTest::keyClicks(panel->notesEditor(), "Photos from the booth");
+    ASSERT_TRUE(processEventsUntil([&] { return !toasts().isEmpty(); }, 10000));
+    EXPECT_EQ(toasts().front(), WriteError::failedReason);
+    EXPECT_EQ(storedNotes("t"), "");
+    EXPECT_EQ(panel->notesEditor()->toPlainText(), "Photos from the booth");
+    EXPECT_TRUE(panel->notesBuffer().hasUnsavedEdit());
+
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("UPDATE task SET priority = 3 WHERE id = 't'")); });
+    ASSERT_TRUE(processEventsUntil([&] { return panel->task() && panel->task()->priority == 3; }));
+    EXPECT_EQ(panel->notesEditor()->toPlainText(), "Photos from the booth");
+
+    // Another task chosen while the save still fails: the task's next panel
+    // starts from the typed notes, and saves them once it can.
+    QTest::keyClicks(panel->notesEditor(), ",");
+    state->selection().selectTask("other");
+    EXPECT_EQ(storedNotes("t"), "");
+    window.reset();
+    panel = nullptr;
+    mendTitleWrites();
+    show("t");
+    EXPECT_EQ(panel->notesEditor()->toPlainText(), "Photos from the booth,");
+    EXPECT_TRUE(panel->notesBuffer().hasUnsavedEdit());
+    QTest::mouseClick(panel->notesEditor()->viewport(), Qt::LeftButton, {}, QPoint(200, 8));
+    panel->notesEditor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(panel->notesEditor(), " 2");
+    ASSERT_TRUE(processEventsUntil([&] { return storedNotes("t") == "Photos from the booth, 2"; }, 10000))
+        << storedNotes("t").toStdString();
+    EXPECT_FALSE(panel->notesBuffer().hasUnsavedEdit());
 }
 
 TEST_F(DetailPanelTest, AFailedFlushCarriesTheTextToTheTasksNextPanel)
@@ -912,6 +956,7 @@ TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)
     QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(link);
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->role(), QAccessible::Link);
+    EXPECT_EQ(design::test::cursorShownOver(link, link->rect().center()), Qt::PointingHandCursor);
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.front().toString().contains("8841"));

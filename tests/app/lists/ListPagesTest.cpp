@@ -715,6 +715,44 @@ TEST_F(ListPages, TheLogbookGrowsAtItsEndAndRestores)
     EXPECT_FALSE(stored("done-000")->completed);
 }
 
+// A section that names the day (today, yesterday, up to a week back) leaves
+// its rows without a date; the month and year sections' rows show theirs.
+// Read from what each row draws, at the week's edge: 7 days back is still a
+// day, 8 is the month's.
+TEST_F(ListPages, LogbookRowsShowTheirDateOnlyWhereTheSectionDoesNotNameTheDay)
+{
+    insert(completed(task("today", "Water the plants"), at(10, 8)), completed(task("yesterday", "Call Sam"), at(9)),
+        completed(task("week", "Pay rent"), at(3)), completed(task("eighth", "Book flights"), at(2)),
+        completed(task("february", "File taxes"), utc(2026, 2, 20, 9, 0, 0)));
+    auto page = show(std::make_unique<LogbookView>(window::listPageSources(*state), design.context));
+    ASSERT_EQ(page->tasks().size(), 5u);
+    EXPECT_EQ(page->list()->outline(),
+        (QStringList{"Today", "today", "Yesterday 9", "yesterday", "Tuesday 3", "week", "March 1-2", "eighth",
+            "February", "february"}));
+    struct Case {
+        const char* id;
+        const char* title;
+        QStringList drawn;  // beside the title
+    };
+    // Each row names its pillar, the Inbox, under its title.
+    const Case cases[] = {
+        {"today", "Water the plants", {"Inbox"}},
+        {"yesterday", "Call Sam", {"Inbox"}},
+        {"week", "Pay rent", {"Inbox"}},
+        {"eighth", "Book flights", {"Inbox", "2 Mar"}},
+        {"february", "File taxes", {"Inbox", "20 Feb"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        page->list()->scrollToKey(c.id);
+        auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor(c.id));
+        ASSERT_TRUE(row);
+        QStringList drawn = design::test::paintedTexts(row);
+        EXPECT_TRUE(drawn.removeOne(QString::fromUtf8(c.title))) << drawn.join(" | ").toStdString();
+        EXPECT_EQ(drawn, c.drawn);
+    }
+}
+
 TEST_F(ListPages, TrashAndSomedayListTheirTasksAndSayWhenEmpty)
 {
     auto trash = show(std::make_unique<TrashView>(window::listPageSources(*state), design.context));

@@ -6,6 +6,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/PointerCursor.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
 #include "support/AccessibleTree.h"
@@ -194,6 +195,7 @@ TEST_F(SchedulePickersTest, HoveringADaySummarisesItsTasksAndEventsAndShiftPrevi
     const QPoint onDay = calendar->cellRect(QDate(2026, 3, 17)).center();
     QTest::mouseMove(calendar, onDay);
     EXPECT_EQ(calendar->headerText(), "Tue Mar 17 · 3 tasks (1★ 2☽) · 1 event");
+    EXPECT_EQ(design::test::cursorShownOver(calendar, onDay), Qt::PointingHandCursor) << "a day is a link";
     EXPECT_EQ(calendar->cellAt(1, 1).density, (DensityInfo{1, 2, 0, 1}));
 
     QTest::keyPress(picker->searchField(), Qt::Key_Shift);
@@ -201,6 +203,10 @@ TEST_F(SchedulePickersTest, HoveringADaySummarisesItsTasksAndEventsAndShiftPrevi
     QTest::keyRelease(picker->searchField(), Qt::Key_Shift, Qt::ShiftModifier);
     EXPECT_FALSE(calendar->cellAt(1, 1).showStarOverlay);
 
+    // The first week's Monday, before the active Tuesday, is blank.
+    const QPoint blank = calendar->cellRect(QDate(2026, 3, 10)).center() - QPoint(calendar->cellRect(QDate(2026, 3, 10)).width(), 0);
+    QTest::mouseMove(calendar, blank);
+    EXPECT_EQ(design::test::cursorShownOver(calendar, blank), Qt::ArrowCursor) << "a blank cell is no link";
     QTest::mouseMove(calendar, QPoint(2, 2));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(calendar, &leave);
@@ -231,6 +237,62 @@ TEST_F(SchedulePickersTest, TypedDaysOfferRowsAndReturnTakesTheFirst)
     key(picker->searchField(), Qt::Key_Return);
     EXPECT_EQ(plannedDay("t1"), QDate(2026, 3, 11));
     EXPECT_EQ(dismissals, 1);
+}
+
+// A bare number is a count of days from 1 to 99, and up to 31 also a day of
+// the month, in both pickers: each limit and one past it, read from the rows
+// as they are drawn. A number that gives no row leaves the quick options.
+TEST_F(SchedulePickersTest, ABareNumberCountsDaysFromOneToNinetyNineAndNamesADayOfTheMonthUpToThirtyOne)
+{
+    insertTasks({"t1"});
+    // A row's two texts, as drawn: its label and its relative text.
+    const auto drawn = [](const std::vector<HoverablePickerRow*>& rows) {
+        QStringList shown;
+        for (HoverablePickerRow* row : rows) {
+            if (!row->isVisible())
+                continue;
+            QStringList texts = design::test::paintedTexts(row);
+            texts.sort();
+            shown << texts.join(QLatin1String(" + "));
+        }
+        return shown;
+    };
+    const auto rows = [](std::initializer_list<std::pair<const char*, const char*>> pairs) {
+        QStringList shown;
+        for (const auto& [label, relative] : pairs) {
+            QStringList texts{QString::fromUtf8(label), QString::fromUtf8(relative)};
+            texts.sort();
+            shown << texts.join(QLatin1String(" + "));
+        }
+        return shown;
+    };
+    struct Case {
+        const char* typed;
+        QStringList when;
+        QStringList deadline;
+    };
+    // From Tuesday 10 March 2026.
+    const Case cases[] = {
+        {"0", {}, {}},
+        {"1", rows({{"In 1 day", "Tomorrow"}, {"Wednesday, Apr 1", "1 Apr"}}),
+            rows({{"In 1 day", "11 Mar"}, {"1 Apr", "1 Apr"}})},
+        {"31", rows({{"In 31 days", "10 Apr"}, {"Tuesday, Mar 31", "31 Mar"}}),
+            rows({{"In 31 days", "10 Apr"}, {"31 Mar", "31 Mar"}})},
+        {"32", rows({{"In 32 days", "11 Apr"}}), rows({{"In 32 days", "11 Apr"}})},
+        {"99", rows({{"In 99 days", "17 Jun"}}), rows({{"In 99 days", "17 Jun"}})},
+        {"100", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto when = whenPicker("t1");
+        QTest::keyClicks(when->searchField(), c.typed);
+        EXPECT_EQ(drawn(when->suggestionRows()), c.when);
+        EXPECT_EQ(when->row(QuickOptionRow::Today)->isVisible(), c.when.isEmpty());
+        auto deadline = deadlinePicker("t1");
+        QTest::keyClicks(deadline->searchField(), c.typed);
+        EXPECT_EQ(drawn(deadline->suggestionRows()), c.deadline);
+        EXPECT_EQ(deadline->row(DeadlinePickerFocus::Today)->isVisible(), c.deadline.isEmpty());
+    }
 }
 
 // "31/02" reads as no day: Return takes nothing (not the highlighted row

@@ -657,6 +657,39 @@ TEST_F(PlannerPage, DraggingOverThePageShowsTheHintsButItsBackgroundTakesNothing
     EXPECT_FALSE(stored("walk").pinnedType.has_value());
 }
 
+// The Planner's own toolbar goes forward only: on the active day its back
+// chevron is off and takes no click, one day on it steps back; its title
+// opens no calendar on any day, and is no button a screen reader presses.
+TEST_F(PlannerPage, ThePlannersToolbarGoesForwardOnlyAndItsTitleOpensNoCalendar)
+{
+    PlanModeView& view = show();
+    const auto header = [&] { return view.toolbar()->header(); };
+    const auto titleClickOpensNothing = [&] {
+        QTest::mouseClick(header()->titleElement(), Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(header()->isCalendarOpen());
+        EXPECT_FALSE(header()->calendarPopover());
+        EXPECT_NE(QAccessible::queryAccessibleInterface(header()->titleElement())->role(), QAccessible::Button);
+    };
+    ASSERT_EQ(view.toolbar()->shownDay(), today());
+    EXPECT_FALSE(header()->previousButton()->isEnabled()) << "no way back from the active day";
+    QTest::mouseClick(header()->previousButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(state->sidebar().plannerDay(), today());
+    titleClickOpensNothing();
+
+    QTest::mouseClick(header()->nextButton(), Qt::LeftButton);
+    settle();
+    const QDateTime tomorrow = *calendar.startOfDayAfter(today(), 1);
+    ASSERT_EQ(view.toolbar()->shownDay(), tomorrow);
+    EXPECT_TRUE(header()->previousButton()->isEnabled());
+    titleClickOpensNothing();
+    QTest::mouseClick(header()->previousButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(state->sidebar().plannerDay(), today());
+    EXPECT_FALSE(header()->previousButton()->isEnabled());
+}
+
 TEST_F(PlannerPage, MovingTheShownDayRestartsTheObservationOnce)
 {
     insertTasks({"later"});

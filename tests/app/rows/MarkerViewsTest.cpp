@@ -3,6 +3,7 @@
 #include "rows/MarkerFilterBar.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -200,6 +201,62 @@ TEST(MarkerFilterBar, ChipsToggleTheFilterAndClearIt)
     QTest::mouseClick(bar.clearButton(), Qt::LeftButton);
     EXPECT_TRUE(current.isEmpty());
     EXPECT_EQ(bar.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+// Each chip as drawn, in both schemes, against the roles it is drawn in: at
+// rest a person's in the accent text on a 12 % accent wash, an action's in
+// the secondary text on the tertiary ground; chosen, either in the text on
+// the accent over the accent. The label's ink is read against each of the
+// three inks that shows on the chip's fill.
+TEST(MarkerFilterBar, EachChipIsDrawnInItsRolesInBothSchemes)
+{
+    design::test::Design design;
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        const ThemePalette& palette = design.context.palette();
+        const auto colour = [&](const auto& role) { return design.context.color(role); };
+        const QColor ground = colour(palette.bgSecondary);
+        QColor wash = colour(palette.accentPrimary);
+        wash.setAlphaF(wash.alphaF() * 0.12f);
+        const std::vector<std::pair<const char*, QColor>> inks{{"accentText", colour(palette.accentText)},
+            {"textSecondary", colour(palette.textSecondary)}, {"textOnAccent", colour(palette.textOnAccent)}};
+        struct Case {
+            const char* name;
+            TaskMarkers::Kind kind;
+            bool active;
+            QColor fill;
+            const char* ink;
+        };
+        const Case cases[] = {
+            {"person at rest", TaskMarkers::Kind::Person, false, over(wash, ground), "accentText"},
+            {"action at rest", TaskMarkers::Kind::Action, false, over(colour(palette.bgTertiary), ground), "textSecondary"},
+            {"person chosen", TaskMarkers::Kind::Person, true, colour(palette.accentPrimary), "textOnAccent"},
+            {"action chosen", TaskMarkers::Kind::Action, true, colour(palette.accentPrimary), "textOnAccent"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            MarkerFilterBar bar(design.context, [](const MarkerFilter&) {});
+            bar.resize(400, 40);
+            bar.set({{"call"}, {"Ann"}}, c.active ? MarkerFilter({"call"}, {"ann"}) : MarkerFilter());
+            bar.show();
+            CapsuleChip* chip = bar.chip(c.kind == TaskMarkers::Kind::Person ? "Ann" : "call", c.kind);
+            ASSERT_TRUE(chip);
+            const QImage drawn = drawnOver(chip, ground);
+            const QColor fill = drawn.pixelColor(4, chip->height() / 2);
+            EXPECT_LE(distance(fill, c.fill), 3) << qUtf8Printable(fill.name()) << " for " << qUtf8Printable(c.fill.name());
+            // An ink the fill's own colour would hide tells nothing.
+            std::vector<QColor> shown;
+            QStringList names;
+            for (const auto& [name, ink] : inks)
+                if (distance(over(ink, fill), fill) > 24) {
+                    shown.push_back(over(ink, fill));
+                    names << QString::fromUtf8(name);
+                }
+            const int read = drawnIn(drawn, chip->rect().adjusted(8, 0, -8, 0), shown);
+            EXPECT_EQ(names.value(read), QString::fromUtf8(c.ink));
+        }
+    }
 }
 
 // Between the actions and the people the divider keeps the row's spacing

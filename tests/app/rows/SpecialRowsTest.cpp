@@ -168,36 +168,44 @@ TEST(CalendarEventRow, CurrentPulsesPastDimsAndAClickOpensTheLink)
 TEST(CalendarEventRow, ThePastLineIsDrawnAtFourTenthsAndTheTitleInItsTone)
 {
     design::test::Design design;
-    const ThemePalette& palette = design.context.palette();
-    const QColor ground = design.context.color(palette.bgPrimary);
     FixedClock clock(utc(2026, 3, 10, 12, 0, 0));
     CalendarEvent event;
     event.id = "e";
     event.startAt = utc(2026, 3, 10, 14, 0, 0);
     event.endAt = utc(2026, 3, 10, 15, 0, 0);
-    const struct {
-        const char* name;
-        const char* summary;
-        std::optional<QString> type;
-        QColor colour;
-    } tones[] = {
-        {"plain", "Design sync", std::nullopt, design.context.color(palette.textSecondary)},
-        {"focus", "Deep work", QStringLiteral("focusTime"), design.context.color(palette.accentPrimary)},
-        {"out of office", "OOO dentist", std::nullopt, design.context.color(palette.warningText)},
-    };
-    std::vector<QColor> colours;
-    for (const auto& tone : tones)
-        colours.push_back(over(tone.colour, ground));
-    for (size_t i = 0; i < std::size(tones); ++i) {
-        SCOPED_TRACE(tones[i].name);
-        event.summary = QString::fromUtf8(tones[i].summary);
-        event.eventType = tones[i].type;
-        CalendarEventRowView row(design.context, clock, [] { return englishUtc(); }, event);
-        row.resize(400, 28);
-        const QImage image = drawnOver(&row, ground);
-        // The title starts after the dot, the 110-point time column and their gaps.
-        EXPECT_EQ(drawnIn(image, QRect(6 + 8 + 110 + 8, 0, 120, 28), colours), int(i));
+    // Each title read, in both schemes, against every ink a title could
+    // take: the danger ink too, which an out-of-office title is not in.
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        const ThemePalette& palette = design.context.palette();
+        const QColor ground = design.context.color(palette.bgPrimary);
+        const struct {
+            const char* name;
+            const char* summary;
+            std::optional<QString> type;
+            int ink;  // of the four below
+        } tones[] = {
+            {"plain", "Design sync", std::nullopt, 0},
+            {"focus", "Deep work", QStringLiteral("focusTime"), 1},
+            {"out of office", "OOO dentist", std::nullopt, 2},
+        };
+        const std::vector<QColor> inks{over(design.context.color(palette.textSecondary), ground),
+            over(design.context.color(palette.accentPrimary), ground), over(design.context.color(palette.warningText), ground),
+            over(design.context.color(palette.dangerText), ground)};
+        for (const auto& tone : tones) {
+            SCOPED_TRACE(tone.name);
+            event.summary = QString::fromUtf8(tone.summary);
+            event.eventType = tone.type;
+            CalendarEventRowView row(design.context, clock, [] { return englishUtc(); }, event);
+            row.resize(400, 28);
+            const QImage image = drawnOver(&row, ground);
+            // The title starts after the dot, the 110-point time column and their gaps.
+            EXPECT_EQ(drawnIn(image, QRect(6 + 8 + 110 + 8, 0, 120, 28), inks), tone.ink);
+        }
     }
+    design.context.setScheme(design::ColorScheme::Light);
+    const QColor ground = design.context.color(design.context.palette().bgPrimary);
     // The dot's centre, at full strength and once the event is over.
     event.summary = QStringLiteral("Design sync");
     event.eventType.reset();

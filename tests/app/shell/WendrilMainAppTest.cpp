@@ -26,6 +26,7 @@
 #include "rows/TodayTaskRow.h"
 #include "state/InboxSortSession.h"
 #include "sidebar/ToolbarView.h"
+#include "sidebar/SidebarView.h"
 #include "window/MainContentRouter.h"
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
@@ -81,6 +82,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
@@ -169,7 +171,9 @@ protected:
         KeychainHelper::setStore(nullptr);
     }
 
-    void makeApp(const QString& databasePath)
+    // Builds the program and, unless told not to, shows its window at once,
+    // as the program's start does.
+    void makeApp(const QString& databasePath, bool showNow = true)
     {
         WendrilMainApp::Options options{databasePath, backend.baseURL(), preferences, clock,
             [] { return Calendar(QTimeZone::utc()); }};
@@ -181,7 +185,8 @@ protected:
         options.modelCatalog.codexOrigin = backend.baseURL();
         options.modelBaseURL = backend.baseURL();
         app = std::make_unique<WendrilMainApp>(std::move(options));
-        app->show();
+        if (showNow)
+            app->show();
     }
     // A signed-in session over the sample data (no sync), its window in front.
     bool openSampleSession()
@@ -240,6 +245,63 @@ protected:
     std::function<std::unique_ptr<UpdateFramework>()> makeUpdateFramework;
     std::function<bool()> isNetworkUsable = [] { return true; };
 };
+
+// A keychain that answers before the window shows: the session is opened
+// and its window built while still hidden, and the window's first show
+// shows it whole, with the page and the sidebar the user left, each page a
+// click away, the keyboard in it.
+TEST_F(WendrilMainAppTest, AWindowThatAlreadyHoldsItsSessionShowsWholeTheFirstTime)
+{
+    struct Case {
+        const char* name;
+        const char* selection;  // stored; empty: none
+        bool sidebarVisible;
+    };
+    const Case cases[] = {
+        {"as a first launch leaves it", "", true},
+        {"the Planner", "planner", true},
+        {"the Inbox without the sidebar", "inbox", false},
+    };
+    seedMode = true;
+    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        if (*c.selection)
+            preferences.setValue(QStringLiteral("sidebar.selection"), QString::fromUtf8(c.selection));
+        else
+            preferences.remove(QStringLiteral("sidebar.selection"));
+        preferences.setValue(QStringLiteral("sidebar.visible"), c.sidebarVisible);
+        makeApp(databasePath(), /*showNow=*/false);
+        ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+        auto* view = qobject_cast<MainView*>(currentPage());
+        ASSERT_TRUE(view) << "the session's window is built before it shows";
+        ASSERT_FALSE(app->mainWindow().isVisible());
+        app->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+        EXPECT_EQ(currentPage(), view);
+        EXPECT_TRUE(view->isVisible());
+        ASSERT_TRUE(view->router() && view->router()->page());
+        EXPECT_TRUE(view->router()->page()->isVisible());
+        AppState& state = *app->appState();
+        if (*c.selection) {
+            EXPECT_EQ(state.sidebar().sidebarSelection().rawValue(), QString::fromUtf8(c.selection));
+        }
+        EXPECT_EQ(state.sidebar().isSidebarVisible(), c.sidebarVisible);
+        EXPECT_TRUE(processEventsUntil([&] { return bool(view->sidebarView()) == c.sidebarVisible; }));
+        if (c.sidebarVisible) {
+            EXPECT_TRUE(view->sidebarView()->isVisible());
+        }
+        EXPECT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &app->mainWindow(); }));
+        // Every page shows in the window shown that way.
+        for (const SidebarPage page : {SidebarPage::Inbox, SidebarPage::Planner, SidebarPage::All, SidebarPage::Upcoming,
+                 SidebarPage::Logbook, SidebarPage::Today}) {
+            state.sidebar().selectSidebarItem(SidebarSelection(page));
+            EXPECT_TRUE(processEventsUntil([&] { return view->router()->page() && view->router()->page()->isVisible(); }))
+                << int(page);
+        }
+    }
+}
 
 TEST_F(WendrilMainAppTest, SignInOpensTheSessionAndSignOutDropsIt)
 {
@@ -795,6 +857,58 @@ TEST_F(WendrilMainAppTest, TheNewMainWindowTakesTheKeyboardAtLaunch)
         << "the keyboard is nowhere until a click";
     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_1, Qt::ControlModifier);
     EXPECT_TRUE(app->appState()->sidebar().sidebarSelection().isPage(SidebarPage::Inbox));
+}
+
+// A keyboard user exports from Settings: Space on the export button opens
+// the real Save As, the file's name is typed there and Return saves; once
+// the file is written the keyboard is back in Settings on the export button,
+// where a screen reader reads it, not on the control after it that held the
+// keyboard while the button was off.
+TEST_F(WendrilMainAppTest, AfterTheExportsSaveAsTheKeyboardIsBackOnTheExportButton)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs on a real X server without a window manager (SecondaryWindowsUnderXvfb)";
+    ASSERT_TRUE(openSampleSession());
+    QWidget& settings = app->settingsWindow();
+    app->showSettings();
+    ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == settings.windowHandle(); }));
+    auto* settingsView = settings.findChild<settings::SettingsView*>();
+    ASSERT_TRUE(settingsView);
+    QAbstractButton* exportButton = settingsView->accountSection()->exportButton();
+    settingsView->page()->ensureWidgetVisible(exportButton);
+    ASSERT_TRUE(processEventsUntil([&] { return exportButton->isVisible() && !exportButton->visibleRegion().isEmpty(); }));
+    exportButton->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == exportButton; }));
+
+    const QString path = folder.filePath(QStringLiteral("by-keys.json"));
+    bool saved = false;
+    QTimer typeTheName;
+    QObject::connect(&typeTheName, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (saved || !dialog || QGuiApplication::focusWindow() != dialog->windowHandle())
+            return;
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name || QApplication::focusWidget() != name)
+            return;
+        saved = true;
+        name->selectAll();
+        for (const QChar letter : path)
+            QTest::keyClick(QGuiApplication::focusWindow(), letter.toLatin1());
+        pressOnTheDisplay(Qt::Key_Return);
+    });
+    typeTheName.start(20);
+    pressOnTheDisplay(Qt::Key_Space);
+    ASSERT_TRUE(processEventsUntil([&] { return saved && !QApplication::activeModalWidget(); }))
+        << "the Save As did not take the keyboard";
+    typeTheName.stop();
+    settings::AccountSettingsSection* account = settingsView->accountSection();
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(path) && !account->isExporting(); }, 10000));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return QGuiApplication::focusWindow() == settings.windowHandle() && QApplication::focusWidget() == exportButton;
+    })) << "the keyboard is on "
+        << (QApplication::focusWidget() ? qUtf8Printable(QApplication::focusWidget()->accessibleName()) : "nothing");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(exportButton)->state().focused);
+    settings.close();
 }
 
 // Whatever closes, a panel or a window, gives the keyboard back to the

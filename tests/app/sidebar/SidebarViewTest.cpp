@@ -317,6 +317,14 @@ TEST_F(SidebarViewTest, ANewListOptionWashesOnlyItsIconFrame)
         const qreal ratio = card.devicePixelRatio();
         const auto at = [&](QPoint point) { return card.pixelColor(option->mapTo(popover, point) * ratio); };
         const QColor ground = at(QPoint(frame.right() + 4, frame.center().y()));
+        // The popover stands on bgSecondary, not on the kit's elevated card,
+        // under the options and around them.
+        const QColor secondary = design.context.color(design.context.palette().bgSecondary);
+        EXPECT_LE(wendril::test::distance(ground, secondary), 3) << qUtf8Printable(ground.name());
+        const QWidget* content = option->parentWidget();
+        const QColor margin = card.pixelColor(content->mapTo(popover, QPoint(content->width() / 2, 3)) * ratio);
+        EXPECT_LE(wendril::test::distance(margin, secondary), 3) << qUtf8Printable(margin.name());
+        EXPECT_EQ(popover->fill(), secondary);
         const QColor washed = at(frame.topLeft() + QPoint(4, 4));
         QColor wash = design.context.color(design.context.palette().bgElevated);
         wash.setAlphaF(wash.alphaF() * 0.5f);

@@ -5,6 +5,7 @@
 #include "window/WindowKeys.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/PointerCursor.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
@@ -52,6 +53,7 @@
 #include "state/SidebarState.h"
 #include "state/SessionStatus.h"
 #include "stores/GoalReviewStore.h"
+#include "planning/PastItsDayNotice.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/SidebarViewModel.h"
 #include "stores/TodayViewModel.h"
@@ -156,6 +158,43 @@ TEST_F(MainWindow, PanelWidthFollowsTheRoomBesideTheSidebar)
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(6 - 100, 50));
     EXPECT_NEAR(preferences.value(PanelLayout::ratioKey).toDouble(), 620.0 / 1040, 0.01);
     EXPECT_NEAR(view->panelCard()->width(), 620, 1);
+}
+
+// Over the divider's strip, and only there, the pointer shows the left-right
+// resize cursor: read at the strip's edges and one point past each, as the
+// panel opens, after a drag and after the window is made wider.
+TEST_F(MainWindow, ThePanelDividerShowsTheResizeCursorOverItsStripAlone)
+{
+    insertTasks({"t-1"});
+    auto view = makeView(1280);
+    state->selection().selectTask(QStringLiteral("t-1"));
+    ASSERT_TRUE(view->isPanelShown());
+    window::ResizeCursorArea* handle = view->panelCard()->handle();
+    ASSERT_TRUE(handle);
+    const auto expectTheCursorOnTheStrip = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QApplication::processEvents();
+        const QRect strip(handle->mapTo(view.get(), QPoint(0, 0)), handle->size());
+        EXPECT_EQ(strip.width(), 12);
+        // 12 in from the drawn card's top and bottom, the card 12 inside its own.
+        const QRect card(view->panelCard()->mapTo(view.get(), QPoint(0, 0)), view->panelCard()->size());
+        EXPECT_EQ(strip.top(), card.top() + 12 + 12);
+        EXPECT_EQ(strip.bottom(), card.bottom() - 12 - 12);
+        for (const QPoint inside : {strip.topLeft(), strip.topRight(), strip.bottomLeft(), strip.bottomRight(), strip.center()})
+            EXPECT_EQ(design::test::cursorShownAt(view.get(), inside), Qt::SizeHorCursor) << inside.x() << "," << inside.y();
+        for (const QPoint outside : {strip.topLeft() - QPoint(1, 0), strip.topRight() + QPoint(1, 0),
+                 strip.topLeft() - QPoint(0, 1), strip.bottomLeft() + QPoint(0, 1)})
+            EXPECT_NE(design::test::cursorShownAt(view.get(), outside), Qt::SizeHorCursor) << outside.x() << "," << outside.y();
+    };
+    expectTheCursorOnTheStrip("opened");
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(6, 50));
+    QTest::mouseMove(handle, QPoint(6 - 100, 50));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(6 - 100, 50));
+    ASSERT_NEAR(view->panelCard()->width(), 620, 1);
+    expectTheCursorOnTheStrip("dragged wider");
+    view->resize(1500, 900);
+    ASSERT_TRUE(processEventsUntil([&] { return view->size() == QSize(1500, 900); }));
+    expectTheCursorOnTheStrip("the window made wider");
 }
 
 // The window's least size, 960 by 500, and the panel's and the page's
@@ -658,6 +697,36 @@ TEST_F(MainWindow, BannersGiveWayInOrder)
     EXPECT_FALSE(view->isPastItsDayBannerVisible());
     EXPECT_FALSE(view->pastItsDayBanner()->isVisibleTo(view.get()));
     EXPECT_EQ(view->whatsNewBanner()->isVisibleTo(view.get()), state->whatsNew().hasUnseen());
+}
+
+// The past-its-day banner of an earlier user, closed with its cross: the
+// notice is stored as done, the banner goes, and the next start shows it no
+// more.
+TEST_F(MainWindow, ThePastItsDayBannersCrossStoresTheNoticeAsDone)
+{
+    WendrilTask late = task("late", "Return the library books");
+    late.plannedAt = utc(2026, 3, 9, 12, 0, 0);
+    insert(late);
+    // Started again over the same file: an install that already had data.
+    preferences.remove(PastItsDayNotice::doneDefaultsKey);
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(state->pastItsDay().isNoticePending());
+    auto view = makeView();
+    design::PastItsDayBanner* banner = view->pastItsDayBanner();
+    ASSERT_TRUE(processEventsUntil([&] { return banner->isVisibleTo(view.get()) && banner->reveal() == 1.0; }));
+    QTest::mouseClick(banner->dismissButton(), Qt::LeftButton);
+    EXPECT_TRUE(PastItsDayNotice::isDone(preferences));
+    EXPECT_FALSE(state->pastItsDay().isNoticePending());
+    EXPECT_TRUE(processEventsUntil([&] { return !banner->isVisibleTo(view.get()); }));
+
+    view.reset();
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->pastItsDay().isNoticePending());
+    auto again = makeView();
+    design::test::spin(20);
+    EXPECT_FALSE(again->pastItsDayBanner()->isVisibleTo(again.get()));
 }
 
 TEST_F(MainWindow, AToastIsReadOutThroughTheWindow)

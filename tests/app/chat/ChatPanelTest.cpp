@@ -34,6 +34,7 @@
 
 #include <QVBoxLayout>
 #include <QClipboard>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QJsonArray>
 #include <QLabel>
@@ -461,6 +462,7 @@ TEST_F(ChatPanelTest, UnderReduceMotionTheListStillFadesItsButtonAndActionBarBut
     ASSERT_TRUE(processEventsUntil([&] { return actions->barOpacity() > 0 && actions->barOpacity() < 1; }))
         << "a frame half-way";
     ASSERT_TRUE(processEventsUntil([&] { return actions->barOpacity() == 1; }));
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
 }
 
 TEST_F(ChatPanelTest, CopyPutsTheTextOnTheClipboardAndShowsACheckmarkForTwoSeconds)

@@ -893,6 +893,7 @@ TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklogWhoseColumnsKeepTheirWidt
     state->selection().deselectTask();
     ASSERT_TRUE(waitFor([&] { return !panel->isVisible(); }));
     ASSERT_TRUE(waitFor([&] { return backlog->fits() && backlog->columnViews().back()->width() > 240; }));
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
 }
 
 // At the window's least size with the goals panel open, a backlog row's

@@ -58,6 +58,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QCursor>
 #include <QTest>
 
 #include <functional>
@@ -1193,6 +1194,7 @@ TEST_F(MainToolbar, OnlyTheTitleGroupShowsASeenSubtitle)
     ASSERT_TRUE(processEventsUntil([&] { return subtitle->opacity() == 1; })) << "over the subtitle it fades in";
     QTest::mouseMove(toolbar.get(), empty);
     ASSERT_TRUE(processEventsUntil([&] { return subtitle->opacity() == 0; })) << "and out again past its end";
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
 }
 
 // In a narrow page column (the right panel open) the subtitle yields first:

@@ -360,7 +360,8 @@ void PemmoMessageActionBar::setHovered(bool hovered)
     setAttribute(Qt::WA_TransparentForMouseEvents, !hovered);
     fade_->stop();
     const double target = hovered ? 1.0 : 0.0;
-    const int duration = context_.duration(DSAnimation::normalAnimation.milliseconds);
+    // It fades with the hover also while motion is reduced.
+    const int duration = context_.duration(DSAnimation::normalAnimation.milliseconds, MotionKind::Fade);
     if (duration <= 0) {
         opacity_->setOpacity(target);
         return;

@@ -265,8 +265,10 @@ PemmoMessageList::PemmoMessageList(const Sources& sources, AISessionManager& man
     tooltip(bottomButton_, QStringLiteral("Scroll to Bottom"));
     bottomButton_->hide();
     bottomHolder_->hide();
+    // Its grow and fade stay while motion is reduced: that rule covers only
+    // the list's scrolls.
     bottomShown_ = new Motion::Glide(bottomHolder_, context, 0, DSAnimation::normalAnimation,
-        [this](double shown) { showBottomButton(shown); });
+        [this](double shown) { showBottomButton(shown); }, MotionKind::Fade);
     connect(bottomButton_, &QAbstractButton::clicked, this, [this] {
         scrollToBottom(true, DSAnimation::normalAnimation);
         setAtBottom(true);

@@ -41,7 +41,10 @@ PemmoNudgeChipBar::PemmoNudgeChipBar(const ChipSources& sources, AISessionManage
         offset_ = value.toDouble();
         placeChip();
     });
-    presence_ = new Motion::Glide(this, context, 0, DSAnimation::normalAnimation, [this](double shown) { present(shown); });
+    // The row fades and rises in also while motion is reduced; only the
+    // chip's bounce stops.
+    presence_ = new Motion::Glide(
+        this, context, 0, DSAnimation::normalAnimation, [this](double shown) { present(shown); }, MotionKind::Fade);
     const auto again = [this] { refresh(); };
     connect(&manager_, &AISessionManager::currentSessionChanged, this, again);
     connect(&manager_, &AISessionManager::messagesChanged, this, again);

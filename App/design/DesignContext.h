@@ -22,6 +22,18 @@ namespace wendril::design {
 // A palette value as Qt draws it: sRGB, alpha as opacity.
 QColor qtColor(const RGBA& color);
 
+// What an animation is, for reduce motion, which stops some kinds and keeps
+// others: each view names the kind its own rule gives.
+enum class MotionKind {
+    // Something that moves (a slide, a scroll, a bounce, a turn, a glide
+    // between places), and the hover washes and pulses that go with them:
+    // none while motion is reduced.
+    Movement,
+    // A view fading in or out, with the small grow or rise its arrival
+    // carries: kept while motion is reduced, since it takes nobody anywhere.
+    Fade,
+};
+
 // What the context asks the platform.
 struct DesignHooks {
     // Read afresh at every animation that could run.
@@ -57,8 +69,12 @@ public:
     }
 
     bool reducesMotion() const { return platform_.reducesMotion(); }
-    // An animation's length, or 0 (no animation) while motion is reduced.
-    int duration(int milliseconds) const { return reducesMotion() ? 0 : milliseconds; }
+    // An animation's length, or 0 (no animation) where reduce motion stops
+    // its kind.
+    int duration(int milliseconds, MotionKind kind = MotionKind::Movement) const
+    {
+        return kind == MotionKind::Movement && reducesMotion() ? 0 : milliseconds;
+    }
     void announce(QWidget* source, const QString& text) const;
     // Whether a window's transparent pixels show what lies behind it.
     bool windowsBlend() const { return platform_.windowsBlend(); }

@@ -129,8 +129,9 @@ void after(QObject* owner, int milliseconds, std::function<void()> step)
 }
 
 Glide::Glide(QWidget* owner, DesignContext& context, double initial, AnimationToken token,
-    std::function<void(double)> apply)
-    : QObject(owner), context_(context), token_(token), apply_(std::move(apply)), animation_(new QVariantAnimation(this)),
+    std::function<void(double)> apply, MotionKind kind)
+    : QObject(owner), context_(context), token_(token), kind_(kind), apply_(std::move(apply)),
+      animation_(new QVariantAnimation(this)),
       value_(initial), target_(initial)
 {
     animation_->setEasingCurve(QEasingCurve(token.curve));
@@ -154,7 +155,7 @@ void Glide::to(double target)
         return;
     target_ = target;
     animation_->stop();
-    const int length = context_.duration(token_.milliseconds);
+    const int length = context_.duration(token_.milliseconds, kind_);
     if (length <= 0 || value_ == target) {
         value_ = target;
         apply_(value_);

@@ -2,9 +2,11 @@
 
 // The kit's motion: the emphasised Bézier every settle uses, two springs, a
 // pulse and delayed steps. Every animation is owned by the widget it moves
-// and takes its length through the design context, so reduce motion turns it
-// into a jump to the end (and a pulse into a steady full value).
+// and takes its length through the design context, so reduce motion turns a
+// movement into a jump to the end (and a pulse into a steady full value)
+// and keeps a fade.
 
+#include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 
 #include <QEasingCurve>
@@ -21,8 +23,6 @@
 class QVariantAnimation;
 
 namespace wendril::design {
-
-class DesignContext;
 
 namespace Motion {
 
@@ -61,13 +61,14 @@ void after(QObject* owner, int milliseconds, std::function<void()> step);
 
 // A value that glides to each new target from wherever it stands, so a
 // hover that comes and goes quickly never jumps; one animation, owned by
-// `owner`. With motion reduced every target is reached at once.
+// `owner`. With motion reduced every target is reached at once, unless the
+// glide is of a kind reduce motion keeps (a fade).
 class Glide : public QObject {
     Q_OBJECT
 
 public:
     Glide(QWidget* owner, DesignContext& context, double initial, AnimationToken token,
-        std::function<void(double)> apply);
+        std::function<void(double)> apply, MotionKind kind = MotionKind::Movement);
 
     double value() const { return value_; }
     double target() const { return target_; }
@@ -82,6 +83,7 @@ public:
 private:
     DesignContext& context_;
     AnimationToken token_;
+    MotionKind kind_;
     std::function<void(double)> apply_;
     QVariantAnimation* animation_;
     double value_;

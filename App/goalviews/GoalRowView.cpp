@@ -38,9 +38,8 @@ public:
     {
         setFixedWidth(20);
         setMinimumHeight(20);
+        // A plain button: its name says whether the goal is in focus.
         setFocusPolicy(Qt::NoFocus);
-        setCheckable(true);
-        setChecked(isFocus);
     }
     QSize sizeHint() const override { return {20, 20}; }
 

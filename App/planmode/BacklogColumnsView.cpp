@@ -141,24 +141,9 @@ double BacklogColumnsView::availableWidth() const
     return std::max(0, width() - 2 * sideInset);
 }
 
-void BacklogColumnsView::setBesidePanel(bool beside)
-{
-    if (beside == besidePanel_)
-        return;
-    besidePanel_ = beside;
-    glide_->stop();
-    jumpToTargets();
-    relayout();
-}
-
-double BacklogColumnsView::minimumColumnWidth() const
-{
-    return besidePanel_ ? ColumnFocusLayout::besidePanelMinWidth : ColumnFocusLayout::minWidth;
-}
-
 bool BacklogColumnsView::fits() const
 {
-    return ColumnFocusLayout::fits(int(columns_.size()), availableWidth(), minimumColumnWidth());
+    return ColumnFocusLayout::fits(int(columns_.size()), availableWidth());
 }
 
 std::optional<QString> BacklogColumnsView::focusedColumnId() const
@@ -177,7 +162,7 @@ std::vector<double> BacklogColumnsView::targetWidths() const
                 focused = int(i);
         }
     }
-    return ColumnFocusLayout::widths(int(columns_.size()), availableWidth(), focused, minimumColumnWidth());
+    return ColumnFocusLayout::widths(int(columns_.size()), availableWidth(), focused);
 }
 
 std::vector<double> BacklogColumnsView::targetOpacities() const

@@ -60,9 +60,6 @@ public:
     void setHoveredColumnId(const std::optional<QString>& id);
     // None while a drag is under way or nothing is hovered.
     std::optional<QString> focusedColumnId() const;
-    // Beside the window's panel the columns may narrow further before the
-    // row scrolls.
-    void setBesidePanel(bool beside);
     bool fits() const;
     double availableWidth() const;
     std::vector<double> targetWidths() const;
@@ -88,7 +85,6 @@ private:
     // Stands at the target widths and opacities now.
     void jumpToTargets();
     void relayout();
-    double minimumColumnWidth() const;
     void focusChanged();
     void report(const QString& id, bool targeted);
     void revealSelectedColumn();
@@ -103,7 +99,6 @@ private:
     std::optional<QString> targetedHeaderId_;
     bool areaTargeted_ = false;
     bool dragActive_ = false;
-    bool besidePanel_ = false;
     std::optional<QString> hoveredColumnId_;
     std::optional<QString> revealedColumnId_;
     // The widths drawn now, gliding towards the targets.

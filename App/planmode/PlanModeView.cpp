@@ -106,8 +106,6 @@ void PlanModeView::setSidePanel(QWidget* panel)
     backlogRow_->addWidget(panel);
     panel->setVisible(!hidden);
     sidePanel_ = panel;
-    panel->installEventFilter(this);
-    backlog_->setBesidePanel(!hidden);
 }
 
 QWidget* PlanModeView::releaseSidePanel()
@@ -116,8 +114,6 @@ QWidget* PlanModeView::releaseSidePanel()
     sidePanel_ = nullptr;
     if (!panel)
         return nullptr;
-    panel->removeEventFilter(this);
-    backlog_->setBesidePanel(false);
     backlogRow_->removeWidget(panel);
     panel->setParent(nullptr);
     return panel;
@@ -269,8 +265,6 @@ void PlanModeView::paintEvent(QPaintEvent*)
 
 bool PlanModeView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == sidePanel_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-        backlog_->setBesidePanel(event->type() == QEvent::Show);
     if (watched != this)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {

@@ -2,6 +2,7 @@
 
 #include "rows/CapsuleChip.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -55,6 +56,9 @@ MarkerFilterBar::MarkerFilterBar(DesignContext& context, std::function<void(cons
     row_ = new QHBoxLayout(strip_);
     row_->setContentsMargins(12, 8, 12, 8);
     row_->setSpacing(8);
+    // The strip is always as wide as its chips, also once chips added while
+    // it is on screen have shown (the scroll area does not size it).
+    row_->setSizeConstraint(QLayout::SetFixedSize);
     setWidget(strip_);
     // Set after `setWidget`, which turns the fill on: the bar shows the page behind it.
     strip_->setAutoFillBackground(false);
@@ -100,8 +104,8 @@ CapsuleChip* MarkerFilterBar::makeChip(const QString& name, TaskMarkers::Kind ki
     auto* chip = new CapsuleChip(TaskMarkers::sigil(kind) + name, DSFont::smMedium(), foreground, fill, QSize(8, 4), strip_);
     chip->setProperty(nameProperty, name);
     chip->setProperty(kindProperty, int(kind));
-    chip->setCheckable(true);
-    chip->setChecked(active);
+    // A button that reads as selected while active, not a check box.
+    setAccessibleSelected(chip, active);
     chip->setAccessibleName(chipAccessibleName(name, kind, active));
     connect(chip, &QAbstractButton::clicked, this, [this, name, kind] {
         MarkerFilter next = filter_;
@@ -162,7 +166,12 @@ void MarkerFilterBar::rebuild()
         row_->addWidget(clear);
         clear_ = clear;
     }
-    strip_->adjustSize();
+    // Shown now, not when the layout gets round to it: a strip on screen is
+    // sized by what it shows, and hidden chips would leave it empty.
+    for (int i = 0; i < row_->count(); ++i)
+        if (QWidget* widget = row_->itemAt(i)->widget())
+            widget->show();
+    row_->activate();
     setVisible(true);
     updateGeometry();
 }

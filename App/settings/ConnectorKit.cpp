@@ -2,6 +2,7 @@
 
 #include "design/AccessibilityActions.h"
 #include "design/DesignTokens.h"
+#include "design/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -79,10 +80,22 @@ MarkButton::MarkButton(DesignContext& context, Mark mark, const QString& text, Q
     QObject::connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
+namespace {
+// The radio mark is the 10-point circle symbol; the check box is drawn.
+constexpr int radioSize = 10;
+constexpr int checkSize = 12;
+constexpr int markGap = 4;
+}  // namespace
+
+int MarkButton::markWidth() const
+{
+    return mark_ == Mark::Radio ? radioSize : checkSize;
+}
+
 QSize MarkButton::sizeHint() const
 {
-    const int textWidth = text().isEmpty() ? 0 : 4 + QFontMetrics(font()).horizontalAdvance(text());
-    return {12 + textWidth, std::max(16, QFontMetrics(font()).height())};
+    const int textWidth = text().isEmpty() ? 0 : markGap + QFontMetrics(font()).horizontalAdvance(text());
+    return {markWidth() + textWidth, std::max(16, QFontMetrics(font()).height())};
 }
 
 void MarkButton::paintEvent(QPaintEvent*)
@@ -96,14 +109,10 @@ void MarkButton::paintEvent(QPaintEvent*)
     if (!isEnabled())
         painter.setOpacity(0.5);
     if (mark_ == Mark::Radio) {
-        painter.setPen(QPen(isChecked() ? accent : off, 1.2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(box);
-        if (isChecked()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(accent);
-            painter.drawEllipse(box.adjusted(2.5, 2.5, -2.5, -2.5));
-        }
+        // The chosen one filled in the accent, the others an outline.
+        design::Symbols::paint(painter, QRectF(0, (height() - radioSize) / 2.0, radioSize, radioSize),
+            isChecked() ? QStringLiteral("circle.fill") : QStringLiteral("circle"), isChecked() ? accent : off,
+            radioSize);
     } else if (isChecked()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);
@@ -120,7 +129,8 @@ void MarkButton::paintEvent(QPaintEvent*)
     if (!text().isEmpty()) {
         painter.setPen(context_.color(palette.textPrimary));
         painter.setFont(font());
-        painter.drawText(QRectF(16, 0, width() - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        const int left = markWidth() + markGap;
+        painter.drawText(QRectF(left, 0, width() - left, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 }
 

@@ -53,6 +53,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    int markWidth() const;
+
     design::DesignContext& context_;
     Mark mark_;
 };

@@ -130,10 +130,12 @@ GoogleCalendarCalendarRow::GoogleCalendarCalendarRow(DesignContext& context, con
     row->addWidget(new Dot(color(calendar.backgroundColor).value_or(context.color(context.palette().accentPrimary)), this));
     const QString title = calendar.summary.value_or(calendar.id);
     auto* name = new ElidedLabel(title, DSFont::baseRegular(), context.roleColor(&ThemePalette::textPrimary), this);
-    row->addWidget(name, 1);
+    row->addWidget(name);
+    // "(primary)" right after the title; the flexible space after both.
     if (calendar.primary.value_or(false))
         row->addWidget(new RoleLabel(context, QStringLiteral("(primary)"), DSFont::xsRegular(),
             context.roleColor(&ThemePalette::textTertiary), this));
+    row->addStretch(1);
     toggle_ = new ToggleSwitch(context, this);
     toggle_->setChecked(calendar.selected.value_or(false));
     toggle_->setAccessibleName(title);

@@ -52,7 +52,8 @@ void RoleLabel::restyle()
     setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssRgba(color_())));
 }
 
-ToggleSwitch::ToggleSwitch(design::DesignContext& context, QWidget* parent) : QAbstractButton(parent), context_(context)
+ToggleSwitch::ToggleSwitch(design::DesignContext& context, QWidget* parent, Size size)
+    : QAbstractButton(parent), context_(context), size_(size)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);

@@ -50,14 +50,18 @@ class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 
 public:
-    ToggleSwitch(design::DesignContext& context, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {32, 18}; }
+    // The mini one stands in a row of small print (a skill folder's).
+    enum class Size { Regular, Mini };
+
+    ToggleSwitch(design::DesignContext& context, QWidget* parent = nullptr, Size size = Size::Regular);
+    QSize sizeHint() const override { return size_ == Size::Mini ? QSize(26, 15) : QSize(32, 18); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     design::DesignContext& context_;
+    Size size_;
 };
 
 // A plain full-width row: the text at the leading edge and a symbol at the

@@ -218,7 +218,7 @@ QWidget* SkillsSettingsSection::buildSourceRow(const SkillSource& source, Source
     areaLine->addWidget(parts.count);
     line->addWidget(area, 1);
 
-    parts.toggle = new ToggleSwitch(context_, header);
+    parts.toggle = new ToggleSwitch(context_, header, ToggleSwitch::Size::Mini);
     parts.toggle->setChecked(source.enabled);
     parts.toggle->setAccessibleName(label + QStringLiteral(" source enabled"));
     QObject::connect(parts.toggle, &QAbstractButton::clicked, this, [this, path](bool on) { toggleSource(path, on); });

@@ -185,8 +185,10 @@ ToolbarView::ToolbarView(DesignContext& context, Sources sources, QWidget* paren
     // The whole group's height, its line centred in it.
     title_->setFixedHeight(titleGroupHeight);
     titleRow_->addWidget(title_, 0, Qt::AlignLeft);
-    titleRow_->addStretch(1);
-    row->addWidget(titleGroup_, 1);
+    // The flexible space stands beside the group, not in it: only the
+    // title and its subtitle count as the title hovered.
+    row->addWidget(titleGroup_);
+    row->addStretch(1);
 
     auto* trailing = new QHBoxLayout;
     trailing->setSpacing(StatusIconsView::callerSpacing);
@@ -240,7 +242,7 @@ void ToolbarView::refresh()
         if (sub) {
             subtitle_ = new ViewSubtitle(context_, sources_.preferences, *sub, screen, titleGroup_);
             subtitle_->setAccessibleName(QString());
-            // On the title's baseline, before the closing stretch.
+            // On the title's baseline, after the title.
             titleRow_->insertWidget(1, subtitle_, 0, Qt::AlignLeft | Qt::AlignBottom);
             subtitle_->standOnBaselineOf(title_);
             subtitle_->setTitleHovered(titleHovered_);

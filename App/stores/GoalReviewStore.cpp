@@ -116,14 +116,14 @@ GoalReviewViewModel::GoalReviewViewModel(DatabaseManager& db, const std::optiona
     for (const Goal& goal : candidates_)
         evidence_[goal.id] = HalfYearReview::evidence(goal, snapshot.linkedTasks, snapshot.projects, allGoals_,
             snapshot.linksStartDay, since, activeDay_, cal);
-    const bool resumed = resumeDraft();
+    resumeDraft();
+    // Nothing is written yet: the stored draft stays as it was (also after a
+    // read that failed and so kept none of its goals) until the user's first
+    // change saves over it.
     savesDraft = true;
-    // The cleaned draft replaces the stored one, so what it dropped stays gone.
-    if (resumed)
-        saveDraft();
 }
 
-bool GoalReviewViewModel::resumeDraft()
+void GoalReviewViewModel::resumeDraft()
 {
     const std::optional<HalfYearReview::Draft> loaded = draftStore.load();
     std::set<QString> candidateIds;
@@ -136,7 +136,7 @@ bool GoalReviewViewModel::resumeDraft()
     if (!draft) {
         if (loaded)
             draftStore.clear();
-        return false;
+        return;
     }
     choices = draft->choices;
     starred = draft->starred;
@@ -147,7 +147,6 @@ bool GoalReviewViewModel::resumeDraft()
         enterFocusStep();
         step_ = draft->step == 1 ? Step::Focus : Step::NextSteps;
     }
-    return true;
 }
 
 void GoalReviewViewModel::enterFocusStep()

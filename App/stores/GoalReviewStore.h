@@ -143,8 +143,7 @@ Q_SIGNALS:
     void stepChanged();
 
 private:
-    // True when a stored draft of this review was taken up.
-    bool resumeDraft();
+    void resumeDraft();
     void enterFocusStep();
     void saveDraft();
     void answered();

@@ -99,9 +99,6 @@ QStringList visibleTaskIds(const std::vector<BacklogColumn>& columns, const QSet
 namespace ColumnFocusLayout {
 
 inline constexpr double minWidth = 240;
-// Beside the window's right-hand panel the columns share the room left of
-// it down to this width before the row scrolls.
-inline constexpr double besidePanelMinWidth = 160;
 inline constexpr double growFactor = 1.25;
 
 bool fits(int count, double available, double minimum = minWidth);

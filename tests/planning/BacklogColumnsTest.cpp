@@ -303,12 +303,6 @@ TEST(ColumnFocusLayout, WidthsTable)
     EXPECT_TRUE(ColumnFocusLayout::fits(0, 0));
     EXPECT_TRUE(ColumnFocusLayout::fits(4, 960));
     EXPECT_FALSE(ColumnFocusLayout::fits(4, 959.5));
-    // Beside the panel: four columns share 656 points; below four times the
-    // narrower minimum the row scrolls at that minimum.
-    const double beside = ColumnFocusLayout::besidePanelMinWidth;
-    EXPECT_TRUE(ColumnFocusLayout::fits(4, 656, beside));
-    EXPECT_EQ(ColumnFocusLayout::widths(4, 656, std::nullopt, beside), std::vector<double>(4, 164));
-    EXPECT_EQ(ColumnFocusLayout::widths(4, 600, 1, beside), (std::vector<double>{160, 200, 160, 160}));
 }
 
 TEST(ColumnFocusLayout, RowHeightMakesRoomForALegacyScrollBarOnlyWhenTheRowScrolls)

@@ -35,6 +35,7 @@
 
 #include <QVBoxLayout>
 #include <QClipboard>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QJsonArray>
 #include <QLabel>
@@ -416,6 +417,55 @@ TEST_F(ChatPanelTest, TheScrollToBottomButtonAndANewErrorGlide)
     EXPECT_TRUE(list().scrollArea()->viewport()->rect().contains(shown)) << "the banner is in view";
 }
 
+// Reduce motion stops the list's scrolls and nothing else of it: the
+// scroll-to-bottom button still grows and fades in and out, its press jumps
+// to the end, and a message's action bar fades in over 0.15 s with the
+// pointer over it.
+TEST_F(ChatPanelTest, UnderReduceMotionTheListStillFadesItsButtonAndActionBarButNeverGlides)
+{
+    ASSERT_TRUE(design.reduceMotion);
+    open(420, 420);
+    design::test::spin(350);  // the landing scrolls of the session opened on appear
+    for (int i = 0; i < 12; ++i)
+        storeMessage(i % 2 ? AIMessage::Role::assistant : AIMessage::Role::user,
+            QStringLiteral("Message %1 with enough words to take a line or two of the panel").arg(i), clock.now());
+    reload();
+    QScrollBar* bar = list().scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    QAbstractButton* button = list().scrollToBottomButton();
+
+    bar->setValue(0);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_LT(list().scrollToBottomButtonOpacity(), 1) << "it fades in";
+    EXPECT_LT(list().scrollToBottomButtonScale(), 1) << "growing from 0.8";
+    ASSERT_TRUE(processEventsUntil([&] {
+        const double opacity = list().scrollToBottomButtonOpacity();
+        return opacity > 0 && opacity < 1;
+    })) << "a frame half-way";
+    ASSERT_TRUE(processEventsUntil([&] { return list().scrollToBottomButtonOpacity() == 1; }));
+    EXPECT_EQ(list().scrollToBottomButtonScale(), 1);
+
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_FALSE(list().scrollGlide()) << "the scroll does not glide";
+    EXPECT_EQ(bar->value(), bar->maximum());
+    ASSERT_TRUE(processEventsUntil([&] {
+        const double opacity = list().scrollToBottomButtonOpacity();
+        return button->isVisible() && opacity > 0 && opacity < 1 && list().scrollToBottomButtonScale() < 1;
+    })) << "it fades out as it shrinks";
+    ASSERT_TRUE(processEventsUntil([&] { return !button->isVisible(); }));
+
+    chat::MessageRow* row = list().rows().back();
+    chat::PemmoMessageActionBar* actions = row->actionBar();
+    ASSERT_EQ(actions->barOpacity(), 0);
+    QTest::mouseMove(list().scrollArea()->viewport(), row->mapTo(list().scrollArea()->viewport(), QPoint(40, 8)));
+    ASSERT_TRUE(processEventsUntil([&] { return list().hoveredMessageId() == row->message().id; }));
+    EXPECT_LT(actions->barOpacity(), 1) << "not whole at once";
+    ASSERT_TRUE(processEventsUntil([&] { return actions->barOpacity() > 0 && actions->barOpacity() < 1; }))
+        << "a frame half-way";
+    ASSERT_TRUE(processEventsUntil([&] { return actions->barOpacity() == 1; }));
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
+}
+
 TEST_F(ChatPanelTest, CopyPutsTheTextOnTheClipboardAndShowsACheckmarkForTwoSeconds)
 {
     open();
@@ -432,7 +482,7 @@ TEST_F(ChatPanelTest, CopyPutsTheTextOnTheClipboardAndShowsACheckmarkForTwoSecon
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(row, &enter);
     EXPECT_EQ(list().hoveredMessageId(), row->message().id);
-    EXPECT_EQ(bar->barOpacity(), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return bar->barOpacity() == 1; }));
     EXPECT_EQ(bar->copyButton()->accessibleName(), QStringLiteral("Copy message"));
     EXPECT_EQ(bar->copyButton()->symbol(), QStringLiteral("doc.on.doc"));
     // The assistant's Copy sits at the leading edge, the user's at the
@@ -456,7 +506,7 @@ TEST_F(ChatPanelTest, CopyPutsTheTextOnTheClipboardAndShowsACheckmarkForTwoSecon
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(row, &leave);
-    EXPECT_EQ(bar->barOpacity(), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return bar->barOpacity() == 0; }));
 }
 
 // The bar takes 16 points under its message; its 24-point button reaches 8
@@ -939,6 +989,28 @@ TEST_F(ChatPanelTest, TheNudgeRowFadesAndMovesInFromTheBottomAndOutTheSameWay)
     EXPECT_FALSE(bar.leavingChip());
     EXPECT_EQ(bar.height(), 0);
     manager->turns().stopStreaming();
+}
+
+// Under reduce motion the nudge row still fades and rises in from the
+// bottom edge; only an insistent chip's bounce stops.
+TEST_F(ChatPanelTest, UnderReduceMotionTheNudgeRowStillFadesAndRisesIn)
+{
+    ASSERT_TRUE(design.reduceMotion);
+    const QStringList tasks = someTasks();
+    state->selection().setSelectedTaskId(tasks[0]);
+    open();
+    chat::PemmoNudgeChipBar& bar = *panel->nudgeBar();
+    ASSERT_FALSE(bar.chipButton());
+    storeMessage(AIMessage::Role::assistant, QStringLiteral("How is it going?"), clock.now().addDays(-2));
+    reload();
+    ASSERT_TRUE(bar.chipButton());
+    EXPECT_LT(bar.presence(), 1) << "it fades in";
+    EXPECT_GT(bar.presenceOffset(), 0) << "from below";
+    ASSERT_TRUE(processEventsUntil([&] { return bar.presence() > 0 && bar.presence() < 1; })) << "a frame half-way";
+    ASSERT_TRUE(processEventsUntil([&] { return bar.presence() == 1; }));
+    EXPECT_EQ(bar.presenceOffset(), 0);
+    EXPECT_FALSE(bar.isBouncing());
+    EXPECT_EQ(bar.chipOffset(), 0);
 }
 
 // Counts the times a widget is drawn risen past half of `lift` from where it

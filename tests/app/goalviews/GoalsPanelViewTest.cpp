@@ -22,6 +22,7 @@
 #include "app/menus/MenuClicks.h"
 #include "stores/SidebarViewModel.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -216,6 +217,14 @@ TEST_F(GoalsPanel, AtMostThreeStarsAndTheRefusalSaysWhy)
     GoalRowView* focus = panel->row(QStringLiteral("f2"));
     EXPECT_TRUE(focus->isStarVisible());
     EXPECT_EQ(focus->starButton()->accessibleName(), QStringLiteral("Remove from focus: Ship 4 releases"));
+    // A plain button, whose name says what it is set to: no check box.
+    for (GoalRowView* row : {focus, open}) {
+        QAccessibleInterface* star = QAccessible::queryAccessibleInterface(row->starButton());
+        ASSERT_TRUE(star);
+        EXPECT_EQ(star->role(), QAccessible::Button);
+        EXPECT_FALSE(star->state().checkable);
+        EXPECT_FALSE(star->state().checked);
+    }
     QTest::mouseClick(focus->starButton(), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("open")) && panel->rows().size() == 4; }));
     ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("open"))->starButton()->property("tooltipLabel").toString() == QStringLiteral("Focus"); }));

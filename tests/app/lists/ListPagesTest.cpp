@@ -21,6 +21,7 @@
 #include "models/Project.h"
 #include "models/TaskSuggestion.h"
 #include "models/WendrilTask.h"
+#include "rows/CapsuleChip.h"
 #include "rows/GhostTaskRow.h"
 #include "rows/MarkerFilterBar.h"
 #include "rows/TaskRowView.h"
@@ -126,6 +127,45 @@ protected:
         QCoreApplication::sendEvent(target, &event);
         return event.isAccepted();
     }
+    // The filter bar as the user sees it after its latest rebuild: every
+    // chip and the clear button (while the filter holds anything) stand at
+    // their own size, inside the bar, are reported so to assistive
+    // technology and are drawn in their fill and ink.
+    void expectFilterBarDrawn(QWidget* page, rows::MarkerFilterBar* bar,
+        const std::vector<std::pair<QString, TaskMarkers::Kind>>& chips)
+    {
+        settle();
+        ASSERT_TRUE(bar->isVisible());
+        const QImage drawn = page->grab().toImage();
+        const ThemePalette& palette = design.context.palette();
+        // What shows around the chips: the page behind the bar.
+        const QColor ground = drawn.pixelColor(bar->mapTo(page, QPoint(2, 2)));
+        const auto expectShown = [&](QWidget* widget, const QColor& fill, const QColor& ink, const QString& what) {
+            SCOPED_TRACE(what.toStdString());
+            ASSERT_TRUE(widget);
+            EXPECT_TRUE(widget->isVisible());
+            EXPECT_EQ(widget->size(), widget->sizeHint());
+            const QRect inBar(widget->mapTo(bar, QPoint()), widget->size());
+            EXPECT_TRUE(bar->rect().contains(inBar)) << "inside the bar";
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->rect().size(), widget->size());
+            const QRect area(widget->mapTo(page, QPoint()), widget->size());
+            EXPECT_LT(wendril::test::distance(wendril::test::closest(drawn, area, fill), fill), 12) << "its fill";
+            EXPECT_LT(wendril::test::distance(wendril::test::closest(drawn, area, ink), ink), 60) << "its ink";
+        };
+        for (const auto& [name, kind] : chips) {
+            rows::CapsuleChip* chip = bar->chip(name, kind);
+            ASSERT_TRUE(chip) << name.toStdString();
+            expectShown(chip, wendril::test::over(chip->fill(), ground), chip->foreground(),
+                TaskMarkers::sigil(kind) + name);
+        }
+        if (!bar->filter().isEmpty())
+            expectShown(bar->clearButton(), ground,
+                design.context.color(palette.textTertiary), QStringLiteral("Clear filters"));
+        else
+            EXPECT_FALSE(bar->clearButton());
+    }
     QString placeholderTitle(ListPage& page)
     {
         QWidget* shown = page.placeholder();
@@ -188,6 +228,59 @@ TEST_F(ListPages, TheMarkerFilterKeepsTasksWithEveryChosenMarker)
     page->setMarkerFilter(MarkerFilter({}, {"nobody"}));
     EXPECT_EQ(placeholderTitle(*page), "No matching tasks");
     EXPECT_TRUE(page->filterBar()->isVisible()) << "the bar stays so the filter can be cleared";
+}
+
+// The bar stays drawn through its rebuilds on screen: after a chip is
+// clicked, after the clear button is, and after a task of the page is done
+// with nothing chosen; on the All page and on a pillar's page, in both
+// schemes.
+TEST_F(ListPages, TheFilterBarIsDrawnAfterEveryRebuildOnScreen)
+{
+    const auto inPillar = [](WendrilTask t) {
+        t.parentableType = "Folder";
+        t.parentableId = "f-work";
+        return t;
+    };
+    insert(pillar("f-work", "Work"), inPillar(task("bank", "Phone the bank #call @Bob", at(10, 8))),
+        inPillar(task("plants", "Water the plants", at(10, 7))), inPillar(task("seeds", "Sow the seeds", at(10, 6))),
+        inPillar(task("dishes", "Do the dishes", at(10, 5))), inPillar(task("mail", "Post the mail", at(10, 4))));
+    const std::vector<std::pair<QString, TaskMarkers::Kind>> chips{
+        {"call", TaskMarkers::Kind::Action}, {"Bob", TaskMarkers::Kind::Person}};
+    const auto clickThrough = [&](ListPage& page, rows::MarkerFilterBar* bar, const QString& done) {
+        ASSERT_TRUE(processEventsUntil([&] { return page.isShowingList(); }));
+        expectFilterBarDrawn(&page, bar, chips);
+        rows::CapsuleChip* call = bar->chip("call", TaskMarkers::Kind::Action);
+        ASSERT_TRUE(call);
+        QTest::mouseClick(call, Qt::LeftButton, Qt::NoModifier, call->rect().center());
+        ASSERT_TRUE(processEventsUntil([&] { return bar->clearButton() && bar->filter() == MarkerFilter({"call"}, {}); }));
+        EXPECT_EQ(state->selection().visibleTaskIds(), QStringList{"bank"});
+        expectFilterBarDrawn(&page, bar, chips);
+        QAbstractButton* clear = bar->clearButton();
+        QTest::mouseClick(clear, Qt::LeftButton, Qt::NoModifier, clear->rect().center());
+        ASSERT_TRUE(processEventsUntil([&] { return !bar->clearButton() && bar->filter().isEmpty(); }));
+        expectFilterBarDrawn(&page, bar, chips);
+        page.list()->scrollToKey(done);
+        auto* row = qobject_cast<rows::TaskRowView*>(page.list()->widgetFor(done));
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->leadingRect().center().toPoint());
+        ASSERT_TRUE(processEventsUntil([&] { return stored(done)->completed; }));
+        ASSERT_TRUE(processEventsUntil([&] { return !state->selection().visibleTaskIds().contains(done); }));
+        expectFilterBarDrawn(&page, bar, chips);
+    };
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        {
+            SCOPED_TRACE("All");
+            auto page = show(std::make_unique<AllView>(window::listPageSources(*state), design.context));
+            clickThrough(*page, page->filterBar(), scheme == design::ColorScheme::Light ? "plants" : "dishes");
+        }
+        {
+            SCOPED_TRACE("pillar");
+            auto page = show(std::make_unique<FolderView>("f-work", window::listPageSources(*state), design.context));
+            clickThrough(*page, page->filterBar(), scheme == design::ColorScheme::Light ? "seeds" : "mail");
+        }
+    }
 }
 
 TEST_F(ListPages, ClicksSelectByTheModifiersOverThePublishedOrder)

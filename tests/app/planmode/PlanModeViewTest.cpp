@@ -922,7 +922,7 @@ TEST_F(PlannerPage, TheSelectedTaskMovingToAColumnOutOfSightScrollsItIntoView)
     EXPECT_EQ(bar->value(), 0);
 }
 
-TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklogAndItsColumnsShareTheRoomLeft)
+TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklogWhoseColumnsKeepTheirWidthAndScroll)
 {
     // Four backlog columns, as in the sample data.
     state->db().dbWriter().write([&](Database& db) {
@@ -949,20 +949,31 @@ TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklogAndItsColumnsShareTheRoom
     EXPECT_GE(panel->geometry().left(), planner->backlog()->geometry().right());
     EXPECT_GT(panel->geometry().top(), planner->grid()->geometry().top());
 
-    // Four columns share the room left of the panel: no sideways scroll bar,
-    // the last column whole beside the panel.
+    // Four columns do not fit left of the panel: every one is 240 wide, the
+    // one under the pointer 300, and the row scrolls sideways.
     planmode::BacklogColumnsView* backlog = planner->backlog();
     ASSERT_TRUE(waitFor([&] { return backlog->columnViews().size() == 4; }));
-    EXPECT_TRUE(backlog->fits());
-    EXPECT_FALSE(backlog->scrollArea()->horizontalScrollBar()->isVisible());
-    const QRect last = backlog->columnViews().back()->geometry();
-    EXPECT_LE(backlog->mapTo(planner, last.topRight()).x(), panel->geometry().left());
-    EXPECT_GE(last.width(), int(ColumnFocusLayout::besidePanelMinWidth));
+    // The pointer over a column, then off the backlog.
+    planmode::BacklogColumnView* first = backlog->columnViews().front();
+    QTest::mouseMove(&window, first->mapTo(&window, first->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return backlog->focusedColumnId() == first->column().id(); }));
+    QTest::mouseMove(&window, QPoint(window.width() / 2, 4));
+    ASSERT_TRUE(waitFor([&] { return !backlog->focusedColumnId(); }));
+    EXPECT_FALSE(backlog->fits());
+    EXPECT_GT(backlog->scrollArea()->horizontalScrollBar()->maximum(), 0) << "the row scrolls";
+    for (planmode::BacklogColumnView* column : backlog->columnViews())
+        EXPECT_EQ(column->width(), int(ColumnFocusLayout::minWidth));
+    QTest::mouseMove(&window, first->mapTo(&window, first->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return backlog->focusedColumnId() == first->column().id(); }));
+    ASSERT_TRUE(waitFor([&] { return first->width() == 300; })) << "the column under the pointer";
+    EXPECT_EQ(backlog->columnViews()[1]->width(), int(ColumnFocusLayout::minWidth));
+    QTest::mouseMove(&window, QPoint(window.width() / 2, 4));
 
-    // Without the panel the columns take the whole width again.
+    // Without the panel the four share the whole width and fit.
     state->selection().deselectTask();
     ASSERT_TRUE(waitFor([&] { return !panel->isVisible(); }));
-    ASSERT_TRUE(waitFor([&] { return backlog->columnViews().back()->geometry().right() > last.right() + 100; }));
+    ASSERT_TRUE(waitFor([&] { return backlog->fits() && backlog->columnViews().back()->width() > 240; }));
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
 }
 
 // At the window's least size with the goals panel open, a backlog row's
@@ -1000,9 +1011,6 @@ TEST_F(PlannerPage, BesideTheGoalsAtTheLeastSizeATitleKeepsItsRoomAndTheFlagItsO
         plain = rowOf("inbox", "long");
         return late && plain;
     }));
-    // The narrower minimum beside the panel.
-    planmode::BacklogColumnView* inbox = planner->backlog()->columnView("inbox");
-    ASSERT_LT(inbox->width(), int(ColumnFocusLayout::minWidth));
     for (rows::TaskRowView* row : {late, plain}) {
         SCOPED_TRACE(row->task().title.toStdString());
         QWidget* column = row->parentWidget();
@@ -1019,9 +1027,9 @@ TEST_F(PlannerPage, BesideTheGoalsAtTheLeastSizeATitleKeepsItsRoomAndTheFlagItsO
     }
 }
 
-// The backlog's columns fit side by side down to 240 points each, 160 beside
-// the panel: at the limit every column is whole without a sideways scroll
-// bar; a point less and they scroll.
+// The backlog's columns fit side by side down to 240 points each: at the
+// limit every column is whole without a sideways scroll bar; a point less
+// and they scroll.
 TEST_F(PlannerPage, TheBacklogColumnsFitDownToTheirLeastWidth)
 {
     PlanModeView& view = show();
@@ -1029,28 +1037,20 @@ TEST_F(PlannerPage, TheBacklogColumnsFitDownToTheirLeastWidth)
     ASSERT_TRUE(waitFor([&] { return backlog->columnViews().size() >= 2; }));
     const int count = int(backlog->columnViews().size());
     const int insets = 2 * planmode::BacklogColumnsView::sideInset;
-    struct Case {
-        const char* name;
-        bool besidePanel;
-        int least;
-    };
-    for (const Case& c : {Case{"alone", false, 240}, Case{"beside the panel", true, 160}}) {
-        SCOPED_TRACE(c.name);
-        backlog->setBesidePanel(c.besidePanel);
-        for (const int room : {c.least, c.least - 1}) {
-            SCOPED_TRACE(room);
-            backlog->resize(count * room + insets, backlog->height());
-            QApplication::processEvents();
-            EXPECT_EQ(backlog->fits(), room == c.least);
-            if (room == c.least) {
-                // A column under the pointer may take more than its share;
-                // together they fill the room exactly.
-                int together = 0;
-                for (planmode::BacklogColumnView* column : backlog->columnViews())
-                    together += column->width();
-                EXPECT_EQ(together, count * c.least);
-                EXPECT_FALSE(backlog->scrollArea()->horizontalScrollBar()->isVisible());
-            }
+    const int least = int(ColumnFocusLayout::minWidth);
+    for (const int room : {least, least - 1}) {
+        SCOPED_TRACE(room);
+        backlog->resize(count * room + insets, backlog->height());
+        QApplication::processEvents();
+        EXPECT_EQ(backlog->fits(), room == least);
+        if (room == least) {
+            // A column under the pointer may take more than its share;
+            // together they fill the room exactly.
+            int together = 0;
+            for (planmode::BacklogColumnView* column : backlog->columnViews())
+                together += column->width();
+            EXPECT_EQ(together, count * least);
+            EXPECT_FALSE(backlog->scrollArea()->horizontalScrollBar()->isVisible());
         }
     }
 }

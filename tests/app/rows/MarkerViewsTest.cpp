@@ -259,6 +259,35 @@ TEST(MarkerFilterBar, EachChipIsDrawnInItsRolesInBothSchemes)
     }
 }
 
+// A screen reader hears a chip as a button, selected while its marker is
+// chosen: never a check box to toggle.
+TEST(MarkerFilterBar, AChipReadsAsAButtonThatIsSelectedWhileChosen)
+{
+    design::test::Design design;
+    MarkerFilter current({"call"}, {});
+    MarkerFilterBar bar(design.context, [&](const MarkerFilter& filter) { current = filter; });
+    bar.resize(300, 40);
+    bar.set({{"call"}, {"Ann"}}, current);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    const auto expectRead = [&](const QString& name, TaskMarkers::Kind kind, bool chosen) {
+        SCOPED_TRACE(name.toStdString());
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(bar.chip(name, kind));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Button);
+        EXPECT_FALSE(read->state().checkable);
+        EXPECT_FALSE(read->state().checked);
+        EXPECT_EQ(read->state().selected, chosen);
+        ASSERT_TRUE(read->actionInterface());
+        EXPECT_EQ(read->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    };
+    expectRead("call", TaskMarkers::Kind::Action, true);
+    expectRead("Ann", TaskMarkers::Kind::Person, false);
+    QTest::mouseClick(bar.chip("Ann", TaskMarkers::Kind::Person), Qt::LeftButton);
+    bar.set({{"call"}, {"Ann"}}, current);
+    expectRead("Ann", TaskMarkers::Kind::Person, true);
+}
+
 // Between the actions and the people the divider keeps the row's spacing
 // and 4 of its own padding on each side.
 TEST(MarkerFilterBar, TheDividerStandsTwelveFromEachGroup)

@@ -5,6 +5,7 @@
 #include "window/SettingsSources.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnSymbols.h"
 #include "app/state/AppStateFixture.h"
 #include "assistant/AssistantRows.h"
 #include "database/DatabaseManager.h"
@@ -222,6 +223,29 @@ TEST_F(ConnectorsSettingsTest, CatalogEntriesAreAddedOrConfiguredWithSecretsInTh
         (QJsonArray{threeToolServer(), "--require", "API_TOKEN", "team-one"}));
     EXPECT_EQ(stored->envVars, R"({"API_TOKEN":"__keychain__"})");
     EXPECT_EQ(keychain->loadValue("mcp_env_keyed_API_TOKEN"), " tok-123 ") << "kept as typed";
+}
+
+// The chosen transport shows the filled circle symbol in the accent, the
+// other the outline circle, in both schemes.
+TEST_F(ConnectorsSettingsTest, TheChosenTransportIsTheFilledCircleInTheAccent)
+{
+    open();
+    QTest::mouseClick(section->customForm()->toggleButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return section->customForm()->card()->isVisible(); }));
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        design::test::spin(10);
+        const ThemePalette& palette = design.context.palette();
+        const std::vector<QColor> inks{
+            design.context.color(palette.accentPrimary), design.context.color(palette.textTertiary)};
+        QAbstractButton* stdio = section->customForm()->stdioOption();
+        ASSERT_TRUE(stdio->isChecked());
+        const QImage face = stdio->grab().toImage();
+        const QRect mark(0, 0, 12, face.height());
+        EXPECT_EQ(drawnSymbol(face, mark, QStringLiteral("circle.fill"), 10, inks).colour, 0)
+            << "\"circle.fill\" in the accent";
+    }
 }
 
 TEST_F(ConnectorsSettingsTest, TheCustomFormValidatesTestsThroughARealClientAndSaves)

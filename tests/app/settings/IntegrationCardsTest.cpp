@@ -512,6 +512,38 @@ TEST_F(IntegrationCards, GoogleAccountsShowOnlyOnceThereIsOneAndSwitchTheirCalen
     EXPECT_EQ(calendars->connectAnotherButton()->accessibleName(), "Connect another Google account");
 }
 
+// A primary calendar's "(primary)" stands right after its title; the room
+// left goes between it and the switch at the row's end.
+TEST_F(IntegrationCards, PrimaryStandsRightAfterTheCalendarsTitle)
+{
+    QJsonObject primary = calendar("work", true);
+    primary.insert("primary", true);
+    showSessions({session("g1", "google_calendar", "connected", QStringLiteral("ann@example.com"),
+        {primary, calendar("home", false)})});
+    calendars->resize(480, 300);
+    calendars->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendars.get()));
+    GoogleCalendarAccountRow* ann = calendars->accountRows().at(0);
+    QTest::mouseClick(ann->expandButton(), Qt::LeftButton);
+    ASSERT_EQ(ann->calendarRows().size(), 2u);
+    design::test::spin(10);
+    QWidget* row = ann->calendarRows()[0];
+    design::ElidedLabel* title = nullptr;
+    QWidget* mark = nullptr;
+    for (QWidget* child : row->findChildren<QWidget*>()) {
+        if (auto* label = dynamic_cast<design::ElidedLabel*>(child); label && label->text() == "Calendar work")
+            title = label;
+        if (child->accessibleName() == "(primary)" || child->property("text").toString() == "(primary)")
+            mark = child;
+    }
+    ASSERT_TRUE(title && mark);
+    EXPECT_EQ(mark->x(), title->geometry().right() + 1 + 8) << "8 after the title";
+    EXPECT_FALSE(title->isTruncated());
+    const QRect toggle = ann->calendarRows()[0]->toggle()->geometry();
+    EXPECT_EQ(toggle.right(), row->width() - 1) << "the switch at the row's end";
+    EXPECT_GT(toggle.left() - (mark->geometry().right() + 1), 100) << "the flexible space before the switch";
+}
+
 // Clicking an account's header opens its calendars under the old picture,
 // which fades out over a tenth of a second (ease-in-out); with motion
 // reduced the calendars are there at once.

@@ -1,6 +1,7 @@
 #include "settings/SettingsView.h"
 
 #include "settings/ConnectorsSettingsSection.h"
+#include "settings/IntegrationsSettingsSection.h"
 #include "window/SettingsSources.h"
 
 #include "app/design/DesignFakes.h"
@@ -85,6 +86,12 @@ TEST_P(SettingsScreenshots, GeneralAndIntegrations)
     view.scrollToSection(QStringLiteral("integrations"));
     QTest::qWait(300);
     ASSERT_TRUE(view.grab().toImage().save(shotFolder() + QStringLiteral("/settings-integrations-%1.png").arg(suffix())));
+    // Ann's calendars open: "(primary)" after the title, the switches at the end.
+    for (settings::GoogleCalendarAccountRow* row : view.findChildren<settings::GoogleCalendarAccountRow*>())
+        if (row->accountName() == QStringLiteral("ann@example.com") && !row->isExpanded())
+            QTest::mouseClick(row->expandButton(), Qt::LeftButton);
+    QTest::qWait(300);
+    ASSERT_TRUE(view.grab().toImage().save(shotFolder() + QStringLiteral("/settings-calendars-%1.png").arg(suffix())));
 
     view.scrollToSection(QStringLiteral("pillarsGoals"));
     QTest::qWait(300);

@@ -130,6 +130,8 @@ TEST_F(SkillsSettingsTest, DetectedFoldersAreListedWithCountsAndSwitchesReachThe
     EXPECT_EQ(agent->count->text(), "1 skill");
     EXPECT_EQ(standard->count->text(), "2 skills");
     EXPECT_EQ(standard->toggle->accessibleName(), "skills source enabled");
+    EXPECT_EQ(standard->toggle->size(), QSize(26, 15)) << "the mini switch, smaller than a settings row's";
+    EXPECT_LT(standard->toggle->width(), settings::ToggleSwitch(design.context).sizeHint().width());
     EXPECT_EQ(standard->chevron->accessibleName(), "Expand skills skills list");
     EXPECT_FALSE(agent->remove) << "a detected folder cannot be removed";
 

@@ -59,6 +59,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QCursor>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -1235,6 +1236,34 @@ TEST_F(MainToolbar, TheContentSitsAtTheTopOfTheBar)
         if (item->isVisible())
             top = std::min(top, item->y());
     EXPECT_EQ(top, 18);
+}
+
+// A seen subtitle fades in only while the pointer is over the title or the
+// subtitle itself: the empty middle of the bar is not the title.
+TEST_F(MainToolbar, OnlyTheTitleGroupShowsASeenSubtitle)
+{
+    preferences.setValue(design::ViewSubtitle::key, QStringLiteral("all"));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::All));
+    makeToolbar();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toolbar.get()));
+    design::ViewSubtitle* subtitle = toolbar->subtitleLabel();
+    ASSERT_TRUE(subtitle);
+    ASSERT_EQ(subtitle->opacity(), 0);
+    const QRect shown(subtitle->mapTo(toolbar.get(), QPoint()), subtitle->size());
+    const int middle = shown.center().y();
+    const QPoint empty(shown.right() + 200, middle);
+    ASSERT_LT(empty.x(), toolbar->width() - 200) << "a point of the empty middle, left of the trailing buttons";
+    QTest::mouseMove(toolbar.get(), QPoint(toolbar->width() / 2, 4));
+    QTest::mouseMove(toolbar.get(), empty);
+    design::test::spin(200);
+    EXPECT_FALSE(subtitle->isTitleHovered()) << "the empty middle is not the title";
+    EXPECT_EQ(subtitle->opacity(), 0);
+
+    QTest::mouseMove(toolbar.get(), shown.center());
+    ASSERT_TRUE(processEventsUntil([&] { return subtitle->opacity() == 1; })) << "over the subtitle it fades in";
+    QTest::mouseMove(toolbar.get(), empty);
+    ASSERT_TRUE(processEventsUntil([&] { return subtitle->opacity() == 0; })) << "and out again past its end";
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
 }
 
 // In a narrow page column (the right panel open) the subtitle yields first:

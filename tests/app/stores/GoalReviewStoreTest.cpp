@@ -5,6 +5,7 @@
 #include "goals/GoalQueries.h"
 #include "platform/MemoryKeychain.h"
 #include "platform/MemoryPreferenceStore.h"
+#include "sql/Database.h"
 
 #include <gtest/gtest.h>
 
@@ -183,8 +184,10 @@ TEST(GoalReviewViewModel, AClosedReviewResumesItsStepAndAnswers)
     EXPECT_EQ(f.defaults.value(HalfYearReview::DraftStore::defaultsKey), QVariant());
 }
 
-// The resumed draft is stored again at once as it was cleaned.
-TEST(GoalReviewViewModel, AStoredStepOutOfRangeIsClampedAndStoredSo)
+// A resumed draft is read, cleaned and clamped, but nothing is written back
+// while the review is made: the stored draft stays as it was until the
+// user's first change saves the cleaned state over it.
+TEST(GoalReviewViewModel, AStoredStepOutOfRangeIsClampedAndTheDraftKeptUntilTheFirstChange)
 {
     struct Case {
         int stored;
@@ -195,12 +198,45 @@ TEST(GoalReviewViewModel, AStoredStepOutOfRangeIsClampedAndStoredSo)
         ReviewFixture f;
         HalfYearReview::DraftStore{f.defaults}.save(
             {HalfYearReview::undatedDraftKey, c.stored, {{QStringLiteral("gone"), Choice::Done}}, {}, {}, {}, {}});
-        EXPECT_EQ(f.review()->step(), c.step);
+        const QVariant stored = f.defaults.value(HalfYearReview::DraftStore::defaultsKey);
+        const auto review = f.review();
+        EXPECT_EQ(review->step(), c.step);
+        EXPECT_EQ(f.defaults.value(HalfYearReview::DraftStore::defaultsKey), stored) << "nothing saved while made";
+        review->setChoice(Choice::Keep, review->candidates()[0]);
         const std::optional<HalfYearReview::Draft> kept = HalfYearReview::DraftStore{f.defaults}.load();
         ASSERT_TRUE(kept);
         EXPECT_EQ(kept->step, int(c.step));
-        EXPECT_TRUE(kept->choices.empty()) << "the choice of a goal that is no candidate is dropped";
+        EXPECT_FALSE(kept->choices.count(QStringLiteral("gone"))) << "the choice of a goal that is no candidate is dropped";
     }
+}
+
+// A review whose read failed keeps only the draft's new goals; the stored
+// choices, stars and next steps of the existing goals stay stored until the
+// user changes something.
+TEST(GoalReviewViewModel, AfterAFailedReadTheStoredDraftStaysUntilTheFirstChange)
+{
+    ReviewFixture f;
+    const HalfYearReview::NewGoal spanish{QStringLiteral("new-1"), QStringLiteral("Learn Spanish"), std::nullopt};
+    HalfYearReview::DraftStore{f.defaults}.save({HalfYearReview::undatedDraftKey, 2,
+        {{QStringLiteral("read"), Choice::Keep}}, {QStringLiteral("run"), spanish.key}, {spanish},
+        {{QStringLiteral("run"), QStringLiteral("Lace up")}, {spanish.key, QStringLiteral("Buy a book")}},
+        std::set<QString>{QStringLiteral("run"), QStringLiteral("read")}});
+    const QVariant stored = f.defaults.value(HalfYearReview::DraftStore::defaultsKey);
+    f.db.dbWriter().write([](Database& db) { db.execute(QStringLiteral("ALTER TABLE goal RENAME TO goal_away")); });
+
+    const auto review = f.review();
+    EXPECT_TRUE(review->candidates().empty());
+    EXPECT_EQ(review->newGoals, std::vector<HalfYearReview::NewGoal>{spanish});
+    EXPECT_EQ(review->starred, std::set<QString>{spanish.key});
+    EXPECT_EQ(f.defaults.value(HalfYearReview::DraftStore::defaultsKey), stored)
+        << "the existing goals' answers are still stored";
+
+    review->setNextStep(QStringLiteral("Buy two books"), spanish.key);
+    const std::optional<HalfYearReview::Draft> saved = HalfYearReview::DraftStore{f.defaults}.load();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->choices.empty()) << "the first change saves the reduced state";
+    EXPECT_EQ(saved->starred, std::set<QString>{spanish.key});
+    EXPECT_EQ(saved->nextSteps, (std::map<QString, QString>{{spanish.key, QStringLiteral("Buy two books")}}));
 }
 
 }  // namespace

@@ -141,6 +141,10 @@ TEST_F(DetailPanelTest, ThePropertiesFixedTextsAreDrawnAsWritten)
         }
         EXPECT_EQ(chips, c.chips);
         EXPECT_EQ(section.row(TaskProperty::When)->shownText(), "When...");
+        // A property row keeps the arrow: it is a row, not a link.
+        for (const PropertyRowButton* row : section.findChildren<PropertyRowButton*>())
+            if (row->isVisibleTo(panel))
+                EXPECT_EQ(row->cursor().shape(), Qt::ArrowCursor) << row->accessibleName().toStdString();
     }
 }
 
@@ -453,6 +457,7 @@ TEST_F(DetailPanelTest, ATitleItsAppOwnsIsReadOnly)
     ASSERT_TRUE(panel->footer()->sourceLink());
     EXPECT_EQ(panel->footer()->sourceLink()->label(), "From Google Calendar");
     EXPECT_FALSE(panel->footer()->sourceLink()->isClickable());
+    EXPECT_NE(panel->footer()->sourceLink()->cursor().shape(), Qt::PointingHandCursor) << "plain text";
 
     // A long title shows whole, on as many lines as it takes.
     WendrilTask longer = imported;
@@ -909,6 +914,7 @@ TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)
     ASSERT_TRUE(link);
     EXPECT_TRUE(link->isClickable());
     EXPECT_EQ(link->accessibleName(), "Open in Todoist");
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor) << "a link";
     QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(link);
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->role(), QAccessible::Link);

@@ -3,6 +3,7 @@
 #include "projects/NotesTextView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 #include "support/AccessibleTree.h"
 #include "api/APIError.h"
 #include "design/Controls.h"
@@ -15,6 +16,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
+
+#include <cmath>
 
 namespace wendril::test {
 namespace {
@@ -310,6 +313,30 @@ TEST_F(UploadLine, OneFileShowsItsNameAndRing)
     EXPECT_TRUE(line.progressLine()->accessibleDescription().isEmpty());
     EXPECT_NEAR(line.ring()->shownFraction(), 0.42, 1e-9) << "no glide while motion is reduced";
     EXPECT_GT(line.sizeHint().height(), 0);
+}
+
+// The ring's arc starts at twelve o'clock and grows clockwise, in the
+// accent, over the subtle track; drawn ten times over to read it.
+TEST(UploadRing, TheArcStartsAtTheTopAndGrowsClockwise)
+{
+    Design design;
+    UploadProgressRing ring(design.context, 0.25);
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(10, 10);
+        ring.paint(painter, QPointF(0, 0));
+    }
+    const QColor accent = wendril::test::over(design.context.color(design.context.palette().accentPrimary), Qt::white);
+    // On the stroke's middle, `degrees` clockwise from twelve o'clock.
+    const auto at = [](double degrees) {
+        const double radians = degrees * M_PI / 180;
+        return QPoint(int(std::lround(60 + 52.5 * std::sin(radians))), int(std::lround(60 - 52.5 * std::cos(radians))));
+    };
+    EXPECT_LE(distance(image.pixelColor(at(45)), accent), 6) << "the first quarter";
+    for (const double off : {135.0, 225.0, 315.0})
+        EXPECT_GT(distance(image.pixelColor(at(off)), accent), 30) << off << " degrees: the track only";
 }
 
 TEST_F(UploadLine, SeveralFilesShareOneLineWeightedByTheirSize)

@@ -244,6 +244,11 @@ TEST_F(WendrilMainAppTest, SignInOpensTheSessionAndSignOutDropsIt)
     ASSERT_TRUE(processEventsUntil([&] { return !app->isOpeningKeychain(); }));
     EXPECT_TRUE(qobject_cast<LoginView*>(currentPage()));
     EXPECT_FALSE(app->appState());
+    // The two windows as they first open: titled "Wendril", 1280 by 800, and
+    // "Settings".
+    EXPECT_EQ(app->mainWindow().windowTitle(), "Wendril");
+    EXPECT_EQ(app->mainWindow().size(), QSize(1280, 800));
+    EXPECT_EQ(app->settingsWindow().windowTitle(), "Settings");
 
     app->handleLink(QUrl(QStringLiteral("wendrilapp:///auth/user-1/tok-1")));
     ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr; }, 10000));

@@ -142,9 +142,11 @@ TEST_F(DetailPanelTest, ThePropertiesFixedTextsAreDrawnAsWritten)
         EXPECT_EQ(chips, c.chips);
         EXPECT_EQ(section.row(TaskProperty::When)->shownText(), "When...");
         // A property row keeps the arrow: it is a row, not a link.
-        for (const PropertyRowButton* row : section.findChildren<PropertyRowButton*>())
-            if (row->isVisibleTo(panel))
+        for (const PropertyRowButton* row : section.findChildren<PropertyRowButton*>()) {
+            if (row->isVisibleTo(panel)) {
                 EXPECT_EQ(row->cursor().shape(), Qt::ArrowCursor) << row->accessibleName().toStdString();
+            }
+        }
     }
 }
 

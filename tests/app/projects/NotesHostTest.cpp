@@ -376,6 +376,9 @@ TEST_F(UploadLine, FailuresOfferRetryAndDismiss)
     ASSERT_EQ(labels.size(), 2);
     EXPECT_TRUE(labels[0]->isTruncated());
     EXPECT_FALSE(labels[1]->isTruncated());
+    // Cut in the middle: its start and its ".pdf" both still show.
+    const QString shownName = labels[0]->shownLines().join(' ');
+    EXPECT_TRUE(shownName.startsWith("a-") && shownName.endsWith(".pdf")) << shownName.toStdString();
     EXPECT_GE(line.failureLines()[0].retry->width(), line.failureLines()[0].retry->sizeHint().width());
 
     // Offline, Retry says so and the failure stays.

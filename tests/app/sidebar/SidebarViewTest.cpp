@@ -433,6 +433,20 @@ TEST_F(SidebarViewTest, EachPageHasItsSymbolAndColourAndNoCountAtZero)
         EXPECT_EQ(row->options().count, std::optional<qint64>(1)) << row->title().toStdString();
         EXPECT_TRUE(row->accessibleName().endsWith(", 1 item")) << row->accessibleName().toStdString();
     }
+    // The count as drawn: in the secondary text colour on the selected row,
+    // the tertiary one elsewhere.
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    settle();
+    const ThemePalette& roles = design.context.palette();
+    const std::vector<QColor> inks{design.context.color(roles.textSecondary), design.context.color(roles.textTertiary)};
+    for (const auto& [page, ink] : {std::pair{SidebarPage::Inbox, 0}, std::pair{SidebarPage::Today, 1}}) {
+        SidebarItem* row = sidebar->pageRow(page);
+        ASSERT_TRUE(row);
+        ASSERT_EQ(row->isSelectedRow(), page == SidebarPage::Inbox);
+        const QImage drawn = row->grab().toImage();
+        EXPECT_EQ(drawnIn(drawn, QRect(drawn.width() - 30, 0, 30, drawn.height()), inks), ink)
+            << row->title().toStdString();
+    }
 }
 TEST_F(SidebarViewTest, ClickingARowSelectsItsPageAndOnlyThat)
 {

@@ -4,6 +4,7 @@ which of them its tests catch.
 
     scripts/plant-faults.py [-j N] [--list FILE] [--baseline] [ID ...]
     scripts/plant-faults.py --check [--list FILE]
+    scripts/plant-faults.py --remove
 
 Each fault in the list (tests/planted-faults.txt unless --list names
 another) is a one-line change: a text found exactly once in one file and
@@ -24,6 +25,7 @@ This checkout is never written to.
 --baseline first runs every folder named on the unchanged code: a folder
 that fails there makes its faults' answers meaningless, and says so.
 --check only tells whether each fault's text is found exactly once.
+--remove takes the scratch checkouts and their build folders away.
 
 Results go to build-plant/results.tsv (id, folder, answer, seconds, the
 failed tests) and a table per App folder at the end. WENDRIL_PLANT_BUILD_JOBS
@@ -293,7 +295,17 @@ def main():
     parser.add_argument("--list", default=os.path.join(ROOT, "tests", "planted-faults.txt"))
     parser.add_argument("--baseline", action="store_true", help="run each named folder unchanged first")
     parser.add_argument("--check", action="store_true", help="only check that each text is found once")
+    parser.add_argument("--remove", action="store_true", help="remove the scratch checkouts")
     options = parser.parse_args()
+
+    if options.remove:
+        for name in sorted(os.listdir(PLANT_DIR)) if os.path.isdir(PLANT_DIR) else []:
+            slot = os.path.join(PLANT_DIR, name)
+            if name.startswith("slot") and os.path.isdir(slot):
+                subprocess.run(["git", "worktree", "remove", "--force", slot], cwd=ROOT)
+        shutil.rmtree(PLANT_DIR, ignore_errors=True)
+        git("worktree", "prune")
+        return 0
 
     faults = read_list(options.list)
     if options.ids:

@@ -1,6 +1,7 @@
 #include "ChatFixture.h"
 
 #include "app/design/DrawnTexts.h"
+#include "app/design/DrawnSymbols.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/menus/TaskMenuCases.h"
@@ -170,6 +171,17 @@ TEST_F(ChatPanelTest, ReturnWhileStreamingReplacesTheReplyAndTheStopButtonKeepsT
     EXPECT_EQ(input().sendButton()->mode(), SendButton::Mode::Stop);
     EXPECT_EQ(input().sendButton()->accessibleName(), QStringLiteral("Stop generating"));
     EXPECT_EQ(input().sendTooltip(), QStringLiteral("Stop Generating"));
+    {
+        // The stop square in the danger accent, on no circle.
+        const ThemePalette& roles = design.context.palette();
+        QWidget* button = input().sendButton();
+        const QImage drawn = drawnOver(button, design.context.color(roles.bgPrimary));
+        EXPECT_EQ(drawnSymbol(drawn, drawn.rect(), QStringLiteral("stop.fill"), 16,
+                      {design.context.color(roles.accentDanger), design.context.color(roles.textTertiary),
+                          design.context.color(roles.accentPrimary)})
+                      .colour,
+            0);
+    }
     const auto first = manager->turns().currentActiveQuery();
 
     type(QStringLiteral("Instead this"));

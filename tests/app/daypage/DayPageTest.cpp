@@ -13,6 +13,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
 #include "brief/DayStateSentence.h"
@@ -279,6 +280,20 @@ TEST_F(DayPage, HeaderEyebrowsTitleAndPill)
     later.show();
     ASSERT_TRUE(later.todayPill());
     EXPECT_EQ(later.todayPill()->accessibleName(), "Jump to today");
+    {
+        // "Today" in the accent text colour on a faint accent capsule.
+        const ThemePalette& roles = design.context.palette();
+        const QColor ground = design.context.color(roles.bgPrimary);
+        const QImage pill = drawnOver(later.todayPill(), ground);
+        QColor faint = design.context.color(roles.accentPrimary);
+        faint.setAlphaF(faint.alphaF() * 0.12f);
+        EXPECT_LE(distance(pill.pixelColor(pill.width() / 2, 1), over(faint, ground)), 3) << "the capsule";
+        EXPECT_EQ(drawnIn(pill, pill.rect(),
+                      {design.context.color(roles.accentText), design.context.color(roles.textPrimary),
+                          design.context.color(roles.textSecondary)}),
+            0)
+            << "the text";
+    }
     QTest::mouseClick(later.todayPill(), Qt::LeftButton);
     EXPECT_EQ(jumped, 1);
     // A chevron that cannot go back takes no click at all.

@@ -155,6 +155,22 @@ TEST(NoResultsRow, KeepsTheMagnifierInItsColumn)
     }
 }
 
+// A slot of each section is read with its section's name.
+TEST(EmptySlotView, EachSectionsSlotIsReadWithItsName)
+{
+    Design design;
+    const std::vector<std::pair<int, QString>> cases{{0, "Empty Big 3 slot, drop a task here"},
+        {1, "Empty Other slot, drop a task here"}, {2, "Empty Evening slot, drop a task here"},
+        {7, "Empty slot, drop a task here"}};
+    for (const auto& [section, label] : cases) {
+        EmptySlotView slot(design.context, EmptySlotView::labelForSection(section));
+        slot.show();
+        QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(&slot);
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->text(QAccessible::Name), label) << section;
+    }
+}
+
 TEST(EmptySlotView, SaysDropHereOnlyWhileADragIsElsewhere)
 {
     Design design;

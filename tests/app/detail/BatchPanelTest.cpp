@@ -11,7 +11,9 @@
 #include "state/SelectionState.h"
 #include "stores/SidebarViewModel.h"
 #include "writes/TaskActionHistory.h"
+#include "app/design/DrawnSymbols.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/ScreenshotPixels.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -306,6 +308,34 @@ TEST_F(BatchPanelTest, MovePickerOffersOnlyPlacesThatTakeATask)
     EXPECT_TRUE(toasts().front().startsWith("Moved 2 tasks")) << toasts().front().toStdString();
 }
 
+
+// The action buttons' symbols in the roles each names, read from the
+// panel's drawing: Add to Today's star in the star colour, This Evening's
+// moon in the accent, Move to Someday's box in the secondary text colour,
+// Delete All's bin in the danger accent.
+TEST_F(BatchPanelTest, TheActionSymbolsAreDrawnInTheirRoles)
+{
+    insert(task("a"), task("b"));
+    showBatch({"a", "b"});
+    const ThemePalette& roles = design.context.palette();
+    const std::vector<QColor> inks{design.context.color(roles.accentStar), design.context.color(roles.accentPrimary),
+        design.context.color(roles.textSecondary), design.context.color(roles.accentDanger)};
+    const QImage drawn = drawnOver(batch, design.context.color(roles.bgPrimary));
+    struct Case {
+        const char* button;
+        const char* symbol;
+        int ink;
+    };
+    for (const Case& c : {Case{"Add to Today", "star.fill", 0}, Case{"This Evening", "moon.fill", 1},
+             Case{"Move to Someday", "archivebox", 2}, Case{"Delete All", "trash", 3}}) {
+        SCOPED_TRACE(c.button);
+        QAbstractButton* button = batch->button(QString::fromUtf8(c.button));
+        ASSERT_TRUE(button);
+        // The icon's frame starts 16 in.
+        const QRect icon(button->mapTo(batch, QPoint(12, 0)), QSize(28, button->height()));
+        EXPECT_EQ(drawnSymbol(drawn, icon, QString::fromUtf8(c.symbol), 14, inks).colour, c.ink);
+    }
+}
 
 // The panel's fixed texts, each read as it is drawn.
 TEST_F(BatchPanelTest, TheFixedTextsAreDrawnAsWritten)

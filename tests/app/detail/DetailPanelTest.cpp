@@ -142,6 +142,12 @@ TEST_F(DetailPanelTest, ThePropertiesFixedTextsAreDrawnAsWritten)
         }
         EXPECT_EQ(chips, c.chips);
         EXPECT_EQ(section.row(TaskProperty::When)->shownText(), "When...");
+        // A property row keeps the arrow: it is a row, not a link.
+        for (const PropertyRowButton* row : section.findChildren<PropertyRowButton*>()) {
+            if (row->isVisibleTo(panel)) {
+                EXPECT_EQ(row->cursor().shape(), Qt::ArrowCursor) << row->accessibleName().toStdString();
+            }
+        }
     }
 }
 
@@ -953,6 +959,7 @@ TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)
     ASSERT_TRUE(link);
     EXPECT_TRUE(link->isClickable());
     EXPECT_EQ(link->accessibleName(), "Open in Todoist");
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor) << "a link";
     QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(link);
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->role(), QAccessible::Link);

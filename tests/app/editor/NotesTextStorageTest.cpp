@@ -333,6 +333,21 @@ TEST_F(NotesTextStorageTest, AChipRunAdvancesByExactlyTheChipsWidth)
     }
 }
 
+// Over a chip the pointing hand shows only where the chip opens something:
+// an attachment does, an image with no address to go to does not.
+TEST_F(NotesTextStorageTest, AChipThatOpensNothingKeepsTheArrow)
+{
+    load(fixture::appFile("report.pdf") + " and ![shot.png](shot.png)");
+    const auto attachment = storage.chip(1);
+    ASSERT_TRUE(attachment);
+    EXPECT_EQ(storage.cursorShape(1), Qt::PointingHandCursor);
+    const qsizetype image = indexOf("![");
+    const auto still = storage.chip(image + 1);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->chip->reference().opens.kind, FileReference::Opens::Kind::Nothing);
+    EXPECT_EQ(storage.cursorShape(image + 1), Qt::ArrowCursor);
+}
+
 TEST_F(NotesTextStorageTest, ChipAtAnswersTheWholeRunAndNothingOutside)
 {
     const QString reference = fixture::appFile("a.txt");

@@ -81,7 +81,11 @@ TEST(FeedbackSheet, ASuccessSendsTheTrimmedTextClosesAndThanks)
     EXPECT_EQ(f.sheet->diagnostics()->displayLines().back().value, QStringLiteral("None found"));
     f.sheet->setCategory(FeedbackCategory::Idea);
     f.sheet->editor()->setPlainText(QStringLiteral("\n  Sort by\nweek  \n\n"));
-    f.sheet->send();
+    // Ctrl+Return in the text sends, as the button does.
+    f.sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.sheet.get()));
+    f.sheet->editor()->setFocus();
+    QTest::keyClick(f.sheet->editor(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(f.sheet->isSending());
     EXPECT_EQ(f.sheet->sendButton()->text(), QStringLiteral("Sending…"));
     ASSERT_TRUE(wendril::test::processEventsUntil([&] { return !f.thanked.isEmpty(); }));

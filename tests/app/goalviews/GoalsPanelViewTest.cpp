@@ -236,6 +236,14 @@ TEST_F(GoalsPanel, RenamingInPlaceSavesATrimmedChangedTitleOnly)
 {
     insert(yearGoal("g", "Paint the house"));
     const auto panel = open();
+    {
+        // Over the title's text the pointer takes the text-insertion shape.
+        GoalRowView* row = panel->row(QStringLiteral("g"));
+        ASSERT_TRUE(row);
+        QWidget* title = row->titleButton();
+        QWidget* under = title->childAt(title->rect().center());
+        EXPECT_EQ((under ? under : title)->cursor().shape(), Qt::IBeamCursor);
+    }
     auto startRename = [&] {
         GoalRowView* row = panel->row(QStringLiteral("g"));
         QTest::mouseClick(row->titleButton(), Qt::LeftButton);

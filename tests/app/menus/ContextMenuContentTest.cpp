@@ -84,6 +84,8 @@ TEST(ContextMenuContent, LayoutsOverTheTasksStateKindAndStyle)
     WendrilTask doneNote = completed(note, utc(2026, 3, 9, 9, 0, 0));
     WendrilTask planned = open;
     planned.plannedAt = utc(2026, 3, 10, 12, 0, 0);
+    WendrilTask parked = open;
+    parked.someday = true;
 
     const QStringList shortcutsWithoutClear = {
         "Shortcuts ▸", "  Add to Today", "  This Evening", "  Someday"};
@@ -132,6 +134,11 @@ TEST(ContextMenuContent, LayoutsOverTheTasksStateKindAndStyle)
             {"Complete ▸", "  Uncomplete", "—", "Convert to Task", "Remove from Home", "—", "Open in Todoist",
                 "Copy Task Title", "Share Link", "—", "Delete"}},
         {"planned task, full", planned, ContextMenuStyle::Full,
+            full(blockA, {"Mark as Completed", "Let Go"}, true, tail)
+                .replaceInStrings("  Someday", "  Someday\n  —\n  Clear")
+                .join('\n')
+                .split('\n')},
+        {"Someday task, full", parked, ContextMenuStyle::Full,
             full(blockA, {"Mark as Completed", "Let Go"}, true, tail)
                 .replaceInStrings("  Someday", "  Someday\n  —\n  Clear")
                 .join('\n')

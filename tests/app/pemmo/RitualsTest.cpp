@@ -114,6 +114,27 @@ TEST_F(RitualsTest, ARitualStoresItsMarkerAndSendsItsPrompt)
         || requestBody(0).value("system").toString().contains("Ritual trigger"));
 }
 
+// Each ritual ends in one turn whose user message is its own prompt.
+TEST_F(RitualsTest, EachRitualSendsItsOwnPrompt)
+{
+    const std::vector<std::pair<AISessionType, QString>> cases{{AISessionType::MorningPlanning, "Plan my day"},
+        {AISessionType::EveningReview, "Close my day"}, {AISessionType::Onboarding, "Help me get set up"}};
+    for (const auto& [type, prompt] : cases) {
+        SCOPED_TRACE(prompt.toStdString());
+        build();
+        manager->rituals().loadOrCreateRitualSession();
+        replies = {sse::text("Here we go.")};
+        const int before = finishedTurns;
+        manager->rituals().triggerRitual(type, false, std::nullopt, RitualChipPayload{});
+        ASSERT_TRUE(processEventsUntil([&] { return finishedTurns > before; }));
+        QString sent;
+        for (const AIMessage& message : manager->messages())
+            if (message.role == "user")
+                sent = message.content;
+        EXPECT_EQ(sent, prompt);
+    }
+}
+
 TEST_F(RitualsTest, AMarkerThatCannotBeSavedIsNotSent)
 {
     build();

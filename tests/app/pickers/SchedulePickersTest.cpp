@@ -5,6 +5,7 @@
 #include "pickers/SharedCalendarView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnSymbols.h"
 #include "app/design/DrawnTexts.h"
 #include "app/design/PointerCursor.h"
 #include "app/design/ScreenshotPixels.h"
@@ -646,6 +647,25 @@ TEST_F(SchedulePickersTest, TheMonthCalendarSummarisesAHoveredDayAndReportsAClic
     EXPECT_EQ(held, Qt::ShiftModifier);
 }
 
+// The day numbers in their roles, read from the grid's drawing: today's in
+// the warning colour, another coming day's in the primary text colour.
+TEST_F(SchedulePickersTest, TheMonthCalendarDrawsTodaysNumberInTheWarningColour)
+{
+    SharedCalendarView calendar(window::calendarSources(*state), design.context, {std::nullopt, false, false});
+    calendar.resize(260, 254);
+    calendar.show();
+    calendar.scrollToDay(QDate(2026, 3, 10), false);
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return !calendar.isScrolling(); }, 10000));
+    const ThemePalette& roles = design.context.palette();
+    const std::vector<QColor> inks{design.context.color(roles.warningText), design.context.color(roles.textPrimary),
+        design.context.color(roles.textDisabled)};
+    const QImage drawn = calendar.grid()->grab().toImage();
+    // Inside the cell, clear of today's ring.
+    const auto numberIn = [&](const QDate& day) { return drawnIn(drawn, calendar.cellRect(day).adjusted(4, 4, -4, -4), inks); };
+    EXPECT_EQ(numberIn(QDate(2026, 3, 10)), 0) << "today";
+    EXPECT_EQ(numberIn(QDate(2026, 3, 19)), 1) << "a coming day";
+}
+
 // The label's fade is no motion: reduce motion keeps it.
 TEST_F(SchedulePickersTest, TheFloatingMonthFadesInAsTheGridScrollsAndOutWhenItRests)
 {
@@ -793,6 +813,29 @@ TEST_F(SchedulePickersTest, DeadlineQuickOptionsTypedDaysAndClear)
     QTest::mouseClick(clearing->row(DeadlinePickerFocus::Clear), Qt::LeftButton);
     EXPECT_FALSE(stored("due")->dueAt);
     EXPECT_EQ(dismissals, 3);
+}
+
+// The quick rows' calendar icons in the roles each row names, read from the
+// picker's drawing: Today in the star colour, Tomorrow and Next week in the
+// accent, In 2 weeks in the secondary text colour.
+TEST_F(SchedulePickersTest, DeadlineQuickRowsDrawTheirIconsInTheirRoles)
+{
+    insertTasks({"t1"});
+    auto picker = deadlinePicker("t1");
+    const ThemePalette& roles = design.context.palette();
+    const std::vector<QColor> inks{design.context.color(roles.accentStar), design.context.color(roles.accentPrimary),
+        design.context.color(roles.textSecondary), design.context.color(roles.textTertiary)};
+    const QImage drawn = drawnOver(picker.get(), design.context.color(roles.bgPrimary));
+    const std::vector<std::pair<DeadlinePickerFocus, int>> rows{{DeadlinePickerFocus::Today, 0},
+        {DeadlinePickerFocus::Tomorrow, 1}, {DeadlinePickerFocus::NextWeek, 1}, {DeadlinePickerFocus::InTwoWeeks, 2}};
+    for (const auto& [focus, ink] : rows) {
+        QWidget* row = picker->row(focus);
+        ASSERT_TRUE(row);
+        SCOPED_TRACE(row->accessibleName().toStdString());
+        // The icon's 20-point column at the row's leading edge.
+        const QRect icon(row->mapTo(picker.get(), QPoint(8, 0)), QSize(28, row->height()));
+        EXPECT_EQ(drawnSymbol(drawn, icon, QStringLiteral("calendar"), 14, inks).colour, ink);
+    }
 }
 
 TEST(DeadlineText, CountsFromTheActiveDay)

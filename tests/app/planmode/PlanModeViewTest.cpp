@@ -5,6 +5,7 @@
 #include "rows/TaskRowView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnTexts.h"
 #include "app/lists/FoldFrames.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
@@ -294,6 +295,7 @@ TEST_F(PlannerPage, TheMoonSwitchesToTheEveningAndBack)
     EXPECT_EQ(moon->accessibleName(), "Show evening plan");
     EXPECT_EQ(moon->tooltipLabel(), "Evening");
     EXPECT_EQ(moon->color(), design.context.color(design.context.palette().textTertiary));
+    EXPECT_EQ(design::test::paintedTexts(moon), QStringList{"1"}) << "the one evening task's count beside the moon";
     const int starts = view.observationStarts();
 
     LogCapture log("com.wendril.deskapp.Analytics");

@@ -3,6 +3,7 @@
 #include "projects/NotesTextView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 #include "support/AccessibleTree.h"
 #include "api/APIError.h"
 #include "design/Controls.h"
@@ -15,6 +16,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
+
+#include <cmath>
 
 namespace wendril::test {
 namespace {
@@ -312,6 +315,30 @@ TEST_F(UploadLine, OneFileShowsItsNameAndRing)
     EXPECT_GT(line.sizeHint().height(), 0);
 }
 
+// The ring's arc starts at twelve o'clock and grows clockwise, in the
+// accent, over the subtle track; drawn ten times over to read it.
+TEST(UploadRing, TheArcStartsAtTheTopAndGrowsClockwise)
+{
+    Design design;
+    UploadProgressRing ring(design.context, 0.25);
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(10, 10);
+        ring.paint(painter, QPointF(0, 0));
+    }
+    const QColor accent = wendril::test::over(design.context.color(design.context.palette().accentPrimary), Qt::white);
+    // On the stroke's middle, `degrees` clockwise from twelve o'clock.
+    const auto at = [](double degrees) {
+        const double radians = degrees * M_PI / 180;
+        return QPoint(int(std::lround(60 + 52.5 * std::sin(radians))), int(std::lround(60 - 52.5 * std::cos(radians))));
+    };
+    EXPECT_LE(distance(image.pixelColor(at(45)), accent), 6) << "the first quarter";
+    for (const double off : {135.0, 225.0, 315.0})
+        EXPECT_GT(distance(image.pixelColor(at(off)), accent), 30) << off << " degrees: the track only";
+}
+
 TEST_F(UploadLine, SeveralFilesShareOneLineWeightedByTheirSize)
 {
     NoteUploadStatusLine line(design.context, *uploads.queue, "T");
@@ -349,6 +376,9 @@ TEST_F(UploadLine, FailuresOfferRetryAndDismiss)
     ASSERT_EQ(labels.size(), 2);
     EXPECT_TRUE(labels[0]->isTruncated());
     EXPECT_FALSE(labels[1]->isTruncated());
+    // Cut in the middle: its start and its ".pdf" both still show.
+    const QString shownName = labels[0]->shownLines().join(' ');
+    EXPECT_TRUE(shownName.startsWith("a-") && shownName.endsWith(".pdf")) << shownName.toStdString();
     EXPECT_GE(line.failureLines()[0].retry->width(), line.failureLines()[0].retry->sizeHint().width());
 
     // Offline, Retry says so and the failure stays.

@@ -1,12 +1,16 @@
 #include "rows/CheckboxView.h"
 #include "rows/ChipFlow.h"
+#include "rows/NoteIconView.h"
 #include "rows/RowMarks.h"
 #include "rows/TaskDropTarget.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnSymbols.h"
+#include "app/design/ScreenshotPixels.h"
 #include "design/DragPayloads.h"
 #include "support/DelayBounds.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -72,6 +76,46 @@ TEST(Checkbox, LooksOfTheFourStates)
     EXPECT_GT(gaps, 0) << "a dashed border";
 }
 
+// Each outline in the role its state names, read from the drawing ten times
+// over (a box 40 wide, so its top edge runs straight for 32 points): an open
+// box and a Someday one in the strong border colour, a let-go one in the
+// tertiary text colour; the Someday dashes 3 points on, 2 off.
+TEST(Checkbox, OutlinesInTheirRolesAndSomedayDashesThreeOnTwoOff)
+{
+    design::test::Design design;
+    const auto& palette = design.context.palette();
+    const auto draw = [&](CheckboxState state) {
+        QImage image(400, 400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(10, 10);
+        paintCheckbox(painter, QRectF(0, 0, 40, 40), state, 0, 0, {}, design.context);
+        return image;
+    };
+    const QColor strong = over(design.context.color(palette.borderStrong), Qt::white);
+    const QColor tertiary = over(design.context.color(palette.textTertiary), Qt::white);
+    ASSERT_GT(distance(strong, tertiary), 6) << "the two roles tell apart";
+    // Row 5 lies inside the 1.5-point stroke along the top edge.
+    EXPECT_EQ(draw(CheckboxState::Unchecked).pixelColor(200, 5), strong);
+    EXPECT_EQ(draw(CheckboxState::Canceled).pixelColor(200, 5), tertiary);
+
+    const QImage someday = draw(CheckboxState::Someday);
+    std::vector<std::pair<bool, int>> runs;
+    for (int x = 50; x < 350; ++x) {
+        const bool inked = distance(someday.pixelColor(x, 5), Qt::white) > 30;
+        if (runs.empty() || runs.back().first != inked)
+            runs.push_back({inked, 0});
+        ++runs.back().second;
+    }
+    ASSERT_GE(runs.size(), 5u) << "dashes along the top edge";
+    EXPECT_EQ(closest(someday, QRect(50, 5, 300, 1), strong), strong);
+    // The runs cut by the window's ends are left out.
+    for (size_t i = 1; i + 1 < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(runs[i].second, runs[i].first ? 30 : 20, 2) << (runs[i].first ? "a dash" : "a gap");
+    }
+}
+
 // A new state eases the whole box over 0.1 s, not the fill alone: the
 // slash of a let-go task and the open border come and go with it. Reduce
 // motion stills the hover, never this ease.
@@ -106,6 +150,25 @@ TEST(Checkbox, EveryChangeOfStateEasesTheWholeBox)
         EXPECT_NE(between, before) << "eased, not held";
         EXPECT_NE(between, after) << "eased, not switched";
     }
+}
+
+// The glyph that stands for a note where a task has its checkbox: read as
+// "Note", the note symbol in the tertiary text colour.
+TEST(NoteGlyph, IsReadAsNoteAndDrawsTheNoteSymbolInTertiary)
+{
+    design::test::Design design;
+    NoteIconView glyph(design.context);
+    glyph.show();
+    EXPECT_EQ(glyph.size(), QSize(16, 16));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&glyph);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Note");
+    const auto& palette = design.context.palette();
+    const QImage drawn = glyph.grab().toImage();
+    const SymbolMatch match = drawnSymbol(drawn, drawn.rect(), QStringLiteral("note.text"), 10,
+        {design.context.color(palette.textTertiary), design.context.color(palette.textSecondary),
+            design.context.color(palette.textPrimary)});
+    EXPECT_EQ(match.colour, 0) << "the tertiary text colour";
 }
 
 TEST(ChipFlow, WrapsGreedilyAndKeepsLinesToTheirTops)

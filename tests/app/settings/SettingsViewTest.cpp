@@ -757,6 +757,11 @@ TEST_F(SettingsViewTest, AnExportOutlivesTheSettingsWindowAndSaysSoInTheMainWind
         std::this_thread::yield();
     QTest::mouseClick(view->accountSection()->exportButton(), Qt::LeftButton);
     ASSERT_TRUE(view->accountSection()->isExporting());
+    // While it runs the button is disabled: a second click starts nothing.
+    EXPECT_FALSE(view->accountSection()->exportButton()->isEnabled());
+    suggestedName.clear();
+    QTest::mouseClick(view->accountSection()->exportButton(), Qt::LeftButton);
+    EXPECT_TRUE(suggestedName.isEmpty()) << "no second file chooser";
     view.reset();
     release.set_value();
     for (std::thread& reader : readers)

@@ -309,6 +309,12 @@ TEST_F(WendrilMainAppTest, SignInOpensTheSessionAndSignOutDropsIt)
     ASSERT_TRUE(processEventsUntil([&] { return !app->isOpeningKeychain(); }));
     EXPECT_TRUE(qobject_cast<LoginView*>(currentPage()));
     EXPECT_FALSE(app->appState());
+    // The two windows as they first open: titled "Wendril", 1280 by 800, and
+    // "Settings", 560 by 680.
+    EXPECT_EQ(app->mainWindow().windowTitle(), "Wendril");
+    EXPECT_EQ(app->mainWindow().size(), QSize(1280, 800));
+    EXPECT_EQ(app->settingsWindow().windowTitle(), "Settings");
+    EXPECT_EQ(app->settingsWindow().size(), QSize(560, 680));
 
     app->handleLink(QUrl(QStringLiteral("wendrilapp:///auth/user-1/tok-1")));
     ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr; }, 10000));

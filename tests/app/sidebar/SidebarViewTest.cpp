@@ -4,6 +4,7 @@
 #include "sidebar/ToolbarView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnSymbols.h"
 #include "app/design/DrawnTexts.h"
 #include "app/design/InPlaceEdits.h"
 #include "app/menus/MenuClicks.h"
@@ -442,6 +443,20 @@ TEST_F(SidebarViewTest, EachPageHasItsSymbolAndColourAndNoCountAtZero)
         ASSERT_TRUE(row);
         EXPECT_EQ(row->options().count, std::optional<qint64>(1)) << row->title().toStdString();
         EXPECT_TRUE(row->accessibleName().endsWith(", 1 item")) << row->accessibleName().toStdString();
+    }
+    // The count as drawn: in the secondary text colour on the selected row,
+    // the tertiary one elsewhere.
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    settle();
+    const ThemePalette& roles = design.context.palette();
+    const std::vector<QColor> inks{design.context.color(roles.textSecondary), design.context.color(roles.textTertiary)};
+    for (const auto& [page, ink] : {std::pair{SidebarPage::Inbox, 0}, std::pair{SidebarPage::Today, 1}}) {
+        SidebarItem* row = sidebar->pageRow(page);
+        ASSERT_TRUE(row);
+        ASSERT_EQ(row->isSelectedRow(), page == SidebarPage::Inbox);
+        const QImage drawn = row->grab().toImage();
+        EXPECT_EQ(drawnIn(drawn, QRect(drawn.width() - 30, 0, 30, drawn.height()), inks), ink)
+            << row->title().toStdString();
     }
 }
 TEST_F(SidebarViewTest, ClickingARowSelectsItsPageAndOnlyThat)
@@ -974,11 +989,50 @@ TEST_F(SidebarViewTest, CollapsingHidesAPillarsProjects)
     ASSERT_TRUE(work.projects && !work.projects->empty());
     const QString projectId = work.projects->front().id;
     EXPECT_TRUE(sidebar->projectRow(projectId));
+    // The pillar's folder as drawn, in the accent: filled while open, the
+    // outline once collapsed.
+    const auto folderDrawn = [&](const char* symbol) {
+        QWidget* row = sidebar->pillarRow(work.id);
+        const QImage drawn = row->grab().toImage();
+        return drawnSymbol(drawn, QRect(0, 0, 40, drawn.height()), QString::fromUtf8(symbol), 16,
+            {design.context.color(design.context.palette().accentPrimary)})
+            .colour;
+    };
+    EXPECT_EQ(folderDrawn("folder.fill"), 0) << "open";
+    EXPECT_EQ(folderDrawn("folder"), -1) << "open";
     sidebar->pillarRow(work.id)->collapseButton()->click();
     EXPECT_TRUE(state->sidebar().collapsedFolderIDs().contains(work.id));
     settle();
     EXPECT_FALSE(sidebar->projectRow(projectId));
     EXPECT_EQ(sidebar->pillarRow(work.id)->collapseButton()->accessibleName(), "Expand " + work.name);
+    EXPECT_EQ(folderDrawn("folder"), 0) << "collapsed";
+    EXPECT_EQ(folderDrawn("folder.fill"), -1) << "collapsed";
+}
+
+// A project under a pillar writes its name in the secondary text colour and
+// brightens to the primary one under the pointer.
+TEST_F(SidebarViewTest, AProjectUnderAPillarBrightensUnderThePointer)
+{
+    makeSidebar();
+    const Folder work = state->sidebarVM().folders().front();
+    ASSERT_TRUE(work.projects && !work.projects->empty());
+    SidebarItem* row = sidebar->projectRow(work.projects->front().id);
+    ASSERT_TRUE(row);
+    const ThemePalette& roles = design.context.palette();
+    const std::vector<QColor> inks{design.context.color(roles.textSecondary), design.context.color(roles.textPrimary)};
+    // Clear of the icon: the name's half of the row.
+    const auto nameInk = [&] {
+        const QImage drawn = row->grab().toImage();
+        return drawnIn(drawn, QRect(36, 0, row->width() / 2 - 36, drawn.height()), inks);
+    };
+    EXPECT_EQ(nameInk(), 0) << "at rest";
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), row->mapToGlobal(QPointF(10, 10)));
+    QCoreApplication::sendEvent(row, &enter);
+    ASSERT_TRUE(processEventsUntil([&] { return row->isHovered(); }));
+    EXPECT_EQ(nameInk(), 1) << "under the pointer";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(row, &leave);
+    EXPECT_EQ(nameInk(), 0) << "left";
 }
 
 TEST_F(SidebarViewTest, CollapsingAndNewPillarsGlideUnlessMotionIsReduced)
@@ -1289,6 +1343,9 @@ TEST_F(MainToolbar, ButtonsFollowThePage)
     state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     makeToolbar();
     EXPECT_EQ(toolbar->sortButton()->isVisibleTo(toolbar.get()), state->sidebarVM().inboxCount() >= 1);
+    EXPECT_TRUE(design::test::drawnTexts(toolbar.get()).contains("Sort one by one"))
+        << design::test::drawnTexts(toolbar.get()).join(" | ").toStdString();
+    EXPECT_EQ(toolbar->sortButton()->accessibleName(), "Sort one by one");
     EXPECT_TRUE(toolbar->newItemButton()->isVisibleTo(toolbar.get()));
     EXPECT_EQ(toolbar->newItemButton()->accessibleName(), "New task");
     EXPECT_FALSE(toolbar->sidebarButton()->isVisibleTo(toolbar.get()));

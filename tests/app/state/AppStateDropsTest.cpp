@@ -87,6 +87,16 @@ TEST_F(AppStateDrops, OneTaskDropsGiveLightFeedbackAndSayOnlyWhatWentWrong)
     EXPECT_FALSE(state->drops().dropTasksOnToday({}));
     // Already in the Inbox: nothing moved, nothing refused, taken.
     EXPECT_TRUE(state->drops().dropTasks({QStringLiteral("b")}, TaskWrites::MoveTarget::inbox()));
+
+    // One task taken out of the plan: a light tap, no toast.
+    ASSERT_TRUE(state->drops().dropTasks({QStringLiteral("c")}, DayPageSection::other, day()));
+    const int taps = alignments;
+    const qsizetype shown = toasts().size();
+    EXPECT_TRUE(state->drops().dropTasksToUnplace(
+        {QStringLiteral("c")}, [&](const QString& id) { return state->taskStore().unplace(id); }));
+    EXPECT_FALSE(stored("c")->pinnedType) << "out of the plan";
+    EXPECT_EQ(alignments, taps + 1);
+    EXPECT_EQ(toasts().size(), shown) << toasts().join(" | ").toStdString();
 }
 
 TEST_F(AppStateDrops, ADragCarriesTheSelectionOnlyFromOneOfItsRows)

@@ -174,6 +174,15 @@ TEST_F(AppStateTaskActions, TasksGoneForGoodCannotBeRestoredAndTheToastSaysHowMa
     });
     state->toastManager().runAction(trashToast);
     EXPECT_EQ(toasts().value(0), QStringLiteral("Couldn't restore 2"));
+
+    // One task gone for good: "it".
+    state->taskActions().deleteTasks(set({"c"}));
+    const QUuid oneToast = state->toastManager().toasts().front().id;
+    insertTasks({"e"});
+    state->taskStore().toggleCompleteById(QStringLiteral("e"));
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 'c'")); });
+    state->toastManager().runAction(oneToast);
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Couldn't restore it"));
 }
 
 TEST_F(AppStateTaskActions, LettingGoIsUndoneFromItsToast)

@@ -11,7 +11,9 @@
 #include "state/SelectionState.h"
 #include "sync/SyncEngine.h"
 #include "window/SuggestionViewSources.h"
+#include "design/Tooltip.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -56,6 +58,22 @@ protected:
 
     QPointer<InboxSortCard> card;
 };
+
+// The close button is read as "Stop sorting" and its tooltip names Esc, the
+// key that does the same.
+TEST_F(SortCard, TheCloseButtonSaysStopSortingAndItsKey)
+{
+    insertInbox({"a"});
+    InboxSortCard& shown = show();
+    auto* tips = new design::TooltipLayer(design.context, &window);
+    QAbstractButton* close = shown.closeButton();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->accessibleName(), "Stop sorting");
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), close->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(close, &enter);
+    ASSERT_TRUE(tips->request());
+    EXPECT_EQ(tips->request()->label, "Stop sorting (Esc)");
+}
 
 TEST_F(SortCard, LettersAnswerArrowsStepAndTheLastAnswerEndsThePass)
 {

@@ -11,6 +11,7 @@
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "design/DragPayloads.h"
+#include "design/Tooltip.h"
 #include "models/FollowUp.h"
 #include "models/TaskHome.h"
 #include "models/TaskSuggestion.h"
@@ -151,10 +152,18 @@ TEST_F(SuggestionRows, EachKindOffersItsActionsToTheHandAndToAssistiveTechnology
             {"Done", "Chase again", "Take it back", "Let go"},
             {"Chase again" + more, "Take it back", "Let go"}, false},
     };
+    auto* tips = new design::TooltipLayer(design.context, &window);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SuggestionRow& r = row(c.suggestion, c.canDrop);
         EXPECT_EQ(r.accessibleName(), c.label);
+        if (c.star) {
+            // The star's own tooltip, shown as the pointer reaches it.
+            hover(r.star());
+            ASSERT_TRUE(tips->request());
+            EXPECT_EQ(tips->request()->label, "Add to Big 3");
+            leave(r.star());
+        }
         EXPECT_EQ(r.accessibilityActionNames(), c.spoken);
         EXPECT_EQ(r.star()->isVisible(), c.star);
         // At rest: the tag, a dim star, no checkbox.

@@ -1,5 +1,7 @@
 #include "utilities/HapticFeedback.h"
 #include "utilities/HostWindow.h"
+#include "utilities/ObservedPreferences.h"
+#include "platform/MemoryPreferenceStore.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -37,6 +39,26 @@ TEST(HostWindow, AClosedEditorLeavesNothingToUndo)
     editor->hide();
     EXPECT_FALSE(editor->document()->isUndoAvailable());
     EXPECT_EQ(windowDrops, 1);
+}
+
+// A value written through the program's store reaches, on the next turn,
+// the objects that follow its key, and only those.
+TEST(ObservedPreferences, AWrittenValueReachesTheObjectsThatFollowItsKey)
+{
+    MemoryPreferenceStore store;
+    ObservedPreferences preferences(store);
+    QObject follower;
+    int refreshed = 0;
+    followPreferences(&follower, preferences, {QStringLiteral("appearance")}, [&] { ++refreshed; });
+    EXPECT_TRUE(preferences.setValue(QStringLiteral("appearance"), QStringLiteral("dark")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshed, 1);
+    preferences.setValue(QStringLiteral("wrapUpHour"), 18);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshed, 1) << "another key";
+    preferences.remove(QStringLiteral("appearance"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshed, 2);
 }
 
 TEST(HapticFeedback, PlaysOnlyWithInterfaceSoundsOn)

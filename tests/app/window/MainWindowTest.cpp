@@ -153,6 +153,9 @@ TEST_F(MainWindow, PanelWidthFollowsTheRoomBesideTheSidebar)
     // The handle writes the share and lays the window out again.
     window::ResizeCursorArea* handle = view->panelCard()->handle();
     ASSERT_TRUE(handle);
+    QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(handle);
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->text(QAccessible::Name), "Resize panel");
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(6, 50));
     QTest::mouseMove(handle, QPoint(6 - 100, 50));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(6 - 100, 50));

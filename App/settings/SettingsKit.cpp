@@ -2,6 +2,7 @@
 
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
+#include "design/RoleColours.h"
 #include "design/Symbols.h"
 #include "utilities/ObservedPreferences.h"
 
@@ -33,7 +34,7 @@ QString cssRgba(const QColor& color)
 
 RoleLabel::RoleLabel(
     design::DesignContext& context, const QString& text, const QFont& font, ColorFn color, QWidget* parent)
-    : QLabel(text, parent), color_(std::move(color))
+    : QLabel(text, parent), context_(context), color_(std::move(color))
 {
     setFont(font);
     setTextFormat(Qt::PlainText);
@@ -47,9 +48,16 @@ void RoleLabel::setColor(ColorFn color)
     restyle();
 }
 
+void RoleLabel::setDecoration(const QString& sheet)
+{
+    decoration_ = sheet;
+    restyle();
+}
+
 void RoleLabel::restyle()
 {
-    setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssRgba(color_())));
+    setStyleSheet(QStringLiteral("color: %1; background: transparent; ").arg(cssRgba(color_()))
+        + design::resolvedSheet(context_, decoration_));
 }
 
 ToggleSwitch::ToggleSwitch(design::DesignContext& context, QWidget* parent) : QAbstractButton(parent), context_(context)

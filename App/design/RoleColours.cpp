@@ -3,9 +3,12 @@
 #include "design/DesignContext.h"
 #include "design/Surfaces.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace wendril::design {
 
@@ -19,6 +22,7 @@ public:
     {
         setObjectName(QStringLiteral("wendril-role-colours"));
         connect(&context, &DesignContext::appearanceChanged, this, &Colouring::apply);
+        widget->installEventFilter(this);
     }
 
     static Colouring& of(QWidget* widget, const DesignContext& context)
@@ -46,20 +50,53 @@ public:
 
     void apply()
     {
-        if (whole_ || !roles_.empty()) {
-            QPalette colours = whole_ ? whole_(*context_) : widget_->palette();
-            for (const PaletteRole& role : roles_) {
-                if (role.group)
-                    colours.setColor(*role.group, role.slot, role.role.in(*context_));
-                else
-                    colours.setColor(role.slot, role.role.in(*context_));
-            }
-            widget_->setPalette(colours);
-        }
+        // The sheet first: its polish sets the palette it derives (a
+        // placeholder from its text colour), which the roles then replace.
         if (!sheet_.isNull())
             widget_->setStyleSheet(resolvedSheet(*context_, sheet_));
+        applyPalette();
         widget_->update();
     }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A style sheet sets the palette it derives again at each polish
+        // and each palette the widget inherits (a placeholder from its text
+        // colour): the roles win over it whenever it comes.
+        if (watched == widget_ && !applying_ && !widget_->styleSheet().isEmpty()
+            && (event->type() == QEvent::Polish || event->type() == QEvent::PaletteChange) && !holds())
+            applyPalette();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // Whether the widget's palette has every role's colour.
+    bool holds() const
+    {
+        const QPalette colours = widget_->palette();
+        return std::all_of(roles_.begin(), roles_.end(), [&](const PaletteRole& role) {
+            return colours.color(role.group.value_or(QPalette::Active), role.slot) == role.role.in(*context_);
+        });
+    }
+
+    void applyPalette()
+    {
+        if (!whole_ && roles_.empty())
+            return;
+        applying_ = true;
+        QPalette colours = whole_ ? whole_(*context_) : widget_->palette();
+        for (const PaletteRole& role : roles_) {
+            if (role.group)
+                colours.setColor(*role.group, role.slot, role.role.in(*context_));
+            else
+                colours.setColor(role.slot, role.role.in(*context_));
+        }
+        widget_->setPalette(colours);
+        applying_ = false;
+    }
+
+public:
 
 private:
     QWidget* widget_;
@@ -67,6 +104,7 @@ private:
     std::vector<PaletteRole> roles_;
     QString sheet_;
     std::function<QPalette(const DesignContext&)> whole_;
+    bool applying_ = false;
 };
 
 std::optional<QColor> namedRole(const DesignContext& context, const QString& name)

@@ -39,6 +39,8 @@ from gi.repository import Atspi  # noqa: E402
 _x11.XMoveWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int]
 _x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
 
+driver.KEYCODES.setdefault("Delete", 119)
+
 OTHER = {"light": "dark", "dark": "light"}
 PORTAL_VALUE = {"dark": 1, "light": 2}
 # Where the settings window stands while its own sections are shown, and
@@ -136,6 +138,8 @@ class SchemeSwitch(Gallery):
         self.session = SchemeSession(way, scheme)
         self.portal = None
         self.shown_scheme = scheme
+        # Where a stop holds the pointer; none parks it in the corner.
+        self.pointer = None
 
     # --- the program --------------------------------------------------------
 
@@ -211,8 +215,9 @@ class SchemeSwitch(Gallery):
     def grab(self, name, scheme, how, settle):
         """The screen, then again a moment later: what changes between the
         two moves by itself (a current event's breathing dot, a caret) and
-        is left out of the comparison."""
-        Atspi.generate_mouse_event(SCREEN[0] - 1, SCREEN[1] - 1, "abs")
+        is left out of the comparison. The pointer rests in the screen's
+        corner, unless a stop holds it over a control (a tooltip)."""
+        Atspi.generate_mouse_event(*(self.pointer or (SCREEN[0] - 1, SCREEN[1] - 1)), "abs")
         time.sleep(settle)
         screen = os.path.join(FRAME_BUFFER, "Xvfb_screen0")
         xwd_to_png(screen, os.path.join(OUT, "%s~%s~%s.png" % (name, scheme, how)))
@@ -241,6 +246,7 @@ class SchemeSwitch(Gallery):
             except Exception:
                 self.missed.append(name + " (switching back)")
                 traceback.print_exc()
+            self.pointer = None
             self.back_to_rest()
 
     def back_to_rest(self):
@@ -263,6 +269,72 @@ class SchemeSwitch(Gallery):
                 time.sleep(0.3)
             shown()
         return go
+
+
+    # --- the stops the gallery leaves out -------------------------------------
+
+    def detail_actions_menu(self):
+        s = self.session
+        s.chord("Ctrl", "2")
+        self.select("Review client proposal")
+        target = s.wait_for(role="push button", name="Task actions menu")
+        x, y = s.center(target)
+        Atspi.generate_mouse_event(x, y, "b1c")
+        time.sleep(0.8)
+        wait_until(xfocus.popup_windows, "the task actions menu")
+
+    def tooltip(self):
+        """The pointer held over the toolbar's New Task button."""
+        s = self.session
+        s.chord("Ctrl", "2")
+        s.wait_for(role="push button", contains="DAILY BIG 3")
+        target = s.wait_for(role="push button", name="Add task on this day")
+        self.pointer = s.center(target)
+        Atspi.generate_mouse_event(*self.pointer, "abs")
+        time.sleep(0.8)
+
+    def toast(self):
+        """A task moved to the Trash with Ctrl+Delete: the toast with Undo."""
+        s = self.session
+        s.chord("Ctrl", "2")
+        self.select("Morning run — 5K")
+        s.activate()
+        s.chord("Ctrl", "Delete")
+        s.wait_for(contains="Moved to Trash")
+
+    def connectors(self):
+        """Power Mode on, the Connectors' catalog with its Coming soon badge."""
+        self.settings("Pemmo section")()
+        s = self.session
+        pyatspi = driver.pyatspi
+        switch = wait_until(lambda: next((node for node in s.find_all(name="Power Mode", showing=False)
+                                          if driver.role_of(node) in (pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+                                                                      pyatspi.ROLE_PUSH_BUTTON)), None),
+                            "the Power Mode switch")
+        if not switch.getState().contains(pyatspi.STATE_CHECKED):
+            s.click(switch)
+        badge = s.wait_for(contains="coming soon", showing=False)
+        # The badge scrolled into the settings window's view: the
+        # Connectors group is far below the section's top.
+        frame = self.settings_frame().queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        for _ in range(60):
+            extents = badge.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if frame.y + 40 < extents.y < frame.y + frame.height - 80:
+                break
+            Atspi.generate_mouse_event(frame.x + frame.width // 2 + 100, frame.y + frame.height // 2, "abs")
+            Atspi.generate_mouse_event(frame.x + frame.width // 2 + 100, frame.y + frame.height // 2, "b5c")
+            time.sleep(0.1)
+        else:
+            raise AssertionError("the Coming soon badge never came into view")
+        time.sleep(0.6)
+
+    def run(self):
+        super().run()
+        self.step("menu-detail-actions", self.detail_actions_menu)
+        self.step("tooltip-new-task", self.tooltip)
+        self.step("settings-connectors", self.connectors)
+        # Last: it moves a task of the sample to the Trash.
+        self.step("toast-moved-to-trash", self.toast)
 
 
 def main():

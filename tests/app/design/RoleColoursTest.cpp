@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,31 @@ TEST(RoleColours, APickersSearchFieldTakesTheSchemeItIsSwitchedTo)
         EXPECT_EQ(header.field->palette().color(QPalette::PlaceholderText),
             design.context.color(design.context.palette().textTertiary));
     }
+}
+
+// A field styled by a sheet whose placeholder is a role of its own: in
+// the placeholder's role however the field came to be drawn, started in a
+// scheme or switched to it, its window shown before or after.
+TEST(RoleColours, APaletteRoleHoldsUnderAStyleSheet)
+{
+    const auto placeholder = [](Design& design, bool switched) {
+        QWidget window;
+        auto* editor = new QPlainTextEdit(&window);
+        editor->setPlaceholderText(QStringLiteral("Tell Pemmo how you like to work"));
+        styleWidget(editor, design.context, QStringLiteral("QPlainTextEdit { color: {textPrimary}; background: transparent; }"));
+        colourWidget(editor, design.context, {{QPalette::PlaceholderText, &ThemePalette::textTertiary}});
+        window.show();
+        spin(5);
+        if (switched)
+            design.context.setScheme(ColorScheme::Dark);
+        spin(5);
+        return editor->palette().color(QPalette::PlaceholderText);
+    };
+    Design started(true, ColorScheme::Dark);
+    Design light;
+    const QColor tertiary = qtColor(started.context.palette().textTertiary.dark);
+    EXPECT_EQ(placeholder(started, false), tertiary);
+    EXPECT_EQ(placeholder(light, true), tertiary);
 }
 
 }  // namespace

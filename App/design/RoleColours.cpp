@@ -198,11 +198,9 @@ void colourPopup(QWidget* window, const DesignContext& context)
 
 QString cssColour(const QColor& colour)
 {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(QString::number(colour.alphaF(), 'f', 3));
+    // #AARRGGBB: the opacity rounded to the nearest of 255 steps, as the
+    // colour holds it (a decimal fraction would lose half a step).
+    return colour.name(QColor::HexArgb);
 }
 
 }  // namespace wendril::design

@@ -140,6 +140,10 @@ class SchemeSwitch(Gallery):
         self.shown_scheme = scheme
         # Where a stop holds the pointer; none parks it in the corner.
         self.pointer = None
+        # The settings window's Appearance tiles, and whether it is off the
+        # screen, while it stays open.
+        self.tiles = {}
+        self.away = False
 
     # --- the program --------------------------------------------------------
 
@@ -188,10 +192,14 @@ class SchemeSwitch(Gallery):
         the main window active again."""
         s = self.session
         if self.settings_window() is None:
+            self.tiles = {}
+            self.away = False
             s.chord("Ctrl", "comma")
             wait_until(self.settings_window, "the settings window")
             s.wait_for(role="push button", name="General section", root=self.settings_frame())
-        self.place_settings(SETTINGS_AWAY)
+        if not self.away:
+            self.place_settings(SETTINGS_AWAY)
+            self.away = True
         s.activate()
 
     # --- the switch ---------------------------------------------------------
@@ -206,8 +214,11 @@ class SchemeSwitch(Gallery):
         else:
             # The tile's own action, as assistive technology presses it: a
             # click in another window would close the menu that is open.
-            tile = s.wait_for(role="push button", name=scheme.capitalize(), root=self.settings_frame(), showing=False)
-            s.do_action(tile)
+            # The tiles stay the same while the window stays open.
+            if scheme not in self.tiles:
+                self.tiles[scheme] = s.wait_for(role="push button", name=scheme.capitalize(),
+                                                root=self.settings_frame(), showing=False)
+            s.do_action(self.tiles[scheme])
         self.shown_scheme = scheme
 
     # --- pictures -----------------------------------------------------------
@@ -263,13 +274,13 @@ class SchemeSwitch(Gallery):
                 if self.settings_window() is None:
                     self.open_settings()
                 self.place_settings(SETTINGS_SHOWN)
+                self.away = False
                 window = self.settings_window()
                 with_display(lambda display: (_x11.XRaiseWindow(display, window),
                                               _x11.XSetInputFocus(display, window, 2, 0)))
                 time.sleep(0.3)
             shown()
         return go
-
 
     # --- the stops the gallery leaves out -------------------------------------
 

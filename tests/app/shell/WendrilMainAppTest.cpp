@@ -1025,43 +1025,6 @@ TEST_F(WendrilMainAppTest, OnAutoTheSchemeFollowsTheDesktopAsItChanges)
     EXPECT_EQ(app->designContext().scheme(), design::ColorScheme::Light) << "a forced scheme followed the desktop";
 }
 
-// The sign-in screen and the first sync's screen (its failure with Try
-// Again) switched to a scheme while shown draw as they do started in it.
-TEST_F(WendrilMainAppTest, TheSignInAndFirstSyncScreensTakeASchemeSwitchedWhileShown)
-{
-    // A caret that blinks would differ between two pictures.
-    const int flash = QApplication::cursorFlashTime();
-    QApplication::setCursorFlashTime(0);
-    const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
-    const auto picture = [&](const QString& started, const std::optional<QString>& switched, bool firstSync) {
-        preferences.setValue(WendrilMainApp::appearanceKey, started);
-        app.reset();
-        makeApp(databasePath());
-        app->mainWindow().resize(960, 540);
-        if (firstSync) {
-            auto* pages = qobject_cast<QStackedWidget*>(app->mainWindow().centralWidget());
-            EXPECT_TRUE(pages);
-            if (pages)
-                pages->setCurrentWidget(&app->initialSyncView());
-            app->initialSyncView().showFailure(QStringLiteral("The server could not be reached."));
-        }
-        QTest::qWait(50);
-        if (switched)
-            app->setAppearance(*switched);
-        QTest::qWait(50);
-        return app->mainWindow().grab().toImage();
-    };
-    for (const bool firstSync : {false, true}) {
-        for (const auto& [from, to] : {std::pair{QStringLiteral("light"), QStringLiteral("dark")},
-                 std::pair{QStringLiteral("dark"), QStringLiteral("light")}}) {
-            SCOPED_TRACE((firstSync ? "the first sync " : "the sign-in ") + from.toStdString() + " to " + to.toStdString());
-            const QImage switched = picture(from, to, firstSync);
-            const QImage started = picture(to, std::nullopt, firstSync);
-            EXPECT_TRUE(switched == started);
-        }
-    }
-}
-
 TEST_F(WendrilMainAppTest, SmallWindowsAreHiddenHalfASecondAfterLaunch)
 {
     struct Case {

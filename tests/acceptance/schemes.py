@@ -218,7 +218,13 @@ class SchemeSwitch(Gallery):
             if scheme not in self.tiles:
                 self.tiles[scheme] = s.wait_for(role="push button", name=scheme.capitalize(),
                                                 root=self.settings_frame(), showing=False)
-            s.do_action(self.tiles[scheme])
+            # Switched back afterwards whatever the answer: a program busy
+            # redrawing may answer the action late, having taken it.
+            self.shown_scheme = scheme
+            action = self.tiles[scheme].queryAction()
+            names = [action.getName(index).lower() for index in range(action.nActions)]
+            driver.safe(lambda: action.doAction(names.index("press")), False)
+            wait_until(lambda: s.read_preferences().get("appearance") == scheme, "the stored appearance %s" % scheme)
         self.shown_scheme = scheme
 
     # --- pictures -----------------------------------------------------------

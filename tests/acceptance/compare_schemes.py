@@ -7,11 +7,13 @@ region differs, with the region (a text caret's blink aside).
 Reads <stop>~<scheme>~started.png and <stop>~<scheme>~switched.png (the PNGs
 screen.py writes: RGB, no filter), each with its "-again" picture taken a
 moment later: what differs between those two moves by itself and is not
-compared. Writes <stop>~<scheme>~differs.png, the
+compared, nor the texts that tell the time noted beside each picture
+(<picture>.json). Writes <stop>~<scheme>~differs.png, the
 switched picture with the differing regions framed, for each failure.
 """
 
 import glob
+import json
 import os
 import struct
 import sys
@@ -108,6 +110,16 @@ def inside(box, regions):
     return any(box[0] >= r[0] and box[1] >= r[1] and box[2] <= r[2] and box[3] <= r[3] for r in regions)
 
 
+def clock_texts(picture_path):
+    """The boxes schemes.py noted beside a picture: texts that tell the time
+    (a task made "1 second ago"), which the two programs wrote a moment apart."""
+    path = picture_path.replace(".png", ".json")
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as file:
+        return [(left - 4, top - 4, right + 4, bottom + 4) for left, top, right, bottom in json.load(file)]
+
+
 def is_caret(box):
     """A text caret, on in one picture and off in the other: a line at most 2
     pixels wide and 30 tall."""
@@ -142,7 +154,7 @@ def main():
         compared += 1
         started = read_png(started_path)
         switched = read_png(switched_path)
-        animated = moving(started_path) + moving(switched_path)
+        animated = moving(started_path) + moving(switched_path) + clock_texts(started_path) + clock_texts(switched_path)
         regions = [box for box in differing_regions(started, switched)
                    if not is_caret(box) and not inside(box, animated)]
         if regions:

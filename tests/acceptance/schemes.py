@@ -16,6 +16,7 @@ switched picture beside the other run's started one.
 """
 
 import ctypes
+import json
 import os
 import subprocess
 import sys
@@ -47,6 +48,9 @@ PORTAL_VALUE = {"dark": 1, "light": 2}
 # while the main window's stops are (off the screen).
 SETTINGS_SHOWN = (440, 110)
 SETTINGS_AWAY = (SCREEN[0] + 200, 0)
+# The stops that show a task made during the run, whose detail panel says
+# how many seconds ago (finding the panel at every stop would take minutes).
+CLOCK_STOPS = {"picker-move-suggested"}
 
 
 def program_windows(pid):
@@ -236,10 +240,26 @@ class SchemeSwitch(Gallery):
         corner, unless a stop holds it over a control (a tooltip)."""
         Atspi.generate_mouse_event(*(self.pointer or (SCREEN[0] - 1, SCREEN[1] - 1)), "abs")
         time.sleep(settle)
+        if name in CLOCK_STOPS:
+            self.write_clock_texts(os.path.join(OUT, "%s~%s~%s.json" % (name, scheme, how)))
         screen = os.path.join(FRAME_BUFFER, "Xvfb_screen0")
         xwd_to_png(screen, os.path.join(OUT, "%s~%s~%s.png" % (name, scheme, how)))
         time.sleep(0.3)
         xwd_to_png(screen, os.path.join(OUT, "%s~%s~%s-again.png" % (name, scheme, how)))
+
+    def write_clock_texts(self, path):
+        """The detail panel's footer line, which says how long ago its task
+        was made: the two programs made it a second apart, so that line is
+        left out (the line is drawn only, not in the tree)."""
+        s = self.session
+        panel = s.find(role="filler", name="Task details", root=s.window)
+        boxes = []
+        if panel is not None:
+            extents = panel.queryComponent().getExtents(driver.pyatspi.DESKTOP_COORDS)
+            bottom = extents.y + extents.height - 1
+            boxes.append([extents.x, bottom - 44, extents.x + extents.width - 1, bottom])
+        with open(path, "w", encoding="utf-8") as file:
+            json.dump(boxes, file)
 
     def step(self, name, action):
         only = os.environ.get("WENDRIL_GALLERY_ONLY", "").split()

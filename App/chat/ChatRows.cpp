@@ -5,6 +5,7 @@
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
 #include "design/Tooltip.h"
+#include "design/RoleColours.h"
 #include "stores/SidebarViewModel.h"
 
 #include "coding/Records.h"
@@ -60,20 +61,17 @@ QString capitalized(const QString& text)
     return result;
 }
 
-void setTextColor(QWidget* label, const QColor& color)
+void setTextColor(QWidget* label, const DesignContext& context, const Role& role)
 {
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, color);
-    colours.setColor(QPalette::Text, color);
-    label->setPalette(colours);
+    colourWidget(label, context, {{QPalette::WindowText, role}, {QPalette::Text, role}});
 }
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+QLabel* plainLabel(const QString& text, const QFont& font, const DesignContext& context, const Role& role, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    setTextColor(label, color);
+    setTextColor(label, context, role);
     return label;
 }
 
@@ -242,7 +240,7 @@ PemmoToolProgressRow::PemmoToolProgressRow(DesignContext& context, const ToolPro
     auto* hostLayout = new QHBoxLayout(iconHost_);
     hostLayout->setContentsMargins(0, 0, 0, 0);
     row->addWidget(iconHost_);
-    label_ = plainLabel(QString(), DSFont::smRegular(), context.color(context.palette().textTertiary), this);
+    label_ = plainLabel(QString(), DSFont::smRegular(), context, &ThemePalette::textTertiary, this);
     row->addWidget(label_, 1);
     opacity_ = new QGraphicsOpacityEffect(iconHost_);
     iconHost_->setGraphicsEffect(opacity_);
@@ -296,7 +294,6 @@ void PemmoToolProgressRow::refresh()
     if (!isPulsing())
         opacity_->setOpacity(done ? 1.0 : 0.4);
     label_->setText(toolProgressLabel(progress_));
-    setTextColor(label_, context_.color(context_.palette().textTertiary));
     setAccessibleName(label_->text());
 }
 
@@ -497,8 +494,7 @@ void TaskContextCard::setTask(const std::optional<WendrilTask>& task)
     if (!task_)
         return;
     const WendrilTask& t = *task_;
-    const ThemePalette& palette = context_.palette();
-    const QColor tertiary = context_.color(palette.textTertiary);
+    const Role tertiary = &ThemePalette::textTertiary;
     body_ = new QWidget(this);
     auto* column = new QVBoxLayout(body_);
     column->setContentsMargins(12, 12, 12, 12);
@@ -518,18 +514,18 @@ void TaskContextCard::setTask(const std::optional<WendrilTask>& task)
     column->addLayout(titleRow);
 
     if (!homeText().isEmpty()) {
-        auto* home = plainLabel(homeText(), DSFont::smRegular(), tertiary, body_);
+        auto* home = plainLabel(homeText(), DSFont::smRegular(), context_, tertiary, body_);
         home->setObjectName(QStringLiteral("home"));
         column->addWidget(home);
     }
 
     auto* dates = new QHBoxLayout();
     dates->setSpacing(12);
-    const auto item = [&](const QString& symbol, const QString& text, const QColor& iconColor, const QColor& textColor) {
+    const auto item = [&](const QString& symbol, const QString& text, const Role& iconColor, const Role& textColor) {
         auto* box = new QHBoxLayout();
         box->setSpacing(4);
-        box->addWidget(new SymbolView(symbol, 10, [iconColor] { return iconColor; }, body_));
-        box->addWidget(plainLabel(text, DSFont::smRegular(), textColor, body_));
+        box->addWidget(new SymbolView(symbol, 10, [this, iconColor] { return iconColor.in(context_); }, body_));
+        box->addWidget(plainLabel(text, DSFont::smRegular(), context_, textColor, body_));
         dates->addLayout(box);
     };
     const QDateTime now = clock_.now();
@@ -541,8 +537,8 @@ void TaskContextCard::setTask(const std::optional<WendrilTask>& task)
     if (t.dueAt) {
         const bool overdue = t.isOverdue(now, calendar);
         item(QStringLiteral("flag.fill"), formatContextDate(*t.dueAt, now, calendar),
-            overdue ? context_.color(palette.accentDanger) : tertiary,
-            overdue ? context_.color(palette.dangerText) : tertiary);
+            overdue ? Role(&ThemePalette::accentDanger) : tertiary,
+            overdue ? Role(&ThemePalette::dangerText) : tertiary);
     }
     dates->addStretch(1);
     column->addLayout(dates);

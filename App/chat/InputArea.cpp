@@ -7,6 +7,7 @@
 #include "design/Shortcuts.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
+#include "design/RoleColours.h"
 #include "pemmo/AISessionManager.h"
 #include "providers/ModelCatalog.h"
 #include "state/SessionStatus.h"
@@ -52,15 +53,9 @@ ComposerEdit::ComposerEdit(DesignContext& context, QWidget* parent)
     setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     document()->setDocumentMargin(0);
     setAccessibleName(QStringLiteral("Message"));
-    const auto colours = [this] {
-        QPalette p = palette();
-        p.setColor(QPalette::Text, context_.color(context_.palette().textPrimary));
-        p.setColor(QPalette::PlaceholderText, context_.color(context_.palette().textSecondary));
-        p.setColor(QPalette::Base, Qt::transparent);
-        setPalette(p);
-    };
-    colours();
-    connect(&context_, &DesignContext::appearanceChanged, this, colours);
+    design::colourWidget(this, context_,
+        {{QPalette::Text, &ThemePalette::textPrimary}, {QPalette::PlaceholderText, &ThemePalette::textSecondary},
+            {QPalette::Base, design::Role::clear()}});
     connect(this, &QPlainTextEdit::textChanged, this, [this] { fitHeight(); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
         [this] { fitHeight(); });

@@ -4,6 +4,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/RoleColours.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -74,12 +75,9 @@ private:
     std::function<void()> toggled_;
 };
 
-void setTextColor(QLabel* label, const QColor& color)
+void setTextColor(QLabel* label, const DesignContext& context, const Role& role)
 {
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, color);
-    colours.setColor(QPalette::Text, color);
-    label->setPalette(colours);
+    colourWidget(label, context, {{QPalette::WindowText, role}, {QPalette::Text, role}});
 }
 
 }  // namespace
@@ -123,7 +121,7 @@ PemmoMessageBubble::PemmoMessageBubble(DesignContext& context, const AIMessage& 
         thinkingBody_->setWordWrap(true);
         thinkingBody_->setFont(DSFont::smRegular());
         thinkingBody_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setTextColor(thinkingBody_, tertiary());
+        setTextColor(thinkingBody_, context, &ThemePalette::textTertiary);
         block->addWidget(thinkingBody_);
         column->addWidget(thinkingBlock_);
 
@@ -187,12 +185,12 @@ void PemmoMessageBubble::refresh()
         thinkingBody_->setVisible(thinking && thinkingExpanded_);
         thinkingChevron_->setRotation(thinkingExpanded_ ? 90 : 0);
         setAccessibleExpanded(thinkingToggle_, thinkingExpanded_);
-        setTextColor(thinkingTitle_, context_.color(context_.palette().textTertiary));
-        setTextColor(thinkingBody_, context_.color(context_.palette().textTertiary));
+        setTextColor(thinkingTitle_, context_, &ThemePalette::textTertiary);
+        setTextColor(thinkingBody_, context_, &ThemePalette::textTertiary);
         markdown_->setMarkdown(shownText());
     } else {
         userText_->setText(shownText());
-        setTextColor(userText_, context_.color(context_.palette().textPrimary));
+        setTextColor(userText_, context_, &ThemePalette::textPrimary);
         userText_->update();
     }
 }

@@ -11,6 +11,7 @@
 #include "design/Hover.h"
 #include "design/Motion.h"
 #include "design/Tooltip.h"
+#include "design/RoleColours.h"
 #include "models/AIMessage.h"
 #include "models/AISession.h"
 #include "pemmo/AISessionManager.h"
@@ -44,11 +45,9 @@ using namespace design;
 
 namespace {
 
-void setTextColor(QLabel* label, const QColor& color)
+void setTextColor(QLabel* label, const DesignContext& context, const Role& role)
 {
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, color);
-    label->setPalette(colours);
+    colourWidget(label, context, {{QPalette::WindowText, role}});
 }
 
 void clearLayout(QLayout* layout)
@@ -509,14 +508,13 @@ void PemmoMessageList::refreshWelcome()
     column->setContentsMargins(0, 16, 0, 16);
     column->setSpacing(16);
     column->addStretch(1);
-    const ThemePalette& palette = context_.palette();
-    const auto centred = [&](const QString& text, const QFont& font, const QColor& color) {
+    const auto centred = [&](const QString& text, const QFont& font, const Role& color) {
         auto* label = new QLabel(text, welcome_);
         label->setTextFormat(Qt::PlainText);
         label->setFont(font);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignHCenter);
-        setTextColor(label, color);
+        setTextColor(label, context_, color);
         return label;
     };
     if (sources_.session.isOffline()) {
@@ -530,7 +528,7 @@ void PemmoMessageList::refreshWelcome()
         setHiddenFromAccessibility(cloud, true);
         headerColumn->addWidget(cloud, 0, Qt::AlignHCenter);
         headerColumn->addWidget(
-            centred(QStringLiteral("You're offline"), DSFont::lgSemibold(), context_.color(palette.textSecondary)));
+            centred(QStringLiteral("You're offline"), DSFont::lgSemibold(), &ThemePalette::textSecondary));
         header->setAccessibleName(QStringLiteral("You're offline"));
         // One element, read once by its name.
         setAccessibleRole(header, QAccessible::StaticText);
@@ -539,7 +537,7 @@ void PemmoMessageList::refreshWelcome()
         column->addSpacing(4 - 16);
         column->addWidget(centred(QStringLiteral("Pemmo needs internet to help plan your day. You can still manage your "
                                                  "tasks manually."),
-            DSFont::baseRegular(), context_.color(palette.textSecondary)));
+            DSFont::baseRegular(), &ThemePalette::textSecondary));
     } else {
         auto* header = new QWidget(welcome_);
         header->setObjectName(QStringLiteral("greeting"));
@@ -551,7 +549,7 @@ void PemmoMessageList::refreshWelcome()
         setHiddenFromAccessibility(sparkle, true);
         headerColumn->addWidget(sparkle, 0, Qt::AlignHCenter);
         const QString greeting = welcomeMessage();
-        headerColumn->addWidget(centred(greeting, DSFont::lgSemibold(), context_.color(palette.textSecondary)));
+        headerColumn->addWidget(centred(greeting, DSFont::lgSemibold(), &ThemePalette::textSecondary));
         header->setAccessibleName(greeting);
         setAccessibleRole(header, QAccessible::StaticText);
         setAccessibleElement(header);

@@ -5,6 +5,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
+#include "design/RoleColours.h"
 #include "models/AISession.h"
 #include "models/TaskHome.h"
 #include "pemmo/AISessionManager.h"
@@ -176,27 +177,17 @@ CommandBarView::CommandBarView(const CommandBarSources& sources, DesignContext& 
     completions_->hide();
     resultsArea_->installEventFilter(this);
 
-    auto applyColors = [this] {
-        QPalette palette = field_->palette();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        palette.setColor(QPalette::Text, context_.color(context_.palette().textPrimary));
-        palette.setColor(QPalette::PlaceholderText, context_.color(context_.palette().textTertiary));
-        field_->setPalette(palette);
-        // A thin scroll indicator without arrows, in the tertiary text colour.
-        const QColor handle = context_.color(context_.palette().textTertiary);
-        list_->verticalScrollBar()->setStyleSheet(
-            QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px 4px 0; }"
-                           "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 110); border-radius: 3px;"
-                           " min-height: 24px; }"
-                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-                .arg(handle.red())
-                .arg(handle.green())
-                .arg(handle.blue()));
-        update();
-    };
-    applyColors();
-    connect(&context_, &DesignContext::appearanceChanged, this, applyColors);
+    design::colourWidget(field_, context_,
+        {{QPalette::Base, design::Role::clear()}, {QPalette::Text, &ThemePalette::textPrimary},
+            {QPalette::PlaceholderText, &ThemePalette::textTertiary}});
+    // A thin scroll indicator without arrows, in the tertiary text colour.
+    design::styleWidget(list_->verticalScrollBar(), context_,
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px 4px 0; }"
+                       "QScrollBar::handle:vertical { background: {textTertiary/43}; border-radius: 3px;"
+                       " min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 
     fade_ = new Motion::ShiftFadeEffect(this);
     fade_->setOpacity(1);

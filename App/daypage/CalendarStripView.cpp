@@ -10,6 +10,7 @@
 #include "design/Motion.h"
 #include "design/Surfaces.h"
 #include "design/Symbols.h"
+#include "design/RoleColours.h"
 #include "models/CalendarEvent.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
@@ -332,14 +333,7 @@ QLabel* separator(QWidget* parent, DesignContext& context)
 {
     auto* dot = new QLabel(QStringLiteral("·"), parent);
     dot->setFont(DSFont::smRegular());
-    // Recoloured with each change of scheme while it is shown.
-    const auto tint = [dot, &context] {
-        QPalette palette = dot->palette();
-        palette.setColor(QPalette::WindowText, context.color(context.palette().textDisabled));
-        dot->setPalette(palette);
-    };
-    tint();
-    QObject::connect(&context, &DesignContext::appearanceChanged, dot, tint);
+    design::colourWidget(dot, context, {{QPalette::WindowText, &ThemePalette::textDisabled}});
     // It only separates: not read.
     design::setHiddenFromAccessibility(dot, true);
     return dot;

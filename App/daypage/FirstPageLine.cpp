@@ -7,6 +7,7 @@
 #include "design/DesignTokens.h"
 #include "design/DragPayloads.h"
 #include "design/Motion.h"
+#include "design/RoleColours.h"
 #include "menus/TaskContextMenu.h"
 #include "models/FollowUp.h"
 #include "models/Goal.h"
@@ -596,15 +597,9 @@ FirstPageLines::FirstPageLines(AppState& menus, FirstPageLine::Sources sources, 
     armedOverlay_ = overlay;
     armedOverlay_->hide();
 
-    const auto applyPalette = [this] {
-        QPalette palette = field_->palette();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        palette.setColor(QPalette::Text, context_.color(context_.palette().textPrimary));
-        palette.setColor(QPalette::PlaceholderText, context_.color(context_.palette().textSecondary));
-        field_->setPalette(palette);
-    };
-    applyPalette();
-    connect(&context_, &DesignContext::appearanceChanged, this, applyPalette);
+    design::colourWidget(field_, context_,
+        {{QPalette::Base, design::Role::clear()}, {QPalette::Text, &ThemePalette::textPrimary},
+            {QPalette::PlaceholderText, &ThemePalette::textSecondary}});
     setPlaceholder(TodayHeader::linePlaceholder(false, false), false);
     placeField();
 }

@@ -9,6 +9,7 @@
 #include "design/InPlaceEdit.h"
 #include "design/Shortcuts.h"
 #include "design/Symbols.h"
+#include "design/RoleColours.h"
 #include "goals/GoalRules.h"
 #include "models/Goal.h"
 #include "state/Drops.h"
@@ -65,8 +66,8 @@ public:
         field->setParent(this);
         field->setFrame(false);
         row->addWidget(field, 1);
-        restyle(field);
-        connect(&context_, &DesignContext::appearanceChanged, field, [this, field] { restyle(field); });
+        design::styleWidget(field, context_, QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: {textPrimary}; }"));
+        connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     }
 
 protected:
@@ -81,13 +82,6 @@ protected:
     }
 
 private:
-    void restyle(QLineEdit* field)
-    {
-        field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: %1; }")
-                                 .arg(context_.color(context_.palette().textPrimary).name(QColor::HexArgb)));
-        update();
-    }
-
     DesignContext& context_;
 };
 

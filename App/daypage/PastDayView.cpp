@@ -8,6 +8,7 @@
 #include "design/EmptyStateViews.h"
 #include "design/SectionHeaderView.h"
 #include "design/Symbols.h"
+#include "design/RoleColours.h"
 #include "planning/DayPlanBuckets.h"
 #include "planning/PastDay.h"
 #include "platform/Clock.h"
@@ -307,14 +308,7 @@ void PastDayView::rebuild()
         footer->setAlignment(Qt::AlignCenter);
         footer->setFont(DSFont::smRegular());
         footer->setContentsMargins(0, 16, 0, 16);
-        // Recoloured with each change of scheme while it is shown.
-        const auto tint = [this, footer] {
-            QPalette palette = footer->palette();
-            palette.setColor(QPalette::WindowText, context_.color(context_.palette().textTertiary));
-            footer->setPalette(palette);
-        };
-        tint();
-        connect(&context_, &DesignContext::appearanceChanged, footer, tint);
+        design::colourWidget(footer, context_, {{QPalette::WindowText, &ThemePalette::textTertiary}});
         stack->addWidget(footer);
         stack->addStretch(1);
         scroll->setWidget(inner);

@@ -12,6 +12,7 @@
 #include "design/SectionHeaderView.h"
 #include "design/Shortcuts.h"
 #include "design/Tooltip.h"
+#include "design/RoleColours.h"
 #include "lists/LazyTaskList.h"
 #include "models/ProjectPlacement.h"
 #include "models/WendrilTask.h"
@@ -141,25 +142,12 @@ void PastItsDayFooterChip::paintEvent(QPaintEvent*)
 
 namespace {
 
-// The widget's palette colour takes the role's value for the scheme in
-// effect, now and after each change of scheme while it is shown.
-void tint(QWidget* widget, QPalette::ColorRole colorRole, DesignContext& context, SchemePair ThemePalette::* role)
-{
-    const auto apply = [widget, colorRole, &context, role] {
-        QPalette palette = widget->palette();
-        palette.setColor(colorRole, context.color(context.palette().*role));
-        widget->setPalette(palette);
-    };
-    apply();
-    QObject::connect(&context, &DesignContext::appearanceChanged, widget, apply);
-}
-
 QLabel* label(const QString& text, const QFont& font, DesignContext& context, SchemePair ThemePalette::* role,
     QWidget* parent)
 {
     auto* line = new QLabel(text, parent);
     line->setFont(font);
-    tint(line, QPalette::WindowText, context, role);
+    design::colourWidget(line, context, {{QPalette::WindowText, role}});
     return line;
 }
 
@@ -206,7 +194,7 @@ PastItsDaySheet::PastItsDaySheet(Sources sources, DesignContext& context, QWidge
     footer_ = new QWidget(this);
     footer_->setObjectName(QStringLiteral("footer"));
     footer_->setAutoFillBackground(true);
-    tint(footer_, QPalette::Window, context_, &ThemePalette::bgSecondary);
+    design::colourWidget(footer_, context_, {{QPalette::Window, &ThemePalette::bgSecondary}});
     auto* footerRow = new QHBoxLayout(footer_);
     footerRow->setContentsMargins(24, 16, 24, 16);
     footerRow->setSpacing(8);

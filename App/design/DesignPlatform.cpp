@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEvent>
 #include <QThread>
 #include <QWidget>
 
@@ -153,6 +154,17 @@ void PortalSettings::askWithoutWaiting(const Name& name)
 void PortalSettings::settingChanged(const QString& group, const QString& key, const QVariant& value)
 {
     values_[{group, key}] = value;
+    std::erase_if(listeners_, [](const auto& listener) { return listener.first.isNull(); });
+    // A copy: a listener may add another.
+    const auto listeners = listeners_;
+    for (const auto& [owner, listener] : listeners)
+        if (owner)
+            listener(group, key);
+}
+
+void PortalSettings::listen(QObject* owner, Listener listener)
+{
+    listeners_.emplace_back(owner, std::move(listener));
 }
 
 PortalSettings* PortalSettings::session()
@@ -198,14 +210,89 @@ std::optional<ColorScheme> fromPortal()
     return ok ? fromPortalValue(number) : std::nullopt;
 }
 
+namespace {
+
+std::optional<QPalette>& platform()
+{
+    static std::optional<QPalette> palette;
+    return palette;
+}
+
+}  // namespace
+
+QPalette platformPalette()
+{
+    return platform().value_or(QApplication::palette());
+}
+
+void setPlatformPalette(const QPalette& palette)
+{
+    platform() = palette;
+}
+
+void rememberPlatformPalette(const QPalette& palette)
+{
+    if (!platform())
+        platform() = palette;
+}
+
 ColorScheme system()
 {
     if (const std::optional<ColorScheme> portal = fromPortal())
         return *portal;
-    return fromPalette(QApplication::palette());
+    return fromPalette(platformPalette());
 }
 
 }  // namespace ColorSchemes
+
+SystemScheme::SystemScheme(PortalSettings* portal, QObject* parent) : QObject(parent), portal_(portal)
+{
+    if (portal_) {
+        portal_->listen(this, [this](const QString& group, const QString& key) {
+            if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
+                Q_EMIT changed();
+        });
+    }
+    if (qApp)
+        qApp->installEventFilter(this);
+}
+
+ColorScheme SystemScheme::scheme() const
+{
+    if (portal_) {
+        bool ok = false;
+        const uint number = portal_->value(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"))
+                                .value_or(QVariant())
+                                .toUInt(&ok);
+        if (const std::optional<ColorScheme> scheme = ok ? ColorSchemes::fromPortalValue(number) : std::nullopt)
+            return *scheme;
+    }
+    return ColorSchemes::fromPalette(ColorSchemes::platformPalette());
+}
+
+bool SystemScheme::eventFilter(QObject* watched, QEvent* event)
+{
+    // The desktop's theme changed: every window hears it; read it once.
+    if (event->type() == QEvent::ThemeChange && !readingTheme_ && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->isWindow()) {
+        readingTheme_ = true;
+        QMetaObject::invokeMethod(this, &SystemScheme::platformThemeChanged, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SystemScheme::platformThemeChanged()
+{
+    // The platform's palette shows through an application palette that sets
+    // no colour; the kit's own is put back at once.
+    const QPalette own = QApplication::palette();
+    QApplication::setPalette(QPalette());
+    ColorSchemes::setPlatformPalette(QApplication::palette());
+    QApplication::setPalette(own);
+    readingTheme_ = false;
+    Q_EMIT platformPaletteRead();
+    Q_EMIT changed();
+}
 
 std::optional<bool> MotionSetting::fromPortalValues(const std::optional<QVariant>& reducedMotion,
     const std::optional<QVariant>& enableAnimations)

@@ -7,7 +7,9 @@
 
 #include "platform/PreferenceStore.h"
 
+#include <QObject>
 #include <QPalette>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -17,9 +19,9 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 class QDBusConnection;
-class QObject;
 class QWidget;
 
 namespace wendril::design {
@@ -46,8 +48,12 @@ public:
     PortalSettings& operator=(const PortalSettings&) = delete;
 
     std::optional<QVariant> value(const QString& group, const QString& key);
-    // What the portal's change signal brings.
+    // What the portal's change signal brings; told to every listener.
     void settingChanged(const QString& group, const QString& key, const QVariant& value);
+    // Called with the group and key of each value the portal changes, for as
+    // long as `owner` lives.
+    using Listener = std::function<void(const QString& group, const QString& key)>;
+    void listen(QObject* owner, Listener listener);
 
     // The session bus's portal, shared by the whole program; none without an
     // application or off its thread.
@@ -65,6 +71,7 @@ private:
     // The portal did not answer in time: asked again at the next ask.
     std::set<Name> unanswered_;
     std::unique_ptr<QObject> listener_;
+    std::vector<std::pair<QPointer<QObject>, Listener>> listeners_;
 };
 
 namespace ColorSchemes {
@@ -77,10 +84,44 @@ ColorScheme fromPalette(const QPalette& palette);
 // The settings portal's preference on the session bus (no answer is no
 // preference).
 std::optional<ColorScheme> fromPortal();
-// The portal's preference, else the style's palette.
+// The portal's preference, else the platform's palette.
 ColorScheme system();
+// The palette the platform gives the program, as it was before the kit set
+// the application's own (`SurfaceScheme` tells it here first).
+QPalette platformPalette();
+void setPlatformPalette(const QPalette& palette);
+// Sets it when none was told yet.
+void rememberPlatformPalette(const QPalette& palette);
 
 }  // namespace ColorSchemes
+
+// The desktop's colour scheme as it changes while the program runs: the
+// settings portal's "color-scheme" as its change signal brings it, else the
+// scheme of the palette the platform gives the program, read again when the
+// desktop's theme changes. `changed` follows each change.
+class SystemScheme : public QObject {
+    Q_OBJECT
+
+public:
+    // Over `portal` (the session's when none is given; none without a bus).
+    explicit SystemScheme(PortalSettings* portal, QObject* parent = nullptr);
+    ColorScheme scheme() const;
+
+Q_SIGNALS:
+    void changed();
+    // The platform's palette was read again, through an application palette
+    // of its own for a moment: the kit's surfaces must be set again.
+    void platformPaletteRead();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void platformThemeChanged();
+
+    PortalSettings* portal_;
+    bool readingTheme_ = false;
+};
 
 // Reduce motion: the desktop's setting, the preference
 // "settings.reduceMotion", or the environment variable

@@ -106,6 +106,8 @@ SurfaceScheme::SurfaceScheme(const DesignContext& context, QObject* parent) : QO
     // control (a date field, a spin box) in any window, popovers included, is
     // drawn in the scheme; the one it had before comes back after.
     connect(this, &QObject::destroyed, qApp, [before = QApplication::palette()] { QApplication::setPalette(before); });
+    // Auto follows the scheme of the platform's palette, which this hides.
+    ColorSchemes::rememberPlatformPalette(QApplication::palette());
     apply();
     connect(&context, &DesignContext::appearanceChanged, this, &SurfaceScheme::apply);
 }
@@ -132,18 +134,11 @@ void SurfaceScheme::apply()
     for (QWidget* widget : QApplication::allWidgets())
         if (widget->inherits("QScrollBar"))
             widget->update();
-    // Windows built before (the menu bar's menus) take the new colours too.
-    const auto isSurface = [](const QWidget* widget) {
-        for (const char* name : menuClasses)
-            if (widget->inherits(name))
-                return true;
-        for (const char* name : windowClasses)
-            if (widget->inherits(name))
-                return true;
-        return false;
-    };
+    // Every window, those not shown yet included (the menu bar's menus, a
+    // window hidden), takes the new colours too; one with colours of its own
+    // sets them again itself (`colourMenu`, `colourPopup`).
     for (QWidget* widget : QApplication::allWidgets()) {
-        if (widget->isWindow() && !widget->testAttribute(Qt::WA_SetPalette) && isSurface(widget)) {
+        if (widget->isWindow() && !widget->testAttribute(Qt::WA_SetPalette)) {
             QEvent change(QEvent::ApplicationPaletteChange);
             QCoreApplication::sendEvent(widget, &change);
         }

@@ -2,6 +2,7 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/RoleColours.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
@@ -73,15 +74,10 @@ void DetailTitleField::refreshLook()
     font.setStrikeOut(finished_);
     setFont(font);
     document()->setDefaultFont(font);
-    const auto& palette = context_.palette();
-    const QColor text = context_.color(finished_ ? palette.textTertiary : palette.textPrimary);
-    QPalette colors = this->palette();
-    colors.setColor(QPalette::Text, text);
-    colors.setColor(QPalette::PlaceholderText, context_.color(palette.textTertiary));
-    colors.setColor(QPalette::Base, Qt::transparent);
-    colors.setColor(QPalette::Highlight, context_.color(palette.accentPrimary));
-    colors.setColor(QPalette::HighlightedText, Qt::white);
-    setPalette(colors);
+    design::colourWidget(this, context_,
+        {{QPalette::Text, finished_ ? &ThemePalette::textTertiary : &ThemePalette::textPrimary},
+            {QPalette::PlaceholderText, &ThemePalette::textTertiary}, {QPalette::Base, design::Role::clear()},
+            {QPalette::Highlight, &ThemePalette::accentPrimary}, {QPalette::HighlightedText, &ThemePalette::textOnAccent}});
     fitHeight();
 }
 

@@ -6,6 +6,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
+#include "design/RoleColours.h"
 #include "utilities/HostWindow.h"
 
 #include <QButtonGroup>
@@ -23,15 +24,6 @@
 namespace wendril::feedback {
 
 using namespace design;
-
-namespace {
-
-QString colorName(const QColor& color)
-{
-    return color.name(QColor::HexArgb);
-}
-
-}  // namespace
 
 FeedbackSheet::FeedbackSheet(DesignContext& context, FeedbackSubmitter& submitter, const Clock& clock,
     std::function<void(const QString&)> onSuccess, QWidget* parent)
@@ -202,65 +194,50 @@ void FeedbackSheet::markDisclosure()
 
 void FeedbackSheet::applyAppearance()
 {
-    const ThemePalette& palette = context_.palette();
-    const QString primary = colorName(context_.color(palette.textPrimary));
-    const QString secondary = colorName(context_.color(palette.textSecondary));
-    const QString tertiary = colorName(context_.color(palette.textTertiary));
     // A sheet over the page keeps an edge of its own where no window
     // manager draws one.
-    setStyleSheet(QStringLiteral("QDialog { background: %1; border: 1px solid %2; }")
-                      .arg(colorName(context_.color(palette.bgPrimary)),
-                          colorName(context_.color(palette.borderDefault))));
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(primary));
-    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
-    editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { color: %1; background: %2; border: 1px solid %3; "
-                                          "border-radius: 6px; padding: 4px; }")
-                               .arg(primary, colorName(context_.color(palette.bgSecondary)),
-                                   colorName(context_.color(palette.borderSubtle))));
-    QPalette editorPalette = editor_->palette();
-    editorPalette.setColor(QPalette::PlaceholderText, context_.color(palette.textTertiary));
-    editor_->setPalette(editorPalette);
+    styleWidget(this, context_, QStringLiteral("QDialog { background: {bgPrimary}; border: 1px solid {borderDefault}; }"));
+    styleWidget(title_, context_, QStringLiteral("color: {textPrimary};"));
+    styleWidget(subtitle_, context_, QStringLiteral("color: {textTertiary};"));
+    styleWidget(editor_, context_,
+        QStringLiteral("QPlainTextEdit { color: {textPrimary}; background: {bgSecondary}; border: 1px solid {borderSubtle}; "
+                       "border-radius: 6px; padding: 4px; }"));
+    colourWidget(editor_, context_, {{QPalette::PlaceholderText, &ThemePalette::textTertiary}});
     // A label with its mark, open or closed: never a pressed button.
-    disclosure_->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; background: transparent; border: none; padding: 2px 0px; }").arg(secondary));
+    styleWidget(disclosure_, context_,
+        QStringLiteral("QToolButton { color: {textSecondary}; background: transparent; border: none; padding: 2px 0px; }"));
     markDisclosure();
     for (QLabel* label : diagnosticsList_->findChildren<QLabel*>(QStringLiteral("diagnosticLabel")))
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(secondary));
+        styleWidget(label, context_, QStringLiteral("color: {textSecondary};"));
     for (QLabel* value : diagnosticsList_->findChildren<QLabel*>(QStringLiteral("diagnosticValue")))
-        value->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
+        styleWidget(value, context_, QStringLiteral("color: {textTertiary};"));
     if (note_)
-        note_->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
-    error_->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(context_.color(palette.dangerText))));
+        styleWidget(note_, context_, QStringLiteral("color: {textTertiary};"));
+    styleWidget(error_, context_, QStringLiteral("color: {dangerText};"));
     // The category segments and Cancel take the scheme's fills, so that in
     // dark mode they are not the toolkit's light buttons.
-    const QString fill = colorName(context_.color(palette.bgSecondary));
-    const QString chosen = colorName(context_.color(palette.bgTertiary));
-    const QString edge = colorName(context_.color(palette.borderDefault));
     for (QAbstractButton* segment : categories_->buttons())
-        segment->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; "
-                                              "padding: 2px 8px; } QToolButton:checked { background: %4; }")
-                                   .arg(primary, fill, edge, chosen));
-    cancel_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
-                                          "border-radius: 5px; padding: 4px 12px; }")
-                               .arg(primary, fill, edge));
+        styleWidget(segment, context_,
+            QStringLiteral("QToolButton { color: {textPrimary}; background: {bgSecondary}; border: 1px solid {borderDefault}; "
+                           "padding: 2px 8px; } QToolButton:checked { background: {bgTertiary}; }"));
+    styleWidget(cancel_, context_,
+        QStringLiteral("QPushButton { color: {textPrimary}; background: {bgSecondary}; border: 1px solid {borderDefault}; "
+                       "border-radius: 5px; padding: 4px 12px; }"));
     styleSendButton();
 }
 
 void FeedbackSheet::styleSendButton()
 {
-    const ThemePalette& palette = context_.palette();
-    const QString accent = colorName(context_.color(palette.accentPrimary));
     // Sending, the button is disabled but keeps its accent fill, so that the
     // spinner and "Sending…" stand out on it; room for the spinner on the left.
     styledSending_ = isSending_;
-    const QString disabled = isSending_ ? accent : colorName(context_.color(palette.textDisabled));
     const int leading = isSending_ ? sendPadding + spinner_->sizeHint().width() + spinnerGap : sendPadding;
-    send_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 5px; padding: "
-                                        "4px %3px 4px %4px; } QPushButton:disabled { background: %5; color: %2; }")
-                             .arg(accent, colorName(context_.color(palette.textOnAccent)))
-                             .arg(sendPadding)
-                             .arg(leading)
-                             .arg(disabled));
+    styleWidget(send_, context_,
+        QStringLiteral("QPushButton { background: {accentPrimary}; color: {textOnAccent}; border-radius: 5px; padding: "
+                       "4px %1px 4px %2px; } QPushButton:disabled { background: %3; color: {textOnAccent}; }")
+            .arg(sendPadding)
+            .arg(leading)
+            .arg(isSending_ ? QStringLiteral("{accentPrimary}") : QStringLiteral("{textDisabled}")));
 }
 
 void FeedbackSheet::placeSpinner()

@@ -8,6 +8,7 @@
 #include "design/Motion.h"
 #include "design/Surfaces.h"
 #include "design/Symbols.h"
+#include "design/RoleColours.h"
 #include "goals/GoalRules.h"
 #include "goals/GoalTitleHint.h"
 #include "goals/HalfYearReview.h"
@@ -32,8 +33,10 @@
 
 namespace wendril::goals {
 
+using design::colourWidget;
 using design::DesignContext;
 using design::ElidedLabel;
+using design::styleWidget;
 using design::SymbolButton;
 namespace DSFont = design::DSFont;
 
@@ -64,11 +67,6 @@ private:
     DesignContext& context_;
     bool starred_;
 };
-
-QString hex(const QColor& colour)
-{
-    return colour.name(QColor::HexArgb);
-}
 
 }  // namespace
 
@@ -155,25 +153,15 @@ GoalReviewSheet::GoalReviewSheet(Reviews& reviews, stores::SidebarViewModel& sid
     footerRow->addWidget(primary_);
     column->addWidget(footer);
 
-    auto recolour = [this, footer] {
-        QPalette colours = palette();
-        colours.setColor(QPalette::Window, context_.color(context_.palette().bgPrimary));
-        setPalette(colours);
-        QPalette footerColours = footer->palette();
-        footerColours.setColor(QPalette::Window, context_.color(context_.palette().bgSecondary));
-        footer->setPalette(footerColours);
-        primary_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
-                                               "padding: 5px 12px; font-weight: 500; }")
-                                    .arg(hex(context_.color(context_.palette().accentPrimary))));
-        leading_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                               "border-radius: 6px; padding: 4px 12px; }")
-                                    .arg(hex(context_.color(context_.palette().bgElevated)),
-                                        hex(context_.color(context_.palette().textPrimary)),
-                                        hex(context_.color(context_.palette().borderDefault))));
-        scheduleRebuild();
-    };
-    recolour();
-    connect(&context_, &DesignContext::appearanceChanged, this, recolour);
+    colourWidget(this, context_, {{QPalette::Window, &ThemePalette::bgPrimary}});
+    colourWidget(footer, context_, {{QPalette::Window, &ThemePalette::bgSecondary}});
+    styleWidget(primary_, context_,
+        QStringLiteral("QPushButton { background: {accentPrimary}; color: {textOnAccent}; border: none; border-radius: 6px; "
+                       "padding: 5px 12px; font-weight: 500; }"));
+    styleWidget(leading_, context_,
+        QStringLiteral("QPushButton { background: {bgElevated}; color: {textPrimary}; border: 1px solid {borderDefault}; "
+                       "border-radius: 6px; padding: 4px 12px; }"));
+    connect(&context_, &DesignContext::appearanceChanged, this, &GoalReviewSheet::scheduleRebuild);
     connect(&review, &GoalReviewViewModel::changed, this, &GoalReviewSheet::scheduleRebuild);
     connect(&review, &GoalReviewViewModel::stepChanged, this, &GoalReviewSheet::stepChanged);
     connect(&reviews_, &Reviews::goalReviewChanged, this, [this] {
@@ -424,12 +412,9 @@ void GoalReviewSheet::buildFocus(QVBoxLayout* column)
 
 void GoalReviewSheet::styleField(QLineEdit* field)
 {
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
-                                        "padding: 6px 8px; } QLineEdit:focus { border-color: %4; }")
-                             .arg(hex(context_.color(context_.palette().bgSecondary)),
-                                 hex(context_.color(context_.palette().textPrimary)),
-                                 hex(context_.color(context_.palette().borderSubtle)),
-                                 hex(context_.color(context_.palette().accentPrimary))));
+    styleWidget(field, context_,
+        QStringLiteral("QLineEdit { background: {bgSecondary}; color: {textPrimary}; border: 1px solid {borderSubtle}; "
+                       "border-radius: 6px; padding: 6px 8px; } QLineEdit:focus { border-color: {accentPrimary}; }"));
 }
 
 void GoalReviewSheet::buildNextSteps(QVBoxLayout* column)

@@ -2,6 +2,7 @@
 
 #include "design/Controls.h"
 #include "design/Tooltip.h"
+#include "design/RoleColours.h"
 
 #include <QHBoxLayout>
 #include <QPalette>
@@ -85,16 +86,9 @@ QLineEdit* plainField(DesignContext& context, const QString& placeholder, const 
     field->setFont(font);
     field->setPlaceholderText(placeholder);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    auto recolour = [field, &context] {
-        QPalette colours = field->palette();
-        colours.setColor(QPalette::Base, Qt::transparent);
-        colours.setColor(QPalette::Text, context.color(context.palette().textPrimary));
-        colours.setColor(QPalette::PlaceholderText, context.color(context.palette().textTertiary));
-        colours.setColor(QPalette::Highlight, context.color(context.palette().accentPrimary));
-        field->setPalette(colours);
-    };
-    recolour();
-    QObject::connect(&context, &DesignContext::appearanceChanged, field, recolour);
+    design::colourWidget(field, context,
+        {{QPalette::Base, design::Role::clear()}, {QPalette::Text, &ThemePalette::textPrimary},
+            {QPalette::PlaceholderText, &ThemePalette::textTertiary}, {QPalette::Highlight, &ThemePalette::accentPrimary}});
     return field;
 }
 

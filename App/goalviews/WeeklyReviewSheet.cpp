@@ -9,6 +9,7 @@
 #include "design/Hover.h"
 #include "design/InPlaceEdit.h"
 #include "design/Symbols.h"
+#include "design/RoleColours.h"
 #include "goals/GoalRules.h"
 #include "goalviews/GoalWeekDotsView.h"
 #include "goalviews/GoalsKit.h"
@@ -49,8 +50,10 @@
 
 namespace wendril::goals {
 
+using design::colourWidget;
 using design::DesignContext;
 using design::ElidedLabel;
+using design::styleWidget;
 using design::SymbolButton;
 using design::SymbolView;
 namespace DSFont = design::DSFont;
@@ -60,11 +63,6 @@ namespace {
 QString spoken(QString text)
 {
     return text.replace(QLatin1Char('\n'), QStringLiteral(". "));
-}
-
-QString hex(const QColor& colour)
-{
-    return colour.name(QColor::HexArgb);
 }
 
 constexpr int pastItsDayReach = 8;
@@ -313,21 +311,12 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     footerRow->addWidget(done_);
     column->addWidget(footer_);
 
-    auto recolour = [this] {
-        QPalette colours = palette();
-        colours.setColor(QPalette::Window, context_.color(context_.palette().bgPrimary));
-        setPalette(colours);
-        QPalette footerColours = footer_->palette();
-        footerColours.setColor(QPalette::Window, context_.color(context_.palette().bgSecondary));
-        footer_->setPalette(footerColours);
-        update();
-        done_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
-                                            "padding: 5px 12px; font-weight: 500; }")
-                                 .arg(hex(context_.color(context_.palette().accentPrimary))));
-        scheduleRebuild();
-    };
-    recolour();
-    connect(&context_, &DesignContext::appearanceChanged, this, recolour);
+    colourWidget(this, context_, {{QPalette::Window, &ThemePalette::bgPrimary}});
+    colourWidget(footer_, context_, {{QPalette::Window, &ThemePalette::bgSecondary}});
+    styleWidget(done_, context_,
+        QStringLiteral("QPushButton { background: {accentPrimary}; color: {textOnAccent}; border: none; border-radius: 6px; "
+                       "padding: 5px 12px; font-weight: 500; }"));
+    connect(&context_, &DesignContext::appearanceChanged, this, &WeeklyReviewSheet::scheduleRebuild);
     connect(&model, &stores::WeeklyReviewViewModel::reviewChanged, this, &WeeklyReviewSheet::scheduleRebuild);
     connect(&sources_.reviews, &Reviews::weeklyReviewChanged, this, [this] {
         if (!model_ || sources_.reviews.weeklyReview() != model_.data())

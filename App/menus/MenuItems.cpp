@@ -1,6 +1,7 @@
 #include "menus/MenuItems.h"
 
 #include "design/DesignContext.h"
+#include "design/RoleColours.h"
 #include "design/Surfaces.h"
 #include "design/Symbols.h"
 
@@ -67,7 +68,10 @@ void outlineInto(QStringList& lines, const std::vector<MenuItem>& items, const Q
 class DestructiveItemStyle : public QProxyStyle {
 public:
     // A fresh copy of the application's style: a proxy owns its base.
-    DestructiveItemStyle(const QString& baseName, QColor danger) : QProxyStyle(baseName), danger_(danger) {}
+    DestructiveItemStyle(const QString& baseName, std::function<QColor()> danger)
+        : QProxyStyle(baseName), danger_(std::move(danger))
+    {
+    }
 
     void drawControl(
         ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
@@ -79,8 +83,9 @@ public:
                 const QAction* action = menu->actionAt(item->rect.center());
                 if (action && action->property(destructiveProperty).toBool() && action->isEnabled()) {
                     QStyleOptionMenuItem red = *item;
+                    const QColor danger = danger_();
                     for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-                        red.palette.setColor(role, danger_);
+                        red.palette.setColor(role, danger);
                     QProxyStyle::drawControl(element, &red, painter, widget);
                     return;
                 }
@@ -90,8 +95,12 @@ public:
     }
 
 private:
-    QColor danger_;
+    // Read at each paint: the menu may stay open through a scheme change.
+    std::function<QColor()> danger_;
 };
+
+// The symbol an item was given, kept so that its icon can be tinted again.
+constexpr const char* symbolProperty = "wendril-menu-symbol";
 
 QIcon symbolIcon(const QString& name, const QColor& color, qreal ratio)
 {
@@ -100,10 +109,28 @@ QIcon symbolIcon(const QString& name, const QColor& color, qreal ratio)
     return QIcon(design::Symbols::pixmap(name, color, 16, ratio));
 }
 
-// The menu in the design's scheme, whatever the program's menus take.
+// The items' symbols in the text colour, a destructive one's in the
+// danger colour, for the scheme in effect.
+void tintIcons(QMenu& menu, const design::DesignContext& design)
+{
+    const qreal ratio = menu.devicePixelRatioF();
+    const QColor text = design.color(design.palette().textPrimary);
+    const QColor danger = design.color(design.palette().dangerText);
+    for (QAction* action : menu.actions()) {
+        const QString symbol = action->property(symbolProperty).toString();
+        if (symbol.isEmpty())
+            continue;
+        const bool destructive = action->property(destructiveProperty).toBool() && !action->menu();
+        action->setIcon(symbolIcon(symbol, destructive ? danger : text, ratio));
+    }
+}
+
+// The menu in the design's scheme, whatever the program's menus take, and
+// again at every change while it is open.
 void colourMenu(QMenu& menu, const design::DesignContext& design)
 {
-    menu.setPalette(design::menuPalette(design));
+    design::colourMenu(&menu, design);
+    design::followAppearance(&menu, design, [&menu, &design] { tintIcons(menu, design); });
 }
 
 void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, const design::DesignContext* design, bool& anyDestructive)
@@ -118,12 +145,14 @@ void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, const design::Des
         case MenuItem::Kind::Divider: menu.addSeparator(); break;
         case MenuItem::Kind::Submenu: {
             QMenu* sub = menu.addMenu(symbolIcon(item.symbol, text, ratio), item.label);
+            sub->menuAction()->setProperty(symbolProperty, item.symbol);
             fillMenu(*sub, item.children, design, anyDestructive);
             break;
         }
         case MenuItem::Kind::Button: {
             QAction* action = menu.addAction(symbolIcon(item.symbol, item.isDestructive ? danger : text, ratio), item.label);
             action->setEnabled(item.isEnabled);
+            action->setProperty(symbolProperty, item.symbol);
             if (!item.help.isEmpty()) {
                 action->setToolTip(item.help);
                 menu.setToolTipsVisible(true);
@@ -147,7 +176,7 @@ void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, const design::Des
     }
 }
 
-void styleDestructive(QMenu& menu, const QColor& danger)
+void styleDestructive(QMenu& menu, const std::function<QColor()>& danger)
 {
     auto* style = new DestructiveItemStyle(QApplication::style()->name(), danger);
     style->setParent(&menu);
@@ -183,7 +212,7 @@ const MenuItem* find(const std::vector<MenuItem>& items, const QString& label)
 void markDestructive(QMenu& menu, QAction* action, const design::DesignContext& design)
 {
     action->setProperty(destructiveProperty, true);
-    styleDestructive(menu, design.color(design.palette().dangerText));
+    styleDestructive(menu, design.roleColor(&ThemePalette::dangerText));
 }
 
 void fill(QMenu& menu, const std::vector<MenuItem>& items, const design::DesignContext* design)
@@ -191,8 +220,8 @@ void fill(QMenu& menu, const std::vector<MenuItem>& items, const design::DesignC
     bool anyDestructive = false;
     fillMenu(menu, items, design, anyDestructive);
     if (anyDestructive) {
-        const QColor danger = design ? design->color(design->palette().dangerText) : QColor(0xd0, 0x30, 0x30);
-        styleDestructive(menu, danger);
+        styleDestructive(menu, design ? design->roleColor(&ThemePalette::dangerText)
+                                      : std::function<QColor()>([] { return QColor(0xd0, 0x30, 0x30); }));
     }
 }
 

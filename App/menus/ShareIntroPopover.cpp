@@ -4,6 +4,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Popover.h"
+#include "design/RoleColours.h"
 
 #include "models/WendrilTask.h"
 #include "sync/ShareRules.h"
@@ -52,17 +53,8 @@ ShareIntroPopover::ShareIntroPopover(
     name_->setFont(DSFont::baseRegular());
     name_->setAccessibleName(ShareIntro::nameLabel);
     name_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    const auto tint = [this] {
-        QPalette p = name_->palette();
-        p.setColor(QPalette::Text, design_.color(design_.palette().textPrimary));
-        p.setColor(QPalette::Base, Qt::transparent);
-        name_->setPalette(p);
-        QPalette text = explanation_->palette();
-        text.setColor(QPalette::WindowText, design_.color(design_.palette().textSecondary));
-        explanation_->setPalette(text);
-    };
-    tint();
-    connect(&design, &DesignContext::appearanceChanged, this, tint);
+    design::colourWidget(name_, design_, {{QPalette::Text, &ThemePalette::textPrimary}, {QPalette::Base, design::Role::clear()}});
+    design::colourWidget(explanation_, design_, {{QPalette::WindowText, &ThemePalette::textSecondary}});
     nameRow->addWidget(name_, 1, Qt::AlignVCenter);
     column->addLayout(nameRow);
 

@@ -5,6 +5,7 @@
 #include "design/DesignTokens.h"
 #include "design/EventMonitors.h"
 #include "design/Popover.h"
+#include "design/RoleColours.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
 #include "pickers/PickerFocus.h"
@@ -229,11 +230,9 @@ SearchHeader makeSearchHeader(design::DesignContext& context, const QString& ico
     header.field->setAccessibleName(placeholder);
     header.field->setFont(design::DSFont::mdRegular());
     header.field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QPalette colors = header.field->palette();
-    colors.setColor(QPalette::Base, Qt::transparent);
-    colors.setColor(QPalette::Text, context.color(context.palette().textPrimary));
-    colors.setColor(QPalette::PlaceholderText, context.color(context.palette().textTertiary));
-    header.field->setPalette(colors);
+    design::colourWidget(header.field, context,
+        {{QPalette::Base, design::Role::clear()}, {QPalette::Text, &ThemePalette::textPrimary},
+            {QPalette::PlaceholderText, &ThemePalette::textTertiary}});
     row->addWidget(header.field, 1);
     header.close = new design::SymbolButton(QStringLiteral("xmark"), 10, context.roleColor(&ThemePalette::textTertiary));
     header.close->setFixedSize(20, 20);

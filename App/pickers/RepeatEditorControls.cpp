@@ -4,6 +4,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
+#include "design/RoleColours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -146,9 +147,7 @@ void IntervalStepper::setValue(int value)
 {
     current_ = value;
     value_->setText(QString::number(value));
-    QPalette colors = value_->palette();
-    colors.setColor(QPalette::WindowText, context_.color(context_.palette().textPrimary));
-    value_->setPalette(colors);
+    design::colourWidget(value_, context_, {{QPalette::WindowText, &ThemePalette::textPrimary}});
 }
 
 void IntervalStepper::paintEvent(QPaintEvent*)

@@ -8,6 +8,7 @@
 #include "design/DesignTokens.h"
 #include "design/EventMonitors.h"
 #include "design/Surfaces.h"
+#include "design/RoleColours.h"
 #include "models/RecurrenceRule.h"
 #include "models/RecurrenceSummary.h"
 #include "models/WendrilTask.h"
@@ -353,13 +354,7 @@ void RepeatPickerView::buildEditorPage()
     auto label = [&](const QString& text, const QFont& font, SchemePair ThemePalette::* role) {
         auto* l = new QLabel(text, editorPage_);
         l->setFont(font);
-        const auto paint = [l, color = context_.roleColor(role)] {
-            QPalette colors = l->palette();
-            colors.setColor(QPalette::WindowText, color());
-            l->setPalette(colors);
-        };
-        paint();
-        connect(&context_, &design::DesignContext::appearanceChanged, l, paint);
+        design::colourWidget(l, context_, {{QPalette::WindowText, role}});
         return l;
     };
     auto row = [&]() {
@@ -591,7 +586,7 @@ void RepeatPickerView::openEndCalendar()
     // a window opened from the popover is inside it.
     auto* popup = new QWidget(endsDate_, Qt::Popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setPalette(design::windowPalette(context_));
+    design::colourPopup(popup, context_);
     popup->setAutoFillBackground(true);
     const Calendar calendar = calendar_();
     SharedCalendarView::Options options;

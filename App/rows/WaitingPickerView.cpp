@@ -7,6 +7,7 @@
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
+#include "design/RoleColours.h"
 #include "stores/FollowUpStore.h"
 
 #include "models/FollowUp.h"
@@ -139,14 +140,9 @@ WaitingPickerView::WaitingPickerView(stores::FollowUpStore& followUps, TaskActio
     name_->setFont(DSFont::mdRegular());
     name_->setAccessibleName(QStringLiteral("Who?"));
     name_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    const auto tintField = [this] {
-        QPalette p = name_->palette();
-        p.setColor(QPalette::Text, context_.color(context_.palette().textPrimary));
-        p.setColor(QPalette::PlaceholderText, context_.color(context_.palette().textTertiary));
-        p.setColor(QPalette::Base, Qt::transparent);
-        name_->setPalette(p);
-    };
-    tintField();
+    design::colourWidget(name_, context_,
+        {{QPalette::Text, &ThemePalette::textPrimary}, {QPalette::PlaceholderText, &ThemePalette::textTertiary},
+            {QPalette::Base, design::Role::clear()}});
     field->addWidget(name_, 1);
     connect(name_, &QLineEdit::textChanged, this, [this] {
         rebuildSuggestions();
@@ -198,10 +194,7 @@ WaitingPickerView::WaitingPickerView(stores::FollowUpStore& followUps, TaskActio
     stores::FollowUpStore& store = followUps_;
     connect(&store, &stores::FollowUpStore::openByTaskIdChanged, this, [this] { refresh(); });
     connect(&store, &stores::FollowUpStore::personHistoryChanged, this, [this] { rebuildSuggestions(); });
-    connect(&context_, &DesignContext::appearanceChanged, this, [this, tintField] {
-        tintField();
-        update();
-    });
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 
     // The prefill, once, from the open follow-up.
     const auto& open = store.openByTaskId();

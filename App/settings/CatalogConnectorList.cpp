@@ -120,9 +120,8 @@ QWidget* CatalogConnectorList::rowView(const CatalogConnector& entry, RowParts& 
         parts.comingSoon = new RoleLabel(
             context_, QStringLiteral("Coming soon"), DSFont::xsRegular(), context_.roleColor(&ThemePalette::textTertiary), header);
         parts.comingSoon->setAccessibleName(entry.name + QStringLiteral(" coming soon"));
-        parts.comingSoon->setStyleSheet(parts.comingSoon->styleSheet()
-            + QStringLiteral("border: 1px solid %1; border-radius: 4px; padding: 3px 8px;")
-                  .arg(cssRgba(context_.color(context_.palette().borderDefault))));
+        parts.comingSoon->setDecoration(
+            QStringLiteral("border: 1px solid {borderDefault}; border-radius: 4px; padding: 3px 8px;"));
         line->addWidget(parts.comingSoon);
         auto* dim = new QGraphicsOpacityEffect(header);
         dim->setOpacity(0.6);

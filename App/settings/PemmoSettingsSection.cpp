@@ -12,6 +12,7 @@
 #include "api/KeychainHelper.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
+#include "design/RoleColours.h"
 #include "pemmo/AIMessageStore.h"
 #include "platform/Keychain.h"
 #include "platform/PreferenceStore.h"
@@ -144,15 +145,8 @@ QWidget* PemmoSettingsSection::buildInstructions()
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setMinimumHeight(120);
     editor_->setTabChangesFocus(true);
-    const auto restyle = [this] {
-        editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { color: %1; background: transparent; padding: 4px; }")
-                                   .arg(cssRgba(context_.color(context_.palette().textPrimary))));
-        QPalette colors = editor_->palette();
-        colors.setColor(QPalette::PlaceholderText, context_.color(context_.palette().textTertiary));
-        editor_->setPalette(colors);
-    };
-    restyle();
-    QObject::connect(&context_, &DesignContext::appearanceChanged, editor_, restyle);
+    design::styleWidget(editor_, context_, QStringLiteral("QPlainTextEdit { color: {textPrimary}; background: transparent; padding: 4px; }"));
+    design::colourWidget(editor_, context_, {{QPalette::PlaceholderText, &ThemePalette::textTertiary}});
     editor_->viewport()->setAutoFillBackground(false);
     boxLayout->addWidget(editor_);
     layout->addWidget(box);

@@ -2,6 +2,7 @@
 
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
+#include "design/RoleColours.h"
 #include "design/Symbols.h"
 #include "utilities/ObservedPreferences.h"
 
@@ -33,7 +34,7 @@ QString cssRgba(const QColor& color)
 
 RoleLabel::RoleLabel(
     design::DesignContext& context, const QString& text, const QFont& font, ColorFn color, QWidget* parent)
-    : QLabel(text, parent), color_(std::move(color))
+    : QLabel(text, parent), context_(context), color_(std::move(color))
 {
     setFont(font);
     setTextFormat(Qt::PlainText);
@@ -47,9 +48,16 @@ void RoleLabel::setColor(ColorFn color)
     restyle();
 }
 
+void RoleLabel::setDecoration(const QString& sheet)
+{
+    decoration_ = sheet;
+    restyle();
+}
+
 void RoleLabel::restyle()
 {
-    setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssRgba(color_())));
+    setStyleSheet(QStringLiteral("color: %1; background: transparent; ").arg(cssRgba(color_()))
+        + design::resolvedSheet(context_, decoration_));
 }
 
 ToggleSwitch::ToggleSwitch(design::DesignContext& context, QWidget* parent, Size size)
@@ -237,43 +245,24 @@ void KitButton::restyle()
 
 void styleField(design::DesignContext& context, QLineEdit* field, bool monospaced, int verticalInset)
 {
-    const auto apply = [&context, field, verticalInset] {
-        const auto& palette = context.palette();
-        field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; border: none; border-radius: 4px; "
-                                            "padding: %4px 8px; }"
-                                            "QLineEdit:disabled { color: %3; }")
-                                 .arg(cssRgba(context.color(palette.textPrimary)),
-                                     cssRgba(context.color(palette.bgInput)),
-                                     cssRgba(context.color(palette.textTertiary)))
-                                 .arg(verticalInset));
-        QPalette colors = field->palette();
-        colors.setColor(QPalette::PlaceholderText, context.color(palette.textTertiary));
-        field->setPalette(colors);
-    };
     field->setFont(monospaced ? design::DSFont::monoBase() : design::DSFont::baseRegular());
-    apply();
-    QObject::connect(&context, &design::DesignContext::appearanceChanged, field, apply);
+    design::styleWidget(field, context,
+        QStringLiteral("QLineEdit { color: {textPrimary}; background: {bgInput}; border: none; border-radius: 4px; "
+                       "padding: %1px 8px; }"
+                       "QLineEdit:disabled { color: {textTertiary}; }")
+            .arg(verticalInset));
+    design::colourWidget(field, context, {{QPalette::PlaceholderText, &ThemePalette::textTertiary}});
 }
 
 void styleRoundedField(design::DesignContext& context, QLineEdit* field)
 {
-    const auto apply = [&context, field] {
-        const auto& palette = context.palette();
-        field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; border: 1px solid %3; border-radius: 5px; "
-                                            "padding: 3px 6px; }"
-                                            "QLineEdit:focus { border-color: %4; }"
-                                            "QLineEdit:disabled { color: %5; }")
-                                 .arg(cssRgba(context.color(palette.textPrimary)), cssRgba(context.color(palette.bgInput)),
-                                     cssRgba(context.color(palette.borderDefault)),
-                                     cssRgba(context.color(palette.accentPrimary)),
-                                     cssRgba(context.color(palette.textTertiary))));
-        QPalette colors = field->palette();
-        colors.setColor(QPalette::PlaceholderText, context.color(palette.textTertiary));
-        field->setPalette(colors);
-    };
     field->setFont(design::DSFont::smRegular());
-    apply();
-    QObject::connect(&context, &design::DesignContext::appearanceChanged, field, apply);
+    design::styleWidget(field, context,
+        QStringLiteral("QLineEdit { color: {textPrimary}; background: {bgInput}; border: 1px solid {borderDefault}; "
+                       "border-radius: 5px; padding: 3px 6px; }"
+                       "QLineEdit:focus { border-color: {accentPrimary}; }"
+                       "QLineEdit:disabled { color: {textTertiary}; }"));
+    design::colourWidget(field, context, {{QPalette::PlaceholderText, &ThemePalette::textTertiary}});
 }
 
 ClickArea::ClickArea(std::function<void()> clicked, QWidget* parent) : QWidget(parent), clicked_(std::move(clicked))

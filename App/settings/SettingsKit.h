@@ -38,11 +38,17 @@ public:
         QWidget* parent = nullptr);
     void setColor(ColorFn color);
     QColor color() const { return color_(); }
+    // More of the label's style sheet (an outline, padding), its colours
+    // written as roles in braces (`design::styleWidget`), kept through every
+    // change of colour, theme and scheme.
+    void setDecoration(const QString& sheet);
 
 private:
     void restyle();
 
+    design::DesignContext& context_;
     ColorFn color_;
+    QString decoration_;
 };
 
 // The on/off switch: a rounded track in the accent when on, a white knob.

@@ -5,6 +5,7 @@
 
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
+#include "design/RoleColours.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -94,12 +95,7 @@ WhatsNewSheet::WhatsNewSheet(DesignContext& context, const std::vector<WhatsNewE
                 text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
                 text->setOpenExternalLinks(true);
                 text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-                const auto restyle = [&context, text] {
-                    text->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                            .arg(cssRgba(context.color(context.palette().textPrimary))));
-                };
-                restyle();
-                QObject::connect(&context, &DesignContext::appearanceChanged, text, restyle);
+                design::styleWidget(text, context, QStringLiteral("color: {textPrimary}; background: transparent;"));
                 row->addWidget(bullet, 0, Qt::AlignTop);
                 row->addWidget(text, 1);
                 lines->addLayout(row);

@@ -112,34 +112,6 @@ qint64 processAgeMilliseconds()
     return libraryLoaded.elapsed();
 }
 
-// A forced scheme's palette for the plain views.
-QPalette schemePalette(design::ColorScheme scheme)
-{
-    if (scheme == design::ColorScheme::Light)
-        return QApplication::style()->standardPalette();
-    QPalette dark;
-    const QColor window(0x26, 0x26, 0x28);
-    const QColor base(0x1c, 0x1c, 0x1e);
-    const QColor text(0xf2, 0xf2, 0xf7);
-    const QColor disabled(0x8e, 0x8e, 0x93);
-    dark.setColor(QPalette::Window, window);
-    dark.setColor(QPalette::WindowText, text);
-    dark.setColor(QPalette::Base, base);
-    dark.setColor(QPalette::AlternateBase, window);
-    dark.setColor(QPalette::Text, text);
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3c));
-    dark.setColor(QPalette::ButtonText, text);
-    dark.setColor(QPalette::ToolTipBase, base);
-    dark.setColor(QPalette::ToolTipText, text);
-    dark.setColor(QPalette::PlaceholderText, disabled);
-    dark.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::Link, QColor(0x40, 0x9c, 0xff));
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        dark.setColor(QPalette::Disabled, role, disabled);
-    return dark;
-}
-
 }  // namespace
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -179,11 +151,15 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
     connect(quit_.get(), &QuitCoordinator::finishing, this, [this] { appUpdater_->framework().installOnQuit(); });
 
     themes_ = std::make_unique<design::ThemeStore>(*preferences_);
-    design_ = std::make_unique<design::DesignContext>(*themes_, design::ColorSchemes::system(),
+    systemScheme_ = std::make_unique<design::SystemScheme>(design::PortalSettings::session());
+    design_ = std::make_unique<design::DesignContext>(*themes_, systemScheme_->scheme(),
         design::DesignContext::Platform{[prefs = preferences_.get()] {
             return design::MotionSetting(prefs).reducesMotion();
         }});
     surfaces_ = std::make_unique<design::SurfaceScheme>(*design_);
+    // Auto follows the desktop as it changes.
+    connect(systemScheme_.get(), &design::SystemScheme::platformPaletteRead, surfaces_.get(), &design::SurfaceScheme::apply);
+    connect(systemScheme_.get(), &design::SystemScheme::changed, this, &WendrilMainApp::applyAppearance);
 
     mainWindow_ = std::make_unique<MainWindow>();
     mainWindow_->setObjectName(QStringLiteral("main"));
@@ -354,21 +330,10 @@ void WendrilMainApp::setAppearance(const QString& appearance)
 
 void WendrilMainApp::applyAppearance()
 {
+    // Every window, menu and popup takes the kit's colours of the scheme
+    // from the design context (the application's palette is the kit's).
     const std::optional<design::ColorScheme> scheme = resolvedColorScheme(preferences_->string(appearanceKey));
-    design_->setScheme(scheme.value_or(design::ColorSchemes::system()));
-    // Windows take no palette from their parent (questions and menus take
-    // theirs from the surfaces).
-    for (QWidget* window : {static_cast<QWidget*>(mainWindow_.get()), settingsWindow_.get()}) {
-        if (!window)
-            continue;
-        if (scheme) {
-            window->setPalette(schemePalette(*scheme));
-        } else {
-            // Back to the application's palette, which follows the system.
-            window->setPalette(QPalette());
-            window->setAttribute(Qt::WA_SetPalette, false);
-        }
-    }
+    design_->setScheme(scheme.value_or(systemScheme_->scheme()));
 }
 
 void WendrilMainApp::hideSmallWindows(const QWidgetList& windows)

@@ -195,6 +195,8 @@ private:
     std::unique_ptr<design::DesignContext> design_;
     // Menus, drop-down lists, calendars, tooltips and questions in its scheme.
     std::unique_ptr<design::SurfaceScheme> surfaces_;
+    // The desktop's scheme, which Auto follows.
+    std::unique_ptr<design::SystemScheme> systemScheme_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<QWidget> settingsWindow_;
     QStackedWidget* pages_ = nullptr;

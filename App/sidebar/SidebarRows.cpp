@@ -9,6 +9,7 @@
 #include "design/Motion.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
+#include "design/RoleColours.h"
 #include "menus/MenuItems.h"
 
 #include <QApplication>
@@ -468,8 +469,7 @@ PillarFolderRow::PillarFolderRow(DesignContext& context, Options options, QWidge
         renameField_->setAccessibleName(QStringLiteral("Pillar name"));
         renameField_->setFrame(false);
         renameField_->setFont(DSFont::mdMedium());
-        renameField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                                        .arg(context_.color(context_.palette().textPrimary).name()));
+        styleWidget(renameField_, context_, QStringLiteral("QLineEdit { background: transparent; border: none; color: {textPrimary}; }"));
         renameField_->installEventFilter(this);
         design::endsOnPressOutside(renameField_);
         connect(renameField_, &QLineEdit::textEdited, this, [this](const QString& text) {

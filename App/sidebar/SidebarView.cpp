@@ -13,6 +13,7 @@
 #include "design/Surfaces.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
+#include "design/RoleColours.h"
 #include "goals/GoalRules.h"
 #include "menus/MenuItems.h"
 #include "models/Folder.h"
@@ -175,8 +176,7 @@ public:
         field->setAccessibleName(QStringLiteral("Project name"));
         field->setFrame(false);
         field->setFont(DSFont::mdRegular());
-        field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                                 .arg(context_.color(context_.palette().textPrimary).name()));
+        styleWidget(field, context_, QStringLiteral("QLineEdit { background: transparent; border: none; color: {textPrimary}; }"));
         row->addWidget(field);
     }
     QLineEdit* field;

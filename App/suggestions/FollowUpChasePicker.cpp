@@ -3,6 +3,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/RoleColours.h"
 #include "rows/FollowUpDayPicker.h"
 #include "stores/FollowUpStore.h"
 
@@ -59,16 +60,8 @@ FollowUpChasePicker::FollowUpChasePicker(const WaitingEntry& entry, stores::Foll
     column->addWidget(divider);
     // The title and the divider take their roles again when the scheme
     // changes while the picker is open.
-    const auto tint = [this, divider] {
-        QPalette ink = title_->palette();
-        ink.setColor(QPalette::WindowText, design_.color(design_.palette().textSecondary));
-        title_->setPalette(ink);
-        QPalette line = divider->palette();
-        line.setColor(QPalette::Window, design_.color(design_.palette().borderSubtle));
-        divider->setPalette(line);
-    };
-    tint();
-    connect(&design_, &design::DesignContext::appearanceChanged, this, tint);
+    design::colourWidget(title_, design_, {{QPalette::WindowText, &ThemePalette::textSecondary}});
+    design::colourWidget(divider, design_, {{QPalette::Window, &ThemePalette::borderSubtle}});
 
     dayPicker_ = new rows::FollowUpDayPicker(
         design, clock_, calendar_, day_,

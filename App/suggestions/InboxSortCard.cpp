@@ -7,6 +7,7 @@
 #include "design/InPlaceEdit.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
+#include "design/RoleColours.h"
 #include "pickers/MovePickerView.h"
 #include "pickers/PickerFrame.h"
 #include "pickers/SchedulePickerView.h"
@@ -472,11 +473,8 @@ void InboxSortCard::refresh()
         return;
     }
 
-    const auto& palette = design_.palette();
     progress_->setText(progressText());
-    QPalette ink = progress_->palette();
-    ink.setColor(QPalette::WindowText, design_.color(palette.textTertiary));
-    progress_->setPalette(ink);
+    design::colourWidget(progress_, design_, {{QPalette::WindowText, &ThemePalette::textTertiary}});
     progress_->setAccessibleName((task->isNote() ? QStringLiteral("Note ") : QStringLiteral("Task "))
         + progress().value_or(QString()));
     back_->setVisible(live() && live()->queue().canGoBack());
@@ -508,10 +506,7 @@ void InboxSortCard::showTitle(const WendrilTask& task)
         setFocus(Qt::OtherFocusReason);
     titleButton_->setVisible(!editing);
     titleField_->setVisible(editing);
-    QPalette ink = titleField_->palette();
-    ink.setColor(QPalette::Text, design_.color(design_.palette().textPrimary));
-    ink.setColor(QPalette::Base, Qt::transparent);
-    titleField_->setPalette(ink);
+    design::colourWidget(titleField_, design_, {{QPalette::Text, &ThemePalette::textPrimary}, {QPalette::Base, design::Role::clear()}});
 }
 
 void InboxSortCard::rebuildAnswers(const WendrilTask& task)

@@ -6,6 +6,7 @@
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
+#include "design/RoleColours.h"
 #include "stores/PastItsDayStore.h"
 
 #include "planning/PastItsDay.h"
@@ -169,13 +170,7 @@ SuggestionFootLine::SuggestionFootLine(DesignContext& design, const std::optiona
         more_ = more;
         auto* dot = new QLabel(QStringLiteral("·"), this);
         dot->setFont(design::DSFont::smRegular());
-        const auto tint = [dot, &design] {
-            QPalette ink = dot->palette();
-            ink.setColor(QPalette::WindowText, design.color(design.palette().textTertiary));
-            dot->setPalette(ink);
-        };
-        tint();
-        connect(&design, &DesignContext::appearanceChanged, dot, tint);
+        design::colourWidget(dot, design, {{QPalette::WindowText, &ThemePalette::textTertiary}});
         design::setHiddenFromAccessibility(dot, true);
         row->addWidget(dot);
     };

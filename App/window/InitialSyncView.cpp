@@ -3,6 +3,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/RoleColours.h"
 #include "viewlogic/EmptyState.h"
 
 #include <QGraphicsOpacityEffect>
@@ -66,6 +67,7 @@ InitialSyncView::InitialSyncView(DesignContext& context, QWidget* parent) : QWid
     reveal_->setInterval(int(std::chrono::milliseconds(EmptyStateGate::loadingLineDelay).count()));
     connect(reveal_, &QTimer::timeout, this, [this] { reveal(true); });
     connect(tryAgain_, &QPushButton::clicked, this, &InitialSyncView::tryAgainRequested);
+    design::styleWidget(tryAgain_, context_, QStringLiteral("QPushButton { color: {accentText}; background: transparent; border: none; }"));
     connect(&context_, &DesignContext::appearanceChanged, this, &InitialSyncView::restyle);
     restyle();
     restart();
@@ -117,8 +119,6 @@ void InitialSyncView::reveal(bool shown)
 
 void InitialSyncView::restyle()
 {
-    tryAgain_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
-                                 .arg(context_.color(context_.palette().accentText).name()));
     update();
 }
 

@@ -7,6 +7,7 @@
 #include "design/DesignTokens.h"
 #include "design/Surfaces.h"
 #include "design/Tooltip.h"
+#include "design/RoleColours.h"
 #include "state/AuthManager.h"
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/WendrilLinks.h"
@@ -29,15 +30,6 @@ using namespace design;
 namespace {
 
 constexpr int blockWidth = 320;
-
-QString css(const QColor& color)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF());
-}
 
 // A text that wraps over as many lines as it needs, centred.
 ElidedLabel* paragraph(const QString& text, const QFont& font, ColorFn color, QWidget* parent)
@@ -257,27 +249,16 @@ void LoginView::paintEvent(QPaintEvent*)
 
 void LoginView::restyle()
 {
-    const ThemePalette palette = context_.palette();
-    email_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 6px; "
-                                         "padding: 10px 12px; color: %3; selection-background-color: %4; }")
-                              .arg(css(context_.color(palette.bgInput)), css(context_.color(palette.borderDefault)),
-                                  css(context_.color(palette.textPrimary)), css(context_.color(palette.accentPrimary))));
-    QPalette fieldPalette = email_->palette();
-    fieldPalette.setColor(QPalette::PlaceholderText, context_.color(palette.textTertiary));
-    email_->setPalette(fieldPalette);
-    QColor accent = context_.color(palette.accentPrimary);
-    QColor faded = accent;
-    faded.setAlphaF(0.5f);
-    send_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; }"
-                                        "QPushButton:hover { background: %3; }"
-                                        "QPushButton:disabled { background: %4; }")
-                             .arg(css(accent), css(context_.color(palette.textOnAccent)),
-                                 css(context_.color(palette.accentPrimaryHover)), css(faded)));
-    for (QLabel* dot : dots_) {
-        QPalette dotPalette = dot->palette();
-        dotPalette.setColor(QPalette::WindowText, context_.color(palette.textTertiary));
-        dot->setPalette(dotPalette);
-    }
+    design::styleWidget(email_, context_,
+        QStringLiteral("QLineEdit { background: {bgInput}; border: 1px solid {borderDefault}; border-radius: 6px; "
+                       "padding: 10px 12px; color: {textPrimary}; selection-background-color: {accentPrimary}; }"));
+    design::colourWidget(email_, context_, {{QPalette::PlaceholderText, &ThemePalette::textTertiary}});
+    design::styleWidget(send_, context_,
+        QStringLiteral("QPushButton { background: {accentPrimary}; color: {textOnAccent}; border: none; border-radius: 6px; }"
+                       "QPushButton:hover { background: {accentPrimaryHover}; }"
+                       "QPushButton:disabled { background: {accentPrimary/50}; }"));
+    for (QLabel* dot : dots_)
+        design::colourWidget(dot, context_, {{QPalette::WindowText, &ThemePalette::textTertiary}});
     update();
 }
 

@@ -319,6 +319,41 @@ std::vector<std::pair<QString, QString>> sources(const QString& folder, const QS
     return found;
 }
 
+// A view colours a widget it does not paint itself only through the kit
+// (`design::colourWidget`, `styleWidget`, `colourMenu`, `colourPopup`),
+// which applies the roles again at every change of theme or scheme: outside
+// the kits no palette is set, and a style sheet set by hand holds no colour
+// (only "transparent"), so that nothing keeps the scheme it was set in.
+TEST(Architecture, ViewsColourWidgetsOnlyThroughTheKit)
+{
+    const QRegularExpression palette(QStringLiteral(R"(\bsetPalette\s*\()"));
+    const QRegularExpression sheet(QStringLiteral(R"(\bsetStyleSheet\s*\()"));
+    const QRegularExpression plainSheet(QStringLiteral(R"re(\bsetStyleSheet\s*\(\s*QStringLiteral\("([^"%#]*)"\)\s*\))re"));
+    const QRegularExpression colourWord(
+        QStringLiteral(R"(\b(rgba?|hsla?|white|black|gray|grey|red|green|blue|yellow|orange)\b)"), QRegularExpression::CaseInsensitiveOption);
+    // The kits themselves, and the notes editor's own palette of plain values.
+    const QStringList kits = {QStringLiteral("App/design/"), QStringLiteral("App/settings/SettingsKit."),
+        QStringLiteral("App/editor/NotesTextStorage.")};
+    std::string found;
+    for (const auto& [where, text] : sources(QStringLiteral("App"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")})) {
+        if (std::any_of(kits.begin(), kits.end(), [&](const QString& kit) { return where.startsWith(kit); }))
+            continue;
+        int line = 0;
+        for (const QString& code : text.split(u'\n')) {
+            ++line;
+            const bool setsPalette = palette.match(code).hasMatch() && !code.contains(QStringLiteral("notesStorage()"));
+            bool setsSheet = false;
+            if (sheet.match(code).hasMatch()) {
+                const QRegularExpressionMatch plain = plainSheet.match(code);
+                setsSheet = !plain.hasMatch() || colourWord.match(plain.captured(1)).hasMatch();
+            }
+            if (setsPalette || setsSheet)
+                found += QStringLiteral("%1:%2 %3\n").arg(where).arg(line).arg(code.trimmed()).toStdString();
+        }
+    }
+    EXPECT_EQ(found, "") << "colour these from roles through design::colourWidget, styleWidget, colourMenu or colourPopup";
+}
+
 // Every menu the application builds is named where it is made, and for each
 // name some view test clicks every item the menu offers: through
 // `menuclicks::EveryItem`, or counting them itself and marking the menu with

@@ -2,6 +2,7 @@
 #include "design/DesignPlatform.h"
 #include "app/design/DesignFakes.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,51 @@ TEST(DesignContext, ASchemeOrThemeChangeAsksForARedraw)
     EXPECT_EQ(design.context.duration(100), 0);
     design.reduceMotion = false;
     EXPECT_EQ(design.context.duration(100), 100);
+}
+
+// The desktop's scheme as Auto follows it: the portal's "color-scheme" as
+// its change signal brings it, each change told; with no preference from the
+// portal, the platform's palette, read again when the desktop's theme
+// changes, the application's own palette put back at once.
+TEST(SystemScheme, FollowsThePortalElseThePlatformsPalette)
+{
+    const QString group = QStringLiteral("org.freedesktop.appearance");
+    const QString key = QStringLiteral("color-scheme");
+    PortalSettings portal([](const QString&, const QString&) { return std::optional<QVariant>(QVariant(0u)); });
+    SystemScheme scheme(&portal);
+    QSignalSpy changes(&scheme, &SystemScheme::changed);
+    portal.settingChanged(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), true);
+    EXPECT_EQ(changes.count(), 0) << "another setting is no change of scheme";
+    for (const auto& [value, shown] : {std::pair{1u, ColorScheme::Dark}, std::pair{2u, ColorScheme::Light},
+             std::pair{1u, ColorScheme::Dark}}) {
+        portal.settingChanged(group, key, QVariant(value));
+        EXPECT_EQ(scheme.scheme(), shown) << value;
+    }
+    EXPECT_EQ(changes.count(), 3);
+
+    // No preference: the platform's palette, as the kit last heard of it.
+    const QPalette before = ColorSchemes::platformPalette();
+    const auto restore = qScopeGuard([&] { ColorSchemes::setPlatformPalette(before); });
+    QPalette dark;
+    dark.setColor(QPalette::Window, Qt::black);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    ColorSchemes::setPlatformPalette(dark);
+    portal.settingChanged(group, key, QVariant(0u));
+    EXPECT_EQ(scheme.scheme(), ColorScheme::Dark);
+
+    // The desktop's theme changes: the platform's palette is read again.
+    QPalette own = QApplication::palette();
+    own.setColor(QPalette::Window, QColor(0x12, 0x34, 0x56));
+    QApplication::setPalette(own);
+    const auto ownBack = qScopeGuard([] { QApplication::setPalette(QPalette()); });
+    QSignalSpy reads(&scheme, &SystemScheme::platformPaletteRead);
+    QWidget window;
+    QEvent theme(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(&window, &theme);
+    ASSERT_TRUE(reads.wait(1000) || reads.count() == 1);
+    EXPECT_EQ(scheme.scheme(), ColorSchemes::fromPalette(ColorSchemes::platformPalette()));
+    EXPECT_NE(ColorSchemes::platformPalette().color(QPalette::Window), Qt::black) << "the platform's palette was not read";
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56)) << "the application's palette was lost";
 }
 
 }  // namespace

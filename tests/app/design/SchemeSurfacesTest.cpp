@@ -564,6 +564,45 @@ double contrast(const QColor& a, const QColor& b)
 // The Settings window's scroll bar, opened by its keys: the handle stands
 // out from its track by the kit's 3:1 in either scheme, at rest and under
 // the pointer.
+// A task's menu open through a change of scheme takes the new scheme
+// whole (card, texts, shortcuts, icons, the red Delete): switched, it draws
+// as the same menu opened in that scheme.
+TEST_P(SchemeSurfaces, ATasksMenuOpenThroughASwitchTakesTheNewScheme)
+{
+    const bool dark = GetParam() == design::ColorScheme::Dark;
+    const QString own = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    const QString other = dark ? QStringLiteral("light") : QStringLiteral("dark");
+    const auto openMenu = [&] {
+        const auto rows = shown<wendril::rows::TaskRowView>(app->mainWindow());
+        EXPECT_FALSE(rows.empty());
+        if (rows.empty())
+            return static_cast<QMenu*>(nullptr);
+        rightClick(rows.front());
+        auto* menu = qobject_cast<QMenu*>(shownPopup());
+        design::test::spin(5);
+        return menu;
+    };
+    app->setAppearance(other);
+    design::test::spin(20);
+    QMenu* menu = openMenu();
+    ASSERT_TRUE(menu);
+    const QImage started = menu->grab().toImage();
+    closePopups();
+
+    app->setAppearance(own);
+    design::test::spin(20);
+    menu = openMenu();
+    ASSERT_TRUE(menu);
+    app->setAppearance(other);
+    design::test::spin(20);
+    ASSERT_TRUE(menu->isVisible());
+    const QImage switched = menu->grab().toImage();
+    EXPECT_LE(distance(fillOf(switched), role(context().palette().bgElevated)), 6)
+        << "the open menu is painted " << name(fillOf(switched)).toStdString();
+    EXPECT_TRUE(switched == started) << "the menu switched to " << other.toStdString()
+                                     << " differs from the menu opened in it";
+}
+
 TEST_P(SchemeSurfaces, TheScrollBarsHandleStandsOutFromItsTrack)
 {
     QTest::keyClick(&app->mainWindow(), Qt::Key_Comma, Qt::ControlModifier);

@@ -172,6 +172,35 @@ void expectPlainButton(QAbstractButton* button, const QString& name)
     EXPECT_TRUE(node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
+// The "Coming soon" badge keeps its outline and padding through every
+// change of scheme: the badge switched dark draws as one started dark.
+TEST_F(ConnectorsSettingsTest, TheComingSoonBadgeKeepsItsOutlineThroughASchemeChange)
+{
+    open();
+    const auto badge = [&] { return section->catalogList()->availableRow("signin")->comingSoon; };
+    ASSERT_TRUE(badge());
+    const QSize size = badge()->sizeHint();
+    // Out to in: the outline, then the room around the text.
+    const auto outline = [&] {
+        const QImage picture = badge()->grab().toImage();
+        return QColor(picture.pixel(picture.width() / 2, 0));
+    };
+    const QColor lightOutline = outline();
+    design.context.setScheme(design::ColorScheme::Dark);
+    design::test::spin(20);
+    EXPECT_EQ(badge()->sizeHint(), size) << "the badge lost its padding";
+    const QImage switched = badge()->grab().toImage();
+    design.context.setScheme(design::ColorScheme::Light);
+    design::test::spin(20);
+    EXPECT_EQ(outline(), lightOutline);
+
+    section.reset();
+    design.context.setScheme(design::ColorScheme::Dark);
+    open();
+    EXPECT_EQ(badge()->sizeHint(), size);
+    EXPECT_EQ(switched, badge()->grab().toImage()) << "the badge switched dark differs from one started dark";
+}
+
 TEST_F(ConnectorsSettingsTest, CatalogEntriesAreAddedOrConfiguredWithSecretsInTheKeychain)
 {
     open();

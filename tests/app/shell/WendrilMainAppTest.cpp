@@ -1219,6 +1219,38 @@ TEST_F(WendrilMainAppTest, TheAppearancePreferenceForcesASchemeInBothWindows)
     EXPECT_FALSE(app->mainWindow().testAttribute(Qt::WA_SetPalette));
 }
 
+// With Appearance on Auto the program follows the desktop's settings portal
+// as it changes, both windows and the menu bar's menus; with no preference
+// from the portal, the scheme of the platform's palette; a forced scheme
+// stays whatever the desktop says.
+TEST_F(WendrilMainAppTest, OnAutoTheSchemeFollowsTheDesktopAsItChanges)
+{
+    design::PortalSettings* portal = design::PortalSettings::session();
+    ASSERT_TRUE(portal);
+    const QString group = QStringLiteral("org.freedesktop.appearance");
+    const QString key = QStringLiteral("color-scheme");
+    const auto restore = qScopeGuard([&] { portal->settingChanged(group, key, QVariant(0u)); });
+    preferences.setValue(WendrilMainApp::appearanceKey, QStringLiteral("auto"));
+    app.reset();
+    makeApp(databasePath());
+    QMenu* menu = app->mainWindow().menuBar()->actions().constFirst()->menu();
+    ASSERT_TRUE(menu);
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "the desktop says dark" : "the desktop says light");
+        portal->settingChanged(group, key, QVariant(dark ? 1u : 2u));
+        const design::ColorScheme scheme = dark ? design::ColorScheme::Dark : design::ColorScheme::Light;
+        EXPECT_EQ(app->designContext().scheme(), scheme);
+        for (QWidget* window : {static_cast<QWidget*>(&app->mainWindow()), &app->settingsWindow(), static_cast<QWidget*>(menu)})
+            EXPECT_EQ(design::ColorSchemes::fromPalette(window->palette()), scheme) << window->metaObject()->className();
+    }
+    portal->settingChanged(group, key, QVariant(0u));
+    EXPECT_EQ(app->designContext().scheme(), design::ColorSchemes::fromPalette(design::ColorSchemes::platformPalette()));
+
+    app->setAppearance(QStringLiteral("light"));
+    portal->settingChanged(group, key, QVariant(1u));
+    EXPECT_EQ(app->designContext().scheme(), design::ColorScheme::Light) << "a forced scheme followed the desktop";
+}
+
 TEST_F(WendrilMainAppTest, SmallWindowsAreHiddenHalfASecondAfterLaunch)
 {
     struct Case {

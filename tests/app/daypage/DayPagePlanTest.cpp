@@ -64,6 +64,7 @@
 #include "writes/TaskActionHistory.h"
 #include "window/DayPageSources.h"
 
+#include <QLayout>
 #include <QElapsedTimer>
 #include <QAccessible>
 #include <QApplication>

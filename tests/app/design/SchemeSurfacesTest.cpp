@@ -2,6 +2,7 @@
 // as a person opens them, in the scheme's colours, light and dark.
 
 #include "shell/WendrilMainApp.h"
+#include "app/design/ScreenshotPixels.h"
 
 #include "api/KeychainHelper.h"
 #include "design/DesignContext.h"
@@ -41,6 +42,7 @@
 #include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/design/DesignFakes.h"
 #include "window/MainView.h"
 #include "window/PanelCard.h"
@@ -92,11 +94,6 @@ QColor fillOf(const QImage& image)
             seen = it.value();
         }
     return QColor::fromRgb(most);
-}
-
-int distance(const QColor& a, const QColor& b)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
 QString name(const QColor& color)

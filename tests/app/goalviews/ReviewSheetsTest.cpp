@@ -2,6 +2,7 @@
 #include "goalviews/WeeklyReviewSheet.h"
 #include "window/GoalViewSources.h"
 
+#include "app/design/ScreenshotPixels.h"
 #include "app/design/DrawnTexts.h"
 #include "app/goalviews/GoalsFixture.h"
 #include "app/design/InPlaceEdits.h"
@@ -38,6 +39,7 @@
 #include "window/MainView.h"
 #include "window/PanelCard.h"
 
+#include <QLayout>
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>

@@ -383,7 +383,7 @@ void RecurrencePushStage::adoptServerRule(const RecurrenceOp& op, const QString&
         // A stop queued after the set still shows: the moved rule is gone here too.
         RecurrenceOpQueue::reapplyPending(db, userCalendar);
     });
-    if (hooks_.moved)
+    if (hooks_.moved && op.ruleId != serverRuleId)
         hooks_.moved(op.ruleId, serverRuleId);
 }
 

@@ -601,6 +601,21 @@ void followUpCreateSent(Database& db)
             "WHERE is_new = 1 AND task_id NOT IN (SELECT id FROM task WHERE is_new = 1)");
 }
 
+// A repeat set can reach the backend while its answer is lost, so the push
+// marks each set it has sent. A set an earlier build may already have sent
+// (its task is on the backend) counts as sent when it was queued.
+void createRecurrenceOpSent(Database& db)
+{
+    run(db, R"sql(
+CREATE TABLE recurrence_op_sent (
+    op_seq INTEGER NOT NULL PRIMARY KEY REFERENCES recurrence_op(seq) ON DELETE CASCADE,
+    sent_at DATETIME NOT NULL
+))sql");
+    run(db, "INSERT INTO recurrence_op_sent (op_seq, sent_at)\n"
+            "SELECT seq, created_at FROM recurrence_op\n"
+            "WHERE kind = 'set' AND task_id IN (SELECT id FROM task WHERE is_new = 0)");
+}
+
 // Which one-time fills of history from the backend ended completely, so an
 // unfinished one is tried again on a later pull.
 void createPullFill(Database& db)
@@ -765,6 +780,7 @@ void registerAll(Migrator& migrator)
     // Tells the file apart from another made the same way (see
     // LogOwnership::stampIn); a new file gets its number here too.
     migrator.registerMigration(QStringLiteral("v36_file_number"), LogOwnership::stamp);
+    migrator.registerMigration(QStringLiteral("v37_recurrence_op_sent"), createRecurrenceOpSent);
 }
 
 }  // namespace wendril::Migrations

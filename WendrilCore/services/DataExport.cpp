@@ -47,6 +47,7 @@ const std::vector<LeftOutTable>& leftOutTables()
         {QStringLiteral("task_trigram"), QStringLiteral("The search index of words inside words.")},
         {QStringLiteral("recurrence_op"), repeatEdits},
         {QStringLiteral("recurrence_op_task"), repeatEdits},
+        {QStringLiteral("recurrence_op_sent"), repeatEdits},
         {QStringLiteral("stat"), unused},
         {QStringLiteral("workflowState"), unused},
         {QStringLiteral("share"), QStringLiteral("Links to shared tasks. A link is a secret, so it is not copied.")},

@@ -120,6 +120,7 @@ namespace {
 
 const QString opTable = QStringLiteral("recurrence_op");
 const QString linkTable = QStringLiteral("recurrence_op_task");
+const QString sentTable = QStringLiteral("recurrence_op_sent");
 
 // Writes only the columns whose stored form differs between the two
 // versions of one rule row; nothing when none does.
@@ -442,19 +443,31 @@ void dropRefusedSet(Database& db, const RecurrenceOp& op)
         {op.ruleId});
 }
 
-void restoreServerLink(Database& db, const WendrilTask& server)
+void restoreServerLink(Database& db, const WendrilTask& server, const Calendar& calendar)
 {
-    if (!server.recurrenceRuleId)
-        return;
-    const qint64 queued = db.fetchValue<qint64>(
-                                QStringLiteral("SELECT COUNT(*) FROM recurrence_op WHERE task_id = ? OR rule_id = ?"),
-                                {server.id, *server.recurrenceRuleId})
-                              .value_or(0);
-    if (queued > 0)
-        return;
-    db.execute(QStringLiteral("UPDATE task SET recurrence_rule_id = ?, occurrence_date = ? "
-                              "WHERE id = ? AND recurrence_rule_id IS NULL"),
-        {*server.recurrenceRuleId, server.occurrenceDate ? SqlValue(*server.occurrenceDate) : SqlValue(), server.id});
+    if (server.recurrenceRuleId) {
+        db.execute(QStringLiteral("UPDATE task SET recurrence_rule_id = ?, occurrence_date = ? "
+                                  "WHERE id = ? AND recurrence_rule_id IS NULL"),
+            {*server.recurrenceRuleId, server.occurrenceDate ? SqlValue(*server.occurrenceDate) : SqlValue(), server.id});
+    }
+    // A pull brings the link back only when the task changes on the backend,
+    // so it is given here; the edits still queued lie on top of it.
+    reapplyPending(db, calendar);
+}
+
+void markSent(Database& db, qint64 seq, const QDateTime& now)
+{
+    if (db.tableExists(sentTable))
+        db.execute(QStringLiteral("INSERT OR IGNORE INTO recurrence_op_sent (op_seq, sent_at) VALUES (?, ?)"),
+            {seq, RowTimestamp::bound(now)});
+}
+
+bool wasSent(Database& db, qint64 seq)
+{
+    return db.tableExists(sentTable)
+        && db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM recurrence_op_sent WHERE op_seq = ?"), {seq})
+               .value_or(0)
+        > 0;
 }
 
 void moveRule(Database& db, const QString& from, const QString& to, const RecurrenceOp& fallback, const QDateTime& now)

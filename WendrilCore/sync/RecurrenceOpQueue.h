@@ -209,8 +209,14 @@ void remove(Database& db, qint64 seq);
 // and every task's link to it.
 void dropRefusedSet(Database& db, const RecurrenceOp& op);
 // Gives a task that a dropped set left without a link the backend's link
-// again, unless a queued edit still names the task or that rule.
-void restoreServerLink(Database& db, const WendrilTask& server);
+// again, then lays the queued edits back over it (a later set or stop of the
+// task decides its link; an edit of the backend's rule leaves it alone).
+void restoreServerLink(Database& db, const WendrilTask& server, const Calendar& calendar);
+// A set about to go to the backend: from then on its answer may be lost
+// while the backend holds the rule. Kept in "recurrence_op_sent", which goes
+// with the edit; without that table no set counts as sent.
+void markSent(Database& db, qint64 seq, const QDateTime& now);
+bool wasSent(Database& db, qint64 seq);
 // The rule moves from its local id to the backend's: the rule row (kept as
 // pulled when the backend's arrived first, else built from `fallback`), its
 // tasks and its later edits.

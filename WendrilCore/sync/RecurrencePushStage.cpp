@@ -329,6 +329,21 @@ QCoro::Task<RecurrenceOpResult> RecurrencePushStage::send(RecurrenceOp op, Recur
         ErrorTracker::reason(error), SyncFailure::kindOf(error) == SyncFailure::Kind::Offline);
 }
 
+QCoro::Task<std::optional<WendrilTask>> RecurrencePushStage::serverCopy(QString taskId)
+{
+    std::optional<WendrilTask> server;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<DataWrapper<WendrilTask>> fetch = awaitCall(services_.api, APIEndpoints::fetchTask(taskId), services_.guard);
+        server = (co_await fetch).data;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && !APIError::isNotFound(error))
+        std::rethrow_exception(error);
+    co_return server;
+}
+
 QCoro::Task<> RecurrencePushStage::dropSet(RecurrenceOp op)
 {
     // The set replaced the task's link here only: the backend's copy still
@@ -339,24 +354,37 @@ QCoro::Task<> RecurrencePushStage::dropSet(RecurrenceOp op)
         const QString taskId = *op.taskId;
         const std::optional<WendrilTask> local =
             services_.db.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, taskId); });
+        // Any failure but not found keeps the edit queued for the next push.
         if (local && !local->isNew) {
-            std::exception_ptr error;
-            try {
-                QCoro::Task<DataWrapper<WendrilTask>> fetch = awaitCall(services_.api, APIEndpoints::fetchTask(taskId), services_.guard);
-                server = (co_await fetch).data;
-            } catch (...) {
-                error = std::current_exception();
-            }
-            // Any other failure keeps the edit queued for the next push.
-            if (error && !APIError::isNotFound(error))
-                std::rethrow_exception(error);
+            QCoro::Task<std::optional<WendrilTask>> reading = serverCopy(taskId);
+            server = co_await reading;
         }
     }
+    dropSet(op, server);
+}
+
+void RecurrencePushStage::dropSet(const RecurrenceOp& op, const std::optional<WendrilTask>& server)
+{
+    const Calendar userCalendar = hooks_.calendar();
     services_.db.dbWriter().write([&](Database& db) {
         RecurrenceOpQueue::dropRefusedSet(db, op);
         if (server)
-            RecurrenceOpQueue::restoreServerLink(db, *server);
+            RecurrenceOpQueue::restoreServerLink(db, *server, userCalendar);
     });
+}
+
+void RecurrencePushStage::adoptServerRule(const RecurrenceOp& op, const QString& serverRuleId, const QDateTime& now)
+{
+    const Calendar userCalendar = hooks_.calendar();
+    services_.db.dbWriter().write([&](Database& db) {
+        RecurrenceOpQueue::moveRule(db, op.ruleId, serverRuleId, op, now);
+        db.execute(QStringLiteral("UPDATE recurrence_op SET kind = ?, task_id = NULL, start_date = NULL WHERE seq = ?"),
+            {RecurrenceOp::rawValue(RecurrenceOp::Kind::Update), op.seq ? SqlValue(*op.seq) : SqlValue()});
+        // A stop queued after the set still shows: the moved rule is gone here too.
+        RecurrenceOpQueue::reapplyPending(db, userCalendar);
+    });
+    if (hooks_.moved && op.ruleId != serverRuleId)
+        hooks_.moved(op.ruleId, serverRuleId);
 }
 
 QCoro::Task<RecurrenceOpResult> RecurrencePushStage::sendSet(RecurrenceOp op, RecurrenceRemoteWriting& writer, QDateTime now)
@@ -369,7 +397,24 @@ QCoro::Task<RecurrenceOpResult> RecurrencePushStage::sendSet(RecurrenceOp op, Re
     const QString taskId = *op.taskId;
     const std::optional<WendrilTask> task =
         services_.db.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, taskId); });
+    const qint64 seq = op.seq.value_or(0);
     if (!task || task->trashedAt) {
+        const bool sentBefore =
+            services_.db.dbWriter().read([&](Database& db) { return RecurrenceOpQueue::wasSent(db, seq); });
+        if (sentBefore) {
+            // Sent before, its answer lost: the backend may hold the rule, so
+            // the edits queued after it (a stop among them) must reach it. The
+            // rule the backend's task has takes them, as when the task
+            // repeats there already.
+            QCoro::Task<std::optional<WendrilTask>> reading = serverCopy(taskId);
+            const std::optional<WendrilTask> server = co_await reading;
+            if (server && server->recurrenceRuleId) {
+                adoptServerRule(op, *server->recurrenceRuleId, now);
+                co_return RecurrenceOpResult::retry();
+            }
+            dropSet(op, server);
+            co_return RecurrenceOpResult::sent();
+        }
         QCoro::Task<> drop = dropSet(op);
         co_await drop;
         co_return RecurrenceOpResult::sent();
@@ -378,6 +423,8 @@ QCoro::Task<RecurrenceOpResult> RecurrencePushStage::sendSet(RecurrenceOp op, Re
     if (task->isNew)
         co_return RecurrenceOpResult::waiting();
 
+    if (op.seq)
+        services_.db.dbWriter().write([&](Database& db) { RecurrenceOpQueue::markSent(db, seq, now); });
     const QJsonObject params = setTaskRecurrenceParams(op);
     QCoro::Task<QJsonObject> call = awaitTool(
         [&writer, params](MCPCompletion completion) { return writer.setTaskRecurrence(params, std::move(completion)); },
@@ -405,6 +452,8 @@ QCoro::Task<RecurrenceOpResult> RecurrencePushStage::sendSet(RecurrenceOp op, Re
             if (op.seq)
                 RecurrenceOpQueue::remove(db, *op.seq);
         });
+        if (hooks_.moved)
+            hooks_.moved(op.ruleId, ruleId);
         co_return RecurrenceOpResult::sent();
     }
 
@@ -415,12 +464,7 @@ QCoro::Task<RecurrenceOpResult> RecurrencePushStage::sendSet(RecurrenceOp op, Re
         QCoro::Task<DataWrapper<WendrilTask>> fetch = awaitCall(services_.api, APIEndpoints::fetchTask(taskId), services_.guard);
         const DataWrapper<WendrilTask> server = co_await fetch;
         if (server.data.recurrenceRuleId) {
-            const QString serverRuleId = *server.data.recurrenceRuleId;
-            services_.db.dbWriter().write([&](Database& db) {
-                RecurrenceOpQueue::moveRule(db, op.ruleId, serverRuleId, op, now);
-                db.execute(QStringLiteral("UPDATE recurrence_op SET kind = ?, task_id = NULL, start_date = NULL WHERE seq = ?"),
-                    {RecurrenceOp::rawValue(RecurrenceOp::Kind::Update), op.seq ? SqlValue(*op.seq) : SqlValue()});
-            });
+            adoptServerRule(op, *server.data.recurrenceRuleId, now);
             co_return RecurrenceOpResult::retry();
         }
         QCoro::Task<> drop = dropSet(op);

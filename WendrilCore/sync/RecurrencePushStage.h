@@ -31,6 +31,9 @@ public:
         std::function<Calendar()> calendar;
         // An edit the backend refused, in the user's words.
         std::function<void(const QString& message)> refused;
+        // A rule made here took the backend's id (its set was accepted, or
+        // became an edit of the rule the backend's task already has).
+        std::function<void(const QString& localId, const QString& serverId)> moved;
     };
 
     RecurrencePushStage(SyncServices services, TaskRemoteWriting& tools, TaskPushStage& tasks, Hooks hooks);
@@ -59,6 +62,13 @@ private:
     // Undoes a set the backend never took; throws when the backend's copy of
     // its task could not be read (the set stays queued).
     QCoro::Task<> dropSet(RecurrenceOp op);
+    void dropSet(const RecurrenceOp& op, const std::optional<WendrilTask>& server);
+    // The backend's copy of a task; none when the backend no longer has it.
+    // Throws any other failure.
+    QCoro::Task<std::optional<WendrilTask>> serverCopy(QString taskId);
+    // The set becomes an update of the rule the backend's task already has:
+    // the rule, its tasks and its later edits take that id.
+    void adoptServerRule(const RecurrenceOp& op, const QString& serverRuleId, const QDateTime& now);
     RecurrenceOpResult settle(const RecurrenceOp& op, const QJsonObject& reply, const QString& refusal);
     RecurrenceOpResult drop(const RecurrenceOp& op);
 

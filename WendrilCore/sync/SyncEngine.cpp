@@ -49,10 +49,15 @@ SyncEngine::SyncEngine(WendrilAPI& api, DatabaseManager& db, TaskRemoteWriting& 
                              },
             [this] { return this->calendar(); }});
     s.repeats = std::make_unique<RecurrencePushStage>(services(), mcp, *s.tasks,
-        RecurrencePushStage::Hooks{[this] { return this->calendar(); }, [this](const QString& message) {
-                                       if (onRecurrenceRefused)
-                                           onRecurrenceRefused(message);
-                                   }});
+        RecurrencePushStage::Hooks{[this] { return this->calendar(); },
+            [this](const QString& message) {
+                if (onRecurrenceRefused)
+                    onRecurrenceRefused(message);
+            },
+            [this](const QString& localId, const QString& serverId) {
+                if (onRecurrenceRuleMoved)
+                    onRecurrenceRuleMoved(localId, serverId);
+            }});
     s.heldTasks = std::make_unique<PushStep>(PushKinds::tasks, [this](PushContext) {
         const TaskPushStage& tasks = *stages_.tasks;
         return stages_.tasks->pushHeldForRepeats(tasks.heldIds() | stages_.repeats->touchedTaskIds(), tasks.context());

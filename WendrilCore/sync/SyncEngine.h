@@ -158,6 +158,7 @@ public:
     Callback onPulledChanges;
     RekeyCallback onTaskIdRekeyed;
     RekeyCallback onGoalIdRekeyed;
+    RekeyCallback onRecurrenceRuleMoved;
     MessageCallback onIntegrationRenameRefused;
     MessageCallback onRecurrenceRefused;
     CountCallback didDiscardAbandonedDrafts;

@@ -67,7 +67,7 @@ WriteInstruction todoPart(const WriteInstruction& instruction)
 
 ThingsBridge::ThingsBridge(Configuration configuration, QObject* parent)
     : QObject(parent), configuration_(std::move(configuration)),
-      writeQueue_(configuration_.writeQueuePath, clockOf(configuration_))
+      writeQueue_(std::make_shared<ThingsWriteQueue>(configuration_.writeQueuePath, clockOf(configuration_)))
 {
     if (!configuration_.isThingsRunning)
         configuration_.isThingsRunning = [] { return ThingsDetector().isThingsRunning(); };
@@ -77,7 +77,7 @@ ThingsBridge::ThingsBridge(Configuration configuration, QObject* parent)
     connect(&pollTimer_, &QTimer::timeout, this, [this] { runSyncCycle(); });
     // Only project renames outlive a run: to-do writes come again from the
     // backend until they are acknowledged.
-    writeQueue_.removeAll(
+    writeQueue_->removeAll(
         [](const WriteQueueItem& item) { return item.action != WriteQueueItem::Action::UpdateProject; });
 }
 
@@ -283,7 +283,7 @@ QCoro::Task<ThingsSyncResponse> ThingsBridge::send(ThingsSyncRequestBody body)
 {
     QStringList acks;
     if (configuration_.executesTodoInstructions) {
-        acks = writeQueue_.pendingAcks();
+        acks = writeQueue_->pendingAcks();
         body.writeBackAcks = acks;
     }
     QPointer<ThingsBridge> self(this);
@@ -296,7 +296,7 @@ QCoro::Task<ThingsSyncResponse> ThingsBridge::send(ThingsSyncRequestBody body)
     // Only an accepted body delivers its acknowledgements; a failed one
     // leaves them for the next body.
     if (configuration_.executesTodoInstructions)
-        writeQueue_.removeAcks(acks);
+        writeQueue_->removeAcks(acks);
     configuration_.contract->record(reply.writeBackVersion);
     co_return reply;
 }
@@ -346,7 +346,7 @@ QCoro::Task<> ThingsBridge::reconcile()
 QCoro::Task<> ThingsBridge::handleWriteBack(WriteInstruction received)
 {
     // An update that comes again was not delivered as done after all.
-    writeQueue_.removeAcks(updateUuids(received));
+    writeQueue_->removeAcks(updateUuids(received));
 
     const qint64 version = configuration_.contract->version();
     const bool executesTodos = executesTodosNow();
@@ -359,12 +359,12 @@ QCoro::Task<> ThingsBridge::handleWriteBack(WriteInstruction received)
 
     const Allowed live = allowed(runnable);
     if (!live.heldBack.isEmpty())
-        writeQueue_.addAcks(live.heldBack);
+        writeQueue_->addAcks(live.heldBack);
     const WriteInstruction& kept = live.kept;
     if (!kept.isEmpty())
         AppLoggerProxy::info(QStringLiteral("ThingsBridge: write-back received: ") + describe(kept));
     const WriteInstruction projects = projectPart(kept);
-    if (kept.isEmpty() && writeQueue_.length() == 0)
+    if (kept.isEmpty() && writeQueue_->length() == 0)
         co_return;
 
     QPointer<ThingsBridge> self(this);
@@ -395,7 +395,7 @@ QCoro::Task<> ThingsBridge::handleWriteBack(WriteInstruction received)
             wait(projects, writeProblem_);
             writes = todoPart(kept);
         }
-    } else if (writeQueue_.length() == 0) {
+    } else if (writeQueue_->length() == 0) {
         writes = kept;
     } else {
         wait(projects, writeProblem_);
@@ -411,11 +411,11 @@ QCoro::Task<> ThingsBridge::handleWriteBack(WriteInstruction received)
     record(result);
     const QStringList handled = handledUpdates(writes, result);
     if (!handled.isEmpty())
-        writeQueue_.addAcks(handled);
+        writeQueue_->addAcks(handled);
     followUpSnapshots(writes, result);
     for (const ThingsFailedWrite& failure : result.failures) {
         if (failure.failure.retries() && !failure.instruction.updateProject.empty())
-            writeQueue_.enqueueInstructions(failure.instruction);
+            writeQueue_->enqueueInstructions(failure.instruction);
     }
     if (!result.createdMappings.empty()) {
         ThingsSyncRequestBody body = emptyBody();
@@ -469,7 +469,7 @@ void ThingsBridge::wait(const WriteInstruction& waiting, const std::optional<QSt
         renamed.insert(rename.uuid);
     if (!renamed.isEmpty()) {
         // A newer rename of a project replaces a queued older one.
-        writeQueue_.removeAll([&](const WriteQueueItem& item) {
+        writeQueue_->removeAll([&](const WriteQueueItem& item) {
             const std::optional<WriteInstruction> queued = instruction(item);
             if (!queued)
                 return false;
@@ -480,7 +480,7 @@ void ThingsBridge::wait(const WriteInstruction& waiting, const std::optional<QSt
             return false;
         });
     }
-    writeQueue_.enqueueInstructions(waiting);
+    writeQueue_->enqueueInstructions(waiting);
     if (!reason)
         return;
     for (const QString& id : waiting.complete)
@@ -506,42 +506,47 @@ void ThingsBridge::waitForResend(const WriteInstruction& waiting, const QString&
 
 QCoro::Task<bool> ThingsBridge::drainWriteQueue()
 {
-    if (writeQueue_.length() == 0)
+    if (writeQueue_->length() == 0)
         co_return true;
     QPointer<ThingsBridge> self(this);
     const std::shared_ptr<ThingsBridgeWriter> writer = configuration_.writer;
-    const std::vector<WriteQueueItem> taken = writeQueue_.drain();
+    const std::shared_ptr<ThingsWriteQueue> queue = writeQueue_;
     const bool executesTodos = executesTodosNow();
-    const auto replayable = [&](const WriteQueueItem& item) -> std::optional<WriteInstruction> {
-        if (!ThingsWriteBack::runs(item.action, executesTodos))
-            return std::nullopt;
-        return instruction(item);
+    // Each item leaves the stored queue only once it was written or dropped
+    // by the rules: a replay cut short (the bridge replaced or stopped, a
+    // quit) leaves the rest on disk, in order, for the next one.
+    const auto leaves = [&queue](const QString& id) {
+        queue->removeAll([&id](const WriteQueueItem& item) { return item.id == id; });
     };
-    for (size_t index = 0; index < taken.size(); ++index) {
-        const std::optional<WriteInstruction> queued = replayable(taken[index]);
-        if (!queued)
+    for (const WriteQueueItem& item : queue->items()) {
+        // A newer rename of its project may have replaced it meanwhile.
+        const std::vector<WriteQueueItem> current = queue->items();
+        if (std::none_of(current.begin(), current.end(), [&](const WriteQueueItem& queued) { return queued.id == item.id; }))
             continue;
-        const WriteInstruction kept = allowed(*queued).kept;
-        if (kept.isEmpty())
+        std::optional<WriteInstruction> kept;
+        if (ThingsWriteBack::runs(item.action, executesTodos)) {
+            if (const std::optional<WriteInstruction> queued = instruction(item))
+                kept = allowed(*queued).kept;
+        }
+        if (!kept || kept->isEmpty()) {
+            leaves(item.id);
             continue;
-        auto writing = writer->executeInstructions(kept);
+        }
+        auto writing = writer->executeInstructions(*kept);
         const ThingsBatchResult result = co_await writing;
+        const QStringList handled = handledUpdates(*kept, result);
+        if (!handled.isEmpty())
+            queue->addAcks(handled);
+        const bool retrying = std::any_of(result.failures.begin(), result.failures.end(),
+            [](const ThingsFailedWrite& failure) { return failure.failure.retries(); });
+        // It waits for the next replay, with every item after it.
+        if (!retrying)
+            leaves(item.id);
         if (!self)
             co_return false;
         record(result);
-        const QStringList handled = handledUpdates(kept, result);
-        if (!handled.isEmpty())
-            writeQueue_.addAcks(handled);
-        const bool retrying = std::any_of(result.failures.begin(), result.failures.end(),
-            [](const ThingsFailedWrite& failure) { return failure.failure.retries(); });
-        if (retrying) {
-            writeQueue_.enqueueInstructions(kept);
-            for (size_t later = index + 1; later < taken.size(); ++later) {
-                if (const std::optional<WriteInstruction> rest = replayable(taken[later]))
-                    writeQueue_.enqueueInstructions(*rest);
-            }
+        if (retrying)
             co_return false;
-        }
     }
     co_return true;
 }
@@ -636,7 +641,7 @@ void ThingsBridge::followUpSnapshots(const WriteInstruction& instruction, const 
                 continue;
             reportedAt_.remove(id);
             setFailedWrite(id, QString::fromUtf8(ThingsWriteFailure::noReportSentence));
-            writeQueue_.addAcks({id});
+            writeQueue_->addAcks({id});
             AppLoggerProxy::warn(QStringLiteral("ThingsBridge: gave up on the change to %1: still no Things snapshot %2 "
                                                 "cycles after re-reporting it")
                                      .arg(id)

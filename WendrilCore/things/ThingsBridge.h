@@ -40,7 +40,8 @@ struct ThingsSyncStatus {
 // a body without changes whose reply brings the write instructions, and runs
 // those through the writer, keeping project renames that must wait in the
 // persisted write queue. One cycle at a time; main thread only. It may be
-// deleted mid-cycle: the cycle then stops at its next wait, touching nothing.
+// deleted mid-cycle: the cycle then stops at its next wait, touching nothing
+// but the queue's file, which a queued write finished meanwhile leaves.
 class ThingsBridge : public QObject {
     Q_OBJECT
 
@@ -85,7 +86,7 @@ public:
     const QMap<QString, QString>& failedWrites() const { return failedWrites_; }
 
     int cycleCount() const { return cycleCount_; }
-    ThingsWriteQueue& writeQueue() { return writeQueue_; }
+    ThingsWriteQueue& writeQueue() { return *writeQueue_; }
 
     // "complete:A,update:B,rename:P": completes, reopens, updates and
     // renames, in that order; creates and deletes are not listed.
@@ -128,7 +129,9 @@ private:
     void clearFailedWrite(const QString& id);
 
     Configuration configuration_;
-    ThingsWriteQueue writeQueue_;
+    // Shared with a replay under way, which takes each item it has written
+    // out of the file even when the bridge goes during the write.
+    std::shared_ptr<ThingsWriteQueue> writeQueue_;
     ThingsDiffer differ_;
     QTimer pollTimer_;
 

@@ -43,7 +43,7 @@ TEST(DatabaseManager, ANewFileRunsEveryMigrationAndRecordsTheDayOnce)
     test::TemporaryFolder folder;
     const QString path = folder.filePath(QStringLiteral("wendril.sqlite3"));
     const QStringList all = DatabaseManager::buildMigrator().identifiers();
-    ASSERT_EQ(all.size(), 38);
+    ASSERT_EQ(all.size(), 39);
     {
         auto manager = DatabaseManager::open(path, local(2026, 3, 6, 9, 15), berlin);
         EXPECT_EQ(appliedInOrder(manager->dbWriter()), all);
@@ -82,7 +82,7 @@ TEST(DatabaseManager, AnOlderFileCompletesAndRecordsTheActiveDay)
             EXPECT_EQ(pool.read([](Database& db) { return db.fetchValue<qint64>(QStringLiteral("PRAGMA user_version")); }), 0);
         }
         auto manager = DatabaseManager::open(path, c.openedAt, berlin);
-        EXPECT_EQ(appliedInOrder(manager->dbWriter()).size(), 38);
+        EXPECT_EQ(appliedInOrder(manager->dbWriter()).size(), 39);
         manager->dbWriter().read([&](Database& db) {
             EXPECT_EQ(GoalsModelStart::day(GoalsModelStart::Event::Migrated, db), QString::fromLatin1(c.expectedDay));
             EXPECT_NE(db.fetchValue<qint64>(QStringLiteral("PRAGMA user_version")).value_or(0), 0)
@@ -94,7 +94,7 @@ TEST(DatabaseManager, AnOlderFileCompletesAndRecordsTheActiveDay)
 TEST(DatabaseManager, InMemoryDatabasesRecordADayOnlyWhenGivenOne)
 {
     auto withoutDay = DatabaseManager::open(std::nullopt, local(2026, 3, 6, 12, 0), berlin);
-    EXPECT_EQ(appliedInOrder(withoutDay->dbWriter()).size(), 38);
+    EXPECT_EQ(appliedInOrder(withoutDay->dbWriter()).size(), 39);
     EXPECT_TRUE(goalsModelStartRows(withoutDay->dbWriter()).empty());
 
     DatabaseManager withDay(std::nullopt, QStringLiteral("2026-01-02"));
@@ -120,7 +120,7 @@ TEST(DatabaseManager, AFailingMigrationLeavesTheEarlierOnesAndIsRetried)
         pool.write([](Database& db) { db.execute(QStringLiteral("DROP TABLE task_fts")); });
     }
     DatabaseManager manager(path, QStringLiteral("2026-03-07"));
-    EXPECT_EQ(appliedInOrder(manager.dbWriter()).size(), 38);
+    EXPECT_EQ(appliedInOrder(manager.dbWriter()).size(), 39);
     // The goals model was applied by the failed opening, so no day is recorded.
     EXPECT_TRUE(goalsModelStartRows(manager.dbWriter()).empty());
 }

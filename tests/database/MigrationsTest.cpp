@@ -359,6 +359,29 @@ TEST(Migrations, FollowUpsAnEarlierBuildMayHaveSentCountAsSentAndEveryRowStays)
     EXPECT_EQ(value<qint64>(*db, QStringLiteral("SELECT count(*) FROM follow_up WHERE create_sent_at IS NOT NULL")), 2);
 }
 
+TEST(Migrations, RepeatSetsAnEarlierBuildMayHaveSentCountAsSentAndEveryEditStays)
+{
+    auto db = test::memoryDatabaseMigratedUpTo(QStringLiteral("v36_file_number"));
+    db->write([](Database& db) {
+        insertTask(db, QStringLiteral("on-backend"), QStringLiteral("a"));
+        insertTask(db, QStringLiteral("unsent"), QStringLiteral("b"));
+        db.execute(QStringLiteral("UPDATE task SET is_new = 1 WHERE id = 'unsent'"));
+        const QString edit =
+            QStringLiteral("INSERT INTO recurrence_op (seq, kind, rule_id, task_id, created_at) VALUES (?, ?, ?, ?, ?)");
+        db.execute(edit, {1, QStringLiteral("set"), QStringLiteral("local-a"), QStringLiteral("on-backend"), legacyTime});
+        db.execute(edit, {2, QStringLiteral("set"), QStringLiteral("local-b"), QStringLiteral("unsent"), legacyTime});
+        db.execute(edit, {3, QStringLiteral("stop"), QStringLiteral("local-a"), QStringLiteral("on-backend"), legacyTime});
+    });
+
+    ASSERT_NO_THROW(finishMigrating(*db));
+
+    EXPECT_EQ(textColumn(*db, QStringLiteral("SELECT seq || ' ' || kind || ' ' || rule_id FROM recurrence_op")),
+        (std::set<QString>{QStringLiteral("1 set local-a"), QStringLiteral("2 set local-b"), QStringLiteral("3 stop local-a")}));
+    EXPECT_EQ(textColumn(*db, QStringLiteral("SELECT op_seq FROM recurrence_op_sent")), std::set<QString>{QStringLiteral("1")});
+    db->write([](Database& db) { db.execute(QStringLiteral("DELETE FROM recurrence_op WHERE seq = 1")); });
+    EXPECT_EQ(value<qint64>(*db, QStringLiteral("SELECT count(*) FROM recurrence_op_sent")), 0) << "the mark goes with its edit";
+}
+
 TEST(Migrations, OldTagTablesAreDropped)
 {
     auto db = test::memoryDatabaseMigratedUpTo(QStringLiteral("v24_task_fts"));

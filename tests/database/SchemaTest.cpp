@@ -453,6 +453,13 @@ const std::vector<Table>& referenceTables()
             {{"op_seq", "recurrence_op", "seq", "CASCADE", "NO ACTION"}},
             {{"idx_recurrence_op_task_task_id", {"task_id"}}}, {}},
 
+        {"recurrence_op_sent",
+            {
+                {"op_seq", "INTEGER", notNull, noDefault, 1},
+                {"sent_at", "DATETIME", notNull, noDefault, 0},
+            },
+            {{"op_seq", "recurrence_op", "seq", "CASCADE", "NO ACTION"}}, {}, {}},
+
         {"share",
             {
                 {"id", "TEXT", notNull, noDefault, 1},
@@ -536,6 +543,7 @@ const QStringList migrationIdentifiers = {
     "v34_start_indexes",
     "v35_done_order_index",
     "v36_file_number",
+    "v37_recurrence_op_sent",
 };
 
 // ---- Reading the schema back ------------------------------------------------

@@ -117,7 +117,7 @@ TEST(DataExport, AFreshDatabaseHasEmptySectionsAndTheFixedNotes)
     EXPECT_EQ(data.value(QStringLiteral("settings")).toObject(), QJsonObject());
     EXPECT_EQ(whats(file),
         (QStringList{"calendarEvent #0", "thingsSnapshot #0", "task_fts #0", "task_trigram #0", "recurrence_op #0",
-            "recurrence_op_task #0", "stat #0", "workflowState #0", "share #0", "backend_capability #0",
+            "recurrence_op_task #0", "recurrence_op_sent #0", "stat #0", "workflowState #0", "share #0", "backend_capability #0",
             "goals_model_start #0", "pull_fill #0", "schema_migrations #" + QString::number(
                 f.database->read([](Database& db) { return db.fetchValue<int>("SELECT count(*) FROM schema_migrations").value_or(0); })),
             "is_dirty, is_new, is_synced, dirty_fields, goal_id_dirty, sort_dirty, name_dirty, placement_dirty, "

@@ -539,6 +539,10 @@ public:
                 goalRekeys_[i].insert(from, to);
                 rekeyLedger(i, goalKind, from, to);
             };
+            engine.onRecurrenceRuleMoved = [this, i](const QString& from, const QString& to) {
+                ruleMoves_[i].insert(from, to);
+                rekeyLedger(i, ruleKind, from, to);
+            };
             engine.onRecurrenceRefused = [this, i](const QString& message) {
                 note(QStringLiteral("  %1 told: %2").arg(devices_[size_t(i)]->name, message));
             };
@@ -583,10 +587,6 @@ private:
     QString resolveTask(int device, QString id) const { return resolve(taskRekeys_[device], std::move(id)); }
     QString resolveGoal(int device, QString id) const { return resolve(goalRekeys_[device], std::move(id)); }
     QString resolveRule(int device, QString id) const { return resolve(ruleMoves_[device], std::move(id)); }
-    // A repeat rule made on a device moves to the backend's id once its
-    // "set" is accepted; the task it was made for shows which id.
-    void followMovedRules(int device, Database& db);
-    bool wroteRuleSince(int device, const QString& ruleId, qsizetype acceptedBefore) const;
     static QString resolve(const QHash<QString, QString>& rekeys, QString id);
     // A record of the device took the backend's id: its edits follow, so
     // that a later edit under the new id replaces them.
@@ -676,12 +676,10 @@ private:
     QHash<QString, int> idOrder_;
     QHash<QString, QString> taskRekeys_[2];
     QHash<QString, QString> goalRekeys_[2];
+    // A repeat rule made on a device moves to the backend's id once its
+    // "set" is accepted, or becomes an edit of the rule its task already has
+    // there; the engine tells which.
     QHash<QString, QString> ruleMoves_[2];
-    // The task each repeat rule made on a device was made for.
-    QHash<QString, QString> ruleTasks_[2];
-    // Per device and local rule: how many writes the backend had accepted
-    // when the set was made.
-    QHash<QString, qsizetype> setOrigins_[2];
     // The last edit of each device, record and field.
     std::map<QString, Edit> lastEdits_;
     // Tasks a device put in the Trash, by "device|id".
@@ -1299,7 +1297,6 @@ void ConvergenceRun::checkSettledEdits(int deviceIndex)
 {
     Device& device = *devices_[size_t(deviceIndex)];
     device.db.dbWriter().read([&](Database& db) {
-        followMovedRules(deviceIndex, db);
         const View here = localView(db, false);
         for (auto& [ledgerKey, edit] : lastEdits_) {
             if (edit.device != deviceIndex || edit.checked || !edit.marked || !marksCleared(db, edit))
@@ -1314,45 +1311,9 @@ void ConvergenceRun::checkSettledEdits(int deviceIndex)
     });
 }
 
-bool ConvergenceRun::wroteRuleSince(int device, const QString& ruleId, qsizetype acceptedBefore) const
-{
-    const QList<test::AcceptedWrite>& log = backend_.acceptedWrites();
-    for (qsizetype i = acceptedBefore; i < log.size(); ++i) {
-        if (log.at(i).collection == collectionOf(ruleKind) && log.at(i).id == ruleId
-            && log.at(i).client == devices_[size_t(device)]->token.toUtf8())
-            return true;
-    }
-    return false;
-}
-
-void ConvergenceRun::followMovedRules(int device, Database& db)
-{
-    for (auto it = ruleTasks_[device].cbegin(); it != ruleTasks_[device].cend(); ++it) {
-        const QString& local = it.key();
-        if (ruleMoves_[device].contains(local) || Records::fetchByKey<RecurrenceRule>(db, local))
-            continue;
-        const std::optional<WendrilTask> task =
-            Records::fetchByKey<WendrilTask>(db, resolveTask(device, it.value()));
-        if (task && task->recurrenceRuleId && !RecurrenceOpQueue::isLocalRuleId(*task->recurrenceRuleId)) {
-            // A set dropped without reaching the backend (its task went to
-            // the trash, or the backend refused it) gives the task the link
-            // the backend has: the set went there only if this device wrote
-            // to that rule since (a create, or the update an "already
-            // repeats" turns it into).
-            const auto origin = setOrigins_[device].constFind(local);
-            if (origin != setOrigins_[device].cend()
-                && !wroteRuleSince(device, *task->recurrenceRuleId, *origin))
-                continue;
-            ruleMoves_[device].insert(local, *task->recurrenceRuleId);
-            rekeyLedger(device, ruleKind, local, *task->recurrenceRuleId);
-        }
-    }
-}
-
 void ConvergenceRun::checkNothingLost()
 {
     for (int deviceIndex = 0; deviceIndex < 2; ++deviceIndex) {
-        devices_[size_t(deviceIndex)]->db.dbWriter().read([&](Database& db) { followMovedRules(deviceIndex, db); });
         const View here = devices_[size_t(deviceIndex)]->db.dbWriter().read([](Database& db) { return localView(db, false); });
         for (auto& [ledgerKey, edit] : lastEdits_) {
             if (edit.device != deviceIndex || edit.checked)
@@ -1787,16 +1748,13 @@ RecurrenceOpQueue::Schedule ConvergenceRun::schedule()
     return made;
 }
 
-std::optional<QString> ConvergenceRun::setRepeat(Device& device, Database& db)
+std::optional<QString> ConvergenceRun::setRepeat(Device&, Database& db)
 {
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
     const std::optional<QString> start = chance(0.5) ? std::optional(someDay().date().toString(Qt::ISODate)) : std::nullopt;
-    const QString rule = RecurrenceOpQueue::set(db, task->id, schedule(), start, now_, calendar());
-    ruleTasks_[device.index].insert(rule, task->id);
-    setOrigins_[device.index].insert(rule, backend_.acceptedWrites().size());
-    return rule;
+    return RecurrenceOpQueue::set(db, task->id, schedule(), start, now_, calendar());
 }
 
 std::optional<QString> ConvergenceRun::changeRepeat(Device&, Database& db)

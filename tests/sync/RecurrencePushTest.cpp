@@ -62,11 +62,14 @@ bool isRepeatTool(const QString& tool)
 
 struct RepeatFixture : test::EngineFixture<FakeBackend, RepeatEngine> {
     QStringList refusals;
+    // The rules that took the backend's id, as "local -> server".
+    QStringList moves;
 
     RepeatFixture()
     {
         backend.serveTaskTools();
         engine->onRecurrenceRefused = [this](const QString& message) { refusals << message; };
+        engine->onRecurrenceRuleMoved = [this](const QString& from, const QString& to) { moves << from + " -> " + to; };
     }
 
     RecurrenceDrainResult drain(const TaskPushContext& context = {})
@@ -262,7 +265,7 @@ TEST_F(RecurrencePushTest, AnAcceptedSetMovesTheRuleOntoTheServersIdForTheTaskAn
     EXPECT_EQ(result.failureReason, std::nullopt);
     EXPECT_EQ(result.touchedTaskIds, QSet<QString>{QStringLiteral("t1")});
     EXPECT_TRUE(refusals.isEmpty());
-    EXPECT_FALSE(localId.isEmpty());
+    EXPECT_EQ(moves, QStringList{localId + " -> srv-r1"});
 }
 
 struct PlannedAtRow {
@@ -335,7 +338,7 @@ TEST_F(RecurrencePushTest, AlreadyRepeatsBecomesAnUpdateOfTheServersRuleInTheSam
     QJsonObject wire = test::wireTask(QStringLiteral("t1"));
     wire.insert(QStringLiteral("recurrence_rule_id"), QStringLiteral("srv-r2"));
     addSynced(test::task(QStringLiteral("t1")), wire);
-    setOn(QStringLiteral("t1"), everyOtherDayUntilJune());
+    const QString localId = setOn(QStringLiteral("t1"), everyOtherDayUntilJune());
     backend.toolHook = [](const QString& tool, const QJsonObject&) -> std::optional<QJsonObject> {
         if (tool == QLatin1String("set_task_recurrence"))
             return test::object(R"({"success": false, "error": "This task ALREADY Repeats"})");
@@ -352,8 +355,36 @@ TEST_F(RecurrencePushTest, AlreadyRepeatsBecomesAnUpdateOfTheServersRuleInTheSam
     EXPECT_EQ(rules().front().id, QStringLiteral("srv-r2"));
     EXPECT_EQ(rules().front().freq, RecurrenceFreq::Daily);
     EXPECT_EQ(task(QStringLiteral("t1")).recurrenceRuleId, QStringLiteral("srv-r2"));
+    EXPECT_EQ(moves, QStringList{localId + " -> srv-r2"});
     EXPECT_TRUE(refusals.isEmpty());
     EXPECT_EQ(result.failureReason, std::nullopt);
+}
+
+// The backend took the set but its answer was lost; then the task went to
+// the trash and the rule was stopped. The stop must still reach the rule the
+// backend made, through the rule its task has there.
+TEST_F(RecurrencePushTest, AStopAfterASetWhoseAnswerWasLostReachesTheBackendOnceTheTaskIsInTheTrash)
+{
+    backend.serveEverything();
+    addSynced(test::task(QStringLiteral("t1")));
+    const QString localId = setOn(QStringLiteral("t1"));
+    backend.faultTool(QStringLiteral("set_task_recurrence"), FakeFault::droppedConnection().times(1));
+    drain();
+    ASSERT_EQ(backend.collection(QStringLiteral("recurrence_rules")).size(), 1);
+    const QString serverId = backend.collection(QStringLiteral("recurrence_rules")).front().value("id").toString();
+    ASSERT_EQ(queued(), QStringList{"set " + localId}) << "no answer: the set waits";
+
+    stop(localId);
+    write([&](Database& db) { db.execute(QStringLiteral("UPDATE task SET trashed_at = ? WHERE id = 't1'"), {RowTimestamp::bound(now)}); });
+    backend.clearRequests();
+    drain();
+
+    EXPECT_EQ(toolLog(), (QStringList{"update_recurrence " + serverId, "remove_recurrence " + serverId}));
+    EXPECT_TRUE(backend.collection(QStringLiteral("recurrence_rules")).isEmpty());
+    EXPECT_TRUE(ops().empty());
+    EXPECT_TRUE(rules().empty());
+    EXPECT_EQ(moves, QStringList{localId + " -> " + serverId});
+    EXPECT_TRUE(refusals.isEmpty());
 }
 
 TEST_F(RecurrencePushTest, AlreadyRepeatsWithoutARuleOnTheServersTaskIsRefusedWithTheReplysText)
@@ -530,6 +561,9 @@ struct DroppedSetRow {
     std::optional<FakeFault> fetchFault;
     std::optional<QString> linkAfter;
     std::optional<QString> occurrenceAfter;
+    // An edit of the backend's rule waits behind the set: it touches no
+    // task's link, so the link still comes back.
+    bool editOfTheBackendsRule = false;
 };
 
 class DroppedSetTest : public ::testing::TestWithParam<DroppedSetRow>, public RepeatFixture {};
@@ -549,6 +583,8 @@ TEST_P(DroppedSetTest, GivesTheTaskTheBackendsLinkBack)
     wire.insert(QStringLiteral("occurrence_date"), QStringLiteral("2026-03-08"));
     addSynced(finished, wire);
     ASSERT_EQ(task(QStringLiteral("t1")).recurrenceRuleId, setOn(QStringLiteral("t1")));
+    if (row.editOfTheBackendsRule)
+        pause(QStringLiteral("srv-r1"));
     answerRepeats(test::object(R"({"success": false, "error": "Invalid schedule"})"));
     if (row.fetchFault)
         backend.fault("GET", "/api/v1/tasks/t1", *row.fetchFault);
@@ -563,7 +599,9 @@ TEST_P(DroppedSetTest, GivesTheTaskTheBackendsLinkBack)
 INSTANTIATE_TEST_SUITE_P(Table, DroppedSetTest,
     testing::Values(DroppedSetRow{"TrashedBeforeItWent", true, std::nullopt, "srv-r1", "2026-03-08"},
         DroppedSetRow{"RefusedByTheBackend", false, std::nullopt, "srv-r1", "2026-03-08"},
-        DroppedSetRow{"TaskGoneFromTheBackend", true, FakeFault::notFound(), std::nullopt, std::nullopt}),
+        DroppedSetRow{"TaskGoneFromTheBackend", true, FakeFault::notFound(), std::nullopt, std::nullopt},
+        DroppedSetRow{"TrashedWithAnEditOfTheBackendsRuleQueued", true, std::nullopt, "srv-r1", "2026-03-08", true},
+        DroppedSetRow{"RefusedWithAnEditOfTheBackendsRuleQueued", false, std::nullopt, "srv-r1", "2026-03-08", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecurrencePushTest, ADroppedSetWaitsWhileTheBackendsCopyOfItsTaskCannotBeRead)

@@ -236,7 +236,7 @@ TEST_F(TaskPushTest, TheStageAlonePushesWhatItLoadedAndCountsRefusalsInItsAccoun
     TaskPushStage stage(services, mcp, accounting,
         {[&](const QString& from, const QString& to) { rekeys << from + QStringLiteral(">") + to; },
             [] { return Calendar(QTimeZone::utc()); }});
-    RecurrencePushStage repeats(services, mcp, stage, {[] { return Calendar(QTimeZone::utc()); }, {}});
+    RecurrencePushStage repeats(services, mcp, stage, {[] { return Calendar(QTimeZone::utc()); }, {}, {}});
     EXPECT_EQ(stage.kind(), PushKinds::tasks);
     EXPECT_EQ(repeats.kind(), PushKinds::repeats);
     WendrilTask draft = test::task(QStringLiteral("local-1"), QStringLiteral("Call Sam"));

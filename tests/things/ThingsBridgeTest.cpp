@@ -523,6 +523,48 @@ TEST_F(ThingsBridgeTest, AReplayStopsAtARetryingFailureAndPutsTheRestBack)
     EXPECT_EQ(queued, (QStringList{"P2", "P3", "P4"}));
 }
 
+// Things sync turned off (or reconnected, or the program quitting) while a
+// replay writes its first rename: the renames not yet written stay on disk,
+// in order, and the next bridge's replay writes them.
+TEST_F(ThingsBridgeTest, AReplayCutShortLeavesTheRenamesNotWrittenOnDiskForTheNextOne)
+{
+    settle();
+    for (const char* id : {"P1", "P2", "P3"}) {
+        WriteInstruction queued;
+        queued.updateProject = {rename(QString::fromLatin1(id))};
+        bridge().writeQueue().enqueueInstructions(queued);
+    }
+    writer->answer = [this](const WriteInstruction& instruction) {
+        bridge_.reset();
+        ThingsBatchResult result;
+        result.written.append(instruction.updateProject[0].uuid);
+        return result;
+    };
+    const auto renamed = [](const std::vector<WriteQueueItem>& items) {
+        QStringList uuids;
+        for (const WriteQueueItem& item : items)
+            uuids.append(WriteInstructionUpdateProject::fromJson(QJsonDocument::fromJson(item.payload).object()).uuid);
+        return uuids;
+    };
+
+    cycle();
+
+    ASSERT_FALSE(bridge_);
+    ASSERT_EQ(writer->runs.size(), 1u);
+    const QString queuePath = folder.filePath(QStringLiteral("things-write-queue.json"));
+    EXPECT_EQ(renamed(ThingsWriteQueue(queuePath, Clock::system()).items()), (QStringList{"P2", "P3"}));
+
+    writer->answer = {};
+    writer->runs.clear();
+    settle();
+
+    ASSERT_EQ(writer->runs.size(), 2u);
+    EXPECT_EQ(writer->runs[0].updateProject[0].uuid, QStringLiteral("P2"));
+    EXPECT_EQ(writer->runs[1].updateProject[0].uuid, QStringLiteral("P3"));
+    EXPECT_EQ(bridge().writeQueue().length(), 0);
+    EXPECT_TRUE(ThingsWriteQueue(queuePath, Clock::system()).items().empty());
+}
+
 TEST_F(ThingsBridgeTest, AWrittenUpdateClearsItsFailureAndIsAcknowledged)
 {
     settle();

@@ -122,15 +122,6 @@ void ThingsWriteQueue::enqueueInstructions(const WriteInstruction& instruction)
         enqueue(Action::UpdateProject, encoded(entry.toJson()));
 }
 
-std::vector<WriteQueueItem> ThingsWriteQueue::drain()
-{
-    std::lock_guard lock(mutex_);
-    std::vector<WriteQueueItem> taken = std::move(items_);
-    items_.clear();
-    saveLocked();
-    return taken;
-}
-
 void ThingsWriteQueue::removeAll(const std::function<bool(const WriteQueueItem&)>& selects)
 {
     std::lock_guard lock(mutex_);

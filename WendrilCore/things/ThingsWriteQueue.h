@@ -43,7 +43,6 @@ public:
     // One item per entry: creates, completes, uncompletes, updates, deletes,
     // project renames, each list in order.
     void enqueueInstructions(const WriteInstruction& instruction);
-    std::vector<WriteQueueItem> drain();
     void removeAll(const std::function<bool(const WriteQueueItem&)>& selects);
     int length() const;
     std::vector<WriteQueueItem> items() const;

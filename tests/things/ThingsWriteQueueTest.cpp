@@ -113,17 +113,20 @@ TEST_F(ThingsWriteQueueTest, InstructionsQueueOneItemPerEntryInListOrder)
     EXPECT_EQ(WriteInstructionUpdate::fromJson(QJsonDocument::fromJson(items[1].payload).object()), update);
 }
 
-TEST_F(ThingsWriteQueueTest, DrainHandsOutOldestFirstAndKeepsAcks)
+TEST_F(ThingsWriteQueueTest, AnItemWrittenLeavesTheFileAndTheRestKeepTheirOrderAndTheAcks)
 {
     ThingsWriteQueue queue(path, ticking);
     queue.enqueue(Action::Complete, "1");
     queue.enqueue(Action::UpdateProject, "2");
+    queue.enqueue(Action::Delete, "3");
     queue.addAcks({"a"});
-    const std::vector<WriteQueueItem> drained = queue.drain();
-    ASSERT_EQ(drained.size(), 2u);
-    EXPECT_EQ(drained[0].payload, QByteArray("1"));
-    EXPECT_EQ(queue.length(), 0);
-    EXPECT_TRUE(onDisk().value("items").toArray().isEmpty());
+    const QString first = queue.items().front().id;
+    queue.removeAll([&](const WriteQueueItem& item) { return item.id == first; });
+    const QJsonArray stored = onDisk().value("items").toArray();
+    ASSERT_EQ(stored.size(), 2);
+    ASSERT_EQ(queue.length(), 2);
+    EXPECT_EQ(queue.items()[0].payload, QByteArray("2"));
+    EXPECT_EQ(queue.items()[1].payload, QByteArray("3"));
     EXPECT_EQ(onDisk().value("write_back_acks").toArray().size(), 1);
 }
 

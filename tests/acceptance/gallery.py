@@ -113,6 +113,20 @@ class Gallery:
     def stop(self):
         self.session.close()
 
+    def run_whole(self):
+        """Starts the program, runs the walk, and stops it and the X server;
+        a walk that raises keeps its evidence and misses the whole run."""
+        try:
+            self.start()
+            self.run()
+        except Exception:
+            traceback.print_exc()
+            self.session.keep_evidence()
+            self.missed.append("the whole run")
+        finally:
+            self.stop()
+            end_process(X_SERVER)
+
     # --- pictures -----------------------------------------------------------
 
     def shoot(self, name, settle=0.6):
@@ -409,16 +423,7 @@ class Gallery:
 def main():
     scheme = sys.argv[1]
     gallery = Gallery(scheme)
-    try:
-        gallery.start()
-        gallery.run()
-    except Exception:
-        traceback.print_exc()
-        gallery.session.keep_evidence()
-        gallery.missed.append("the whole run")
-    finally:
-        gallery.stop()
-        end_process(X_SERVER)
+    gallery.run_whole()
     for fault, where in gallery.faults.items():
         print("%s (%s, %s)" % (fault, where, scheme), file=sys.stderr)
     if gallery.missed:

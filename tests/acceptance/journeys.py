@@ -171,6 +171,17 @@ class Acceptance(unittest.TestCase):
         # Today with the sample data's plan.
         wait_until(lambda: self.section_rows("DAILY BIG 3"), "Today's Big 3", timeout=40)
 
+    def ask_for_a_sign_in_link(self, email):
+        """Types someone@example.com into the sign-in screen's `email` field,
+        presses Continue and gives back the link the fake backend mails."""
+        s = self.session
+        s.click(email)
+        s.type_text("someone@example.com")
+        wait_until(lambda: text_of(email) == "someone@example.com", "the typed address")
+        s.do_action(s.wait_for(role="push button", name="Continue"))
+        return wait_until(lambda: next((line.split(" ", 1)[1] for line in s.backend_output()
+                                        if line.startswith("link ")), None), "the mailed sign-in link")
+
     def start_signed_in(self, assistant=False):
         """A launch signed out, signed in through the fake's mailed link: the
         backend's data after the first sync. The sample-data run has no
@@ -178,12 +189,7 @@ class Acceptance(unittest.TestCase):
         s = self.session
         s.start_program(development=False, seed=False, assistant=assistant)
         email = s.wait_for(role="text", name="Email", timeout=40)
-        s.click(email)
-        s.type_text("someone@example.com")
-        wait_until(lambda: text_of(email) == "someone@example.com", "the typed address")
-        s.do_action(s.wait_for(role="push button", name="Continue"))
-        link = wait_until(lambda: next((line.split(" ", 1)[1] for line in s.backend_output()
-                                        if line.startswith("link ")), None), "the mailed sign-in link")
+        link = self.ask_for_a_sign_in_link(email)
         s.open_link(link)
         s.wait_for(role="push button", name="Health", timeout=40)
         wait_until(lambda: s.find(name="Getting your tasks…") is None, "the first sync's screen to go", timeout=40)
@@ -320,12 +326,7 @@ class Acceptance(unittest.TestCase):
         s.wait_for(role=pyatspi.ROLE_HEADING, contains="Three things today")
         self.assertEqual(len(s.find_all(role=pyatspi.ROLE_LINK)), 2)
         self.assertEqual(walk_faults(s.app), [])
-        s.click(email)
-        s.type_text("someone@example.com")
-        wait_until(lambda: text_of(email) == "someone@example.com", "the typed address")
-        s.do_action(s.wait_for(role="push button", name="Continue"))
-        link = wait_until(lambda: next((line.split(" ", 1)[1] for line in s.backend_output()
-                                        if line.startswith("link ")), None), "the mailed sign-in link")
+        link = self.ask_for_a_sign_in_link(email)
         self.assertIn('POST /api/v1/users/auth/generate_code {"email":"someone@example.com"}',
                       s.backend_requests())
         s.wait_for(role="push button", name="Use a different email")

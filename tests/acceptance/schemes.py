@@ -378,16 +378,7 @@ def main():
     way, scheme = sys.argv[1], sys.argv[2]
     switch = SchemeSwitch(way, scheme)
     started = time.time()
-    try:
-        switch.start()
-        switch.run()
-    except Exception:
-        traceback.print_exc()
-        switch.session.keep_evidence()
-        switch.missed.append("the whole run")
-    finally:
-        switch.stop()
-        end_process(gallery.X_SERVER)
+    switch.run_whole()
     print("%s from %s: %.0f s" % (way, scheme, time.time() - started), file=sys.stderr)
     if switch.missed:
         print("Not reached (%s, started %s): %s" % (way, scheme, ", ".join(switch.missed)), file=sys.stderr)

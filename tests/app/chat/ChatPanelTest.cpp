@@ -78,6 +78,30 @@ protected:
         insertTasks({QStringLiteral("chat-t1"), QStringLiteral("chat-t2")});
         return {QStringLiteral("chat-t1"), QStringLiteral("chat-t2")};
     }
+    // The panel, 420 by 420, on a session of twelve messages: more than it
+    // shows at once.
+    void openOnMoreMessagesThanItShows()
+    {
+        open(420, 420);
+        design::test::spin(350);  // the landing scrolls of the session opened on appear
+        for (int i = 0; i < 12; ++i)
+            storeMessage(i % 2 ? AIMessage::Role::assistant : AIMessage::Role::user,
+                QStringLiteral("Message %1 with enough words to take a line or two of the panel").arg(i), clock.now());
+        reload();
+    }
+    // The panel with a task selected, on a session whose last word is two
+    // days old: the nudge row comes with a chip.
+    void openOnANudge()
+    {
+        const QStringList tasks = someTasks();
+        state->selection().setSelectedTaskId(tasks[0]);
+        open();
+        chat::PemmoNudgeChipBar& bar = *panel->nudgeBar();
+        ASSERT_FALSE(bar.chipButton());
+        storeMessage(AIMessage::Role::assistant, QStringLiteral("How is it going?"), clock.now().addDays(-2));
+        reload();
+        ASSERT_TRUE(bar.chipButton());
+    }
     QStringList storedRoles() const
     {
         QStringList roles;
@@ -330,12 +354,7 @@ TEST_F(ChatPanelTest, DaySeparatorsSplitCalendarDaysAndSystemRowsAreNotShown)
 
 TEST_F(ChatPanelTest, NewMessagesScrollToTheEndButStreamedTextDoesNotPullAScrolledUpList)
 {
-    open(420, 420);
-    design::test::spin(350);  // the landing scrolls of the session opened on appear
-    for (int i = 0; i < 12; ++i)
-        storeMessage(i % 2 ? AIMessage::Role::assistant : AIMessage::Role::user,
-            QStringLiteral("Message %1 with enough words to take a line or two of the panel").arg(i), clock.now());
-    reload();
+    openOnMoreMessagesThanItShows();
     QScrollBar* bar = list().scrollArea()->verticalScrollBar();
     ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
     EXPECT_TRUE(list().isAtBottom());
@@ -380,12 +399,7 @@ TEST_F(ChatPanelTest, NewMessagesScrollToTheEndButStreamedTextDoesNotPullAScroll
 TEST_F(ChatPanelTest, TheScrollToBottomButtonAndANewErrorGlide)
 {
     design.reduceMotion = false;
-    open(420, 420);
-    design::test::spin(350);  // the landing scrolls of the session opened on appear
-    for (int i = 0; i < 12; ++i)
-        storeMessage(i % 2 ? AIMessage::Role::assistant : AIMessage::Role::user,
-            QStringLiteral("Message %1 with enough words to take a line or two of the panel").arg(i), clock.now());
-    reload();
+    openOnMoreMessagesThanItShows();
     QScrollBar* bar = list().scrollArea()->verticalScrollBar();
     ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum() && !list().scrollGlide(); }));
     QAbstractButton* button = list().scrollToBottomButton();
@@ -436,12 +450,7 @@ TEST_F(ChatPanelTest, TheScrollToBottomButtonAndANewErrorGlide)
 TEST_F(ChatPanelTest, UnderReduceMotionTheListStillFadesItsButtonAndActionBarButNeverGlides)
 {
     ASSERT_TRUE(design.reduceMotion);
-    open(420, 420);
-    design::test::spin(350);  // the landing scrolls of the session opened on appear
-    for (int i = 0; i < 12; ++i)
-        storeMessage(i % 2 ? AIMessage::Role::assistant : AIMessage::Role::user,
-            QStringLiteral("Message %1 with enough words to take a line or two of the panel").arg(i), clock.now());
-    reload();
+    openOnMoreMessagesThanItShows();
     QScrollBar* bar = list().scrollArea()->verticalScrollBar();
     ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
     QAbstractButton* button = list().scrollToBottomButton();
@@ -975,14 +984,8 @@ TEST_F(ChatPanelTest, ATaskConversationsNudgeSaysOverdueOnlyOnceTheDeadlineHasPa
 TEST_F(ChatPanelTest, TheNudgeRowFadesAndMovesInFromTheBottomAndOutTheSameWay)
 {
     design.reduceMotion = false;
-    const QStringList tasks = someTasks();
-    state->selection().setSelectedTaskId(tasks[0]);
-    open();
+    ASSERT_NO_FATAL_FAILURE(openOnANudge());
     chat::PemmoNudgeChipBar& bar = *panel->nudgeBar();
-    ASSERT_FALSE(bar.chipButton());
-    storeMessage(AIMessage::Role::assistant, QStringLiteral("How is it going?"), clock.now().addDays(-2));
-    reload();
-    ASSERT_TRUE(bar.chipButton());
     EXPECT_TRUE(bar.isVisible());
     EXPECT_LT(bar.presence(), 1) << "it fades in";
     EXPECT_GT(bar.presenceOffset(), 0) << "from below";
@@ -1008,14 +1011,8 @@ TEST_F(ChatPanelTest, TheNudgeRowFadesAndMovesInFromTheBottomAndOutTheSameWay)
 TEST_F(ChatPanelTest, UnderReduceMotionTheNudgeRowStillFadesAndRisesIn)
 {
     ASSERT_TRUE(design.reduceMotion);
-    const QStringList tasks = someTasks();
-    state->selection().setSelectedTaskId(tasks[0]);
-    open();
+    ASSERT_NO_FATAL_FAILURE(openOnANudge());
     chat::PemmoNudgeChipBar& bar = *panel->nudgeBar();
-    ASSERT_FALSE(bar.chipButton());
-    storeMessage(AIMessage::Role::assistant, QStringLiteral("How is it going?"), clock.now().addDays(-2));
-    reload();
-    ASSERT_TRUE(bar.chipButton());
     EXPECT_LT(bar.presence(), 1) << "it fades in";
     EXPECT_GT(bar.presenceOffset(), 0) << "from below";
     ASSERT_TRUE(processEventsUntil([&] { return bar.presence() > 0 && bar.presence() < 1; })) << "a frame half-way";

@@ -386,6 +386,20 @@ protected:
         settle();
         return view;
     }
+    // Two tasks, p1 and p2, planned for a day gone by, and the sheet of the
+    // tasks past their day presented.
+    void presentTwoTasksPastTheirDay()
+    {
+        state->db().dbWriter().write([&](Database& db) {
+            for (const char* id : {"p1", "p2"}) {
+                WendrilTask t = task(QString::fromLatin1(id));
+                t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
+                wendril::Records::save(db, t);
+            }
+        });
+        ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 2; }));
+        state->sidebar().setPastItsDayPresented(true);
+    }
     // Drags the task ids over a widget at a point and drops them there.
     bool dragAndDrop(QWidget* target, QPoint at, const QStringList& ids, const std::function<void()>& whileOver = {})
     {
@@ -2147,15 +2161,7 @@ TEST_F(DayPagePlan, TheSheetsReceiptCountsOnlyTheTasksTheWriteChanged)
 // the keyboard: a screen reader reads its focused day, and Right moves it.
 TEST_F(DayPagePlan, TheBatchPickersCalendarTakesTheKeyboardForItsArrows)
 {
-    state->db().dbWriter().write([&](Database& db) {
-        for (const char* id : {"p1", "p2"}) {
-            WendrilTask t = task(QString::fromLatin1(id));
-            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
-            wendril::Records::save(db, t);
-        }
-    });
-    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 2; }));
-    state->sidebar().setPastItsDayPresented(true);
+    ASSERT_NO_FATAL_FAILURE(presentTwoTasksPastTheirDay());
     PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context);
     sheet.show();
     sheet.activateWindow();
@@ -2181,15 +2187,7 @@ TEST_F(DayPagePlan, TheBatchPickersCalendarTakesTheKeyboardForItsArrows)
 
 TEST_F(DayPagePlan, SOpensOneRowsPickerOrTheBatchPickerAndAnOpenPickerPassesKeysOn)
 {
-    state->db().dbWriter().write([&](Database& db) {
-        for (const char* id : {"p1", "p2"}) {
-            WendrilTask t = task(QString::fromLatin1(id));
-            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
-            wendril::Records::save(db, t);
-        }
-    });
-    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 2; }));
-    state->sidebar().setPastItsDayPresented(true);
+    ASSERT_NO_FATAL_FAILURE(presentTwoTasksPastTheirDay());
     PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context);
     sheet.show();
     settle();

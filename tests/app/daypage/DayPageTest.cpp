@@ -1022,17 +1022,9 @@ TEST_F(DayPage, AClickOnEmptySpaceEndsAFocusGoalsRenameAndTheNextKeysStayOut)
 
     // The page takes the keyboard on a click of its own: the empty space is
     // a strip beside it.
-    struct Case {
-        const char* name;
-        Qt::MouseButton button;
-        QString typed;
-    };
-    const std::vector<Case> cases{
-        {"a click", Qt::LeftButton, QStringLiteral("Run a 10k")},
-        {"a click of the other button", Qt::RightButton, QStringLiteral("Run a half marathon")},
-    };
     QStringList expected;
-    for (const Case& c : cases) {
+    for (const wendril::test::EmptySpaceClick& c :
+        wendril::test::emptySpaceClicks(QStringLiteral("Run a 10k"), QStringLiteral("Run a half marathon"))) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(processEventsUntil([&] { return row() && row()->chip("g-1"); }));
         ASSERT_TRUE(design::runAccessibilityAction(row()->chip("g-1"), "Rename"));

@@ -2,7 +2,7 @@
 
 // What the tests of in-place edits share: the titles and names the database
 // stored, in order; keys as the display delivers them; and a strip of a
-// window that takes no keyboard, for a click on empty space.
+// window that takes no keyboard, with the clicks on it that end an edit.
 
 #include "sql/Database.h"
 
@@ -14,6 +14,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace wendril::test {
 
@@ -64,6 +66,21 @@ inline QWidget* blankStrip(QWidget* parent, int height = 40)
     strip->setFocusPolicy(Qt::NoFocus);
     strip->setFixedHeight(height);
     return strip;
+}
+
+// A click on empty space ends an edit with either button; each case types
+// its own text first, so a draft the click loses shows whose it was.
+struct EmptySpaceClick {
+    const char* name;
+    Qt::MouseButton button;
+    QString typed;
+};
+inline std::vector<EmptySpaceClick> emptySpaceClicks(const QString& typedBeforeAClick, const QString& typedBeforeTheOther)
+{
+    return {
+        {"a click", Qt::LeftButton, typedBeforeAClick},
+        {"a click of the other button", Qt::RightButton, typedBeforeTheOther},
+    };
 }
 
 // What a click on `widget` gives the keyboard to: it or the first widget it

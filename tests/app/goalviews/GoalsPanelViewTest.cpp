@@ -49,6 +49,19 @@ protected:
         QTest::qWait(1);
         return panel;
     }
+    // The panel in `host`, below `above`, shown; the caller waits for it to
+    // be active.
+    GoalsPanelView* showBelow(QWidget& host, QWidget* above)
+    {
+        auto* column = new QVBoxLayout(&host);
+        column->addWidget(above);
+        auto* panel = new GoalsPanelView(wendril::window::goalsPanelSources(*state), design.context, dialogs, &host);
+        column->addWidget(panel, 1);
+        host.resize(420, 760);
+        host.show();
+        host.activateWindow();
+        return panel;
+    }
     // Three focus goals, one more this year, one for later and one done.
     void insertFullYear()
     {
@@ -284,14 +297,8 @@ TEST_F(GoalsPanel, ClickingAnotherFieldWhileRenamingSavesAndKeepsTheKeyboardTher
 {
     insert(yearGoal("g", "Paint the house"));
     QWidget host;
-    auto* column = new QVBoxLayout(&host);
     auto* other = new QLineEdit(&host);
-    column->addWidget(other);
-    auto* panel = new GoalsPanelView(wendril::window::goalsPanelSources(*state), design.context, dialogs, &host);
-    column->addWidget(panel, 1);
-    host.resize(420, 760);
-    host.show();
-    host.activateWindow();
+    GoalsPanelView* panel = showBelow(host, other);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     ASSERT_TRUE(until([&] { return panel->viewModel().hasAnswered() && panel->row(QStringLiteral("g")); }));
     const auto renameTo = [&](const QString& title) {
@@ -345,14 +352,8 @@ TEST_F(GoalsPanel, AClickOnEmptySpaceEndsARenameOrANewGoalAndTheNextKeysStayOut)
     // A click anywhere in the panel gives it the keyboard; the strip above
     // it takes none.
     QWidget host;
-    auto* column = new QVBoxLayout(&host);
     QWidget* strip = blankStrip(&host);
-    column->addWidget(strip);
-    auto* panel = new GoalsPanelView(wendril::window::goalsPanelSources(*state), design.context, dialogs, &host);
-    column->addWidget(panel, 1);
-    host.resize(420, 760);
-    host.show();
-    host.activateWindow();
+    GoalsPanelView* panel = showBelow(host, strip);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     ASSERT_TRUE(until([&] { return panel->viewModel().hasAnswered() && panel->row(QStringLiteral("g")); }));
     state->db().dbWriter().write([](Database& db) { recordStoredTexts(db); });

@@ -340,6 +340,19 @@ protected:
             return nullptr;
         return qobject_cast<goals::WeeklyReviewSheet*>(view.weeklyReviewSheet());
     }
+
+    // A week in which a task of the focus goal "Run a marathon" was done,
+    // its review opened.
+    void openAWeekOfAFocusGoal()
+    {
+        Goal focus = yearGoal("run", "Run a marathon", true, 1);
+        WendrilTask ran = completed(task(QStringLiteral("ran"), QStringLiteral("Run 5 km")), utc(2026, 3, 6, 18, 0, 0));
+        ran.goalId = QStringLiteral("run");
+        insert(focus, ran);
+        historyFrom(QStringLiteral("ran"));
+        state->reviews().openWeeklyReview();
+        ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+    }
 };
 
 TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
@@ -774,13 +787,7 @@ TEST_F(WeeklyReviewSheetTest, ReviewWithPemmoStartsTheMorningRitualWithTheDaysCo
 
 TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
 {
-    Goal focus = yearGoal("run", "Run a marathon", true, 1);
-    WendrilTask ran = completed(task(QStringLiteral("ran"), QStringLiteral("Run 5 km")), utc(2026, 3, 6, 18, 0, 0));
-    ran.goalId = QStringLiteral("run");
-    insert(focus, ran);
-    historyFrom(QStringLiteral("ran"));
-    state->reviews().openWeeklyReview();
-    ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+    ASSERT_NO_FATAL_FAILURE(openAWeekOfAFocusGoal());
     goals::WeeklyReviewSheet sheet(
         wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context);
     sheet.show();
@@ -838,13 +845,7 @@ TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
 // draft is saved once and the keys typed next stay out of the title.
 TEST_F(WeeklyReviewSheetTest, AClickOnEmptySpaceEndsARenameAndTheNextKeysStayOut)
 {
-    Goal focus = yearGoal("run", "Run a marathon", true, 1);
-    WendrilTask ran = completed(task(QStringLiteral("ran"), QStringLiteral("Run 5 km")), utc(2026, 3, 6, 18, 0, 0));
-    ran.goalId = QStringLiteral("run");
-    insert(focus, ran);
-    historyFrom(QStringLiteral("ran"));
-    state->reviews().openWeeklyReview();
-    ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+    ASSERT_NO_FATAL_FAILURE(openAWeekOfAFocusGoal());
     goals::WeeklyReviewSheet sheet(
         wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context);
     sheet.show();
@@ -859,17 +860,9 @@ TEST_F(WeeklyReviewSheetTest, AClickOnEmptySpaceEndsARenameAndTheNextKeysStayOut
     ASSERT_FALSE(sheet.closeButton()->geometry().contains(blank));
     const auto stored = [&] { return state->db().dbWriter().read([](Database& db) { return storedTexts(db); }); };
 
-    struct Case {
-        const char* name;
-        Qt::MouseButton button;
-        QString typed;
-    };
-    const std::vector<Case> cases{
-        {"a click", Qt::LeftButton, QStringLiteral("Run 2 marathons")},
-        {"a click of the other button", Qt::RightButton, QStringLiteral("Run 3 marathons")},
-    };
     QStringList expected;
-    for (const Case& c : cases) {
+    for (const EmptySpaceClick& c :
+        emptySpaceClicks(QStringLiteral("Run 2 marathons"), QStringLiteral("Run 3 marathons"))) {
         SCOPED_TRACE(c.name);
         menuclicks::rightClick(sheet.focusRows().front());
         ASSERT_TRUE(until([] { return menuclicks::openMenu() != nullptr; }));

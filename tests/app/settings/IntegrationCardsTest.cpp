@@ -267,31 +267,49 @@ private:
     int saved_ = -1;
 };
 
+// While it lives the browser is looked up on PATH alone (no BROWSER); PATH
+// and BROWSER come back as they were.
+class BrowserLookup {
+public:
+    BrowserLookup() { qunsetenv("BROWSER"); }
+    ~BrowserLookup()
+    {
+        qputenv("PATH", path_);
+        if (!browser_.isNull())
+            qputenv("BROWSER", browser_);
+    }
+    BrowserLookup(const BrowserLookup&) = delete;
+    BrowserLookup& operator=(const BrowserLookup&) = delete;
+
+private:
+    const QByteArray path_ = qgetenv("PATH");
+    const QByteArray browser_ = qgetenv("BROWSER");
+};
+
+// Writes a runnable `xdg-open` into `folder`: a shell script of `body`.
+bool writeLauncher(const TemporaryFolder& folder, const QByteArray& body)
+{
+    QFile script(folder.filePath("xdg-open"));
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write("#!/bin/sh\n" + body);
+    return script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+}
+
 // The Google Calendar card with the program's own browser lookup: with no
 // browser installed it says why it cannot sign in, and neither then nor
 // when a browser's launcher echoes its address does the sign-in address
 // (it carries the token) reach a log line or standard error.
 TEST_F(IntegrationCards, TheSignInAddressNeverReachesTheOutputAndNoBrowserIsSaidSo)
 {
-    const QByteArray path = qgetenv("PATH");
-    const QByteArray browser = qgetenv("BROWSER");
-    qunsetenv("BROWSER");
-    const auto restoring = qScopeGuard([&] {
-        qputenv("PATH", path);
-        if (!browser.isNull())
-            qputenv("BROWSER", browser);
-    });
+    const BrowserLookup lookingUp;
     // The launcher prints its address, as `xdg-open` does when it finds
     // nothing to open it with, and keeps it where the test reads it.
     TemporaryFolder launcherFolder;
-    {
-        QFile script(launcherFolder.filePath("xdg-open"));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        // Shell built-ins only: the test's PATH holds this folder alone.
-        script.write("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\n"
-                     "printf '%s' \"$1\" > '" + launcherFolder.filePath("opened").toLocal8Bit() + "'\n");
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    }
+    // Shell built-ins only: the test's PATH holds this folder alone.
+    ASSERT_TRUE(writeLauncher(launcherFolder,
+        "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+        "printf '%s' \"$1\" > '" + launcherFolder.filePath("opened").toLocal8Bit() + "'\n"));
     TemporaryFolder emptyFolder;
     systemBrowser = true;
     for (const bool installed : {false, true}) {
@@ -332,21 +350,9 @@ TEST_F(IntegrationCards, TheSignInAddressNeverReachesTheOutputAndNoBrowserIsSaid
 // for a sign-in that cannot come.
 TEST_F(IntegrationCards, ALauncherThatFailsToOpenThePageSaysNoBrowserCouldOpenIt)
 {
-    const QByteArray path = qgetenv("PATH");
-    const QByteArray browser = qgetenv("BROWSER");
-    qunsetenv("BROWSER");
-    const auto restoring = qScopeGuard([&] {
-        qputenv("PATH", path);
-        if (!browser.isNull())
-            qputenv("BROWSER", browser);
-    });
+    const BrowserLookup lookingUp;
     TemporaryFolder launcherFolder;
-    {
-        QFile script(launcherFolder.filePath("xdg-open"));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    }
+    ASSERT_TRUE(writeLauncher(launcherFolder, "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"));
     qputenv("PATH", launcherFolder.path().toLocal8Bit());
     systemBrowser = true;
     signInLimitMs = 60000;

@@ -105,11 +105,23 @@
 namespace wendril::test {
 namespace {
 
-// The browser an integration's sign-in opens: the pages asked for.
+// The browser an integration's sign-in opens, for http and https addresses
+// while it lives: the pages asked for.
 class CapturedBrowser : public QObject {
     Q_OBJECT
 
 public:
+    CapturedBrowser()
+    {
+        for (const char* scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~CapturedBrowser() override
+    {
+        for (const char* scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+
     QList<QUrl> opened;
 
 public Q_SLOTS:
@@ -342,12 +354,6 @@ TEST_F(WendrilMainAppTest, SignInOpensTheSessionAndSignOutDropsIt)
 TEST_F(WendrilMainAppTest, ASampleDataRunSendsNothingAnywhereAndEachFeatureSaysItNeedsTheBackend)
 {
     CapturedBrowser browser;
-    for (const char* scheme : {"http", "https"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser, "open");
-    const auto restore = qScopeGuard([] {
-        for (const char* scheme : {"http", "https"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    });
     ASSERT_TRUE(openSampleSession());
     const auto sent = [&] {
         QStringList lines;
@@ -538,12 +544,6 @@ TEST_F(WendrilMainAppTest, AnIntegrationsSignInCallbackLinkReachesTheIntegration
     makeApp(databasePath());
     ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
     CapturedBrowser browser;
-    for (const char* scheme : {"http", "https"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser, "open");
-    const auto restore = qScopeGuard([] {
-        for (const char* scheme : {"http", "https"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    });
     IntegrationManager& manager = app->appState()->integrationManager();
     QCoro::Task<> connecting = manager.connect(QStringLiteral("todoist"));
     ASSERT_TRUE(processEventsUntil([&] { return !browser.opened.isEmpty(); }, 10000));

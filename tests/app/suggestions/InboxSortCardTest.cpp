@@ -267,17 +267,8 @@ TEST_F(SortCard, AClickOnEmptySpaceEndsATitleEditAndTheNextKeysStayOut)
     ASSERT_EQ(window.childAt(blank), nullptr);
     ASSERT_TRUE(takesNoKeyboard(&window));
 
-    struct Case {
-        const char* name;
-        Qt::MouseButton button;
-        QString typed;
-    };
-    const std::vector<Case> cases{
-        {"a click", Qt::LeftButton, QStringLiteral("Call the bank")},
-        {"a click of the other button", Qt::RightButton, QStringLiteral("Pay the rent")},
-    };
     QStringList expected;
-    for (const Case& c : cases) {
+    for (const EmptySpaceClick& c : emptySpaceClicks(QStringLiteral("Call the bank"), QStringLiteral("Pay the rent"))) {
         SCOPED_TRACE(c.name);
         const QString task = front();
         QTest::mouseClick(shown.titleButton(), Qt::LeftButton, {}, shown.titleButton()->rect().center());

@@ -107,6 +107,16 @@ protected:
         QEvent event(QEvent::Leave);
         QApplication::sendEvent(widget, &event);
     }
+    // Opens the row's chase picker from its chip, as the pointer over the row
+    // shows it.
+    void openChasePicker(SuggestionRow& r, FollowUpChasePicker*& picker)
+    {
+        hover(&r);
+        r.actionChip("Chase again" + QString(QChar(0x2026)))->click();
+        ASSERT_TRUE(r.chasePopover());
+        picker = r.chasePopover()->findChild<FollowUpChasePicker*>();
+        ASSERT_TRUE(picker);
+    }
     std::optional<FollowUp> openFollowUp(const QString& taskId)
     {
         return state->db().dbWriter().read([&](Database& db) { return FollowUpQueries::open(db, taskId); });
@@ -257,11 +267,8 @@ TEST_F(SuggestionRows, ALeftoverAnswersThroughItsCarrySuggestion)
 TEST_F(SuggestionRows, TheChasePickerShowsTheArrowOverAllOfIt)
 {
     SuggestionRow& r = row(followUpRow());
-    hover(&r);
-    r.actionChip("Chase again" + QString(QChar(0x2026)))->click();
-    ASSERT_TRUE(r.chasePopover());
-    auto* picker = r.chasePopover()->findChild<FollowUpChasePicker*>();
-    ASSERT_TRUE(picker);
+    FollowUpChasePicker* picker = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openChasePicker(r, picker));
     ASSERT_TRUE(processEventsUntil([&] { return picker->isVisible() && picker->findChild<pickers::SharedCalendarView*>(); }));
     design::test::spin(10);
     // The pointer goes back where it was: a later test's picker must not
@@ -288,11 +295,8 @@ TEST_F(SuggestionRows, FollowUpsAreAnsweredAndChasedOnAPickedDay)
     design.themes.setTheme(Theme::Classic);
     design.context.setScheme(design::ColorScheme::Dark);
     SuggestionRow& r = row(followUpRow());
-    hover(&r);
-    r.actionChip("Chase again" + QString(QChar(0x2026)))->click();
-    ASSERT_TRUE(r.chasePopover());
-    auto* picker = r.chasePopover()->findChild<FollowUpChasePicker*>();
-    ASSERT_TRUE(picker);
+    FollowUpChasePicker* picker = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openChasePicker(r, picker));
     EXPECT_EQ(picker->titleText(), "Chase Sam again");
     EXPECT_EQ(r.chaseDay(), "2026-03-17") << "a week after the later of its day and today";
     // The scheme changes while the picker is open: its title takes the

@@ -31,12 +31,21 @@ const QLocale us(QLocale::English, QLocale::UnitedStates);
 const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
 const QLocale german(QLocale::German, QLocale::Germany);
 
+// Locales that write their own digits: every digit of a time and of a span
+// is theirs.
+const QLocale persian(QLocale::Persian, QLocale::Iran);
+const QLocale egyptian(QLocale::Arabic, QLocale::Egypt);
+
 const std::vector<ClockCase> clockCases = {
     {"TwelveHourSamePeriod", us, "2:30 PM", QStringLiteral("2:30\u2009\u2013\u20093:45 PM"), QTime(15, 45)},
     {"TwelveHourLateEvening", us, "2:30 PM", QStringLiteral("2:30\u2009\u2013\u200911:05 PM"), QTime(23, 5)},
     {"TwentyFourHourBritish", uk, "14:30", QStringLiteral("14:30\u201315:45"), QTime(15, 45)},
     {"TwentyFourHourGerman", german, "14:30", QStringLiteral("14:30\u201309:05"), QTime(9, 5)},
     {"EqualTimes", us, "2:30 PM", "2:30 PM", QTime(14, 30)},
+    {"TwentyFourHourPersianDigits", persian, QStringLiteral("\u06F1\u06F4:\u06F3\u06F0"),
+        QStringLiteral("\u06F1\u06F4:\u06F3\u06F0\u2013\u06F1\u06F5:\u06F4\u06F5"), QTime(15, 45)},
+    {"TwelveHourArabicDigits", egyptian, QStringLiteral("\u0662:\u0663\u0660 \u0645"),
+        QStringLiteral("\u0662:\u0663\u0660\u2009\u2013\u2009\u0663:\u0664\u0665 \u0645"), QTime(15, 45)},
 };
 
 class TimeDisplayClock : public testing::TestWithParam<ClockCase> {};

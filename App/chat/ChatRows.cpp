@@ -357,8 +357,8 @@ void PemmoMessageActionBar::setHovered(bool hovered)
     setAttribute(Qt::WA_TransparentForMouseEvents, !hovered);
     fade_->stop();
     const double target = hovered ? 1.0 : 0.0;
-    // It fades with the hover also while motion is reduced.
-    const int duration = context_.duration(DSAnimation::normalAnimation.milliseconds, MotionKind::Fade);
+    // A hover fade: while motion is reduced the bar comes and goes at once.
+    const int duration = context_.duration(DSAnimation::normalAnimation.milliseconds);
     if (duration <= 0) {
         opacity_->setOpacity(target);
         return;

@@ -104,7 +104,7 @@ void SessionButton::paintEvent(QPaintEvent*)
     if (dot_ == Dot::Unread) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(context_.color(palette.accentPrimary));
-        painter.drawEllipse(QRectF(chevron.right() + 3 - 3, chevron.top() - 3 - 3, 6, 6));
+        painter.drawEllipse(dotRect(QSizeF(6, 6)));
     }
 }
 
@@ -112,10 +112,16 @@ void SessionButton::resizeEvent(QResizeEvent* event)
 {
     if (event)
         QAbstractButton::resizeEvent(event);
+    streamingDot_->setGeometry(dotRect(streamingDot_->sizeHint()).toRect());
+}
+
+QRectF SessionButton::dotRect(const QSizeF& size) const
+{
+    // Laid over the chevron's top-trailing corner, then moved 3 right and
+    // 3 up: the dot's own top-trailing corner lands there.
     const QRectF chevron = chevronRect();
-    const QSize dot = streamingDot_->sizeHint();
-    streamingDot_->setGeometry(int(chevron.right() + 3 - dot.width() / 2.0), int(chevron.top() - 3 - dot.height() / 2.0),
-        dot.width(), dot.height());
+    const QPointF corner = chevron.topRight() + QPointF(3, -3);
+    return {corner.x() - size.width(), corner.y(), size.width(), size.height()};
 }
 
 // --- Panel ----------------------------------------------------------------------------------

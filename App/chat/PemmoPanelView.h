@@ -58,6 +58,8 @@ protected:
 
 private:
     QRectF chevronRect() const;
+    // Where a dot of `size` stands over the chevron.
+    QRectF dotRect(const QSizeF& size) const;
 
     design::DesignContext& context_;
     Dot dot_ = Dot::None;

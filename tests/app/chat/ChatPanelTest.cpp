@@ -17,6 +17,7 @@
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
 #include "design/Popover.h"
+#include "design/StreamingDot.h"
 #include "design/Symbols.h"
 
 #include "assistant/ModelChoice.h"
@@ -35,9 +36,11 @@
 #include "window/PanelCard.h"
 
 #include <QVBoxLayout>
+#include <functional>
 #include <QClipboard>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
@@ -447,7 +450,7 @@ TEST_F(ChatPanelTest, TheScrollToBottomButtonAndANewErrorGlide)
 // scroll-to-bottom button still grows and fades in and out, its press jumps
 // to the end, and a message's action bar fades in over 0.15 s with the
 // pointer over it.
-TEST_F(ChatPanelTest, UnderReduceMotionTheListStillFadesItsButtonAndActionBarButNeverGlides)
+TEST_F(ChatPanelTest, UnderReduceMotionTheListStillFadesItsButtonButNeverGlidesAndTheActionBarComesAtOnce)
 {
     ASSERT_TRUE(design.reduceMotion);
     openOnMoreMessagesThanItShows();
@@ -478,12 +481,14 @@ TEST_F(ChatPanelTest, UnderReduceMotionTheListStillFadesItsButtonAndActionBarBut
     chat::MessageRow* row = list().rows().back();
     chat::PemmoMessageActionBar* actions = row->actionBar();
     ASSERT_EQ(actions->barOpacity(), 0);
+    // The bar's hover fade is dropped: it is whole as the pointer comes and
+    // gone as it leaves.
     QTest::mouseMove(list().scrollArea()->viewport(), row->mapTo(list().scrollArea()->viewport(), QPoint(40, 8)));
     ASSERT_TRUE(processEventsUntil([&] { return list().hoveredMessageId() == row->message().id; }));
-    EXPECT_LT(actions->barOpacity(), 1) << "not whole at once";
-    ASSERT_TRUE(processEventsUntil([&] { return actions->barOpacity() > 0 && actions->barOpacity() < 1; }))
-        << "a frame half-way";
-    ASSERT_TRUE(processEventsUntil([&] { return actions->barOpacity() == 1; }));
+    EXPECT_EQ(actions->barOpacity(), 1) << "whole at once";
+    QTest::mouseMove(panel.get(), QPoint(panel->width() / 2, 5));
+    ASSERT_TRUE(processEventsUntil([&] { return !list().hoveredMessageId(); }));
+    EXPECT_EQ(actions->barOpacity(), 0) << "gone at once";
     QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
 }
 
@@ -724,6 +729,72 @@ TEST_F(ChatPanelTest, TheHeaderControlsSitAtTheTopOfTheBar)
         }
     EXPECT_EQ(top, 0);
     EXPECT_EQ(right, header->width() - 20);
+}
+
+// The activity dot over the session button's chevron: laid on the chevron's
+// top-trailing corner and moved 3 points right and 3 up, so that the dot's
+// own top-trailing corner stands there; the unread dot (6 points, in the
+// accent) and the streaming dot alike. The chevron is a 10-point symbol,
+// drawn centred in its square.
+TEST_F(ChatPanelTest, TheActivityDotsCornerIsTheChevronsMovedThreeRightAndThreeUp)
+{
+    open();
+    chat::SessionButton* button = panel->sessionButton();
+    ASSERT_TRUE(button);
+    // The pixels of the button's trailing part where `image` differs from
+    // `ground` (the button's own ground, or the button without its dot).
+    const auto differing = [&](const QImage& image, const std::function<QColor(int, int)>& ground) {
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() - 24; x < image.width(); ++x)
+                if (distance(image.pixelColor(x, y), ground(x, y)) > 48)
+                    ink |= QRect(x, y, 1, 1);
+        return ink;
+    };
+    button->setDot(chat::SessionButton::Dot::None);
+    const QImage bare = button->grab().toImage();
+    const QColor ground = bare.pixelColor(bare.width() - 1, 0);
+    const QRect trailing = differing(bare, [&](int, int) { return ground; });
+    ASSERT_FALSE(trailing.isEmpty());
+    // The chevron: the ink from the trailing end back to the first clear
+    // column (the title's last letter stands beyond it).
+    QRect chevron;
+    for (int x = trailing.right(); x >= trailing.left(); --x) {
+        const QRect column = differing(bare.copy(0, 0, x + 1, bare.height()), [&](int, int) { return ground; })
+                                 .intersected(QRect(x, 0, 1, bare.height()));
+        if (column.isEmpty())
+            break;
+        chevron |= column;
+    }
+    const QPointF square = QRectF(chevron).center() + QPointF(5, -5);
+    const QPointF corner = square + QPointF(3, -3);
+
+    button->setDot(chat::SessionButton::Dot::Unread);
+    const QRect unread = differing(button->grab().toImage(), [&](int x, int y) { return bare.pixelColor(x, y); });
+    ASSERT_FALSE(unread.isEmpty());
+    EXPECT_NEAR(unread.x() + unread.width(), corner.x(), 1) << "the unread dot's trailing edge";
+    EXPECT_NEAR(unread.y(), corner.y(), 1) << "the unread dot's top";
+    EXPECT_NEAR(unread.width(), 6, 1);
+
+    button->setDot(chat::SessionButton::Dot::Streaming);
+    auto* streaming = button->findChild<design::StreamingDot*>();
+    ASSERT_TRUE(streaming && streaming->isVisible());
+    const QRect dot = streaming->geometry();
+    EXPECT_NEAR(dot.x() + dot.width(), corner.x(), 1) << "the streaming dot's trailing edge";
+    EXPECT_NEAR(dot.y(), corner.y(), 1) << "the streaming dot's top";
+    EXPECT_TRUE(button->rect().contains(dot)) << "the button cuts the dot";
+
+    const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        button->setDot(chat::SessionButton::Dot::Unread);
+        for (const auto scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+            design.context.setScheme(scheme);
+            design::test::spin(100);
+            const QImage shot = button->grab().toImage().scaled(button->size() * 4);
+            EXPECT_TRUE(shot.save(folder + QStringLiteral("/chat-session-unread-dot-%1.png")
+                                              .arg(scheme == design::ColorScheme::Dark ? "dark" : "light")));
+        }
+    }
 }
 
 // The session button lights up under the pointer as the icon buttons beside

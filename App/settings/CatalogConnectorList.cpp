@@ -121,8 +121,12 @@ QWidget* CatalogConnectorList::rowView(const CatalogConnector& entry, RowParts& 
             context_, QStringLiteral("Coming soon"), DSFont::xsRegular(), context_.roleColor(&ThemePalette::textTertiary), header);
         parts.comingSoon->setAccessibleName(entry.name + QStringLiteral(" coming soon"));
         parts.comingSoon->setDecoration(
-            QStringLiteral("border: 1px solid {borderDefault}; border-radius: 4px; padding: 3px 8px;"));
-        line->addWidget(parts.comingSoon);
+            QStringLiteral("border: 1px solid {borderDefault}; border-radius: 4px; padding: 4px 8px;"));
+        // Only the padding around the words, as around the Add button's: no
+        // indent for the outline, and never stretched to the line's height.
+        parts.comingSoon->setIndent(0);
+        parts.comingSoon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        line->addWidget(parts.comingSoon, 0, Qt::AlignVCenter);
         auto* dim = new QGraphicsOpacityEffect(header);
         dim->setOpacity(0.6);
         header->setGraphicsEffect(dim);

@@ -24,6 +24,11 @@
 
 namespace wendril::settings {
 
+namespace {
+// What a card's line says of a run without a backend.
+const QString noBackendOnCard = QStringLiteral("Needs the backend");
+}  // namespace
+
 using namespace design;
 
 const std::vector<IntegrationCardInfo>& integrationCards()
@@ -434,7 +439,9 @@ void IntegrationCardView::refresh()
         reconnectRow_->setToolTip(error.value_or(QStringLiteral("Session expired \u2014 reconnect to resume syncing")));
     } else if (error) {
         slotColor_ = context_.roleColor(&ThemePalette::dangerText);
-        slotLine_->setText(*error);
+        // The whole sentence of a run without a backend stands above the
+        // cards and would not fit the line: the card says it short.
+        slotLine_->setText(*error == IntegrationErrors::noBackend ? noBackendOnCard : *error);
         slotLine_->setToolTip(*error);
     } else if (problem) {
         slotLine_->hide();

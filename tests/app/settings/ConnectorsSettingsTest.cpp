@@ -25,6 +25,8 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QLabel>
 #include <QJsonArray>
@@ -199,6 +201,36 @@ TEST_F(ConnectorsSettingsTest, TheComingSoonBadgeKeepsItsOutlineThroughASchemeCh
     open();
     EXPECT_EQ(badge()->sizeHint(), size);
     EXPECT_EQ(switched, badge()->grab().toImage()) << "the badge switched dark differs from one started dark";
+}
+
+// The "Coming soon" badge has the Add button's room around its words, 8
+// points across and 4 above and below, inside the same 1-point outline: the
+// two stand one height in the list, each as wide as its words and that room.
+TEST_F(ConnectorsSettingsTest, TheComingSoonBadgeHasTheAddButtonsRoomAroundItsWords)
+{
+    open();
+    QLabel* badge = section->catalogList()->availableRow("signin")->comingSoon;
+    QPushButton* add = section->catalogList()->availableRow("notes")->add;
+    ASSERT_TRUE(badge && add);
+    ASSERT_TRUE(processEventsUntil([&] { return badge->isVisible() && add->isVisible(); }));
+    const QFontMetrics metrics(design::DSFont::xsRegular());
+    EXPECT_EQ(badge->height(), add->height());
+    EXPECT_EQ(badge->height(), metrics.height() + 2 * 4 + 2 * 1);
+    const auto room = [&](QWidget* widget, const QString& words) {
+        return widget->width() - metrics.horizontalAdvance(words);
+    };
+    EXPECT_NEAR(room(badge, QStringLiteral("Coming soon")), 2 * 8 + 2 * 1, 1);
+    EXPECT_NEAR(room(add, QStringLiteral("Add")), 2 * 8 + 2 * 1, 1);
+    const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        for (const auto scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+            design.context.setScheme(scheme);
+            design::test::spin(100);
+            QWidget* list = section->catalogList();
+            EXPECT_TRUE(list->grab().save(folder + QStringLiteral("/connector-catalog-%1.png")
+                                                      .arg(scheme == design::ColorScheme::Dark ? "dark" : "light")));
+        }
+    }
 }
 
 TEST_F(ConnectorsSettingsTest, CatalogEntriesAreAddedOrConfiguredWithSecretsInTheKeychain)

@@ -369,9 +369,10 @@ TEST_F(IntegrationCards, ALauncherThatFailsToOpenThePageSaysNoBrowserCouldOpenIt
 }
 
 // A run without a backend lists no sessions and opens no page: a click on
-// a card that can connect says at once that integrations need the backend,
-// and the card waits for nothing.
-TEST_F(IntegrationCards, WithoutABackendACardSaysItNeedsOneAndOpensNothing)
+// a card that can connect says at once, in a line that fits the card even
+// at the settings window's least width, that it needs the backend (the
+// whole sentence stands above the cards), and the card waits for nothing.
+TEST_F(IntegrationCards, WithoutABackendACardSaysItNeedsOneInALineThatFitsAndOpensNothing)
 {
     // The fixture's own section asks for its sessions as it shows: let that
     // request land before the recording starts.
@@ -390,7 +391,8 @@ TEST_F(IntegrationCards, WithoutABackendACardSaysItNeedsOneAndOpensNothing)
     options.errorTracker = &errors;
     IntegrationManager withoutBackend(closed, std::move(options));
     settings::IntegrationsSettingsSection shown(design.context, withoutBackend, toastManager);
-    shown.resize(540, 300);
+    // About the width the section gets in a settings window at its least size.
+    shown.resize(420, 300);
     shown.show();
     const QString sentence = "Integrations need the Wendril backend, which this development run doesn't have.";
     ASSERT_TRUE(shown.noBackendLine());
@@ -403,7 +405,11 @@ TEST_F(IntegrationCards, WithoutABackendACardSaysItNeedsOneAndOpensNothing)
         SCOPED_TRACE(provider);
         IntegrationCardView* card = shown.card(QString::fromLatin1(provider));
         QTest::mouseClick(card->cardButton(), Qt::LeftButton);
-        ASSERT_TRUE(processEventsUntil([&] { return card->slotText() == sentence; })) << card->slotText().toStdString();
+        ASSERT_TRUE(processEventsUntil([&] { return !card->slotText().isEmpty(); }));
+        EXPECT_NE(card->slotText(), sentence) << "too long for the card's line";
+        EXPECT_TRUE(card->slotText().contains(QStringLiteral("backend"))) << card->slotText().toStdString();
+        EXPECT_FALSE(card->slotLine()->isTruncated()) << card->slotLine()->shownLines().join(" / ").toStdString();
+        EXPECT_EQ(card->slotLine()->shownLines().join(QLatin1Char(' ')), card->slotText()) << "every word shows";
         EXPECT_FALSE(card->isLoading());
         EXPECT_FALSE(withoutBackend.isWaitingForSignIn(QString::fromLatin1(provider)));
         EXPECT_EQ(card->slotLine()->toolTip(), sentence);

@@ -180,6 +180,32 @@ TEST_F(MCPServerRegistryTest, OverlappingConnectsOfOneConnectorLeaveOneLiveClien
     EXPECT_EQ(dispatch("search"), "search ran");
 }
 
+// Two connects of one connector asked at once take turns: the second starts
+// only once the first has ended, connected, and then replaces its server.
+TEST_F(MCPServerRegistryTest, AConnectAskedDuringAnotherOfTheSameConnectorWaitsForItToEnd)
+{
+    QList<Status::Kind> seen;
+    std::optional<qint64> firstServer;
+    // Heard only while this test's own values live (the tear-down disconnects).
+    QObject listening;
+    QObject::connect(&registry, &MCPServerRegistry::connectionStatusChanged, &listening, [&] {
+        const Status now = status("alpha");
+        seen << now.kind();
+        if (now.isConnected() && !firstServer)
+            firstServer = pid("alpha");
+    });
+    QCoro::Task<> first = registry.connectSingle(fakeConnector("alpha"));
+    QCoro::Task<> second = registry.connectSingle(fakeConnector("alpha"));
+    test::runTask(std::move(first));
+    test::runTask(std::move(second));
+    EXPECT_EQ(seen, (QList<Status::Kind>{Status::Kind::Connecting, Status::Kind::Connected, Status::Kind::Connecting,
+                        Status::Kind::Connected}));
+    ASSERT_TRUE(firstServer && *firstServer > 0);
+    EXPECT_FALSE(test::processAlive(*firstServer)) << "the first server was stopped before the second started";
+    EXPECT_NE(pid("alpha"), firstServer);
+    EXPECT_EQ(registry.clients().size(), 1u);
+}
+
 TEST_F(MCPServerRegistryTest, DisconnectingForgetsTheConnector)
 {
     test::runTask(registry.connectAll({fakeConnector("alpha"), fakeConnector("beta")}));

@@ -18,6 +18,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPainter>
 
 namespace wendril::daypage {
@@ -74,8 +75,15 @@ DayToolbarView::DayToolbarView(Sources sources, DesignContext& context, DayChrom
 {
     setObjectName(QStringLiteral("DayToolbarView"));
     setFixedHeight(barHeight);
-    row_ = new QHBoxLayout(this);
+    // The row stands at the top of the bar, as tall as its tallest item,
+    // which centres the others on it.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    row_ = new QHBoxLayout;
     row_->setSpacing(12);
+    column->addLayout(row_);
+    column->addStretch(1);
 
     sidebarButton_ = new SymbolButton(QStringLiteral("sidebar.left"), 16, context.roleColor(&ThemePalette::textSecondary), this);
     sidebarButton_->setAccessibleName(QStringLiteral("Toggle sidebar"));
@@ -85,6 +93,8 @@ DayToolbarView::DayToolbarView(Sources sources, DesignContext& context, DayChrom
     row_->addWidget(sidebarButton_);
 
     titleGroup_ = new QWidget(this);
+    // As tall as the header (and its subtitle): the row centres it.
+    titleGroup_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     titleGroup_->setAttribute(Qt::WA_Hover);
     titleGroup_->installEventFilter(this);
     titleRow_ = new QHBoxLayout(titleGroup_);

@@ -3,12 +3,18 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <QWindow>
 
 #include <optional>
 
@@ -64,6 +70,26 @@ QColor hoverMix(const QColor& rest, const QColor& hovered, double amount)
     const auto between = [amount](float a, float b) { return a + (b - a) * float(amount); };
     return QColor::fromRgbF(between(rest.redF(), hovered.redF()), between(rest.greenF(), hovered.greenF()),
         between(rest.blueF(), hovered.blueF()), between(rest.alphaF(), hovered.alphaF()));
+}
+
+void followRestingPointer(QWidget* widget)
+{
+    if (!widget)
+        return;
+    // Queued behind the layout requests the change posted.
+    QTimer::singleShot(0, widget->window(), [window = QPointer<QWidget>(widget->window())] {
+        if (!window || !window->isVisible() || !window->windowHandle())
+            return;
+        // A press or a popup owns the pointer's events meanwhile.
+        if (QApplication::mouseButtons() != Qt::NoButton || QApplication::activePopupWidget())
+            return;
+        const QPoint global = QCursor::pos(window->screen());
+        const QPoint local = window->mapFromGlobal(global);
+        if (!window->rect().contains(local))
+            return;
+        QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, QApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(window->windowHandle(), &move);
+    });
 }
 
 // --- The fade -------------------------------------------------------------------

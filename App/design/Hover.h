@@ -107,6 +107,12 @@ inline constexpr int iconButtonMinimumSide = 28;
 // `rest` turned `amount` (a hover's 0 to 1) of the way to `hovered`.
 QColor hoverMix(const QColor& rest, const QColor& hovered, double amount);
 
+// Widgets that moved or changed size under a resting pointer (a column
+// opened beside them) hear of it only at the pointer's next move: this sends
+// that move now, where the pointer rests, once the window's pending layout
+// has run, so every hover in `widget`'s window follows what is under it.
+void followRestingPointer(QWidget* widget);
+
 IconButtonHover* iconButtonHover(QWidget* button, DesignContext& context);
 // The same wash for an icon button that opens a menu.
 IconButtonHover* menuIconButtonHover(QWidget* button, DesignContext& context);

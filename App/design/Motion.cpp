@@ -1,6 +1,7 @@
 #include "design/Motion.h"
 
 #include "design/DesignContext.h"
+#include "design/Hover.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -433,6 +434,9 @@ void SlidingColumn::settle()
     if (isMoving())
         return;
     applyOpacity(1);
+    // What stands beside the column moved or changed size under a pointer
+    // that may rest there.
+    followRestingPointer(this);
     if (open_)
         return;
     openness_ = 0;

@@ -34,6 +34,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace wendril::sidebar {
 
@@ -54,10 +55,15 @@ public:
         setCursor(Qt::PointingHandCursor);
         iconButtonHover(this, context);
         tooltip(this, QStringLiteral("Sort One by One"), ShortcutId::SortInbox);
+        // Its words are never cut: a narrow bar takes the room from the
+        // subtitle and the space before the buttons. (The hover's least
+        // side of 28 would otherwise be the least it could be given.)
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setMinimumSize(sizeHint());
     }
     QSize sizeHint() const override
     {
-        return {int(4 + 14 + 6 + QFontMetricsF(DSFont::smMedium()).horizontalAdvance(text()) + 4 + 1), 28};
+        return {int(std::ceil(4 + 14 + 6 + QFontMetricsF(DSFont::smMedium()).horizontalAdvance(text()) + 4 + 1)), 28};
     }
 
 protected:

@@ -2,6 +2,10 @@
 
 #include "api/KeychainHelper.h"
 #include "chrome/Banners.h"
+#include "daypage/DayHeaderView.h"
+#include "daypage/DayToolbarView.h"
+#include "design/Controls.h"
+#include "design/DesignTokens.h"
 #include "detail/DetailPanelView.h"
 #include "detail/DetailTitleField.h"
 #include "design/DesignContext.h"
@@ -81,6 +85,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -1657,6 +1662,140 @@ TEST_F(WendrilMainAppTest, TheMainWindowsContentStaysAtLeast960By500)
 
 // The sign-in window and the update alert in both forced appearances, for
 // looking at under a real X server (WENDRIL_SCREENSHOT_DIR names the folder).
+// A picture of the window for a person to look at, when the run keeps them.
+void keepPicture(QWidget& window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QDir().mkpath(folder);
+    QTest::qWait(200);
+    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/%1.png").arg(name)));
+}
+
+QAbstractButton* shownButton(QWidget& window, const QString& name)
+{
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->accessibleName() == name)
+            return button;
+    return nullptr;
+}
+
+const QStringList appearances = {QStringLiteral("light"), QStringLiteral("dark")};
+
+// At the window's least width with the panel open, the Inbox's header still
+// shows "Sort one by one" whole, and the page's title beside it.
+TEST_F(WendrilMainAppTest, AtTheLeastWidthWithThePanelOpenSortOneByOneShowsItsWholeLabel)
+{
+    for (const QString& appearance : appearances) {
+        SCOPED_TRACE(appearance.toStdString());
+        preferences.setValue(WendrilMainApp::appearanceKey, appearance);
+        app.reset();
+        ASSERT_TRUE(openSampleSession());
+        QWidget& window = app->mainWindow();
+        window.resize(960, 700);
+        pressOnTheFocus(Qt::Key_1, Qt::ControlModifier);
+        QAbstractButton* sort = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (sort = shownButton(window, QStringLiteral("Sort one by one"))); }));
+        pressOnTheFocus(Qt::Key_N, Qt::ControlModifier);
+        auto* toolbar = window.findChild<sidebar::ToolbarView*>();
+        ASSERT_TRUE(toolbar);
+        // The panel's column has opened: the page keeps its least width.
+        ASSERT_TRUE(processEventsUntil([&] {
+            return app->appState()->selection().selectedTaskId() && toolbar->width() <= 960 - 240 - 360 + 1;
+        })) << toolbar->width();
+        processEventsUntil([] { return false; }, 400);
+        ASSERT_EQ(shownButton(window, QStringLiteral("Sort one by one")), sort);
+        keepPicture(window, QStringLiteral("inbox-960-panel-open-") + appearance);
+        // The stacked squares (14), the words, 4 points either side.
+        const qreal words = QFontMetricsF(design::DSFont::smMedium()).horizontalAdvance(QStringLiteral("Sort one by one"));
+        EXPECT_GE(sort->width(), int(std::ceil(words)) + 14 + 2 * 4) << "the words are cut";
+        const QRect inBar(sort->mapTo(toolbar, QPoint()), sort->size());
+        EXPECT_TRUE(toolbar->rect().contains(inBar));
+        QAbstractButton* next = shownButton(window, QStringLiteral("New task"));
+        ASSERT_TRUE(next);
+        EXPECT_LE(inBar.right(), next->mapTo(toolbar, QPoint()).x()) << "the next button lies over it";
+        auto* title = toolbar->findChild<design::ElidedLabel*>(QStringLiteral("pageTitle"));
+        ASSERT_TRUE(title);
+        EXPECT_FALSE(title->isTruncated());
+    }
+}
+
+// The pointer resting on a Today row, Ctrl+N opens the panel over it: the
+// list narrows away from the pointer, and the row's hover wash goes with it,
+// before the pointer moves.
+TEST_F(WendrilMainAppTest, ARowLosesItsHoverWhenThePanelOpensUnderTheRestingPointer)
+{
+    for (const QString& appearance : appearances) {
+        SCOPED_TRACE(appearance.toStdString());
+        preferences.setValue(WendrilMainApp::appearanceKey, appearance);
+        app.reset();
+        ASSERT_TRUE(openSampleSession());
+        QWidget& window = app->mainWindow();
+        window.resize(960, 700);
+        pressOnTheFocus(Qt::Key_2, Qt::ControlModifier);
+        const auto deck = [&]() -> rows::TaskRowView* {
+            for (rows::TaskRowView* row : window.findChildren<rows::TaskRowView*>())
+                if (row->isVisible() && row->task().title == QStringLiteral("Prepare investor deck"))
+                    return row;
+            return nullptr;
+        };
+        ASSERT_TRUE(processEventsUntil([&] { return deck() != nullptr; }));
+        processEventsUntil([] { return false; }, 300);
+        QPointer<rows::TaskRowView> row = deck();
+        ASSERT_TRUE(row);
+        // Near the row's trailing end: under the panel once it opens.
+        const QPoint rest(row->width() - 40, row->height() / 2);
+        ASSERT_GT(row->mapTo(&window, rest).x(), 960 - 360);
+        QCursor::setPos(row->mapToGlobal(rest));
+        QTest::mouseMove(row, rest);
+        ASSERT_TRUE(processEventsUntil([&] { return row && row->isHovered() && row->hoverAmount() == 1; }));
+
+        pressOnTheFocus(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return app->appState()->selection().selectedTaskId() && row && row->width() < 960 - 240 - 360;
+        }));
+        ASSERT_TRUE(row) << "the row was built anew";
+        EXPECT_FALSE(row->rect().contains(row->mapFromGlobal(QCursor::pos()))) << "the pointer is still over the row";
+        EXPECT_TRUE(processEventsUntil([&] { return !row->isHovered() && row->hoverAmount() == 0; }))
+            << "the row keeps its wash under a pointer that left it";
+        keepPicture(window, QStringLiteral("today-960-panel-opened-under-pointer-") + appearance);
+        QCursor::setPos(QPoint(5000, 5000));
+    }
+}
+
+// The day toolbar's content stands at the top of its 48-point bar, as the
+// sidebar's buttons do at the top of theirs: the day header's top is the
+// top of the sidebar's row of buttons.
+TEST_F(WendrilMainAppTest, TheDayHeaderStandsAtTheTopOfItsBarLikeTheSidebarButtons)
+{
+    for (const QString& appearance : appearances) {
+        SCOPED_TRACE(appearance.toStdString());
+        preferences.setValue(WendrilMainApp::appearanceKey, appearance);
+        app.reset();
+        ASSERT_TRUE(openSampleSession());
+        QWidget& window = app->mainWindow();
+        window.resize(1280, 800);
+        pressOnTheFocus(Qt::Key_2, Qt::ControlModifier);
+        daypage::DayHeaderView* header = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            header = nullptr;
+            for (auto* toolbar : window.findChildren<daypage::DayToolbarView*>())
+                if (toolbar->isVisible())
+                    header = toolbar->findChild<daypage::DayHeaderView*>();
+            return header && header->isVisible();
+        }));
+        QAbstractButton* search = shownButton(window, QStringLiteral("Search"));
+        ASSERT_TRUE(search);
+        processEventsUntil([] { return false; }, 300);
+        keepPicture(window, QStringLiteral("today-toolbar-") + appearance);
+        EXPECT_EQ(header->mapTo(&window, QPoint()).y(), search->mapTo(&window, QPoint()).y());
+        auto* bar = qobject_cast<daypage::DayToolbarView*>(header->parentWidget()->parentWidget());
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->height(), 48);
+    }
+}
+
 TEST_F(WendrilMainAppTest, Screenshot)
 {
     const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");

@@ -528,8 +528,13 @@ QCoro::Task<bool> ThingsBridge::drainWriteQueue()
             if (const std::optional<WriteInstruction> queued = instruction(item))
                 kept = allowed(*queued).kept;
         }
+        // Another bridge's replay, still running, writes it: this one waits
+        // for the next replay, with every item after it.
+        if (!queue->claim(item.id))
+            co_return false;
         if (!kept || kept->isEmpty()) {
             leaves(item.id);
+            queue->release(item.id);
             continue;
         }
         auto writing = writer->executeInstructions(*kept);
@@ -542,6 +547,7 @@ QCoro::Task<bool> ThingsBridge::drainWriteQueue()
         // It waits for the next replay, with every item after it.
         if (!retrying)
             leaves(item.id);
+        queue->release(item.id);
         if (!self)
             co_return false;
         record(result);

@@ -12,6 +12,8 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <map>
+
 namespace wendril {
 
 QString ThingsWriteQueue::defaultFilePath(AppEnvironment environment)
@@ -22,20 +24,62 @@ QString ThingsWriteQueue::defaultFilePath(AppEnvironment environment)
     return QDir(folder).filePath(QStringLiteral("things-write-queue.json"));
 }
 
-ThingsWriteQueue::ThingsWriteQueue(QString filePath, const Clock& clock) : filePath_(std::move(filePath)), clock_(clock)
+struct ThingsWriteQueue::Shared {
+    std::mutex mutex;
+    QSet<QString> claimed;
+};
+
+namespace {
+
+// The state of each queue file that a queue of this process has open.
+std::shared_ptr<void> sharedStateFor(const QString& path, const std::function<std::shared_ptr<void>()>& make)
+{
+    static std::mutex registryMutex;
+    static std::map<QString, std::weak_ptr<void>> registry;
+    std::lock_guard lock(registryMutex);
+    const QString key = QFileInfo(path).absoluteFilePath();
+    if (std::shared_ptr<void> existing = registry[key].lock())
+        return existing;
+    std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
+    std::shared_ptr<void> made = make();
+    registry[key] = made;
+    return made;
+}
+
+}  // namespace
+
+ThingsWriteQueue::ThingsWriteQueue(QString filePath, const Clock& clock)
+    : filePath_(std::move(filePath)), clock_(clock),
+      shared_(std::static_pointer_cast<Shared>(
+          sharedStateFor(filePath_, [] { return std::static_pointer_cast<void>(std::make_shared<Shared>()); })))
 {
     load();
 }
 
+ThingsWriteQueue::~ThingsWriteQueue()
+{
+    std::lock_guard lock(shared_->mutex);
+    for (const QString& id : claimed_)
+        shared_->claimed.remove(id);
+}
+
 void ThingsWriteQueue::load()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(shared_->mutex);
+    unsaved_ = false;
+    loadLocked();
+}
+
+void ThingsWriteQueue::loadLocked() const
+{
+    // What this queue could not save stays its own until a save succeeds.
+    if (unsaved_)
+        return;
     setAsideReason_.reset();
     QFile file(filePath_);
-    if (!file.exists()) {
-        items_.clear();
+    // No file yet (or one taken away): what this queue holds is all there is.
+    if (!file.exists())
         return;
-    }
     std::optional<WriteQueueFile> decoded;
     if (file.open(QIODevice::ReadOnly)) {
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
@@ -52,6 +96,7 @@ void ThingsWriteQueue::load()
         return;
     }
     items_.clear();
+    acks_.clear();
     setAsideReason_ = decoded ? QStringLiteral("version-%1").arg(decoded->schemaVersion) : QStringLiteral("unreadable");
 }
 
@@ -69,6 +114,7 @@ void ThingsWriteQueue::saveLocked()
         } else if (QFileInfo::exists(filePath_)) {
             // Never overwrite what could not be kept.
             AppLoggerProxy::warn(QStringLiteral("ThingsWriteQueue: could not keep %1 aside; not saving").arg(filePath_));
+            unsaved_ = true;
             return;
         }
         setAsideReason_.reset();
@@ -78,10 +124,12 @@ void ThingsWriteQueue::saveLocked()
     file.items = items_;
     file.acks = acks_;
     QSaveFile out(filePath_);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly)) {
+        unsaved_ = true;
         return;
+    }
     out.write(QJsonDocument(file.toJson()).toJson(QJsonDocument::Compact));
-    out.commit();
+    unsaved_ = !out.commit();
 }
 
 void ThingsWriteQueue::enqueueLocked(WriteQueueItem::Action action, const QByteArray& payload)
@@ -99,7 +147,8 @@ void ThingsWriteQueue::enqueueLocked(WriteQueueItem::Action action, const QByteA
 
 void ThingsWriteQueue::enqueue(WriteQueueItem::Action action, const QByteArray& payload)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(shared_->mutex);
+    loadLocked();
     enqueueLocked(action, payload);
 }
 
@@ -124,32 +173,37 @@ void ThingsWriteQueue::enqueueInstructions(const WriteInstruction& instruction)
 
 void ThingsWriteQueue::removeAll(const std::function<bool(const WriteQueueItem&)>& selects)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(shared_->mutex);
+    loadLocked();
     std::erase_if(items_, selects);
     saveLocked();
 }
 
 int ThingsWriteQueue::length() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(shared_->mutex);
+    loadLocked();
     return int(items_.size());
 }
 
 std::vector<WriteQueueItem> ThingsWriteQueue::items() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(shared_->mutex);
+    loadLocked();
     return items_;
 }
 
 QStringList ThingsWriteQueue::pendingAcks() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(shared_->mutex);
+    loadLocked();
     return acks_;
 }
 
 void ThingsWriteQueue::addAcks(const QStringList& ids)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(shared_->mutex);
+    loadLocked();
     for (const QString& id : ids) {
         if (!acks_.contains(id))
             acks_.append(id);
@@ -161,9 +215,29 @@ void ThingsWriteQueue::removeAcks(const QStringList& ids)
 {
     if (ids.isEmpty())
         return;
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(shared_->mutex);
+    loadLocked();
     acks_.removeIf([&](const QString& id) { return ids.contains(id); });
     saveLocked();
+}
+
+bool ThingsWriteQueue::claim(const QString& itemId)
+{
+    std::lock_guard lock(shared_->mutex);
+    if (claimed_.contains(itemId))
+        return true;
+    if (shared_->claimed.contains(itemId))
+        return false;
+    shared_->claimed.insert(itemId);
+    claimed_.insert(itemId);
+    return true;
+}
+
+void ThingsWriteQueue::release(const QString& itemId)
+{
+    std::lock_guard lock(shared_->mutex);
+    if (claimed_.remove(itemId))
+        shared_->claimed.remove(itemId);
 }
 
 }  // namespace wendril

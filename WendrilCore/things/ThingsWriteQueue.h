@@ -5,10 +5,12 @@
 #include "things/WriteInstruction.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -19,6 +21,13 @@ namespace wendril {
 // still owes the backend, kept in one JSON file that every change rewrites
 // whole and atomically. At most 500 items; the oldest go first. Safe to use
 // from any thread.
+//
+// The file is the queue: every read and every change reads it again, and a
+// change writes it back before anyone else of this process may read it, so
+// that two queues over one file (a bridge replaced while the old one's
+// replay still writes) never save one's memory over the other's items or
+// acknowledgements. An item one replay is writing is claimed, so that no
+// other replay writes it too.
 //
 // A file that cannot be read, or that a newer version wrote, loads as no
 // items; before the next save replaces it, it is kept beside the queue under
@@ -35,6 +44,9 @@ public:
     // `clock` stamps the queued items and the names of set-aside files; it
     // must outlive the queue.
     ThingsWriteQueue(QString filePath, const Clock& clock);
+    ~ThingsWriteQueue();
+    ThingsWriteQueue(const ThingsWriteQueue&) = delete;
+    ThingsWriteQueue& operator=(const ThingsWriteQueue&) = delete;
 
     const QString& filePath() const { return filePath_; }
 
@@ -51,17 +63,29 @@ public:
     void addAcks(const QStringList& ids);
     void removeAcks(const QStringList& ids);
 
+    // Whether this caller may write the item: false while another holds it.
+    // Held until released or until the claiming queue goes.
+    bool claim(const QString& itemId);
+    void release(const QString& itemId);
+
 private:
+    struct Shared;
+
+    void loadLocked() const;
     void saveLocked();
     void enqueueLocked(WriteQueueItem::Action action, const QByteArray& payload);
 
     QString filePath_;
     const Clock& clock_;
-    mutable std::mutex mutex_;
-    std::vector<WriteQueueItem> items_;
-    QStringList acks_;
+    // One per file in this process: its lock and its claimed items.
+    std::shared_ptr<Shared> shared_;
+    QSet<QString> claimed_;
+    mutable std::vector<WriteQueueItem> items_;
+    mutable QStringList acks_;
     // Why the file on disk must be kept aside before the next save.
-    std::optional<QString> setAsideReason_;
+    mutable std::optional<QString> setAsideReason_;
+    // A change the file could not take: kept here rather than read over.
+    bool unsaved_ = false;
 };
 
 }  // namespace wendril

@@ -27,6 +27,13 @@
 // may replace a value on the backend: that is not a loss, and the agreement
 // check shows that the devices end on the backend's value.
 //
+// Which backend record a device's record stands for is read from the
+// backend's own log and the script's own edits, never from what the engines
+// under test say they did: a create carries a title the script gave one
+// record of one device, and a repeat set is the rule its device's create
+// made for the set's task, or the rule that task named on the backend when
+// that device sent the set's schedule to it.
+//
 // Tasks and goals whose create the backend took while the answer was lost
 // are created twice (their create carries no id of the device's): each
 // run's summary line counts them, and the soak's last line adds them up.
@@ -248,6 +255,28 @@ QJsonObject pushedRule(const RecurrenceRule& rule)
         {QStringLiteral("start_date"), text(rule.startDate)}, {QStringLiteral("until_date"), text(rule.untilDate)},
         // Whether it is paused: the backend stamps its own time.
         {QStringLiteral("paused_at"), rule.pausedAt.has_value()}};
+}
+
+// The schedule alone of a rule's pushed fields: what a set and an edit of
+// the rule both carry.
+QJsonObject scheduleOf(QJsonObject pushed)
+{
+    pushed.remove(QStringLiteral("start_date"));
+    pushed.remove(QStringLiteral("paused_at"));
+    return pushed;
+}
+
+QJsonObject scheduleOf(const RecurrenceOpQueue::Schedule& schedule)
+{
+    RecurrenceRule rule;
+    rule.mode = schedule.mode;
+    rule.freq = schedule.freq;
+    rule.interval = schedule.interval;
+    rule.byWeekday = schedule.byWeekday;
+    rule.byMonthDay = schedule.byMonthDay;
+    rule.byMonth = schedule.byMonth;
+    rule.untilDate = schedule.untilDate;
+    return scheduleOf(pushedRule(rule));
 }
 
 QJsonObject storedRule(const RecurrenceRule& rule)
@@ -496,7 +525,7 @@ struct Edit {
     bool checked = false;
     // The records the same edit deleted ("kind|id").
     QStringList deletedAlong;
-    // Made on a repeat rule while it still had this device's own id.
+    // Made on a repeat rule that still had this device's own id.
     bool onLocalRule = false;
 };
 
@@ -531,18 +560,6 @@ public:
         for (int i = 0; i < 2; ++i) {
             devices_.push_back(std::make_unique<Device>(i, backend_.baseURL(), &now_));
             SyncEngine& engine = *devices_.back()->engine;
-            engine.onTaskIdRekeyed = [this, i](const QString& from, const QString& to) {
-                taskRekeys_[i].insert(from, to);
-                rekeyLedger(i, taskKind, from, to);
-            };
-            engine.onGoalIdRekeyed = [this, i](const QString& from, const QString& to) {
-                goalRekeys_[i].insert(from, to);
-                rekeyLedger(i, goalKind, from, to);
-            };
-            engine.onRecurrenceRuleMoved = [this, i](const QString& from, const QString& to) {
-                ruleMoves_[i].insert(from, to);
-                rekeyLedger(i, ruleKind, from, to);
-            };
             engine.onRecurrenceRefused = [this, i](const QString& message) {
                 note(QStringLiteral("  %1 told: %2").arg(devices_[size_t(i)]->name, message));
             };
@@ -558,7 +575,7 @@ public:
     // know a call it has already taken. Both devices then show the extra
     // record; the checks cannot tell it from one a user made, so the run
     // reports how many there were.
-    int duplicates() const;
+    int duplicates();
     int edits() const { return edits_; }
     int cycles() const { return cycles_; }
     int faults() const { return faults_; }
@@ -579,18 +596,33 @@ private:
     void checkAgreement();
     void checkNothingLost();
     void checkSettledEdits(int deviceIndex);
-    bool marksCleared(Database& db, const Edit& edit) const;
+    bool marksCleared(Database& db, const Edit& edit);
     std::optional<QString> lossOf(const Edit& edit, const View& here, const std::optional<QJsonValue>& settled);
-    // The id a device's record ended with: a created task or goal takes the
-    // backend's id, and so does a goal the device created again after the
-    // backend lost it.
-    QString resolveTask(int device, QString id) const { return resolve(taskRekeys_[device], std::move(id)); }
-    QString resolveGoal(int device, QString id) const { return resolve(goalRekeys_[device], std::move(id)); }
-    QString resolveRule(int device, QString id) const { return resolve(ruleMoves_[device], std::move(id)); }
+    // The backend record a device's record stands for: a created task or
+    // goal is the backend's record its create made, a goal the device
+    // created again after the backend lost it the one made then, and a
+    // repeat rule the one its set made or became an edit of.
+    QString resolveTask(int device, QString id) { return resolve(learned().tasks[device], std::move(id)); }
+    QString resolveGoal(int device, QString id) { return resolve(learned().goals[device], std::move(id)); }
+    QString resolveRule(int device, QString id) { return resolve(learned().rules[device], std::move(id)); }
     static QString resolve(const QHash<QString, QString>& rekeys, QString id);
-    // A record of the device took the backend's id: its edits follow, so
-    // that a later edit under the new id replaces them.
-    void rekeyLedger(int device, const QString& kind, const QString& from, const QString& to);
+    // The id the device holds the record under now: its own while it has
+    // it, else the backend's.
+    QString heldId(Database& db, const Edit& edit);
+    // Where each record went, read from the backend's log of accepted writes
+    // and the script's own edits, never from what the engines say.
+    struct Learned {
+        qsizetype writes = -1;
+        size_t sets = 0;
+        QHash<QString, QString> tasks[2];
+        QHash<QString, QString> goals[2];
+        QHash<QString, QString> rules[2];
+        // The creates of tasks and goals that a device took as its record's.
+        QSet<QString> adopted;
+    };
+    const Learned& learned();
+    void learnCreates(const QString& kind, Learned& into) const;
+    void learnRules(Learned& into);
 
     // --- Random choices ---
     int below(int n) { return n <= 0 ? 0 : int(std::uniform_int_distribution<int>(0, n - 1)(random_)); }
@@ -674,12 +706,24 @@ private:
     bool editing_ = false;
     QHash<QByteArray, int> requestCounts_;
     QHash<QString, int> idOrder_;
-    QHash<QString, QString> taskRekeys_[2];
-    QHash<QString, QString> goalRekeys_[2];
-    // A repeat rule made on a device moves to the backend's id once its
-    // "set" is accepted, or becomes an edit of the rule its task already has
-    // there; the engine tells which.
-    QHash<QString, QString> ruleMoves_[2];
+    // Every title of a task and name of a goal the script gave, by
+    // "kind|text", with the device and the record it gave it to: each is
+    // unique, so a create on the backend that carries one tells which record
+    // of which device it came from.
+    QHash<QString, std::pair<int, QString>> namedBy_;
+    // Each repeat set the script made: on which device, the rule's id there,
+    // its task and its schedule.
+    struct RuleSet {
+        int device = 0;
+        QString rule;
+        QString task;
+        QJsonObject schedule;
+        qsizetype acceptedBefore = 0;
+    };
+    std::vector<RuleSet> sets_;
+    // The set the running edit makes, kept once the write holds.
+    std::optional<RuleSet> pendingSet_;
+    Learned learned_;
     // The last edit of each device, record and field.
     std::map<QString, Edit> lastEdits_;
     // Tasks a device put in the Trash, by "device|id".
@@ -747,15 +791,9 @@ QString ConvergenceRun::resolve(const QHash<QString, QString>& rekeys, QString i
     return id;
 }
 
-int ConvergenceRun::duplicates() const
+int ConvergenceRun::duplicates()
 {
-    QSet<QString> adopted;
-    for (int device = 0; device < 2; ++device) {
-        for (const QString& id : taskRekeys_[device])
-            adopted.insert(recordKey(taskKind, id));
-        for (const QString& id : goalRekeys_[device])
-            adopted.insert(recordKey(goalKind, id));
-    }
+    const QSet<QString> adopted = learned().adopted;
     int count = 0;
     for (const test::AcceptedWrite& write : backend_.acceptedWrites()) {
         const QString kind = kindOf(write.collection);
@@ -766,27 +804,129 @@ int ConvergenceRun::duplicates() const
     return count;
 }
 
-void ConvergenceRun::rekeyLedger(int device, const QString& kind, const QString& from, const QString& to)
+const ConvergenceRun::Learned& ConvergenceRun::learned()
 {
-    std::vector<Edit> moved;
-    for (auto it = lastEdits_.begin(); it != lastEdits_.end();) {
-        if (it->second.device == device && it->second.kind == kind && it->second.id == from) {
-            moved.push_back(it->second);
-            it = lastEdits_.erase(it);
-        } else {
-            ++it;
+    if (learned_.writes == backend_.acceptedWrites().size() && learned_.sets == sets_.size())
+        return learned_;
+    Learned fresh;
+    fresh.writes = backend_.acceptedWrites().size();
+    fresh.sets = sets_.size();
+    learnCreates(taskKind, fresh);
+    learnCreates(goalKind, fresh);
+    learned_ = std::move(fresh);
+    learnRules(learned_);
+    return learned_;
+}
+
+// A task or goal create carries its title, which names the record and the
+// device the script gave it to. When a device's create was taken more than
+// once (an answer lost), the device's record is the one whose answer came
+// back: later edits belong there; one taken with its answer lost too is a
+// duplicate. A goal the device made again after the backend lost it carries
+// a name the script gave that goal, on either device.
+void ConvergenceRun::learnCreates(const QString& kind, Learned& into) const
+{
+    const QString titleKey = kind == taskKind ? QStringLiteral("title") : QStringLiteral("description");
+    QHash<QString, QString>* moves = kind == taskKind ? into.tasks : into.goals;
+    struct Made {
+        QString id;
+        bool answered = false;
+    };
+    // By the device that made the create, the device the script named the
+    // record on, and the record's id there.
+    std::map<std::tuple<int, int, QString>, std::vector<Made>> made;
+    for (const test::AcceptedWrite& write : backend_.acceptedWrites()) {
+        if (write.kind != test::AcceptedWrite::Kind::Create || kindOf(write.collection) != kind)
+            continue;
+        const auto named = namedBy_.constFind(recordKey(kind, write.record.value(titleKey).toString()));
+        if (named == namedBy_.constEnd())
+            continue;
+        for (int device = 0; device < 2; ++device) {
+            if (write.client == devices_[size_t(device)]->token.toUtf8())
+                made[{device, named.value().first, named.value().second}].push_back({write.id, !write.answerLost});
         }
     }
-    for (Edit& edit : moved) {
-        edit.id = to;
-        edit.onLocalRule = edit.onLocalRule || (kind == ruleKind && RecurrenceOpQueue::isLocalRuleId(from));
-        const QString key = QStringLiteral("%1|%2|%3|%4").arg(edit.device).arg(edit.kind, edit.id, edit.key);
-        // An edit already filed under the new id is the later one.
-        lastEdits_.try_emplace(key, edit);
+    // A device's own records first: a name the other device gave names a
+    // record this one knows by the backend's id.
+    for (const bool own : {true, false}) {
+        for (const auto& [from, creates] : made) {
+            const auto& [device, namedOn, named] = from;
+            if ((device == namedOn) != own)
+                continue;
+            // Each create whose answer came back made the record the device
+            // went on with, the next one after the backend lost it.
+            QString record = own ? named : resolve(moves[namedOn], named);
+            bool answered = false;
+            for (const Made& create : creates) {
+                if (!create.answered)
+                    continue;
+                answered = true;
+                moves[device].insert(record, create.id);
+                into.adopted.insert(recordKey(kind, create.id));
+                record = create.id;
+            }
+            if (!answered) {
+                moves[device].insert(record, creates.back().id);
+                into.adopted.insert(recordKey(kind, creates.back().id));
+            }
+        }
     }
-    const QString trashed = QStringLiteral("%1|%2").arg(device).arg(from);
-    if (kind == taskKind && trashedTasks_.remove(trashed))
-        trashedTasks_.insert(QStringLiteral("%1|%2").arg(device).arg(to));
+}
+
+// A device's repeat set makes a rule on the backend (a create by that
+// device, which links the set's task to it) or, where the task repeats
+// there already, becomes an edit of that rule (an update by that device of
+// the rule the backend's task names then, with the set's schedule). The
+// device's own rule id stands for that rule. Each write counts for one set,
+// the sets in the order they were made.
+void ConvergenceRun::learnRules(Learned& into)
+{
+    const QList<test::AcceptedWrite>& log = backend_.acceptedWrites();
+    auto scheduleHeld = [](const QJsonObject& record) {
+        return scheduleOf(backendFields(ruleKind, record, false));
+    };
+    QSet<qsizetype> claimed;
+    for (const RuleSet& set : sets_) {
+        const QString task = resolve(into.tasks[set.device], set.task);
+        const QByteArray client = devices_[size_t(set.device)]->token.toUtf8();
+        QString link;
+        for (qsizetype i = 0; i < log.size(); ++i) {
+            const test::AcceptedWrite& write = log.at(i);
+            if (i >= set.acceptedBefore && write.client == client && write.collection == collectionOf(ruleKind)
+                && !claimed.contains(i) && scheduleHeld(write.record) == set.schedule) {
+                const bool made = write.kind == test::AcceptedWrite::Kind::Create && i + 1 < log.size()
+                    && log.at(i + 1).collection == collectionOf(taskKind) && log.at(i + 1).id == task
+                    && log.at(i + 1).record.value(QStringLiteral("recurrence_rule_id")).toString() == write.id;
+                const bool became = write.kind == test::AcceptedWrite::Kind::Update
+                    && write.keys.contains(QStringLiteral("freq")) && link == write.id;
+                if (made || became) {
+                    claimed.insert(i);
+                    into.rules[set.device].insert(set.rule, write.id);
+                    break;
+                }
+            }
+            if (write.collection == collectionOf(taskKind) && write.id == task
+                && write.record.contains(QStringLiteral("recurrence_rule_id")))
+                link = write.record.value(QStringLiteral("recurrence_rule_id")).toString();
+        }
+    }
+}
+
+QString ConvergenceRun::heldId(Database& db, const Edit& edit)
+{
+    auto has = [&](const QString& id) {
+        const char* table = edit.kind == taskKind ? "task" : edit.kind == goalKind ? "goal" : "recurrence_rule";
+        return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM %1 WHERE id = ?").arg(QLatin1String(table)), {id})
+                   .value_or(0)
+            > 0;
+    };
+    if (edit.kind == taskKind)
+        return has(edit.id) ? edit.id : resolveTask(edit.device, edit.id);
+    if (edit.kind == goalKind)
+        return has(edit.id) ? edit.id : resolveGoal(edit.device, edit.id);
+    if (edit.kind == ruleKind)
+        return has(edit.id) ? edit.id : resolveRule(edit.device, edit.id);
+    return edit.id;
 }
 
 QString ConvergenceRun::words(int count)
@@ -874,6 +1014,7 @@ void ConvergenceRun::edit(int deviceIndex)
     std::optional<QString> target;
     std::vector<Edit> changes;
     QString refusal;
+    pendingSet_.reset();
     try {
         changes = device.db.dbWriter().write([&](Database& db) {
             const View before = localView(db, false);
@@ -889,6 +1030,7 @@ void ConvergenceRun::edit(int deviceIndex)
                 change.value = value;
                 change.acceptedBefore = acceptedBefore;
                 change.operation = number;
+                change.onLocalRule = change.kind == ruleKind && RecurrenceOpQueue::isLocalRuleId(change.id);
                 found.push_back(change);
             };
             for (const auto& [key, fields] : after) {
@@ -927,8 +1069,16 @@ void ConvergenceRun::edit(int deviceIndex)
         refusal = error.reason();
     }
     editing_ = false;
+    if (pendingSet_ && refusal.isEmpty()) {
+        pendingSet_->acceptedBefore = acceptedBefore;
+        sets_.push_back(*pendingSet_);
+    }
+    pendingSet_.reset();
 
     for (const Edit& change : changes) {
+        if ((change.kind == taskKind && change.key == QLatin1String("title"))
+            || (change.kind == goalKind && change.key == QLatin1String("description")))
+            namedBy_.insert(recordKey(change.kind, change.value.toString()), {change.device, change.id});
         lastEdits_[QStringLiteral("%1|%2|%3|%4").arg(change.device).arg(change.kind, change.id, change.key)] = change;
         if (change.kind == taskKind && change.key == QLatin1String("trashed_at") && !change.value.isNull())
             trashedTasks_.insert(QStringLiteral("%1|%2").arg(deviceIndex).arg(change.id));
@@ -1069,11 +1219,11 @@ void ConvergenceRun::checkAgreement()
 
 // Whether the device no longer holds the edit as unsent: its push marks for
 // that field are gone (or the record is).
-bool ConvergenceRun::marksCleared(Database& db, const Edit& edit) const
+bool ConvergenceRun::marksCleared(Database& db, const Edit& edit)
 {
     const QString& key = edit.key;
     if (edit.kind == taskKind) {
-        const std::optional<WendrilTask> task = Records::fetchByKey<WendrilTask>(db, resolveTask(edit.device, edit.id));
+        const std::optional<WendrilTask> task = Records::fetchByKey<WendrilTask>(db, heldId(db, edit));
         if (!task)
             return true;
         if (task->isNew)
@@ -1109,7 +1259,7 @@ bool ConvergenceRun::marksCleared(Database& db, const Edit& edit) const
         return key == QLatin1String("name") ? !project->nameDirty : !project->placementDirty;
     }
     if (edit.kind == goalKind) {
-        const std::optional<Goal> goal = Records::fetchByKey<Goal>(db, resolveGoal(edit.device, edit.id));
+        const std::optional<Goal> goal = Records::fetchByKey<Goal>(db, heldId(db, edit));
         if (!goal || key == deletedKey)
             return !goal;
         return !goal->isNew && !goal->isDirty;
@@ -1121,9 +1271,9 @@ bool ConvergenceRun::marksCleared(Database& db, const Edit& edit) const
         return !followUp->isNew && !followUp->isDirty;
     }
     if (edit.kind == ruleKind) {
-        // Sent once no queued edit of the rule is left.
-        return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM recurrence_op WHERE rule_id = ?"),
-                     {resolveRule(edit.device, edit.id)})
+        // Sent once no queued edit of the rule is left, under either id.
+        return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM recurrence_op WHERE rule_id IN (?, ?)"),
+                     {edit.id, resolveRule(edit.device, edit.id)})
                    .value_or(0)
             == 0;
     }
@@ -1303,7 +1453,8 @@ void ConvergenceRun::checkSettledEdits(int deviceIndex)
                 continue;
             edit.checked = true;
             std::optional<QJsonValue> settled;
-            if (const auto record = here.find(recordKey(edit.kind, edit.id)); record != here.end() && edit.key != deletedKey)
+            if (const auto record = here.find(recordKey(edit.kind, heldId(db, edit)));
+                record != here.end() && edit.key != deletedKey)
                 settled = record->second.value(edit.key);
             if (const std::optional<QString> loss = lossOf(edit, here, settled))
                 lost_.append(*loss + QStringLiteral(" (its marks were gone after cycle %1)").arg(cycles_));
@@ -1388,7 +1539,8 @@ std::optional<QString> ConvergenceRun::retitleTask(Device&, Database& db)
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
-    TaskWrites::setTitle(db, task->id, words(3), origin(), calendar());
+    // Each title is the script's own, so that a create names its task.
+    TaskWrites::setTitle(db, task->id, words(3) + QStringLiteral(" #%1").arg(edits_), origin(), calendar());
     return task->id;
 }
 
@@ -1748,13 +1900,16 @@ RecurrenceOpQueue::Schedule ConvergenceRun::schedule()
     return made;
 }
 
-std::optional<QString> ConvergenceRun::setRepeat(Device&, Database& db)
+std::optional<QString> ConvergenceRun::setRepeat(Device& device, Database& db)
 {
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
     const std::optional<QString> start = chance(0.5) ? std::optional(someDay().date().toString(Qt::ISODate)) : std::nullopt;
-    return RecurrenceOpQueue::set(db, task->id, schedule(), start, now_, calendar());
+    const RecurrenceOpQueue::Schedule made = schedule();
+    const QString rule = RecurrenceOpQueue::set(db, task->id, made, start, now_, calendar());
+    pendingSet_ = RuleSet{device.index, rule, task->id, scheduleOf(made), 0};
+    return rule;
 }
 
 std::optional<QString> ConvergenceRun::changeRepeat(Device&, Database& db)

@@ -565,6 +565,62 @@ TEST_F(ThingsBridgeTest, AReplayCutShortLeavesTheRenamesNotWrittenOnDiskForTheNe
     EXPECT_TRUE(ThingsWriteQueue(queuePath, Clock::system()).items().empty());
 }
 
+// Things sync reconnected while a replay writes: the new bridge, over the
+// same file, queues a rename, runs a cycle of its own and owes the backend
+// an acknowledgement before the old write ends. The file keeps all of it,
+// and nothing is written twice.
+TEST_F(ThingsBridgeTest, ABridgeReplacedDuringAWriteKeepsWhatTheNewOneQueuedAndWritesNothingTwice)
+{
+    settle();
+    for (const char* id : {"P1", "P2"}) {
+        WriteInstruction queued;
+        queued.updateProject = {rename(QString::fromLatin1(id))};
+        bridge().writeQueue().enqueueInstructions(queued);
+    }
+    bool replaced = false;
+    writer->answer = [this, &replaced](const WriteInstruction& instruction) {
+        if (!replaced) {
+            replaced = true;
+            bridge_.reset();
+            WriteInstruction queued;
+            queued.updateProject = {rename(QStringLiteral("P9"))};
+            bridge().writeQueue().enqueueInstructions(queued);
+            cycle();
+            bridge().writeQueue().addAcks({QStringLiteral("A")});
+        }
+        ThingsBatchResult result;
+        result.written.append(instruction.updateProject[0].uuid);
+        return result;
+    };
+    const auto written = [this] {
+        QStringList uuids;
+        for (const WriteInstruction& run : writer->runs)
+            uuids.append(run.updateProject[0].uuid);
+        return uuids;
+    };
+    const QString queuePath = folder.filePath(QStringLiteral("things-write-queue.json"));
+    const auto stored = [&queuePath] {
+        QStringList uuids;
+        for (const WriteQueueItem& item : ThingsWriteQueue(queuePath, Clock::system()).items())
+            uuids.append(WriteInstructionUpdateProject::fromJson(QJsonDocument::fromJson(item.payload).object()).uuid);
+        return uuids;
+    };
+
+    cycle();
+
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(written(), QStringList{"P1"});
+    EXPECT_EQ(stored(), (QStringList{"P2", "P9"}));
+    EXPECT_EQ(ThingsWriteQueue(queuePath, Clock::system()).pendingAcks(), QStringList{"A"});
+
+    writer->answer = {};
+    writer->runs.clear();
+    cycle();
+
+    EXPECT_EQ(written(), (QStringList{"P2", "P9"}));
+    EXPECT_TRUE(stored().isEmpty());
+}
+
 TEST_F(ThingsBridgeTest, AWrittenUpdateClearsItsFailureAndIsAcknowledged)
 {
     settle();

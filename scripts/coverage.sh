@@ -81,7 +81,7 @@ if ((run_tests)); then
   ctest "${args[@]}" >"$out/ctest.log" 2>&1 || true
   grep -E '^\s+[0-9]+ - .* \((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception)' "$out/ctest.log" \
     >"$out/tests.txt" || true
-  tail -n 3 "$out/ctest.log" | head -n 1
+  grep -E 'tests passed' "$out/ctest.log" | tail -n 1 || true
 fi
 tested=$(date +%s)
 

@@ -1856,6 +1856,41 @@ TEST_F(ChatPanelTest, TheTaskCardsDeadlineTurnsRedOnlyAfterItsDay)
     }
 }
 
+// The task card's first date: the planned day when there is one, even for a
+// task also in Someday; "Someday" only without a planned day; else none.
+TEST_F(ChatPanelTest, TheTaskCardShowsThePlannedDayOverSomeday)
+{
+    struct Case {
+        const char* name;
+        std::optional<QDateTime> planned;
+        bool someday;
+        QStringList dates;
+        const char* symbol;
+    };
+    const Case cases[] = {{"planned and in Someday", utc(2026, 3, 11, 12, 0, 0), true, {"Tomorrow"}, "calendar"},
+        {"in Someday alone", std::nullopt, true, {"Someday"}, "archivebox.fill"},
+        {"neither", std::nullopt, false, {}, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chat::TaskContextCard card(design.context, state->sidebarVM(), state->db(), state->clock(), state->calendarSource());
+        WendrilTask t = task("card", "Send the invoice");
+        t.plannedAt = c.planned;
+        t.someday = c.someday;
+        card.setTask(t);
+        card.resize(360, card.sizeHint().height());
+        card.show();
+        design::test::spin(10);
+        QStringList shown = design::test::drawnTexts(&card);
+        shown.removeAll(QStringLiteral("Send the invoice"));
+        EXPECT_EQ(shown, c.dates);
+        QStringList symbols;
+        for (design::SymbolView* symbol : card.findChildren<design::SymbolView*>())
+            if (symbol->isVisibleTo(&card) && (symbol->symbol() == "calendar" || symbol->symbol() == "archivebox.fill"))
+                symbols << symbol->symbol();
+        EXPECT_EQ(symbols, c.symbol ? QStringList{QString::fromLatin1(c.symbol)} : QStringList{});
+    }
+}
+
 // A scheme changed while they show: the thinking block's title and the task
 // card's dates are drawn in the new scheme's tertiary text, not the old's.
 TEST_F(ChatPanelTest, TheThinkingTitleAndTheTaskCardsDatesFollowASchemeChange)

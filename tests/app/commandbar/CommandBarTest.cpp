@@ -89,6 +89,7 @@ TEST_F(CommandBar, EscapeClearsThenClosesAndTheBackdropCloses)
     EXPECT_TRUE(bar->clearButton()->isVisible());
     press(Qt::Key_Escape);
     EXPECT_EQ(bar->searchText(), "");
+    EXPECT_FALSE(bar->clearButton()->isVisible()) << "no clear button over an empty field";
     EXPECT_TRUE(state->menus().isCommandBarOpen());
     press(Qt::Key_Escape);
     EXPECT_FALSE(state->menus().isCommandBarOpen());

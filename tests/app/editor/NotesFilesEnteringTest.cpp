@@ -141,6 +141,25 @@ TEST_F(NotesFilesTest, PastedTextArrivesPlain)
     EXPECT_EQ(reported.size(), 1u);
 }
 
+// A copy that holds text and an image, as an image program or a browser
+// offers it: the paste takes the text, and no file comes.
+TEST_F(NotesFilesTest, APasteOfTextAndAnImagePastesTheText)
+{
+    focus();
+    load("x");
+    view->setSelectedRange({1, 0});
+    auto* data = new QMimeData;
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    data->setImageData(image);
+    data->setText(" caption");
+    QGuiApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(view.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(view->text(), "x caption");
+    EXPECT_TRUE(files.batches.empty());
+    EXPECT_TRUE(view->files().fileAnchors().empty());
+}
+
 TEST_F(NotesFilesTest, APastedImageArrivesAsPNG)
 {
     focus();

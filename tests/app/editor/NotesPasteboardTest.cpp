@@ -87,6 +87,14 @@ INSTANTIATE_TEST_SUITE_P(Offers, NotesPasteboardOffers,
                 data.setData(QStringLiteral("image/tiff"), encoded("TIFF"));
             },
             Paste::Kind::Text, Drop::Kind::Image, {}, true},
+        Offer{"text_and_a_copied_image",
+            [](QMimeData& data) {
+                QImage image(4, 3, QImage::Format_RGB32);
+                image.fill(Qt::red);
+                data.setImageData(image);
+                data.setText(QStringLiteral("caption"));
+            },
+            Paste::Kind::Text, Drop::Kind::Image, {}, true},
         Offer{"a_png_alone",
             [](QMimeData& data) { data.setData(QStringLiteral("image/png"), encoded("PNG")); },
             Paste::Kind::Image, Drop::Kind::Image, {}, true},

@@ -32,6 +32,7 @@
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
 #include "stores/GoalReviewStore.h"
+#include "stores/SidebarViewModel.h"
 #include "stores/WeeklyReviewViewModel.h"
 #include "support/FrameAnimationDriver.h"
 #include "support/AccessibleTree.h"
@@ -281,6 +282,12 @@ TEST_F(GoalReviewSheetTest, StarsStopAtThreeAndNextStepsBecomeLinkedTasks)
     EXPECT_EQ(sheet->primaryButton()->text(), QStringLiteral("Finish"));
     const std::vector<QLineEdit*> fields = sheet->nextStepFields();
     ASSERT_EQ(fields.size(), 3u);
+    // A screen reader names each field after its own goal: the starred
+    // existing goal first, then the new ones in the order they were added.
+    const QStringList goals{"Run a marathon", "Learn Spanish", "Write a novel"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(fields[size_t(i)])->text(QAccessible::Name),
+            QStringLiteral("Next step for ") + goals[i]);
     ASSERT_TRUE(until([&] { return sheet->nextStepFields().front()->hasFocus(); }));
     QTest::keyClicks(sheet->nextStepFields()[0], QStringLiteral("Book the first run"));
     QTest::keyClick(sheet->nextStepFields()[0], Qt::Key_Return);
@@ -549,6 +556,39 @@ TEST_F(WeeklyReviewSheetTest, TheEmptyWeekTheReceiptAndTheFooter)
         EXPECT_EQ(card.pixel(above * ratio), design.context.color(design.context.palette().bgPrimary).rgb())
             << "no rule over the footer";
         delete sheet;
+        state->reviews().closeWeeklyReview();
+    }
+}
+
+// The pillars block ends with a "No pillar" row only when a task done that
+// week sits in no pillar: a week whose every done task has its pillar shows
+// none, not a row counting 0.
+TEST_F(WeeklyReviewSheetTest, TheNoPillarRowShowsOnlyForATaskDoneOutsideEveryPillar)
+{
+    for (const bool loose : {false, true}) {
+        SCOPED_TRACE(loose ? "a task done in no pillar" : "every done task in a pillar");
+        state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task")); });
+        WendrilTask gym = completed(task(QStringLiteral("gym"), QStringLiteral("Gym")), utc(2026, 3, 4, 7, 0, 0));
+        gym.parentableType = QStringLiteral("Folder");
+        gym.parentableId = state->sidebarVM().folders().front().id;
+        insert(gym);
+        if (loose)
+            insert(completed(task(QStringLiteral("loose"), QStringLiteral("Call the bank")), utc(2026, 3, 5, 8, 0, 0)));
+        historyFrom(QStringLiteral("gym"));
+        state->reviews().openWeeklyReview();
+        ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        auto sheet = std::make_unique<goals::WeeklyReviewSheet>(
+            wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context, &window);
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        QTest::qWait(1);
+        const QStringList drawn = design::test::drawnTexts(sheet.get());
+        ASSERT_TRUE(drawn.contains(state->sidebarVM().folders().front().name)) << drawn.join(" | ").toStdString();
+        EXPECT_EQ(drawn.contains(QStringLiteral("No pillar")), loose) << drawn.join(" | ").toStdString();
+        sheet.reset();
         state->reviews().closeWeeklyReview();
     }
 }

@@ -159,6 +159,45 @@ TEST_F(ListPickersTest, GoalPickerListsFocusGoalsFirstNarrowsByTextAndLinksOnRet
     EXPECT_EQ(dismissals, 1);
 }
 
+// Up moves the highlight to the row above and no further than the first:
+// from no highlight it lands on the first row, and at the first it stays.
+// Return then links the goal of the row it is on.
+TEST_F(ListPickersTest, UpHighlightsTheRowAboveAndStopsAtTheFirst)
+{
+    Goal fit = goal(QStringLiteral("g-fit"), GoalStatus::Open, true);
+    fit.description = QStringLiteral("Get fit");
+    fit.sortIndex = 1;
+    Goal book = goal(QStringLiteral("g-book"), GoalStatus::Open, true);
+    book.description = QStringLiteral("Ship the book");
+    book.sortIndex = 2;
+    Goal garage = goal(QStringLiteral("g-garage"), GoalStatus::Open, true);
+    garage.description = QStringLiteral("Outfit the garage");
+    garage.sortIndex = 3;
+    insert(fit, book, garage);
+    ASSERT_TRUE(processEventsUntil([&] { return state->goalStore().goals().size() == 3; }));
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        const char* linked;
+    };
+    const Case cases[] = {{"Up with nothing highlighted", {Qt::Key_Up}, "g-fit"},
+        {"Up from the second row", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "g-fit"},
+        {"Up at the first row", {Qt::Key_Down, Qt::Key_Up, Qt::Key_Up}, "g-fit"},
+        {"Up from the third row", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "g-book"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("up-%1").arg(++n);
+        insert(task(id));
+        auto picker = goalPicker(id);
+        ASSERT_EQ(picker->rows()[0]->text(), "Get fit");
+        for (const Qt::Key k : c.keys)
+            key(picker->searchField(), k);
+        key(picker->searchField(), Qt::Key_Return);
+        EXPECT_EQ(stored(id)->goalId, QString::fromLatin1(c.linked));
+    }
+}
+
 // The goal picker is wider than the other list pickers, so a goal's title
 // reads whole.
 TEST_F(ListPickersTest, TheGoalPickerIs360WideAndShowsALongGoalTitleWhole)

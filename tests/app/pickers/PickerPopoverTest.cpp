@@ -293,10 +293,14 @@ TEST_F(PickerPopovers, OnlyReturnPicksTheHighlightedRowNotTheKeypadsEnter)
         QTest::keyClick(keyboard(), Qt::Key_Enter, Qt::KeypadModifier);
         design::test::spin(20);
         EXPECT_TRUE(popover && popover->isVisible()) << "the keypad's Enter chose a row";
-        EXPECT_TRUE(*stored("t1") == before) << "the keypad's Enter wrote the task";
+        EXPECT_EQ(*stored("t1"), before) << "the keypad's Enter wrote the task";
         key(Qt::Key_Return);
         EXPECT_TRUE(processEventsUntil([&] { return !popover || !popover->isVisible(); })) << "Return chose no row";
         ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
+        // Every pick here changes the task, the repeat's on a worker after
+        // its picker has closed: the next case compares against the task
+        // with this write in it.
+        EXPECT_TRUE(processEventsUntil([&] { return *stored("t1") != before; })) << "Return's pick wrote nothing";
     }
 }
 

@@ -231,6 +231,17 @@ TEST_F(IntegrationCards, AFailedConnectionSaysSoInFull)
         QWidget* window = todoist->window();
         window->screen()->grabWindow(window->winId()).save(QDir(shots).filePath(QStringLiteral("todoist-card-failed.png")));
     }
+    // Connecting again takes the failure's sentence away at once: the card
+    // waits for its sign-in without it.
+    browserOpens = true;
+    QTest::mouseClick(todoist->cardButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForSignIn("todoist"));
+    EXPECT_TRUE(todoist->isLoading());
+    design::test::spin(10);
+    EXPECT_EQ(todoist->slotText(), QString());
+    EXPECT_FALSE(manager->error("todoist"));
+    QTest::mouseClick(todoist->cardButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !todoist->isLoading(); }, 10000));
 }
 
 // Everything written to the process's standard error while it lives: the

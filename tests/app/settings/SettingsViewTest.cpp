@@ -169,7 +169,17 @@ TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequests
 // pushes the one under the mark down, and the mark moves with it.
 TEST_F(SettingsViewTest, TheFirstSectionStartsLowAndTheMarkFollowsASectionGrowing)
 {
+    // The first opening ever, nothing stored: the page at its top with
+    // General marked, as a screen reader reads the sidebar.
+    ASSERT_FALSE(preferences.string(SettingsView::lastSectionKey));
     open();
+    design::test::spin(20);
+    EXPECT_EQ(view->page()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->selectedSection(), QStringLiteral("general"));
+    for (const char* id : {"general", "pillarsGoals", "integrations", "account"})
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(view->sidebar()->row(QString::fromLatin1(id)))->state().selected,
+            QLatin1String(id) == QLatin1String("general"))
+            << id;
     EXPECT_EQ(view->group("general")->mapTo(view->page()->widget(), QPoint()).y(), 28);
     // The last group: the 20 of a spacing, then a flexible space of at least 32.
     QWidget* account = view->group("account");

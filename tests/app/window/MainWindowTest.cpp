@@ -45,6 +45,7 @@
 #include "planning/TodayHeader.h"
 #include "services/WhatsNewStore.h"
 #include "sql/Database.h"
+#include "state/DayChange.h"
 #include "state/DaySettling.h"
 #include "state/MenuCommands.h"
 #include "state/Reviews.h"
@@ -839,6 +840,19 @@ TEST_F(TheDayInTheWindow, TheAssistantsWeeklyReviewReachesThePromptTheSparkleAnd
     auto* sparkle = view->findChild<sidebar::PemmoSparkleButton*>();
     ASSERT_TRUE(sparkle);
     EXPECT_EQ(sparkle->dot(), sidebar::SparkleDot::WeeklyReview);
+    // The dot as drawn: the warning accent for the review; a day that turned
+    // meanwhile outranks it in the primary accent until it is acknowledged.
+    const auto dotColour = [&] {
+        QWidget* badge = sparkle->badge();
+        const QImage drawn = badge->grab().toImage();
+        return drawn.pixelColor(QPoint(badge->width() / 2, badge->height() / 2) * int(drawn.devicePixelRatio()));
+    };
+    const ThemePalette& palette = design.context.palette();
+    EXPECT_EQ(dotColour(), design.context.color(palette.accentWarning));
+    state->dayChange().setDayStale(true);
+    EXPECT_EQ(dotColour(), design.context.color(palette.accentPrimary));
+    state->dayChange().acknowledgeDayStale();
+    EXPECT_EQ(dotColour(), design.context.color(palette.accentWarning));
 
     // The assistant marks the review done through its tool.
     const QString answer = runTask(state->aiSessionManager().toolExecutor().executeTool(

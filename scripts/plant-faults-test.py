@@ -34,6 +34,7 @@ PROJECT = textwrap.dedent("""\
     set_tests_properties(Skips.Here PROPERTIES SKIP_RETURN_CODE 77)
     add_test(NAME RowScreenshots COMMAND sh -c "exit 1" prog --gtest_filter=Appearances/Rows.*:Other.*)
     add_test(NAME UnderACompositor COMMAND sh -c "exit 0" prog Typed/*.Counts)
+    add_test(NAME Rows/Prefixed.Case COMMAND sh -c "exit 0" prog --gtest_filter=Rows/Prefixed.Case)
     """)
 
 
@@ -85,7 +86,7 @@ class FakeProject(unittest.TestCase):
             "Rows.Passes": pf.PASSED, "Rows.Fails": pf.FAILED, "Appearances/Rows.Drawn/Light": pf.PASSED,
             "Typed/3.Counts": pf.PASSED, "RowsMore.NotThisSuite": pf.PASSED, "Crashes.Here": pf.CRASHED,
             "Hangs.Here": pf.TIMEOUT, "Skips.Here": pf.SKIPPED, "RowScreenshots": pf.FAILED,
-            "UnderACompositor": pf.PASSED})
+            "UnderACompositor": pf.PASSED, "Rows/Prefixed.Case": pf.PASSED})
 
     def test_exact_names_run_only_themselves(self):
         statuses = pf.run_tests(self.root, [pf.exact_regex(["Appearances/Rows.Drawn/Light", "Typed/3.Counts"])],

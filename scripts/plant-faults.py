@@ -235,9 +235,13 @@ def runs_a_suite(command, suites):
             head = pattern.split(".")[0]
             if "." not in pattern or not head:
                 continue
-            # A part of wildcards alone (Prefix/*.Name) names no suite.
-            parts = [p for p in head.split("/") if p.strip("*?")]
-            if any(p in wanted or fnmatch.filter(wanted, p) for p in parts):
+            # [Prefix/]Suite[/N]: the suite is the last part once a typed
+            # test's number (or a wildcard in its place) is dropped.
+            parts = head.split("/")
+            if len(parts) > 1 and (parts[-1].isdigit() or not parts[-1].strip("*?")):
+                parts.pop()
+            suite = parts[-1]
+            if suite.strip("*?") and (suite in wanted or fnmatch.filter(wanted, suite)):
                 return True
     return False
 
@@ -299,6 +303,9 @@ def build_env(slot):
     # Paths relative to the scratch checkout, so all of them share one cache.
     env["CCACHE_BASEDIR"] = slot
     env["CCACHE_NOHASHDIR"] = "1"
+    # The test program compiles with a precompiled header: without these
+    # each scratch checkout would compile it all again.
+    env.setdefault("CCACHE_SLOPPINESS", "pch_defines,time_macros")
     return env
 
 

@@ -566,8 +566,11 @@ def main():
         open(log, "w").close()
         statuses = run_tests(slot, [regex[group]], log)
         answers = {n: statuses.get(n, MISSING) for n in selected[group]}
-        bad = sorted(n for n, s in answers.items() if s != PASSED)
-        say(f"unchanged {group}: {len(answers)} tests" + (f", not passing: {' '.join(f'{n} ({answers[n]})' for n in bad)}" if bad else ", all pass"))
+        # The offscreen runs of the Xvfb tests skip themselves: counted, not named.
+        skipped = sum(1 for s in answers.values() if s == SKIPPED)
+        bad = sorted(n for n, s in answers.items() if s not in (PASSED, SKIPPED))
+        say(f"unchanged {group}: {len(answers)} tests, {skipped} skipped"
+            + (f", not passing: {' '.join(f'{n} ({answers[n]})' for n in bad)}" if bad else ", the others pass"))
         return group, answers
 
     unchanged = {}

@@ -82,5 +82,20 @@ TEST(CrashReportLedger, KeepsTheLastFiftyNamesOnce)
     EXPECT_EQ(ledger.seen().last(), QStringLiteral("new"));
 }
 
+// A deep stack sends its first fifteen frames, from the top.
+TEST(IPSCrashParser, KeepsTheFirstFifteenFramesOfADeepStack)
+{
+    QStringList frames;
+    for (int i = 0; i < 20; ++i)
+        frames << QStringLiteral(R"({"imageIndex": 0, "imageOffset": %1})").arg(i + 1);
+    const QString body = QStringLiteral(R"({"threads": [{"triggered": true, "frames": [%1]}], "usedImages": [{"name": "Wendril"}]})")
+                             .arg(frames.join(u','));
+    const std::optional<ParsedCrashReport> parsed = IPSCrashParser::parse(QString::fromUtf8(ourHeader) + u'\n' + body);
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->frames.size(), 15);
+    EXPECT_EQ(parsed->frames.first(), QStringLiteral("Wendril\t0x1"));
+    EXPECT_EQ(parsed->frames.last(), QStringLiteral("Wendril\t0xf"));
+}
+
 }  // namespace
 }  // namespace wendril

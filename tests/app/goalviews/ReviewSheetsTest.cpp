@@ -14,6 +14,7 @@
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
+#include "design/Tooltip.h"
 #include "goals/GoalQueries.h"
 #include "goals/HalfYearReview.h"
 #include "models/AIMessage.h"
@@ -974,6 +975,38 @@ TEST_F(WeeklyReviewSheetTest, EveryItemOfAFocusGoalsMenuClickedDoesWhatItSays)
             return change;
         }());
     }
+}
+
+// The first step's "Not this time" says under the pointer that the review
+// closes until its next date; "Back" on the later steps says nothing.
+TEST_F(GoalReviewSheetTest, NotThisTimeSaysUnderThePointerThatTheReviewWaitsForItsNextDate)
+{
+    state->reviews().startGoalReview();
+    ASSERT_TRUE(state->reviews().goalReview());
+    QWidget window;
+    window.resize(900, 700);
+    auto* layer = new design::TooltipLayer(design.context, &window);
+    GoalReviewSheet sheet(state->reviews(), state->sidebarVM(), *state->reviews().goalReview(), design.context, &window);
+    window.show();
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const auto hover = [](QWidget* widget) {
+        QEnterEvent event(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
+        QCoreApplication::sendEvent(widget, &event);
+    };
+    const auto leave = [](QWidget* widget) {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(widget, &event);
+    };
+    hover(sheet.leadingButton());
+    ASSERT_TRUE(layer->request());
+    EXPECT_EQ(layer->request()->label, QStringLiteral("Close this review until the next date"));
+    leave(sheet.leadingButton());
+
+    QTest::mouseClick(sheet.primaryButton(), Qt::LeftButton, {}, sheet.primaryButton()->rect().center());
+    ASSERT_TRUE(until([&] { return sheet.leadingButton()->text() == QStringLiteral("Back"); }));
+    hover(sheet.leadingButton());
+    EXPECT_FALSE(layer->request()) << "Back has no help";
 }
 
 }  // namespace

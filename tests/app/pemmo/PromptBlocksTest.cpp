@@ -82,5 +82,17 @@ TEST_F(PromptBlocksTest, TheToolListIsTheBuiltInsThenTheConnectorsOwnTools)
         EXPECT_TRUE(tool.inputSchemaJSON.startsWith('{')) << tool.name.toStdString();
 }
 
+// A section number this build does not know (a newer client's) is still
+// listed, as unslotted, and counts towards the day's progress.
+TEST_F(PromptBlocksTest, ATaskOfAnUnknownSectionIsListedAsUnslotted)
+{
+    build();
+    WendrilTask later = planned(task("n", "From a newer client"), utc(2026, 3, 10, 8, 0, 0), DayPageSection::evening);
+    later.pinnedType = 3;
+    store.insert(later, planned(task("e", "Read"), utc(2026, 3, 10, 8, 0, 0), DayPageSection::evening));
+    EXPECT_EQ(manager->turns().buildTodayTasksSummary(std::nullopt),
+        "Today's tasks:\n- Evening: Read [open]\n- Unslotted: From a newer client [open]\nProgress: 0/2 completed");
+}
+
 }  // namespace
 }  // namespace wendril::test

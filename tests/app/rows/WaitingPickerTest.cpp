@@ -7,6 +7,7 @@
 #include "pickers/SharedCalendarView.h"
 #include "platform/Clock.h"
 #include "stores/FollowUpStore.h"
+#include "support/AccessibleTree.h"
 #include "window/PickerViewSources.h"
 
 #include <QLineEdit>
@@ -191,6 +192,20 @@ TEST_F(WaitingPicker, ADoneTaskKeepsThePanelOpenWithTheReason)
     EXPECT_EQ(picker->errorMessage(),
         "Only an open task can wait on someone. This one is done, let go, in Trash or a note.");
     EXPECT_EQ(picker->nameField()->text(), "Ann") << "the input stays";
+}
+
+// The close button is the one a screen reader finds by its name, and it
+// closes the panel.
+TEST_F(WaitingPicker, TheCloseButtonIsReadAsClosingTheWaitingPicker)
+{
+    auto picker = open("w-1");
+    QAbstractButton* close = nullptr;
+    for (QAccessibleInterface* node : accessibleNodes(picker.get()))
+        if (node->role() == QAccessible::Button && node->text(QAccessible::Name) == "Close the waiting picker")
+            close = qobject_cast<QAbstractButton*>(node->object());
+    ASSERT_TRUE(close) << accessibleNames(picker.get()).join(", ").toStdString();
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    EXPECT_EQ(dismissed, 1);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include <QDrag>
 #include <QLabel>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -625,6 +626,33 @@ TEST(SettledSuggestionsLine, SaysWhetherItIsOpen)
     line.setOpen(true);
     EXPECT_EQ(accessible(&line)->text(QAccessible::Value), "open");
     EXPECT_EQ(line.accessibleDescription(), "Folds the list");
+}
+
+// What a screen reader reads of the foot's controls and the past-its-day
+// line: each one's label and the hint that says what it does.
+TEST_F(SuggestionList, TheFootAndThePastItsDayLineReadTheirLabelsAndHints)
+{
+    SuggestionListContent content{today(), {dueRow()}, TodayHeader::Foot::more(3), true, 2, {}, std::nullopt,
+        SettleAction{"Start with 1", [] {}}};
+    SuggestionListView& shown = list(content);
+    QHash<QString, QString> hints;
+    for (QAccessibleInterface* node : accessibleNodes(&shown))
+        if (node->role() == QAccessible::Button)
+            hints.insert(node->text(QAccessible::Name), node->text(QAccessible::Description));
+    const struct {
+        const char* name;
+        const char* hint;
+    } cases[] = {
+        {"Planner", "Opens the Planner on this day"},
+        {"3 more", "Shows every suggestion"},
+        {"Start with 1", "Ends the morning: the plan for the rest of the day"},
+        {"2 passed without a plan", "Opens the Past its day list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(hints.contains(c.name)) << QStringList(hints.keys()).join(", ").toStdString();
+        EXPECT_EQ(hints.value(c.name), c.hint);
+    }
 }
 
 }  // namespace

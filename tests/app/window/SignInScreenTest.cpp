@@ -384,5 +384,22 @@ INSTANTIATE_TEST_SUITE_P(Appearances, OpenFailureScreenshots,
     ::testing::Values(design::ColorScheme::Light, design::ColorScheme::Dark),
     [](const auto& info) { return info.param == design::ColorScheme::Dark ? std::string("Dark") : std::string("Light"); });
 
+// A screen reader reads the send button as "Continue", also while the
+// spinner stands in for its text, and then as unavailable.
+TEST_F(SignInScreen, TheSendButtonIsReadAsContinueWhileItSends)
+{
+    make();
+    QAccessibleInterface* button = accessible(view->sendButton());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), "Continue");
+    QTest::keyClicks(view->emailField(), "ann@example.com");
+    QTest::mouseClick(view->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(auth->isLoading());
+    EXPECT_EQ(button->text(QAccessible::Name), "Continue");
+    EXPECT_TRUE(button->state().disabled);
+    settle();
+}
+
 }  // namespace
 }  // namespace wendril::test

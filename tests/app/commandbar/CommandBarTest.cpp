@@ -138,10 +138,8 @@ TEST_F(CommandBar, TheHighlightedRowIsHeardWhileTheFieldKeepsTheKeys)
     EXPECT_TRUE(node->state().focused);
     ASSERT_TRUE(node->actionInterface());
     EXPECT_TRUE(node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
-    for (CommandBarRow* other : bar->rows()) {
-        if (other != row)
-            EXPECT_FALSE(accessible(other)->state().selected) << other->state().title.toStdString();
-    }
+    for (CommandBarRow* other : bar->rows())
+        EXPECT_EQ(accessible(other)->state().selected, other == row) << other->state().title.toStdString();
     const std::optional<AccessibleEventLog::Entry> focus = events.lastFocus();
     ASSERT_TRUE(focus) << "no focus event";
     EXPECT_EQ(focus->object, row) << "the focus event named " << focus->name.toStdString();

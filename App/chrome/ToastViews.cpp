@@ -51,6 +51,9 @@ ToastItemView::ToastItemView(DesignContext& context, const Toast& toast, std::fu
         actionButton_ = new TextButton(
             *toast.actionLabel, DSFont::baseMedium(), context_.roleColor(&ThemePalette::accentText), this);
         actionButton_->setAccessibleName(*toast.actionLabel);
+        // Out of the key loop: a toast comes and goes on its own, and the
+        // keyboard that fell on its Undo would undo with the next Space.
+        actionButton_->setFocusPolicy(Qt::NoFocus);
         connect(actionButton_, &QAbstractButton::clicked, this, [onAction] { onAction(); });
         row->addWidget(actionButton_);
     }
@@ -58,6 +61,7 @@ ToastItemView::ToastItemView(DesignContext& context, const Toast& toast, std::fu
     dismissButton_ = new SymbolButton(
         QStringLiteral("xmark"), 10, context_.roleColor(&ThemePalette::textTertiary), this);
     dismissButton_->setAccessibleName(QStringLiteral("Dismiss"));
+    dismissButton_->setFocusPolicy(Qt::NoFocus);
     connect(dismissButton_, &QAbstractButton::clicked, this, [onDismiss] { onDismiss(); });
     row->addWidget(dismissButton_);
 

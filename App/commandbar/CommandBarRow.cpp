@@ -1,5 +1,6 @@
 #include "commandbar/CommandBarRow.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/StreamingDot.h"
@@ -34,6 +35,14 @@ CommandBarRow::CommandBarRow(
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(spokenLabel(state_.item,
         {state_.title, state_.isStreaming, state_.isUnread, state_.isActiveItem, state_.updatedAt}, now_(), zone_));
+    // A button pressed as a click presses it, read as one element (its name
+    // says what the dot shows), selected while highlighted.
+    addAccessibilityAction(this, QAccessible::Button, QAccessibleActionInterface::pressAction(), [this] {
+        if (onSelect)
+            onSelect();
+    });
+    setAccessibleElement(this);
+    setAccessibleSelected(this, state_.isHighlighted);
     if (state_.item.kind == CommandBarItem::Kind::Session) {
         dot_ = new StreamingDot(context_, false, this);
         dot_->setState(state_.isStreaming, state_.isUnread, state_.isActiveItem);
@@ -52,6 +61,7 @@ void CommandBarRow::setHighlighted(bool highlighted)
     if (state_.isHighlighted == highlighted)
         return;
     state_.isHighlighted = highlighted;
+    setAccessibleSelected(this, highlighted);
     updateHelp();
     update();
 }

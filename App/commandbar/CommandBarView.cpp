@@ -1,6 +1,7 @@
 #include "commandbar/CommandBarView.h"
 
 #include "commandbar/CommandBarRow.h"
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -301,6 +302,7 @@ void CommandBarView::finishClosing()
     // next widget in the chain, the sidebar's first button.
     if (hadFocus)
         focus->clearFocus();
+    setAccessibleHighlightFollowed(field_, nullptr, nullptr);
     hide();
     fade_->setOpacity(1);
     fade_->setScale(1);
@@ -341,8 +343,12 @@ void CommandBarView::searchTextChanged()
 void CommandBarView::rebuildRows()
 {
     const std::vector<CommandBarItem>& items = model_->items();
+    // The rows being replaced are no longer what a screen reader follows.
+    setAccessibleHighlightFollowed(field_, nullptr, nullptr);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("commandBarRows"));
+    content->setAccessibleName(QStringLiteral("Results"));
+    setAccessibleRole(content, QAccessible::List);
     content->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 4, 0, 4);
@@ -488,11 +494,22 @@ void CommandBarView::setHighlightedIndex(int index)
     highlightedIndex_ = index;
     for (CommandBarRow* row : rows())
         row->setHighlighted(row->property("itemIndex").toInt() == index);
+    if (!isHoverHighlight_)
+        followHighlight();
     if (isHoverHighlight_) {
         isHoverHighlight_ = false;
         return;
     }
     scrollToHighlight();
+}
+
+void CommandBarView::followHighlight()
+{
+    const std::vector<CommandBarItem>& items = model_->items();
+    CommandBarRow* row = highlightedIndex_ >= 0 && highlightedIndex_ < int(items.size())
+        ? rowFor(items[size_t(highlightedIndex_)].id())
+        : nullptr;
+    setAccessibleHighlightFollowed(field_, content_, row);
 }
 
 void CommandBarView::scrollToHighlight()
@@ -646,6 +663,8 @@ bool CommandBarView::handleKey(QKeyEvent* event)
         pointerAtLastKey_ = pointerPosition();
         isHoverHighlight_ = false;
         setHighlightedIndex(key == Qt::Key_Down ? (highlightedIndex_ + 1) % count : (highlightedIndex_ + count - 1) % count);
+        // Also when the highlight stays (a list of one): the row is heard.
+        followHighlight();
         return true;
     default: break;
     }

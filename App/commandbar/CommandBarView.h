@@ -108,6 +108,9 @@ private:
     void rebuildRows();
     void setHighlightedIndex(int index);
     void scrollToHighlight();
+    // The highlighted row is what a screen reader follows while the field
+    // keeps the keyboard.
+    void followHighlight();
     void refreshMarkerAutocomplete();
     void showCompletions();
     bool handleKey(QKeyEvent* event);

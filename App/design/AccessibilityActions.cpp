@@ -54,11 +54,47 @@ public:
     }
 };
 
+// On a text field that keeps the keyboard while its arrow keys move a
+// highlight through a list: the row a screen reader follows. Kept apart
+// from `Traits`, so the field keeps its own interface (its text).
+class FollowedRow : public QObject {
+public:
+    static constexpr const char* objectName = "wendril-accessibility-followed-row";
+
+    explicit FollowedRow(QWidget* field) : QObject(field)
+    {
+        setObjectName(QLatin1String(objectName));
+        field->installEventFilter(this);
+    }
+
+    static FollowedRow* of(const QObject* object)
+    {
+        if (!object)
+            return nullptr;
+        return object->findChild<FollowedRow*>(QLatin1String(objectName), Qt::FindDirectChildrenOnly);
+    }
+
+    QPointer<QWidget> list;
+    QPointer<QWidget> row;
+
+    void announce() const;
+
+    // The field taking the keyboard back is announced as the row's.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched == parent() && row)
+            announce();
+        return false;
+    }
+};
+
 // Whether the widget stands in for its holder's keyboard focus now.
 bool hasStandInFocus(const QWidget* widget, const Traits* traits)
 {
     if (!traits || !traits->focusHolder || !traits->focusHolder->hasFocus())
         return false;
+    if (const FollowedRow* followed = FollowedRow::of(traits->focusHolder); followed && followed->row == widget)
+        return true;
     const Traits* holder = Traits::of(traits->focusHolder);
     return holder && holder->focusChild == widget;
 }
@@ -427,6 +463,57 @@ void setAccessibleFocusChild(QWidget* holder, QWidget* child)
         stateChanged(before, [](QAccessible::State& s) { s.focused = true; });
     QAccessibleEvent focus(child ? child : holder, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
+}
+
+void FollowedRow::announce() const
+{
+    if (!row)
+        return;
+    // The list's active descendant, then the focus: a reader that follows
+    // either hears the row.
+    if (list) {
+        QAccessibleInterface* listInterface = QAccessible::queryAccessibleInterface(list.data());
+        QAccessibleInterface* rowInterface = QAccessible::queryAccessibleInterface(row.data());
+        const int index = listInterface && rowInterface ? listInterface->indexOfChild(rowInterface) : -1;
+        if (index >= 0) {
+            QAccessibleEvent descendant(list.data(), QAccessible::ActiveDescendantChanged);
+            descendant.setChild(index);
+            QAccessible::updateAccessibility(&descendant);
+        }
+    }
+    QAccessibleEvent focus(row.data(), QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void setAccessibleHighlightFollowed(QWidget* field, QWidget* list, QWidget* row)
+{
+    if (!field)
+        return;
+    FollowedRow* followed = FollowedRow::of(field);
+    if (!followed) {
+        if (!row)
+            return;
+        installFactory();
+        followed = new FollowedRow(field);
+    }
+    if (followed->row == row && followed->list == list)
+        return;
+    const QPointer<QWidget> before = followed->row;
+    followed->row = row;
+    followed->list = list;
+    if (row)
+        traitsOf(row).focusHolder = field;
+    if (!field->hasFocus())
+        return;
+    if (before && before != row)
+        stateChanged(before, [](QAccessible::State& s) { s.focused = true; });
+    if (row) {
+        followed->announce();
+    } else if (before) {
+        // Back to the field itself.
+        QAccessibleEvent focus(field, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void setAccessiblePlainButton(QWidget* button)

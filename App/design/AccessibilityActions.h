@@ -64,6 +64,15 @@ void setAccessibleSelected(QWidget* widget, bool selected);
 // change to `child`. Null: the holder itself again.
 void setAccessibleFocusChild(QWidget* holder, QWidget* child);
 
+// Makes `row` what a screen reader follows while the text field `field`
+// keeps the keyboard and its arrow keys move a highlight through `list` (a
+// search field over its results): typed text still goes to the field, the
+// row reads as focused, and each move (and the field's taking the keyboard
+// again) is announced as the list's active descendant and a focus change to
+// the row. Null: the field itself again, announced as such when a row was
+// followed.
+void setAccessibleHighlightFollowed(QWidget* field, QWidget* list, QWidget* row);
+
 // Makes a checkable button read as a plain button, with no checked state:
 // for a control whose name already says what it is set to.
 void setAccessiblePlainButton(QWidget* button);

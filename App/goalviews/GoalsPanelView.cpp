@@ -195,6 +195,8 @@ void GoalsPanelView::rebuild()
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Only the rows are keyboard stops, never the unnamed list.
+        scroll->setFocusPolicy(Qt::NoFocus);
         auto* list = new QWidget(scroll);
         scroll->viewport()->setAutoFillBackground(false);
         auto* sections = new QVBoxLayout(list);

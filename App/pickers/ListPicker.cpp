@@ -1,5 +1,6 @@
 #include "pickers/ListPicker.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 #include "design/EventMonitors.h"
 #include "pickers/PickerFrame.h"
@@ -42,6 +43,8 @@ ListPicker::ListPicker(design::DesignContext& context, const QString& icon, cons
     scroll_->viewport()->setAutoFillBackground(false);
     list_ = new QWidget;
     list_->setAutoFillBackground(false);
+    list_->setAccessibleName(placeholder);
+    design::setAccessibleRole(list_, QAccessible::List);
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(0, 4, 0, 4);
     listLayout_->setSpacing(0);
@@ -117,6 +120,8 @@ void ListPicker::addWidget(QWidget* widget)
 
 void ListPicker::rebuild()
 {
+    // The rows being replaced are no longer what a screen reader follows.
+    design::setAccessibleHighlightFollowed(searchField_, nullptr, nullptr);
     while (QLayoutItem* item = listLayout_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -139,6 +144,9 @@ void ListPicker::setHighlighted(int index)
     highlighted_ = index;
     for (size_t i = 0; i < rows_.size(); ++i)
         rows_[i]->setHighlighted(int(i) == highlighted_);
+    // The search field keeps the keyboard; the highlighted row is heard.
+    design::setAccessibleHighlightFollowed(searchField_, list_,
+        highlighted_ >= 0 && highlighted_ < int(rows_.size()) ? rows_[size_t(highlighted_)] : nullptr);
 }
 
 void ListPicker::dismiss()

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace wendril::pickers {
@@ -128,6 +129,18 @@ protected:
         calendar_.hoverChanged(day);
     }
     void leaveEvent(QEvent*) override { calendar_.hoverChanged(std::nullopt); }
+    // The toolkit announces the grid itself after this event, also when
+    // its window comes forward later than the grid took the keyboard: the
+    // day the keys are on is announced after it, so that it is what a
+    // screen reader reads.
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus())
+                announceDayState(this, calendar_.keyboardFocusedDate());
+        });
+    }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override
     {

@@ -103,9 +103,28 @@ void PillarSettingsSection::setFolders(const std::vector<Folder>& folders)
                 [this, id = folder.id](const QString& text) { edited(id, text); });
             rows_.emplace(folder.id, row);
         }
+        placeInTabOrder();
     }
     list_->setVisible(!folders_.empty());
     refreshFields();
+}
+
+void PillarSettingsSection::placeInTabOrder()
+{
+    // Fields made after the window was built join the end of its Tab
+    // order; they go where they are drawn, after the last stop before the
+    // list (the list itself stands where it was made).
+    QWidget* before = list_->previousInFocusChain();
+    while (before && before != list_ && before != window()
+        && ((before->focusPolicy() & Qt::TabFocus) == 0 || list_->isAncestorOf(before)))
+        before = before->previousInFocusChain();
+    if (!before || before == list_ || before == window())
+        return;
+    for (const Folder& folder : folders_) {
+        QLineEdit* next = rows_.at(folder.id).field;
+        QWidget::setTabOrder(before, next);
+        before = next;
+    }
 }
 
 QLineEdit* PillarSettingsSection::field(const QString& folderId) const

@@ -67,6 +67,8 @@ private:
     void edited(const QString& folderId, const QString& text);
     void scheduleSave(const QString& folderId);
     void refreshFields();
+    // Puts the share fields in the Tab order where the list is drawn.
+    void placeInTabOrder();
 
     design::DesignContext& context_;
     stores::FolderStore& folderStore_;

@@ -2,6 +2,7 @@
 
 #include "database/DatabaseManager.h"
 #include "database/TaskRequests.h"
+#include "detail/DetailTitleField.h"
 #include "models/AISession.h"
 #include "models/WendrilTask.h"
 #include "pemmo/AISessionManager.h"
@@ -28,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace wendril::window {
@@ -61,12 +63,32 @@ void WindowKeys::start()
     monitor_ = design::EventMonitor::keyDown([this](QKeyEvent* event, QWidget* window) { return handleKey(event, window); });
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app)
-        watches_ << connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            if (!now || holdsNothing(now))
+        watches_ << connect(app, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+            if (!now || holdsNothing(now)) {
                 settleSoon();
+            } else if (leftByGoing(before) || (awaitingFirst_ && !before && now->window() == hostWindow_)) {
+                // The toolkit moved the keyboard on to the next Tab stop
+                // (a toast's button, a section's header) because the row
+                // holding it went, or gave the window's first Tab stop the
+                // keyboard as the window first came forward: the rule
+                // decides instead.
+                displaced_ = now;
+                settleSoon();
+            }
         });
-    watches_ << connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, this, &WindowKeys::settleSoon);
-    watches_ << connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this] { followSelection(false); });
+    watches_ << connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, this, [this] {
+        openedElsewhere_.reset();
+        settleSoon();
+    });
+    watches_ << connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this] {
+        // A task opened that the page does not list (from the command bar).
+        const std::optional<QString> selected = state_.selection().selectedTaskId();
+        if (selected && !state_.selection().visibleTaskIds().contains(*selected))
+            openedElsewhere_ = selected;
+        else
+            openedElsewhere_.reset();
+        followSelection(false);
+    });
     watches_ << connect(&state_.selection(), &SelectionState::visibleTaskIdsChanged, this, [this] {
         // Rows have come to a page that held the keyboard itself.
         QWidget* page = page_ ? page_() : nullptr;
@@ -75,6 +97,10 @@ void WindowKeys::start()
             settleKeyboard();
         }
     });
+    // The first show: the page takes the keyboard as after a page change,
+    // whatever the window's activation gave it to meanwhile.
+    awaitingFirst_ = true;
+    settleKeyboard();
 }
 
 void WindowKeys::stop()
@@ -110,11 +136,23 @@ void WindowKeys::settleKeyboard()
             settleSoon();
         return;
     }
-    if (QWidget* focus = window->focusWidget(); focus && focus->isVisible() && !holdsNothing(focus))
+    awaitingFirst_ = false;
+    const QPointer<QWidget> displaced = std::exchange(displaced_, nullptr);
+    if (QWidget* focus = window->focusWidget();
+        focus && focus->isVisible() && !holdsNothing(focus) && focus != displaced)
         return;
     const QStringList order = state_.selection().visibleTaskIds();
-    if (const std::optional<QString> selected = state_.selection().selectedTaskId(); selected && focusRow(*selected, {}, false))
-        return;
+    if (const std::optional<QString> selected = state_.selection().selectedTaskId()) {
+        if (focusRow(*selected, {}, false))
+            return;
+        // A task the page does not list is open in the panel (the command
+        // bar opened it): the keyboard goes to it, not to another row a
+        // Space would open in its place.
+        if (QWidget* title = panelTitle(); title && openedElsewhere_ == selected && !order.contains(*selected)) {
+            title->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
     for (const QString& id : order)
         if (focusRow(id, {}, false))
             return;
@@ -131,7 +169,31 @@ bool WindowKeys::holdsNothing(const QWidget* focus) const
         return false;
     if (focus->isAncestorOf(page))
         return true;
-    return qobject_cast<const QAbstractScrollArea*>(focus) && focus->accessibleName().isEmpty() && page->isAncestorOf(focus);
+    // The panel's own (the batch panel's, after its calendar or a picker
+    // closed) the same.
+    QWidget* panel = panel_ ? panel_() : nullptr;
+    return qobject_cast<const QAbstractScrollArea*>(focus) && focus->accessibleName().isEmpty()
+        && (page->isAncestorOf(focus) || (panel && panel->isAncestorOf(focus)));
+}
+
+bool WindowKeys::leftByGoing(const QWidget* before) const
+{
+    // A row of the page that no longer shows; a row being destroyed is no
+    // longer a row here, and its going leaves the keyboard nowhere.
+    QWidget* page = page_ ? page_() : nullptr;
+    const auto* row = qobject_cast<const rows::TaskRowView*>(before);
+    return row && page && page->isAncestorOf(row) && !row->isVisible();
+}
+
+QWidget* WindowKeys::panelTitle() const
+{
+    QWidget* panel = panel_ ? panel_() : nullptr;
+    if (!panel)
+        return nullptr;
+    for (detail::DetailTitleField* title : panel->findChildren<detail::DetailTitleField*>())
+        if (title->isVisible() && title->isEnabled())
+            return title;
+    return nullptr;
 }
 
 bool WindowKeys::holdsQuietly(const QWidget* focus) const

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 
@@ -73,6 +74,11 @@ private:
     // page itself, or on a row that follows the selection without a ring.
     bool holdsQuietly(const QWidget* focus) const;
     bool holdsNothing(const QWidget* focus) const;
+    // The keyboard left `before` because it went out of sight: a row of the
+    // page hidden (deleted, moved to another section).
+    bool leftByGoing(const QWidget* before) const;
+    // The title field of the task the panel shows, when it shows one.
+    QWidget* panelTitle() const;
     // The selection moved while the page held the keyboard quietly (or by
     // the arrows): the keyboard goes to the selected row, the moving end of
     // an extended selection.
@@ -91,6 +97,13 @@ private:
     std::function<QWidget*()> panel_;
     QList<QMetaObject::Connection> watches_;
     bool settling_ = false;
+    // Where the toolkit put the keyboard when the row holding it went; the
+    // next settling moves it on from there.
+    QPointer<QWidget> displaced_;
+    // Started, and the page has not yet had the keyboard.
+    bool awaitingFirst_ = false;
+    // The task opened while the page shown does not list it.
+    std::optional<QString> openedElsewhere_;
 };
 
 }  // namespace window

@@ -9,6 +9,7 @@
 
 #include "app/commandbar/CommandFixture.h"
 #include "app/design/DrawnTexts.h"
+#include "support/AccessibleEvents.h"
 #include "support/AccessibleTree.h"
 #include "support/DelayBounds.h"
 #include "database/DatabaseManager.h"
@@ -115,6 +116,57 @@ TEST_F(CommandBar, EscapeClearsThenClosesAndTheBackdropCloses)
 // The bar comes in fading and growing from 95 % about its centre over the
 // normal animation, and goes the same way back; with motion reduced it is
 // there and gone at once.
+// The rows as a screen reader meets them: buttons pressed as a click presses
+// them, the highlighted one selected and, while the field keeps the keys,
+// announced as the list's active descendant and the focus.
+TEST_F(CommandBar, TheHighlightedRowIsHeardWhileTheFieldKeepsTheKeys)
+{
+    AccessibleEventLog events;
+    openBar();
+    type("groc");
+    ASSERT_TRUE(processEventsUntil([&] { return bar->rows().size() >= 2; }, 5000)) << bar->layoutOutline().join(" | ").toStdString();
+    events.clear();
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_TRUE(bar->searchField()->hasFocus()) << "typed text still goes to the field";
+    const int highlighted = bar->highlightedIndex();
+    CommandBarRow* row = bar->rowFor(bar->items()[size_t(highlighted)].id());
+    ASSERT_TRUE(row);
+    QAccessibleInterface* node = accessible(row);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_TRUE(node->state().selected);
+    EXPECT_TRUE(node->state().focused);
+    ASSERT_TRUE(node->actionInterface());
+    EXPECT_TRUE(node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    for (CommandBarRow* other : bar->rows())
+        EXPECT_EQ(accessible(other)->state().selected, other == row) << other->state().title.toStdString();
+    const std::optional<AccessibleEventLog::Entry> focus = events.lastFocus();
+    ASSERT_TRUE(focus) << "no focus event";
+    EXPECT_EQ(focus->object, row) << "the focus event named " << focus->name.toStdString();
+    EXPECT_EQ(focus->name, node->text(QAccessible::Name));
+    const std::optional<AccessibleEventLog::Entry> descendant = events.lastActiveDescendant();
+    ASSERT_TRUE(descendant) << "no active descendant event";
+    EXPECT_EQ(descendant->object, row);
+
+    // Typing again: the field is heard again, the rows rebuilt.
+    events.clear();
+    type("e");
+    ASSERT_TRUE(events.lastFocus());
+    EXPECT_EQ(events.lastFocus()->object, bar->searchField());
+
+    // The press action does what a click does: the task opens.
+    press(Qt::Key_Down);
+    press(Qt::Key_Up);
+    const CommandBarItem item = bar->items()[size_t(bar->highlightedIndex())];
+    ASSERT_EQ(item.kind, Kind::Task);
+    CommandBarRow* chosen = bar->rowFor(item.id());
+    ASSERT_TRUE(chosen);
+    accessible(chosen)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_EQ(state->selection().selectedTaskId(), item.task->id);
+}
+
 TEST_F(CommandBar, TheBarGrowsAsItFades)
 {
     openBar();

@@ -547,6 +547,26 @@ TEST_F(GoalsPanel, UpAndDownWalkTheListedRowsOnly)
     EXPECT_FALSE(state->sidebar().isGoalRowKeyFocused());
 }
 
+// Tab from "Close Goals" reaches the first goal's row: the list's scroll
+// area is no stop of its own, and every stop is named.
+TEST_F(GoalsPanel, TabGoesFromTheCloseButtonToTheFirstGoalsRow)
+{
+    insertFullYear();
+    const auto panel = open();
+    ASSERT_TRUE(panel->row(QStringLiteral("f1")));
+    panel->closeButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(panel->closeButton()->hasFocus());
+    keyOn(panel->closeButton(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QAccessibleInterface* node = focusedObject(focus);
+    ASSERT_TRUE(node);
+    EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(focus)) << "the scroll area took the keyboard";
+    EXPECT_FALSE(node->text(QAccessible::Name).isEmpty()) << focus->metaObject()->className();
+    const GoalRowView* first = panel->row(QStringLiteral("f1"));
+    EXPECT_TRUE(focus == first || first->isAncestorOf(focus)) << "the keyboard is on " << node->text(QAccessible::Name).toStdString();
+}
+
 TEST_F(GoalsPanel, TheFooterSaysWhenTheReviewIsAndStartsIt)
 {
     insert(yearGoal("g", "Paint 3 rooms"));

@@ -1,5 +1,6 @@
 #include "pickers/GoalPickerView.h"
 #include "pickers/MovePickerView.h"
+#include "support/AccessibleEvents.h"
 #include "pickers/PickerFrame.h"
 #include "pickers/RepeatEditorControls.h"
 #include "pickers/RepeatPickerView.h"
@@ -296,6 +297,57 @@ TEST_F(ListPickersTest, MovePickerSearchKeepsMatchingProjectsWithTheirPillar)
     EXPECT_EQ(stored("t1")->parentableId, "pr-tax");
     EXPECT_EQ(stored("t1")->parentableType, "Project");
     EXPECT_TRUE(toasts().isEmpty());
+}
+
+// The highlight the arrows move while the search field keeps the keys, as
+// a screen reader hears it: the row announced as the focus and as the
+// list's active descendant; the rows are buttons pressed as a click presses
+// them. The repeat picker, which holds the keys itself, the same.
+TEST_F(ListPickersTest, TheHighlightedRowIsHeardWhileTheSearchFieldKeepsTheKeys)
+{
+    homes();
+    insertTasks({"t1"});
+    AccessibleEventLog events;
+    auto picker = movePicker("t1");
+    QApplication::setActiveWindow(picker.get());
+    picker->searchField()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->searchField()->hasFocus(); }, 2000));
+    ASSERT_GE(picker->rows().size(), 3u);
+    events.clear();
+    key(picker->searchField(), Qt::Key_Down);
+    key(picker->searchField(), Qt::Key_Down);
+    HoverablePickerRow* row = picker->rows()[1];
+    EXPECT_TRUE(picker->searchField()->hasFocus());
+    const std::optional<AccessibleEventLog::Entry> focus = events.lastFocus();
+    ASSERT_TRUE(focus) << "no focus event";
+    EXPECT_EQ(focus->object, row) << "the focus event named " << focus->name.toStdString();
+    EXPECT_EQ(focus->name, accessible(row)->text(QAccessible::Name));
+    EXPECT_TRUE(accessible(row)->state().focused);
+    const std::optional<AccessibleEventLog::Entry> descendant = events.lastActiveDescendant();
+    ASSERT_TRUE(descendant) << "no active descendant event";
+    EXPECT_EQ(descendant->object, row);
+    EXPECT_EQ(accessible(row)->role(), QAccessible::Button);
+    ASSERT_TRUE(accessible(row)->actionInterface());
+    EXPECT_TRUE(accessible(row)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // Typing rebuilds the rows: the field is heard again.
+    events.clear();
+    QTest::keyClicks(picker->searchField(), "h");
+    ASSERT_TRUE(events.lastFocus());
+    EXPECT_EQ(events.lastFocus()->object, picker->searchField());
+    picker.reset();
+
+    WendrilTask t = task(QStringLiteral("t2"));
+    t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
+    insert(t);
+    auto repeat = repeatPicker("t2");
+    QApplication::setActiveWindow(repeat.get());
+    repeat->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return repeat->hasFocus(); }, 2000));
+    events.clear();
+    key(repeat.get(), Qt::Key_Down);
+    ASSERT_TRUE(events.lastFocus()) << "no focus event";
+    EXPECT_EQ(events.lastFocus()->object, repeat->rows()[1]) << "the focus event named " << events.lastFocusName().toStdString();
 }
 
 // The move picker's fixed texts, each read as it is drawn: with a suggested

@@ -10,6 +10,7 @@
 #include "app/design/PointerCursor.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
+#include "support/AccessibleEvents.h"
 #include "support/AccessibleTree.h"
 #include "support/DelayBounds.h"
 #include "assistant/SystemPromptCache.h"
@@ -728,6 +729,25 @@ TEST_F(SchedulePickersTest, TheSelectedDaysFillReachesTheCellsEdges)
     const QColor accent = design.context.color(design.context.palette().accentPrimary);
     EXPECT_EQ(shot.pixelColor(1, shot.height() / 2), accent);
     EXPECT_EQ(shot.pixelColor(shot.width() / 2, 1), accent);
+}
+
+// A calendar opened for the keys: the last focus event at its opening names
+// the day the keys are on, not the table.
+TEST_F(SchedulePickersTest, ACalendarOpenedForTheKeysAnnouncesItsFocusedDay)
+{
+    AccessibleEventLog events;
+    const QDate day(2026, 3, 12);
+    SharedCalendarView calendar(window::calendarSources(*state), design.context,
+        {QDateTime(day, QTime(0, 0), QTimeZone::utc()), false, true});
+    calendar.resize(280, 290);
+    calendar.show();
+    calendar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&calendar));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendar.grid()->hasFocus(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const std::optional<AccessibleEventLog::Entry> focus = events.lastFocus();
+        return focus && focus->name == "Thursday 12 March 2026" && focus->role == QAccessible::Button && focus->focusedState;
+    }, 2000)) << "the last focus event named " << events.lastFocusName().toStdString();
 }
 
 TEST_F(SchedulePickersTest, DeadlineReturnAfterTheHandoffSetsTheCalendarsDay)

@@ -536,6 +536,43 @@ TEST_F(SettingsViewTest, WrapUpHoursFollowTheLocalesClock)
     EXPECT_EQ(settings::DaySettingsRows::hourLabel(23, now, QLocale(QLocale::German, QLocale::Germany)), "23:00");
 }
 
+// The share fields, built when the pillars arrive, stand in the Tab order
+// where they are drawn: Shift+Tab from the first goes to a control drawn
+// above it, Tab from the last to one drawn below it.
+TEST_F(SettingsViewTest, PillarShareFieldsTakeTheirDrawnPlaceInTheTabOrder)
+{
+    open();
+    settings::PillarSettingsSection* section = view->pillarSection();
+    ASSERT_TRUE(processEventsUntil([&] { return section->findChildren<QLineEdit*>().size() >= 2; }, 10000));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QList<QLineEdit*> fields = section->findChildren<QLineEdit*>();
+    const auto top = [&](QWidget* widget) { return widget->mapTo(view.get(), QPoint(0, 0)).y(); };
+    std::sort(fields.begin(), fields.end(), [&](QWidget* a, QWidget* b) { return top(a) < top(b); });
+    const auto name = [](QWidget* widget) {
+        return widget ? (widget->accessibleName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                            : widget->accessibleName()).toStdString()
+                      : std::string("nothing");
+    };
+
+    fields.first()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(fields.first()->hasFocus());
+    QTest::keyClick(fields.first(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget* before = QApplication::focusWidget();
+    ASSERT_TRUE(before);
+    EXPECT_LT(top(before), top(fields.first())) << "Shift+Tab went to " << name(before);
+
+    fields.first()->setFocus(Qt::TabFocusReason);
+    for (qsizetype i = 1; i < fields.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), fields[i]) << "Tab went to " << name(QApplication::focusWidget());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* after = QApplication::focusWidget();
+    ASSERT_TRUE(after);
+    EXPECT_GT(top(after), top(fields.last())) << "Tab went to " << name(after);
+}
+
 TEST_F(SettingsViewTest, PillarSharesSaveHalfASecondAfterTheLastKeyAndLockPastFive)
 {
     std::vector<Folder> pillars;

@@ -1,0 +1,189 @@
+// Where the keyboard lands after each step a keyboard user takes in the main
+// window, read as a screen reader's bridge is told: the focus events sent
+// and the focused object the accessibility tree reports.
+
+#include "window/MainView.h"
+#include "window/MainContentRouter.h"
+#include "window/WindowKeys.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/AppStateFixture.h"
+#include "support/AccessibleEvents.h"
+#include "support/AccessibleTree.h"
+#include "chrome/ToastViews.h"
+#include "commandbar/CommandBarView.h"
+#include "commandbar/WendrilCommands.h"
+#include "detail/DetailTitleField.h"
+#include "rows/TaskRowView.h"
+#include "sidebar/SidebarView.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/ToastManager.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+class KeyboardLanding : public AppStateFixture {
+protected:
+    // The program's window: the view under the menu bar whose items carry
+    // the chords.
+    void openWindow()
+    {
+        window = std::make_unique<QMainWindow>();
+        window->resize(1280, 800);
+        view = new MainView(*state, design.context);
+        window->setCentralWidget(view);
+        new commandbar::WendrilCommands(window->menuBar(), {[this]() -> AppState* { return state.get(); }, [] {}, {}},
+            window->menuBar());
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        AppStateFixture::TearDown();
+    }
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(to, Qt::Key(key), modifiers);
+    }
+
+    QWidget* page() const { return view->router()->page(); }
+    rows::TaskRowView* rowOf(const QString& id) const
+    {
+        for (rows::TaskRowView* row : page()->findChildren<rows::TaskRowView*>())
+            if (row->isVisible() && row->task().id == id)
+                return row;
+        return nullptr;
+    }
+    // The focused object of the tree, from the widget with the keyboard.
+    QAccessibleInterface* readAsFocused() const
+    {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focusedObject(focus) : nullptr;
+    }
+    static std::string described(QAccessibleInterface* node)
+    {
+        if (!node)
+            return "nothing";
+        return node->text(QAccessible::Name).toStdString() + " (" + (node->object() ? node->object()->metaObject()->className() : "?") + ")";
+    }
+    // The page's row of `id` reads as focused, and the last focus event
+    // named it.
+    bool readsRow(const QString& id) const
+    {
+        QAccessibleInterface* node = readAsFocused();
+        rows::TaskRowView* row = rowOf(id);
+        const std::optional<AccessibleEventLog::Entry> told = events.lastFocus();
+        return node && row && node->object() == row && node->state().focused && told && told->object == row;
+    }
+    // Some row of the page reads as focused, as the last focus event said.
+    rows::TaskRowView* focusedRow() const
+    {
+        QAccessibleInterface* node = readAsFocused();
+        auto* row = node ? qobject_cast<rows::TaskRowView*>(node->object()) : nullptr;
+        const std::optional<AccessibleEventLog::Entry> told = events.lastFocus();
+        if (!row || !page()->isAncestorOf(row) || !row->isVisible() || !told || told->object != row)
+            return nullptr;
+        return row;
+    }
+    void showPage(SidebarPage shown)
+    {
+        state->sidebar().selectSidebarItem(SidebarSelection(shown));
+        ASSERT_TRUE(processEventsUntil([&] {
+            const QStringList ids = state->selection().visibleTaskIds();
+            return !ids.isEmpty() && rowOf(ids.first());
+        }, 10000));
+    }
+
+    AccessibleEventLog events;
+    design::test::Design design;
+    std::unique_ptr<QMainWindow> window;
+    MainView* view = nullptr;
+};
+
+// Ctrl+Delete on the selected row: the row goes, the toolkit hands the
+// keyboard to the next Tab stop (the toast's Undo); the window's rule takes
+// it to the page's row instead, and a Space then undoes nothing.
+TEST_F(KeyboardLanding, ADeleteByTheKeysLeavesTheKeyboardOnThePagesRowNeverOnTheToast)
+{
+    openWindow();
+    showPage(SidebarPage::Inbox);
+    const QStringList shown = state->selection().visibleTaskIds();
+    ASSERT_GE(shown.size(), 3);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    const QString deleted = shown[1];
+    ASSERT_EQ(state->selection().selectedTaskId(), deleted);
+    ASSERT_TRUE(processEventsUntil([&] { return readsRow(deleted); }, 10000)) << described(readAsFocused());
+
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return toasts().contains("Moved to Trash"); }, 10000)) << toasts().join(", ").toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return !state->selection().visibleTaskIds().contains(deleted); }, 10000));
+    EXPECT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000))
+        << "the keyboard is on " << described(readAsFocused()) << "; the last focus event named "
+        << events.lastFocusName().toStdString();
+    for (QWidget* button : view->toasts()->findChildren<QAbstractButton*>())
+        EXPECT_EQ(button->focusPolicy() & Qt::TabFocus, 0) << "a toast's button is out of the key loop";
+
+    press(Qt::Key_Space);
+    QTest::qWait(0);
+    EXPECT_TRUE(stored(deleted) && stored(deleted)->trashedAt) << "the Space undid the delete";
+}
+
+// At the window's first show the page shown takes the keyboard, as after a
+// page change, before any key is pressed.
+TEST_F(KeyboardLanding, TheFirstShowGivesTheKeyboardToThePageShown)
+{
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    openWindow();
+    EXPECT_TRUE(processEventsUntil([&] {
+        const QStringList ids = state->selection().visibleTaskIds();
+        return !ids.isEmpty() && readsRow(ids.first());
+    }, 10000)) << "the keyboard is on " << described(readAsFocused()) << "; the last focus event named "
+               << events.lastFocusName().toStdString();
+}
+
+// A task the page does not list, opened from the command bar: the keyboard
+// goes to the task opened, the panel's title, so a Space never opens
+// another row's task in its place.
+TEST_F(KeyboardLanding, ATaskTheCommandBarOpensTakesTheKeyboardWhereThePageDoesNotListIt)
+{
+    openWindow();
+    showPage(SidebarPage::Inbox);
+    ASSERT_FALSE(state->selection().visibleTaskIds().contains("t-o3"));
+    press(Qt::Key_K, Qt::ControlModifier);
+    auto* bar = view->findChild<commandbar::CommandBarView*>();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->searchField()->hasFocus(); }, 2000));
+    QTest::keyClicks(bar->searchField(), "dentist");
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !bar->items().empty() && bar->items().front().kind == commandbar::CommandBarItem::Kind::Task
+            && bar->items().front().task->id == "t-o3";
+    }, 5000));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskId() == QString("t-o3"); }, 5000));
+    EXPECT_TRUE(processEventsUntil([&] {
+        auto* title = qobject_cast<wendril::detail::DetailTitleField*>(QApplication::focusWidget());
+        const std::optional<AccessibleEventLog::Entry> told = events.lastFocus();
+        return title && view->panelCard()->isAncestorOf(title) && told && told->object == title;
+    }, 10000)) << "the keyboard is on " << described(readAsFocused()) << "; the last focus event named "
+               << events.lastFocusName().toStdString();
+    EXPECT_EQ(state->selection().selectedTaskId(), QString("t-o3"));
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -288,7 +288,7 @@ public:
     {
         QStringList names;
         Traits* t = traits();
-        if (QAbstractButton* b = button(); b && b->isEnabled()) {
+        if (QAbstractButton* b = button()) {
             names << pressAction();
             if (b->isCheckable() && !(t && t->plain))
                 names << toggleAction();
@@ -329,6 +329,12 @@ public:
                 return own->value;
         }
         QString value = QAccessibleWidget::text(t);
+        // A help tag that says the value again (the toolkit reads it as the
+        // description) is heard once, as the value.
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+            if (Traits* own = traits(); own && !own->value.isEmpty() && value == own->value)
+                return QString();
+        }
         if (t == QAccessible::Name && value.isEmpty())
             value = widget()->accessibleName().isEmpty() ? shownText(widget()) : widget()->accessibleName();
         return value;

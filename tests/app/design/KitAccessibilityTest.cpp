@@ -110,9 +110,11 @@ TEST(KitAccessibility, ACheckableControlsActionDoesWhatAClickDoes)
     EXPECT_FALSE(bug->isChecked());
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.front().front().toInt(), 1);
-    // A disabled control offers nothing to press.
+    // A disabled control's action changes nothing, as a click changes nothing.
     check->setEnabled(false);
-    EXPECT_FALSE(actionsOf(check).contains(QAccessibleActionInterface::toggleAction()));
+    accessible(check)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_EQ(checkClicked.size(), 1);
 }
 
 // One of several reads as a radio button, checked when chosen, in a group

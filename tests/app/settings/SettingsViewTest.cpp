@@ -566,6 +566,14 @@ TEST_F(SettingsViewTest, PillarSharesSaveHalfASecondAfterTheLastKeyAndLockPastFi
     EXPECT_EQ(accessible(fifth)->text(QAccessible::Name), "Pillar 5 percentage");
     // An open field has no hint: the dash it shows while empty is not read.
     EXPECT_TRUE(accessible(fifth)->text(QAccessible::Description).isEmpty());
+    // It still draws its dash, in its trailing half where the text stands.
+    const QImage empty = fifth->grab().toImage();
+    const QColor ground = empty.pixelColor(4, empty.height() / 2);
+    int inked = 0;
+    for (int x = empty.width() / 2; x < empty.width() - 4; ++x)
+        for (int y = 4; y < empty.height() - 4; ++y)
+            inked += std::abs(empty.pixelColor(x, y).lightness() - ground.lightness()) > 40 ? 1 : 0;
+    EXPECT_GT(inked, 2) << "the dash of an empty field";
 
     fifth->setFocus();
     QTest::keyClicks(fifth, "1a2");  // the letter adds nothing

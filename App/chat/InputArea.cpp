@@ -1,5 +1,6 @@
 #include "chat/InputArea.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -246,6 +247,7 @@ PemmoModelPickerPill::PemmoModelPickerPill(PreferenceStore& preferences, AISessi
     setFont(DSFont::caption());
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("Model"));
+    design::setAccessibleOpensMenu(this);
     connect(this, &QAbstractButton::clicked, this, [this] {
         QMenu* menu = buildMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);

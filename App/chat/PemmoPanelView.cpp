@@ -4,6 +4,7 @@
 #include "chat/MessageList.h"
 #include "chat/NudgeChipBar.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -177,6 +178,7 @@ PemmoPanelView::PemmoPanelView(
     taskActions_ = new SymbolButton(QStringLiteral("ellipsis"), 16, secondary, header);
     taskActions_->setFixedSize(28, 28);
     taskActions_->setAccessibleName(QStringLiteral("Task actions"));
+    design::setAccessibleOpensMenu(taskActions_);
     menuIconButtonHover(taskActions_, context_);
     tooltip(taskActions_, QStringLiteral("More Actions"));
     row->addWidget(taskActions_);

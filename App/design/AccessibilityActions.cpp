@@ -1,16 +1,22 @@
 #include "design/AccessibilityActions.h"
 
 #include "design/Controls.h"
+#include "design/Surfaces.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QButtonGroup>
 #include <QFocusFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QTextDocumentFragment>
+#include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace wendril::design {
@@ -38,6 +44,7 @@ public:
     QString value;
     bool element = false;
     bool plain = false;
+    bool opensMenu = false;
     // The object a screen reader follows while this widget has the keyboard,
     // and (on that object) the widget holding the keyboard for it.
     QPointer<QWidget> focusChild;
@@ -146,9 +153,95 @@ QString shownText(const QWidget* widget)
     return {};
 }
 
-// A widget with what the views set on it: a role, states, a value, named
-// actions, children left out. A button among them keeps its press action.
-class KitAccessible : public QAccessibleWidget {
+// Whether a press on the button opens a menu: its own, or one the view
+// opens from its click.
+bool opensMenu(const QAbstractButton* button, const Traits* traits)
+{
+    if (traits && traits->opensMenu)
+        return true;
+    if (auto* push = qobject_cast<const QPushButton*>(button))
+        return push->menu() != nullptr;
+    if (auto* tool = qobject_cast<const QToolButton*>(button))
+        return tool->menu() != nullptr;
+    return false;
+}
+
+// One of several: a checkable button that unchecks the others of its group.
+bool isOneOfSeveral(const QAbstractButton* button)
+{
+    const QButtonGroup* group = button->group();
+    return button->autoExclusive() || (group && group->exclusive());
+}
+
+// What every action of a button does: what a click does. A menu of the
+// button's own opens as the toolkit opens it; everything else goes through
+// `click()`, so `clicked` and a group's `idClicked` apply the choice.
+void pressButton(QAbstractButton* button)
+{
+    if (!button->isEnabled())
+        return;
+    if (auto* push = qobject_cast<QPushButton*>(button); push && push->menu()) {
+        push->showMenu();
+        return;
+    }
+    if (auto* tool = qobject_cast<QToolButton*>(button); tool && tool->menu()) {
+        tool->showMenu();
+        return;
+    }
+    button->click();
+}
+
+// What a text interface reads for the widget: a cut label's whole text, or
+// the value a view gave. Null when it has neither.
+QString readableText(const QWidget* widget, const Traits* traits)
+{
+    if (traits && !traits->value.isEmpty())
+        return traits->value;
+    if (auto* elided = dynamic_cast<const ElidedLabel*>(widget))
+        return elided->text();
+    return {};
+}
+
+// The text interface of a widget whose text is read, not edited: no caret,
+// no selection. The bridge carries a widget's text only through it.
+class ReadOnlyText : public QAccessibleTextInterface {
+public:
+    virtual QString readText() const = 0;
+    virtual QRect area() const = 0;
+
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override
+    {
+        const QString all = readText();
+        if (end < 0 || end > all.size())
+            end = int(all.size());
+        start = std::clamp(start, 0, end);
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(readText().size()); }
+    QRect characterRect(int) const override { return area(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        *start = offset;
+        *end = offset;
+        return {};
+    }
+};
+
+// Every kit widget and every button, as assistive technology reads it: a
+// role (a button's by what it does: one of several, checkable, or a plain
+// press), what the views set (states, a value, named actions, children left
+// out), a cut label's whole text. Each action of a button does what a click
+// does.
+class KitAccessible : public QAccessibleWidget, public ReadOnlyText {
 public:
     KitAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role)
     {
@@ -157,11 +250,18 @@ public:
     }
 
     Traits* traits() const { return Traits::of(widget()); }
+    QAbstractButton* button() const { return qobject_cast<QAbstractButton*>(widget()); }
 
     QAccessible::Role role() const override
     {
-        if (Traits* t = traits(); t && t->role)
+        Traits* t = traits();
+        if (t && t->role)
             return *t->role;
+        if (QAbstractButton* b = button()) {
+            if (b->isCheckable() && !(t && t->plain))
+                return isOneOfSeveral(b) ? QAccessible::RadioButton : QAccessible::CheckBox;
+            return QAccessible::Button;
+        }
         return QAccessibleWidget::role();
     }
 
@@ -169,13 +269,20 @@ public:
     {
         QAccessible::State s = QAccessibleWidget::state();
         Traits* t = traits();
+        QAbstractButton* b = button();
         if (t && t->selected) {
             s.selectable = true;
             s.selected = *t->selected;
-        } else if (auto* button = qobject_cast<QAbstractButton*>(widget());
-                   button && button->isCheckable() && !(t && t->plain)) {
+        } else if (b && b->isCheckable() && !(t && t->plain)) {
             s.checkable = true;
-            s.checked = button->isChecked();
+            s.checked = b->isChecked();
+        }
+        if (b) {
+            s.pressed = b->isDown();
+            if (opensMenu(b, t))
+                s.hasPopup = true;
+            if (auto* push = qobject_cast<QPushButton*>(b); push && push->isDefault())
+                s.defaultButton = true;
         }
         if (t && t->focusHolder) {
             s.focusable = true;
@@ -216,10 +323,16 @@ public:
     QStringList actionNames() const override
     {
         QStringList names;
-        if (qobject_cast<QAbstractButton*>(widget()))
+        Traits* t = traits();
+        if (QAbstractButton* b = button()) {
             names << pressAction();
+            if (b->isCheckable() && !(t && t->plain))
+                names << toggleAction();
+            if (opensMenu(b, t))
+                names << showMenuAction();
+        }
         names << QAccessibleWidget::actionNames();
-        if (Traits* t = traits())
+        if (t)
             for (const auto& action : t->actions)
                 names << action.first;
         return names;
@@ -227,8 +340,9 @@ public:
 
     void doAction(const QString& name) override
     {
-        if (auto* button = qobject_cast<QAbstractButton*>(widget()); button && name == pressAction()) {
-            button->click();
+        if (QAbstractButton* b = button();
+            b && (name == pressAction() || name == toggleAction() || name == showMenuAction())) {
+            pressButton(b);
             return;
         }
         if (Traits* t = traits()) {
@@ -251,10 +365,26 @@ public:
                 return own->value;
         }
         QString value = QAccessibleWidget::text(t);
+        // A help tag that says the value again (the toolkit reads it as the
+        // description) is heard once, as the value.
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+            if (Traits* own = traits(); own && !own->value.isEmpty() && value == own->value)
+                return QString();
+        }
         if (t == QAccessible::Name && value.isEmpty())
             value = widget()->accessibleName().isEmpty() ? shownText(widget()) : widget()->accessibleName();
         return value;
     }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return readableText(widget(), traits()).isEmpty() ? nullptr : static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString readText() const override { return readableText(widget(), traits()); }
+    QRect area() const override { return rect(); }
 
 private:
     bool isElement() const
@@ -262,6 +392,69 @@ private:
         Traits* t = traits();
         return t && t->element;
     }
+};
+
+// The kit's drop-down list: read by the name its view gives it, with the
+// choice it shows as its value and its text. (The toolkit's own reads a
+// combo box by its current text on this desktop and leaves the name to a
+// label relation.) Its child is the list, whose current row is selected.
+class DropDownAccessible : public QAccessibleWidget, public ReadOnlyText {
+public:
+    explicit DropDownAccessible(DropDown* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expandable = true;
+        s.expanded = box()->view()->isVisible();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child->object() == box()->view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!box()->isEnabled())
+            return {};
+        return {showMenuAction(), pressAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        if (!box()->isEnabled() || (name != showMenuAction() && name != pressAction()))
+            return;
+        if (box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString readText() const override { return box()->currentText(); }
+    QRect area() const override { return rect(); }
 };
 
 // A widget out of the tree: invisible to assistive technology, with no
@@ -293,11 +486,15 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     auto* widget = static_cast<QWidget*>(object);
     if (hidden(widget))
         return new HiddenAccessible(widget);
-    if (Traits* traits = Traits::of(widget)) {
-        const QAccessible::Role fallback
-            = qobject_cast<QAbstractButton*>(widget) ? QAccessible::Button : QAccessible::Client;
-        return new KitAccessible(widget, traits->role.value_or(fallback));
-    }
+    if (auto* box = qobject_cast<DropDown*>(widget))
+        return new DropDownAccessible(box);
+    // Every button: its actions are the kit's, whatever class it is.
+    if (qobject_cast<QAbstractButton*>(widget))
+        return new KitAccessible(widget, QAccessible::Button);
+    if (dynamic_cast<ElidedLabel*>(widget))
+        return new KitAccessible(widget, QAccessible::StaticText);
+    if (Traits* traits = Traits::of(widget))
+        return new KitAccessible(widget, traits->role.value_or(QAccessible::Client));
     // A plain container (every class above it had its say) with a child out
     // of the tree: ours, so that it leaves the child out.
     if (className == QLatin1String("QWidget") && hasHiddenChild(widget))
@@ -307,11 +504,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 
 void installFactory()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibility();
 }
 
 // The interface made for the widget before what it reports changed goes, so
@@ -343,6 +536,15 @@ void stateChanged(QWidget* widget, void (*mark)(QAccessible::State&))
 }
 
 }  // namespace
+
+void installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 void addAccessibilityAction(QWidget* widget, QAccessible::Role role, const QString& name, std::function<void()> run)
 {
@@ -523,6 +725,13 @@ void setAccessiblePlainButton(QWidget* button)
     Traits& traits = traitsOf(button);
     traits.role = QAccessible::Button;
     traits.plain = true;
+}
+
+void setAccessibleOpensMenu(QWidget* button)
+{
+    if (!button)
+        return;
+    traitsOf(button).opensMenu = true;
 }
 
 void setAccessibleExpanded(QWidget* widget, bool expanded)

@@ -17,6 +17,13 @@ class QWidget;
 
 namespace wendril::design {
 
+// Puts the kit's reading in place for every widget made from now on: the
+// drop-down list by its name with its choice as value, every button
+// pressable (a checkable one toggled, one opening a menu opened) through
+// what a click does, a cut label by its whole text, and what the calls
+// below set. Each design context does it; once is enough.
+void installAccessibility();
+
 // Adds (or replaces) the action `name` on `widget`, which then reports
 // `role`. The first call on a widget fixes its role.
 void addAccessibilityAction(QWidget* widget, QAccessible::Role role, const QString& name, std::function<void()> run);
@@ -77,11 +84,16 @@ void setAccessibleHighlightFollowed(QWidget* field, QWidget* list, QWidget* row)
 // for a control whose name already says what it is set to.
 void setAccessiblePlainButton(QWidget* button);
 
+// Says that a press on the button opens a menu: it reports a popup and
+// offers the action "ShowMenu" beside "Press", both doing what a click does.
+void setAccessibleOpensMenu(QWidget* button);
+
 // Makes the widget expandable, reporting expanded or collapsed.
 void setAccessibleExpanded(QWidget* widget, bool expanded);
 
 // The widget's value as a screen reader reads it after its name ("open",
-// "3 of 7 days"); an empty text takes it away.
+// "3 of 7 days"), given as its text (the bridge carries no other text than
+// the name and the description); an empty text takes it away.
 void setAccessibleValue(QWidget* widget, const QString& value);
 
 }  // namespace wendril::design

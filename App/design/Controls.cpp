@@ -190,6 +190,8 @@ SegmentedControl::SegmentedControl(DesignContext& context, const QStringList& ti
         row->addWidget(segment);
     }
     group_.setExclusive(true);
+    // Its segments read as one of several in a group the view names.
+    setAccessibleRole(this, QAccessible::Grouping);
     QObject::connect(&group_, &QButtonGroup::idClicked, this, &SegmentedControl::activated);
     QObject::connect(&context_, &DesignContext::appearanceChanged, this, [this] {
         update();
@@ -282,10 +284,16 @@ ElidedLabel::ElidedLabel(const QString& text, const QFont& font, ColorFn color, 
 
 void ElidedLabel::setText(const QString& text)
 {
+    const bool renamed = text != text_;
     text_ = text;
     updateGeometry();
     updateHelp();
     update();
+    // A screen reader reads the whole text as the label's name.
+    if (renamed && accessibleName().isEmpty()) {
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+    }
 }
 
 void ElidedLabel::setMaxLines(int lines)

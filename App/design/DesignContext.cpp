@@ -1,5 +1,7 @@
 #include "design/DesignContext.h"
 
+#include "design/AccessibilityActions.h"
+
 #include <algorithm>
 
 namespace wendril::design {
@@ -16,6 +18,7 @@ DesignContext::DesignContext(ThemeStore& themes, ColorScheme scheme, Platform pl
     , scheme_(scheme)
     , platform_(std::move(platform))
 {
+    installAccessibility();
     if (!platform_.reducesMotion)
         platform_.reducesMotion = [] { return false; };
     if (!platform_.windowsBlend)

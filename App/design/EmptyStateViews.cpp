@@ -1,4 +1,5 @@
 #include "design/EmptyStateViews.h"
+#include "design/AccessibilityActions.h"
 
 #include "design/Controls.h"
 #include "design/DesignContext.h"
@@ -54,6 +55,7 @@ EmptyStateView::EmptyStateView(DesignContext& context, EmptyState state, Options
     title_->setTextAlignment(Qt::AlignHCenter);
     headColumn->addWidget(title_);
     head->setAccessibleName(state_.title);
+    setAccessibleElement(head);
     column->addWidget(head);
 
     if (state_.note) {
@@ -181,6 +183,8 @@ LoadingLineView::LoadingLineView(DesignContext& context, const QString& text, QW
     auto* label = new ElidedLabel(text, DSFont::smRegular(), context.roleColor(&ThemePalette::textSecondary), line_);
     row->addWidget(label);
     line_->setAccessibleName(text);
+    // One element: its name reads the text its label shows.
+    setAccessibleElement(line_);
     reveal_ = LoadingDelayReveal::apply(line_);
 
     auto* outside = new QVBoxLayout(this);
@@ -266,6 +270,7 @@ NoResultsRow::NoResultsRow(DesignContext& context, const QString& text, int glyp
     setFixedHeight(32);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(text);
+    setAccessibleElement(this);
     redrawOnAppearance(context, this);
 }
 
@@ -281,6 +286,7 @@ QuietLine::QuietLine(DesignContext& context, const QString& text, QWidget* paren
     setMinimumHeight(32);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(text);
+    setAccessibleElement(this);
     redrawOnAppearance(context, this);
 }
 

@@ -1,5 +1,6 @@
 #include "detail/DetailTitleRow.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -84,6 +85,7 @@ DetailTitleRow::DetailTitleRow(const Sources& sources, DesignContext& context, s
     actions_ = new SymbolButton(QStringLiteral("ellipsis"), 16, context_.roleColor(&ThemePalette::textSecondary), this);
     actions_->setFixedSize(28, 28);
     actions_->setAccessibleName(QStringLiteral("Task actions menu"));
+    setAccessibleOpensMenu(actions_);
     tooltip(actions_, QStringLiteral("More Actions"));
     menuIconButtonHover(actions_, context_);
     connect(actions_, &QAbstractButton::clicked, this, std::move(onActions));

@@ -92,10 +92,14 @@ FeedbackSheet::FeedbackSheet(DesignContext& context, FeedbackSubmitter& submitte
     disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     disclosure_->setIconSize(QSize(disclosureMarkSize, disclosureMarkSize));
     disclosure_->setAutoRaise(true);
+    // A disclosure: read as open or shut, not as a check box.
+    design::setAccessiblePlainButton(disclosure_);
+    design::setAccessibleExpanded(disclosure_, false);
     diagnosticsList_ = new QWidget(this);
     diagnosticsList_->setVisible(false);
     connect(disclosure_, &QToolButton::toggled, this, [this](bool expanded) {
         markDisclosure();
+        design::setAccessibleExpanded(disclosure_, expanded);
         diagnosticsList_->setVisible(expanded);
         adjustSize();
     });

@@ -1,5 +1,7 @@
 #include "pickers/RepeatEditorControls.h"
 
+#include "design/AccessibilityActions.h"
+
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -50,6 +52,8 @@ PullDownButton::PullDownButton(design::DesignContext& context, QWidget* parent)
         if (!menu_->isEmpty())
             menu_->popup(mapToGlobal(QPoint(0, height())));
     });
+    // Read by the choice it shows, as a button that opens a menu.
+    design::setAccessibleOpensMenu(this);
     connect(&context_, &design::DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -132,7 +136,6 @@ IntervalStepper::IntervalStepper(design::DesignContext& context, QWidget* parent
     value_->setFont(design::DSFont::mdMedium());
     value_->setMinimumWidth(24);
     value_->setAlignment(Qt::AlignCenter);
-    value_->setAccessibleName(QStringLiteral("Interval"));
     plus_ = new StepperButton(context_, QStringLiteral("plus"), QStringLiteral("More"), this);
     row->addWidget(minus_);
     row->addWidget(value_);

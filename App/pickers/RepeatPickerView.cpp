@@ -410,7 +410,6 @@ void RepeatPickerView::buildEditorPage()
     });
     every->addWidget(stepper_);
     unitMenu_ = new PullDownButton(context_, editorPage_);
-    unitMenu_->setAccessibleName(QStringLiteral("Unit"));
     every->addWidget(unitMenu_);
     every->addStretch(1);
 
@@ -439,7 +438,6 @@ void RepeatPickerView::buildEditorPage()
     monthDayRow_ = monthDay->parentWidget();
     monthDay->addWidget(label(QStringLiteral("On day"), design::DSFont::mdRegular(), primary));
     monthDayMenu_ = new PullDownButton(context_, editorPage_);
-    monthDayMenu_->setAccessibleName(QStringLiteral("Day of the month"));
     const auto chooseDay = [this](int day) {
         draft_.monthDay = day;
         refreshEditor();
@@ -452,7 +450,6 @@ void RepeatPickerView::buildEditorPage()
     yearRow_ = year->parentWidget();
     year->addWidget(label(QStringLiteral("On"), design::DSFont::mdRegular(), primary));
     monthMenu_ = new PullDownButton(context_, editorPage_);
-    monthMenu_->setAccessibleName(QStringLiteral("Month"));
     for (int m = 1; m <= 12; ++m)
         monthMenu_->menu()->addAction(RecurrenceSummary::shortMonthNames[size_t(m - 1)], this, [this, m] {
             draft_.month = m;
@@ -460,7 +457,6 @@ void RepeatPickerView::buildEditorPage()
         });
     year->addWidget(monthMenu_);
     yearDayMenu_ = new PullDownButton(context_, editorPage_);
-    yearDayMenu_->setAccessibleName(QStringLiteral("Day"));
     fillDayMenu(yearDayMenu_, chooseDay);
     year->addWidget(yearDayMenu_);
     year->addStretch(1);
@@ -468,7 +464,6 @@ void RepeatPickerView::buildEditorPage()
     QHBoxLayout* ends = row();
     ends->addWidget(label(QStringLiteral("Ends"), design::DSFont::mdRegular(), primary));
     endsMenu_ = new PullDownButton(context_, editorPage_);
-    endsMenu_->setAccessibleName(QStringLiteral("Ends"));
     endsMenu_->menu()->addAction(QStringLiteral("Never"), this, [this] {
         draft_.endsOn.reset();
         refreshEditor();

@@ -175,8 +175,21 @@ public:
         s.selected = row()->isSelected();
         return s;
     }
-    QStringList actionNames() const override { return row()->accessibilityActionNames(); }
-    void doAction(const QString& name) override { row()->runAccessibilityAction(name); }
+    // A button: its press is the click's, then the row's named actions.
+    QStringList actionNames() const override
+    {
+        QStringList names = row()->accessibilityActionNames();
+        if (row()->isPressable())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            row()->press();
+        else
+            row()->runAccessibilityAction(name);
+    }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
@@ -554,6 +567,12 @@ QStringList TaskRowView::accessibilityActionNames() const
     for (const auto& action : extraActions_)
         names << action.first;
     return names;
+}
+
+void TaskRowView::press()
+{
+    if (inputs_.onTap)
+        inputs_.onTap(Qt::NoModifier);
 }
 
 bool TaskRowView::runAccessibilityAction(const QString& name)

@@ -191,6 +191,10 @@ public:
         extraActions_ = std::move(actions);
     }
     bool runAccessibilityAction(const QString& name);
+    // What a click on the row does (its `onTap`, with no keys held), for a
+    // press that comes from no pointer.
+    bool isPressable() const { return bool(inputs_.onTap); }
+    void press();
     // The leading box: a task with one, and what a click on it does.
     bool hasCheckbox() const;
     void pressCheckbox();

@@ -6,6 +6,8 @@
 
 #include <QHBoxLayout>
 #include <QLoggingCategory>
+#include <QPainter>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace wendril::settings {
@@ -27,6 +29,29 @@ QString digitsOf(const QString& text)
     return digits;
 }
 
+// A share field that draws its "–" while empty rather than holding it as a
+// placeholder, which the toolkit would read to a screen reader as the
+// field's description.
+class ShareField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLineEdit::paintEvent(event);
+        if (!text().isEmpty())
+            return;
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        // Where the text would stand, less the toolkit's own margin of 2.
+        const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).adjusted(2, 0, -2, 0);
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.setFont(font());
+        painter.drawText(area, int(alignment()), QStringLiteral("\u2013"));
+    }
+};
 }  // namespace
 
 PillarSettingsSection::PillarSettingsSection(DesignContext& context, stores::FolderStore& folderStore,
@@ -81,8 +106,7 @@ void PillarSettingsSection::setFolders(const std::vector<Folder>& folders)
             auto* group = new QHBoxLayout(row.group);
             group->setContentsMargins(0, 0, 0, 0);
             group->setSpacing(4);
-            row.field = new QLineEdit(row.group);
-            row.field->setPlaceholderText(QStringLiteral("\u2013"));
+            row.field = new ShareField(row.group);
             row.field->setAlignment(Qt::AlignRight);
             row.field->setFixedWidth(44 + 16);
             row.field->setAccessibleName(folder.name + QStringLiteral(" percentage"));

@@ -57,7 +57,7 @@ import pyatspi  # noqa: E402
 from gi.repository import Atspi  # noqa: E402
 
 import driver  # noqa: E402
-from driver import Session, end_process, name_of, wait_until  # noqa: E402
+from driver import Session, end_process, name_of, text_of, wait_until  # noqa: E402
 from screen import xwd_to_png  # noqa: E402
 from walk import walk_faults  # noqa: E402
 
@@ -334,7 +334,7 @@ class Gallery:
             time.sleep(0.6)
             if popup:
                 combo = wait_until(lambda: next((node for node in s.find_all(role=pyatspi.ROLE_COMBO_BOX)
-                                                 if name_of(node) in popup), None), "the list of %s" % popup[0])
+                                                 if text_of(node) in popup), None), "the list of %s" % popup[0])
                 s.click(combo)
                 time.sleep(0.8)
         return go

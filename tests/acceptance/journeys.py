@@ -747,8 +747,11 @@ class Acceptance(unittest.TestCase):
         s.click(s.wait_for(role="push button", name="Custom…"))
         editor = s.wait_for(role="filler", name="Repeat")
 
-        # The Unit menu, a window of its own: day, week, month, year.
-        unit = s.open_popup_menu(s.wait_for(role="push button", name="Unit", root=editor))
+        # The Unit menu, read by the unit it shows, a window of its own: day,
+        # week, month, year.
+        units = ("day", "week", "month", "year", "days", "weeks", "months", "years")
+        unit = s.open_popup_menu(wait_until(lambda: next((node for node in s.find_all(role="push button", root=editor)
+                                                          if name_of(node) in units), None), "the Unit menu"))
         s.click_menu_item(unit, 1, 4)
         chip = s.wait_for(role="check box", name="Tuesday", root=editor)
         self.assertIsNotNone(s.find(role="push button", name="Done", root=editor), "the menu closed the editor")
@@ -766,7 +769,7 @@ class Acceptance(unittest.TestCase):
 
         # The Ends menu (never, on date), then the month calendar: two weeks
         # on from the date it offers.
-        ends = s.open_popup_menu(s.wait_for(role="push button", name="Ends", root=editor))
+        ends = s.open_popup_menu(s.wait_for(role="push button", name="Never", root=editor))
         s.click_menu_item(ends, 1, 2)
         field = s.wait_for(role="spin button", name="End date", root=editor)
         offered = wait_until(lambda: self.shown_date(field), "the offered end date")
@@ -868,7 +871,8 @@ class Acceptance(unittest.TestCase):
         self.choose_from_menu_bar("Wendril", "Settings…")
         settings = s.wait_for(role="filler", name="Settings")
         wrap_up = wait_until(lambda: hour_menu(s, settings), "the wrap-up time's menu")
-        self.assertIn(name_of(wrap_up), ("5:00 PM", "17:00"))
+        self.assertEqual(name_of(wrap_up), "Wrap-up time")
+        self.assertIn(text_of(wrap_up), ("5:00 PM", "17:00"))
         # Back in the main window the user asks the assistant, the settings
         # window left open.
         s.click(composer)
@@ -878,7 +882,7 @@ class Acceptance(unittest.TestCase):
         s.key("Return")
         s.wait_for(contains="your wrap-up is at 9 PM now", timeout=30)
         # The model's one tool call reached the settings window.
-        wait_until(lambda: name_of(wrap_up) in ("9:00 PM", "21:00"), "9 PM in the settings window")
+        wait_until(lambda: text_of(wrap_up) in ("9:00 PM", "21:00"), "9 PM in the settings window")
         self.assertTrue(is_showing(settings))
         self.assertEqual(s.read_preferences().get("settings.wrapUpHour"), 21)
         turns = [line for line in s.model_requests() if line.startswith("POST /v1/messages")]
@@ -891,8 +895,8 @@ class Acceptance(unittest.TestCase):
 
 
 def hour_menu(session, root):
-    """The menu of hours under `root` (the wrap-up time's). A menu's name on
-    this desktop is the choice it shows; its list holds the hours from noon,
+    """The menu of hours under `root` (the wrap-up time's), read by its name
+    with the hour it shows as its text; its list holds the hours from noon,
     "12:00" or "12:00 PM"."""
     for combo in session.find_all(role="combo box", root=root):
         items = [name_of(item) for node in children(combo) for item in children(node)]

@@ -15,6 +15,14 @@ inline QAccessibleInterface* accessible(QWidget* widget)
     return QAccessible::queryAccessibleInterface(widget);
 }
 
+// The text the bridge carries for a node: what its text interface holds
+// (a label's words, a value given as text). Empty when it has none.
+inline QString bridgedText(QAccessibleInterface* node)
+{
+    QAccessibleTextInterface* text = node ? node->textInterface() : nullptr;
+    return text ? text->text(0, text->characterCount()) : QString();
+}
+
 // Every interface under `root` (itself included), depth first.
 inline QList<QAccessibleInterface*> accessibleNodes(QWidget* root)
 {

@@ -47,6 +47,48 @@ struct SheetFixture {
     }
 };
 
+QToolButton* toolButton(FeedbackSheet& sheet, const QString& text)
+{
+    for (QToolButton* button : sheet.findChildren<QToolButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+// Through a screen reader: the categories are one of several, "Idea" chosen
+// by its accessible action is what is sent, and the diagnostics disclosure
+// says whether it is open and opens by its press.
+TEST(FeedbackSheet, ACategoryChosenByItsAccessibleActionIsSentAndTheDisclosureSaysIfItIsOpen)
+{
+    SheetFixture f;
+    f.engine.backend.route("POST", "/api/v1/feedback",
+        wendril::test::FakeResponse::json(201, wendril::test::object(R"({"data":{"id":"fb-1","category":"idea","body":"x"}})")));
+    QToolButton* bug = toolButton(*f.sheet, QStringLiteral("Bug"));
+    QToolButton* idea = toolButton(*f.sheet, QStringLiteral("Idea"));
+    QToolButton* disclosure = toolButton(*f.sheet, QStringLiteral("Included diagnostics"));
+    ASSERT_TRUE(bug && idea && disclosure);
+    EXPECT_EQ(accessible(idea)->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(accessible(bug)->state().checked);
+    accessible(idea)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(accessible(idea)->state().checked);
+    EXPECT_FALSE(accessible(bug)->state().checked);
+
+    QAccessibleInterface* diagnostics = accessible(disclosure);
+    EXPECT_EQ(diagnostics->role(), QAccessible::Button);
+    EXPECT_TRUE(diagnostics->state().expandable);
+    EXPECT_TRUE(diagnostics->state().collapsed);
+    EXPECT_FALSE(diagnostics->state().checkable);
+    diagnostics->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(diagnostics->state().expanded);
+    EXPECT_FALSE(diagnostics->state().collapsed);
+
+    f.sheet->editor()->setPlainText(QStringLiteral("Sort by week"));
+    QTest::mouseClick(f.sheet->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(wendril::test::processEventsUntil([&] { return !f.thanked.isEmpty(); }));
+    ASSERT_EQ(f.posted().size(), 1);
+    EXPECT_EQ(f.posted().front().jsonBody().toObject()["category"].toString(), QStringLiteral("idea"));
+}
+
 TEST(FeedbackSheet, SendWaitsForTextThatIsMoreThanBlanks)
 {
     SheetFixture f;

@@ -447,11 +447,11 @@ TEST_F(GoalsPanel, TheMenusOfOpenAndClosedGoals)
     ASSERT_FALSE(headings.isEmpty());
     EXPECT_EQ(headings[0], QStringLiteral("Goals"));
     EXPECT_TRUE(headings.contains(QStringLiteral("Focus"))) << headings.join(" | ").toStdString();
-    EXPECT_EQ(accessible(panel->closedLine())->text(QAccessible::Value), QStringLiteral("Collapsed"));
+    EXPECT_EQ(bridgedText(accessible(panel->closedLine())), QStringLiteral("Collapsed"));
     EXPECT_TRUE(accessible(panel->closedLine())->state().collapsed);
     QTest::mouseClick(panel->closedLine(), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("done")) != nullptr; }));
-    EXPECT_EQ(accessible(panel->closedLine())->text(QAccessible::Value), QStringLiteral("Expanded"));
+    EXPECT_EQ(bridgedText(accessible(panel->closedLine())), QStringLiteral("Expanded"));
     EXPECT_TRUE(accessible(panel->closedLine())->state().expanded);
     EXPECT_TRUE(panel->closedLine()->accessibleDescription().isEmpty());
     GoalRowView* done = panel->row(QStringLiteral("done"));
@@ -506,7 +506,7 @@ TEST_F(GoalsPanel, ALaterLineTurnsItsChevron)
         // 150 ms in frames of 16 ms, counted from the first frame seen.
         EXPECT_GE(steps, 150 / FrameAnimationDriver::frameMilliseconds - 3);
         EXPECT_LE(steps, 150 / FrameAnimationDriver::frameMilliseconds + 2);
-        EXPECT_EQ(accessible(panel->laterLine())->text(QAccessible::Value),
+        EXPECT_EQ(bridgedText(accessible(panel->laterLine())),
             opening ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
     }
 }
@@ -637,10 +637,10 @@ TEST(GoalWeekDots, TheTooltipNamesWhatMovedTheGoal)
     dots.back().taskTitles = {QStringLiteral("Stretch"), QStringLiteral("Swim")};
     goals::GoalWeekDotsView view(design.context, dots, QStringLiteral("Get fit"));
     EXPECT_EQ(view.toolTip(), QStringLiteral("Wed 4 Mar: Run 5 km\nToday: Stretch, Swim"));
-    EXPECT_EQ(view.accessibleName(), QStringLiteral("Last 7 days for Get fit"));
+    EXPECT_EQ(accessible(&view)->text(QAccessible::Name), QStringLiteral("Last 7 days for Get fit"));
     // The summary is the strip's value, not its description.
-    EXPECT_EQ(accessible(&view)->text(QAccessible::Value), view.toolTip());
-    EXPECT_TRUE(view.accessibleDescription().isEmpty());
+    EXPECT_EQ(bridgedText(accessible(&view)), view.toolTip());
+    EXPECT_TRUE(accessible(&view)->text(QAccessible::Description).isEmpty());
     EXPECT_EQ(view.sizeHint(), QSize(7 * 5 + 6 * 4, 13));
 
     goals::GoalWeekDotsView quiet(design.context, {}, QStringLiteral("Get fit"), std::nullopt, QStringLiteral("Get fit"));

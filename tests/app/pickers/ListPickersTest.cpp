@@ -551,6 +551,54 @@ TEST_F(ListPickersTest, CustomRuleSummarisesAsEditedAndDoneSavesIt)
     EXPECT_EQ(rule.startDate, "2026-03-12");
 }
 
+// The custom editor as a screen reader meets it: each menu read by the
+// choice it shows and opened by its action, the interval read as its
+// number, and the segments and chips chosen by their actions as by clicks.
+TEST_F(ListPickersTest, TheCustomEditorReadsItsChoicesAndItsActionsMakeThem)
+{
+    WendrilTask t = task(QStringLiteral("t1"));
+    t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
+    insert(t);
+    auto picker = repeatPicker("t1");
+    QTest::mouseClick(picker->rows()[RepeatPickerView::presetCount + 1], Qt::LeftButton);  // Custom…
+    ASSERT_TRUE(picker->isShowingCustomEditor());
+    const auto press = [](QWidget* widget, const QString& action) {
+        QAccessibleInterface* read = accessible(widget);
+        ASSERT_TRUE(read && read->actionInterface());
+        ASSERT_TRUE(read->actionInterface()->actionNames().contains(action))
+            << read->actionInterface()->actionNames().join(",").toStdString();
+        read->actionInterface()->doAction(action);
+    };
+
+    EXPECT_TRUE(accessibleNames(picker->stepper()).contains("1"));
+    press(picker->stepper()->plusButton(), QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(picker->draft().interval, 2);
+    EXPECT_TRUE(accessibleNames(picker->stepper()).contains("2"));
+    EXPECT_FALSE(accessibleNames(picker->stepper()).contains("Interval"));
+    EXPECT_EQ(accessible(picker->unitMenu())->text(QAccessible::Name), "days");
+    EXPECT_EQ(accessible(picker->endsMenu())->text(QAccessible::Name), "Never");
+    for (QWidget* menu : {static_cast<QWidget*>(picker->unitMenu()), static_cast<QWidget*>(picker->endsMenu())})
+        EXPECT_TRUE(accessible(menu)->state().hasPopup);
+    press(picker->unitMenu(), QAccessibleActionInterface::showMenuAction());
+    ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+    ASSERT_TRUE(menuclicks::choose(menuclicks::openMenu(), QStringLiteral("weeks")));
+    EXPECT_EQ(accessible(picker->unitMenu())->text(QAccessible::Name), "weeks");
+
+    // The Thursday of the task's day is lit; Monday toggled joins it.
+    EXPECT_EQ(accessible(picker->weekdayChip(0))->role(), QAccessible::CheckBox);
+    press(picker->weekdayChip(0), QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(picker->draft().weekdayMask, 0b1001);
+    EXPECT_TRUE(accessible(picker->weekdayChip(0))->state().checked);
+    EXPECT_EQ(picker->summaryLabel()->text(), "Every 2 weeks on Mon, Thu");
+
+    QAccessibleInterface* after = accessible(picker->modeSegments()->segment(1));
+    EXPECT_EQ(after->role(), QAccessible::RadioButton);
+    EXPECT_EQ(accessible(picker->modeSegments())->text(QAccessible::Name), "Repeats");
+    press(picker->modeSegments()->segment(1), QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(picker->draft().mode, RecurrenceMode::AfterCompletion);
+    EXPECT_EQ(picker->summaryLabel()->text(), "2 weeks after completion");
+}
+
 TEST_F(ListPickersTest, RepeatOnANoteClosesAndSaysItCannotRepeat)
 {
     WendrilTask note = task(QStringLiteral("n1"));

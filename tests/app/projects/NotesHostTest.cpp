@@ -309,6 +309,7 @@ TEST_F(UploadLine, OneFileShowsItsNameAndRing)
     ASSERT_TRUE(processEventsUntil([&] { return std::abs(line.status().fraction - 0.42) < 1e-9; }));
     // One element whose value is the percentage.
     EXPECT_EQ(accessible(line.progressLine())->text(QAccessible::Value), "42%");
+    EXPECT_EQ(bridgedText(accessible(line.progressLine())), "42%");
     EXPECT_EQ(accessible(line.progressLine())->childCount(), 0);
     EXPECT_TRUE(line.progressLine()->accessibleDescription().isEmpty());
     EXPECT_NEAR(line.ring()->shownFraction(), 0.42, 1e-9) << "no glide while motion is reduced";
@@ -349,6 +350,7 @@ TEST_F(UploadLine, SeveralFilesShareOneLineWeightedByTheirSize)
     ASSERT_TRUE(processEventsUntil([&] { return line.status().fraction > 0; }));
     EXPECT_EQ(shownText(line.progressLine()), "Uploading 2 files");
     EXPECT_EQ(accessible(line.progressLine())->text(QAccessible::Value), "25%");
+    EXPECT_EQ(bridgedText(accessible(line.progressLine())), "25%");
     receive("c.txt", "c");
     ASSERT_TRUE(processEventsUntil([&] { return held.held.size() == 3; }));
     EXPECT_EQ(shownText(line.progressLine()), "Uploading 3 files");

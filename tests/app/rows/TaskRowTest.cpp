@@ -339,6 +339,30 @@ TEST(TaskRow, RestoreMarkTakesTheLeadingPlace)
     EXPECT_EQ(restored, 2);
 }
 
+// A row is a button: its press, first of its actions, does what a click on
+// the row does, with no keys held.
+TEST(TaskRow, ItsPressActionDoesWhatAClickDoes)
+{
+    PlainRows rows;
+    std::vector<Qt::KeyboardModifiers> taps;
+    int restored = 0;
+    TaskRowView::Inputs inputs;
+    inputs.task = task("t", "Book the dentist");
+    inputs.onRestore = [&] { ++restored; };
+    inputs.onTap = [&](Qt::KeyboardModifiers modifiers) { taps.push_back(modifiers); };
+    auto row = rows.row(inputs);
+    row->show();
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(row.get());
+    ASSERT_TRUE(read && read->actionInterface());
+    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->actionInterface()->actionNames(),
+        (QStringList{QAccessibleActionInterface::pressAction(), QStringLiteral("Restore")}));
+    read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_EQ(taps.front(), Qt::NoModifier);
+    EXPECT_EQ(restored, 0);
+}
+
 TEST(TaskRow, CheckboxClickIsNotARowClick)
 {
     PlainRows rows;

@@ -195,6 +195,23 @@ TEST_F(PemmoSettingsTest, ARefusedSaveKeepsTheTextAndTheOldValueAndLeavingRetrie
     EXPECT_EQ(section->savedInstructions(), "Never after 9 pm");
 }
 
+// Toggled through its accessible action, as a screen reader toggles it, the
+// switch turns Power Mode on as a click does: stored, and its rows shown.
+TEST_F(PemmoSettingsTest, PowerModeToggledByItsAccessibleActionIsStoredAndShowsItsRows)
+{
+    open();
+    QAccessibleInterface* power = wendril::test::accessible(section->powerModeSwitch());
+    ASSERT_TRUE(power && power->actionInterface());
+    EXPECT_EQ(power->text(QAccessible::Name), "Power Mode");
+    EXPECT_FALSE(power->state().checked);
+    ASSERT_TRUE(power->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    power->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(power->state().checked);
+    EXPECT_EQ(preferences.boolean(PemmoSettingsSection::powerModeKey), true);
+    EXPECT_TRUE(state->session().isPowerMode());
+    EXPECT_TRUE(section->powerModeRows()->isVisible());
+}
+
 TEST_F(PemmoSettingsTest, PowerModeShowsItsRowsAndTheOwnKeyGoesToTheKeychainOnly)
 {
     open();

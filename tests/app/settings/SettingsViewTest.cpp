@@ -336,12 +336,29 @@ TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
     EXPECT_EQ(design.themes.theme(), Theme::Classic);
     EXPECT_EQ(design.defaults.string("theme"), "classic");
 
+    // Chosen through its accessible action, a segment stores the theme as a
+    // click does.
+    QAccessibleInterface* minimal = accessible(general->themeRow()->control()->segment(0));
+    EXPECT_EQ(minimal->role(), QAccessible::RadioButton);
+    minimal->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(design.themes.theme(), Theme::Minimal);
+    EXPECT_EQ(design.defaults.string("theme"), "minimal");
+    EXPECT_TRUE(minimal->state().checked);
+
     QComboBox* weekly = general->dayRows()->weeklyReviewMenu();
     QComboBox* wrapUp = general->dayRows()->wrapUpMenu();
     EXPECT_EQ(weekly->currentData().toInt(), 2);
     EXPECT_EQ(wrapUp->currentData().toInt(), 17);
-    EXPECT_EQ(weekly->accessibleName(), "Weekly review");
-    EXPECT_EQ(wrapUp->accessibleName(), "Wrap-up time");
+    // Each picker is read by its row's label, with the choice it shows as
+    // its value.
+    for (QComboBox* menu : {weekly, wrapUp}) {
+        QAccessibleInterface* read = accessible(menu);
+        EXPECT_EQ(read->role(), QAccessible::ComboBox);
+        ASSERT_TRUE(read->textInterface());
+        EXPECT_EQ(read->textInterface()->text(0, read->textInterface()->characterCount()), menu->currentText());
+    }
+    EXPECT_EQ(accessible(weekly)->text(QAccessible::Name), "Weekly review");
+    EXPECT_EQ(accessible(wrapUp)->text(QAccessible::Name), "Wrap-up time");
     // Every hour from noon to 23:00, both ends offered, in order.
     std::vector<int> hours;
     QStringList labels;
@@ -593,7 +610,17 @@ TEST_F(SettingsViewTest, PillarSharesSaveHalfASecondAfterTheLastKeyAndLockPastFi
     QLineEdit* fifth = section->field("p5");
     ASSERT_TRUE(fifth);
     EXPECT_EQ(section->field("p1")->text(), "10");
-    EXPECT_EQ(fifth->accessibleName(), "Pillar 5 percentage");
+    EXPECT_EQ(accessible(fifth)->text(QAccessible::Name), "Pillar 5 percentage");
+    // An open field has no hint: the dash it shows while empty is not read.
+    EXPECT_TRUE(accessible(fifth)->text(QAccessible::Description).isEmpty());
+    // It still draws its dash, in its trailing half where the text stands.
+    const QImage empty = fifth->grab().toImage();
+    const QColor ground = empty.pixelColor(4, empty.height() / 2);
+    int inked = 0;
+    for (int x = empty.width() / 2; x < empty.width() - 4; ++x)
+        for (int y = 4; y < empty.height() - 4; ++y)
+            inked += std::abs(empty.pixelColor(x, y).lightness() - ground.lightness()) > 40 ? 1 : 0;
+    EXPECT_GT(inked, 2) << "the dash of an empty field";
 
     fifth->setFocus();
     QTest::keyClicks(fifth, "1a2");  // the letter adds nothing
@@ -601,7 +628,9 @@ TEST_F(SettingsViewTest, PillarSharesSaveHalfASecondAfterTheLastKeyAndLockPastFi
     // Five shares: the sixth field locks and says why.
     EXPECT_TRUE(section->isLocked("p6"));
     EXPECT_FALSE(section->field("p6")->isEnabled());
-    EXPECT_EQ(section->field("p6")->accessibleDescription(), "Up to 5 pillars can have a share. Clear one first.");
+    EXPECT_EQ(accessible(section->field("p6"))->text(QAccessible::Description),
+        "Up to 5 pillars can have a share. Clear one first.");
+    EXPECT_TRUE(accessible(fifth)->text(QAccessible::Description).isEmpty());
     // The "%" after a locked field is drawn in the tertiary text colour,
     // after an open one in the secondary.
     const auto percentDrawnIn = [&](const char* id) {

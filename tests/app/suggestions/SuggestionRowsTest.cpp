@@ -619,13 +619,13 @@ TEST(SettledSuggestionsLine, SaysWhetherItIsOpen)
     design::test::Design design;
     int clicks = 0;
     SettledSuggestionsLine line(design.context, "3 more for today", false, [&] { ++clicks; });
-    EXPECT_EQ(accessible(&line)->text(QAccessible::Value), "folded");
-    EXPECT_EQ(line.accessibleDescription(), "Shows what else could go in the plan");
+    EXPECT_EQ(bridgedText(accessible(&line)), "folded");
+    EXPECT_EQ(accessible(&line)->text(QAccessible::Description), "Shows what else could go in the plan");
     line.click();
     EXPECT_EQ(clicks, 1);
     line.setOpen(true);
-    EXPECT_EQ(accessible(&line)->text(QAccessible::Value), "open");
-    EXPECT_EQ(line.accessibleDescription(), "Folds the list");
+    EXPECT_EQ(bridgedText(accessible(&line)), "open");
+    EXPECT_EQ(accessible(&line)->text(QAccessible::Description), "Folds the list");
 }
 
 // What a screen reader reads of the foot's controls and the past-its-day

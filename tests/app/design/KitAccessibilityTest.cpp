@@ -1,0 +1,220 @@
+#include "design/AccessibilityActions.h"
+#include "design/Controls.h"
+#include "design/DesignTokens.h"
+#include "design/Surfaces.h"
+
+#include "app/design/DesignFakes.h"
+#include "support/AccessibleTree.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+// What the kit's controls give a screen reader on this desktop, where the
+// bridge carries a widget's name, description, role, states, actions, its
+// text (through the text interface) and a number (through the value
+// interface), and nothing else: read through the accessibility interfaces.
+
+namespace wendril::design::test {
+namespace {
+
+using wendril::test::accessible;
+using wendril::test::bridgedText;
+
+QStringList actionsOf(QWidget* widget)
+{
+    QAccessibleInterface* interface = accessible(widget);
+    return interface && interface->actionInterface() ? interface->actionInterface()->actionNames() : QStringList();
+}
+
+TEST(KitAccessibility, ADropDownIsReadByItsNameWithItsChoiceAsItsValue)
+{
+    Design design;
+    QWidget window;
+    auto* box = new DropDown(design.context, &window);
+    box->addItems({"Monday", "Sunday"});
+    box->setAccessibleName("Week starts on");
+    window.show();
+
+    QAccessibleInterface* read = accessible(box);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::ComboBox);
+    EXPECT_EQ(read->text(QAccessible::Name), "Week starts on");
+    EXPECT_EQ(read->text(QAccessible::Value), "Monday");
+    EXPECT_EQ(bridgedText(read), "Monday");
+    EXPECT_TRUE(read->text(QAccessible::Description).isEmpty());
+    box->setCurrentIndex(1);
+    EXPECT_EQ(read->text(QAccessible::Name), "Week starts on");
+    EXPECT_EQ(bridgedText(read), "Sunday");
+    // Its list is its child, and its action opens it.
+    ASSERT_EQ(read->childCount(), 1);
+    EXPECT_EQ(read->child(0)->object(), box->view());
+    EXPECT_TRUE(read->state().hasPopup);
+    ASSERT_TRUE(actionsOf(box).contains(QAccessibleActionInterface::showMenuAction()));
+    read->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(box->view()->isVisible());
+    EXPECT_TRUE(read->state().expanded);
+    box->hidePopup();
+}
+
+// Each checkable control's accessible action makes the choice a click
+// makes: `clicked`, and a group's `idClicked`, come as from a click.
+TEST(KitAccessibility, ACheckableControlsActionDoesWhatAClickDoes)
+{
+    Design design;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* segments = new SegmentedControl(design.context, {"Minimal", "Classic"}, &window);
+    column->addWidget(segments);
+    QSignalSpy activated(segments, &SegmentedControl::activated);
+    auto* check = new QPushButton("Power Mode", &window);
+    check->setCheckable(true);
+    column->addWidget(check);
+    QSignalSpy checkClicked(check, &QAbstractButton::clicked);
+    QButtonGroup group;
+    auto* idea = new QToolButton(&window);
+    idea->setText("Idea");
+    idea->setCheckable(true);
+    auto* bug = new QToolButton(&window);
+    bug->setText("Bug");
+    bug->setCheckable(true);
+    bug->setChecked(true);
+    group.addButton(bug, 0);
+    group.addButton(idea, 1);
+    column->addWidget(idea);
+    column->addWidget(bug);
+    QSignalSpy chosen(&group, &QButtonGroup::idClicked);
+    window.show();
+
+    for (QWidget* control : {static_cast<QWidget*>(segments->segment(1)), static_cast<QWidget*>(check),
+             static_cast<QWidget*>(idea)}) {
+        const QStringList actions = actionsOf(control);
+        EXPECT_TRUE(actions.contains(QAccessibleActionInterface::toggleAction())) << actions.join(",").toStdString();
+        EXPECT_TRUE(actions.contains(QAccessibleActionInterface::pressAction())) << actions.join(",").toStdString();
+    }
+    accessible(segments->segment(1))->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(segments->currentIndex(), 1);
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.front().front().toInt(), 1);
+    accessible(check)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_EQ(checkClicked.size(), 1);
+    accessible(idea)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(idea->isChecked());
+    EXPECT_FALSE(bug->isChecked());
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.front().front().toInt(), 1);
+    // A disabled control's action changes nothing, as a click changes nothing.
+    check->setEnabled(false);
+    accessible(check)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_EQ(checkClicked.size(), 1);
+}
+
+// One of several reads as a radio button, checked when chosen, in a group
+// read by the name its view gives it; a lone checkable one as a check box.
+TEST(KitAccessibility, SegmentsReadAsOneOfSeveralInANamedGroup)
+{
+    Design design;
+    QWidget window;
+    auto* segments = new SegmentedControl(design.context, {"Minimal", "Classic"}, &window);
+    segments->setAccessibleName("Theme");
+    segments->setCurrentIndex(0);
+    auto* check = new QPushButton("Alone", &window);
+    check->setCheckable(true);
+
+    QAccessibleInterface* group = accessible(segments);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), "Theme");
+    ASSERT_EQ(group->childCount(), 2);
+    QAccessibleInterface* minimal = accessible(segments->segment(0));
+    QAccessibleInterface* classic = accessible(segments->segment(1));
+    EXPECT_EQ(minimal->role(), QAccessible::RadioButton);
+    EXPECT_EQ(classic->role(), QAccessible::RadioButton);
+    EXPECT_EQ(classic->text(QAccessible::Name), "Classic");
+    EXPECT_TRUE(minimal->state().checked);
+    EXPECT_FALSE(classic->state().checked);
+    EXPECT_EQ(accessible(check)->role(), QAccessible::CheckBox);
+}
+
+// A value the kit sets is the widget's text, which the bridge carries.
+TEST(KitAccessibility, AValueTheKitSetsIsTheWidgetsText)
+{
+    Design design;
+    QWidget window;
+    auto* line = new QPushButton("3 more for today", &window);
+    setAccessibleValue(line, "folded");
+    auto* dots = new QWidget(&window);
+    dots->setAccessibleName("Last 7 days for Run");
+    setAccessibleValue(dots, "3 of 7 days");
+
+    EXPECT_EQ(bridgedText(accessible(line)), "folded");
+    EXPECT_EQ(accessible(line)->text(QAccessible::Name), "3 more for today");
+    setAccessibleValue(line, "open");
+    EXPECT_EQ(bridgedText(accessible(line)), "open");
+    EXPECT_EQ(bridgedText(accessible(dots)), "3 of 7 days");
+    EXPECT_EQ(accessible(dots)->text(QAccessible::Name), "Last 7 days for Run");
+    // Taken away, no text is left to read.
+    setAccessibleValue(dots, QString());
+    EXPECT_EQ(accessible(dots)->textInterface(), nullptr);
+}
+
+// A cut label is read as a label by its whole text, the part past the
+// ellipsis included; a name its view gives wins.
+TEST(KitAccessibility, ACutLabelIsReadByItsWholeText)
+{
+    Design design;
+    QWidget window;
+    const QString whole = "Changes here are written back to Things when it is open on this computer";
+    auto* label = new ElidedLabel(whole, DSFont::smRegular(), [] { return QColor(Qt::black); }, &window);
+    label->setFixedWidth(60);
+    auto* named = new ElidedLabel("a@b.example", DSFont::smRegular(), [] { return QColor(Qt::black); }, &window);
+    named->setAccessibleName("Signed in as a@b.example");
+    window.show();
+    ASSERT_TRUE(label->isTruncated());
+
+    QAccessibleInterface* read = accessible(label);
+    EXPECT_EQ(read->role(), QAccessible::StaticText);
+    EXPECT_EQ(read->text(QAccessible::Name), whole);
+    EXPECT_EQ(bridgedText(read), whole);
+    label->setText("Inbox");
+    EXPECT_EQ(read->text(QAccessible::Name), "Inbox");
+    EXPECT_EQ(accessible(named)->text(QAccessible::Name), "Signed in as a@b.example");
+    EXPECT_TRUE(wendril::test::accessibleNames(&window).contains("Inbox"));
+}
+
+// A button whose press opens a menu says it has one, and both its press and
+// its menu action open it as a click does.
+TEST(KitAccessibility, AButtonThatOpensAMenuSaysSoAndItsActionsOpenIt)
+{
+    Design design;
+    QWidget window;
+    auto* more = new SymbolButton("ellipsis", 16, [] { return QColor(Qt::black); }, &window);
+    more->setAccessibleName("Task actions");
+    setAccessibleOpensMenu(more);
+    int opened = 0;
+    QObject::connect(more, &QAbstractButton::clicked, [&] { ++opened; });
+    auto* plain = new SymbolButton("xmark", 14, [] { return QColor(Qt::black); }, &window);
+    plain->setAccessibleName("Close");
+
+    QAccessibleInterface* read = accessible(more);
+    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_TRUE(read->state().hasPopup);
+    EXPECT_TRUE(actionsOf(more).contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(actionsOf(more).contains(QAccessibleActionInterface::showMenuAction()));
+    read->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened, 2);
+    EXPECT_FALSE(accessible(plain)->state().hasPopup);
+    EXPECT_TRUE(actionsOf(plain).contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_FALSE(actionsOf(plain).contains(QAccessibleActionInterface::showMenuAction()));
+}
+
+}  // namespace
+}  // namespace wendril::design::test

@@ -9,6 +9,7 @@
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
 #include "design/RoleColours.h"
+#include "menus/MenuItems.h"
 #include "pemmo/AISessionManager.h"
 #include "providers/ModelCatalog.h"
 #include "state/SessionStatus.h"
@@ -377,6 +378,7 @@ QMenu* PemmoModelPickerPill::buildMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("modelPickerMenu"));
+    menus::MenuItems::followDesign(*menu, context_);
     const bool codex = isCodex();
     menu->addSection(codex ? QStringLiteral("Codex · your subscription") : QStringLiteral("Claude"));
     const QList<CatalogModel> models = environment_.modelCatalog
@@ -388,7 +390,7 @@ QMenu* PemmoModelPickerPill::buildMenu(QWidget* parent)
         QAction* row = menu->addAction(entry.name);
         row->setData(entry.id);
         if (entry.id == model)
-            row->setIcon(QIcon(Symbols::pixmap(QStringLiteral("checkmark"), palette().color(QPalette::Text), 12, 2)));
+            menus::MenuItems::setSymbol(*menu, row, QStringLiteral("checkmark"), context_);
         connect(row, &QAction::triggered, this, [this, id = entry.id, codex, effort] {
             if (codex) {
                 setText(PemmoRecommendedModels::codexEffortKey, effort);
@@ -404,13 +406,14 @@ QMenu* PemmoModelPickerPill::buildMenu(QWidget* parent)
     const QStringList choices = efforts();
     if (choices.size() >= 2) {
         QMenu* submenu = menu->addMenu(QStringLiteral("Effort · ") + effortName(effort));
+        menus::MenuItems::followDesign(*submenu, context_);
         // Titled with the effort in force; named for what it holds.
         submenu->setObjectName(QStringLiteral("effortMenu"));
         for (const QString& value : choices) {
             QAction* row = submenu->addAction(effortName(value));
             row->setData(value);
             if (value == effort)
-                row->setIcon(QIcon(Symbols::pixmap(QStringLiteral("checkmark"), palette().color(QPalette::Text), 12, 2)));
+                menus::MenuItems::setSymbol(*submenu, row, QStringLiteral("checkmark"), context_);
             connect(row, &QAction::triggered, this, [this, value, codex, model] {
                 if (codex) {
                     setText(PemmoRecommendedModels::codexModelKey, model);

@@ -27,7 +27,6 @@
 #include "viewlogic/AddedBucket.h"
 #include "viewlogic/EmptyState.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -73,11 +72,7 @@ public:
         , context_(context)
     {
         setFixedSize(32, 32);
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, 38));
-        shadow->setBlurRadius(8);
-        shadow->setOffset(0, 2);
-        setGraphicsEffect(shadow);
+        dsShadow(this, ShadowStyle{QColor(0, 0, 0, 38), 4, 0, 2});
     }
 
 protected:

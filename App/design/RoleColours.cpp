@@ -2,8 +2,12 @@
 
 #include "design/DesignContext.h"
 #include "design/Surfaces.h"
+#include "design/Symbols.h"
 
+#include <QAbstractButton>
 #include <QEvent>
+#include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QWidget>
@@ -46,6 +50,8 @@ public:
         }
     }
     void setSheet(const QString& sheet) { sheet_ = sheet; }
+    void setRichText(const QString& text) { richText_ = text; }
+    void setSymbol(const QString& symbol, const Role& role, int pixelSize) { symbol_ = Symbol{symbol, role, pixelSize}; }
     void setWholePalette(std::function<QPalette(const DesignContext&)> palette) { whole_ = std::move(palette); }
 
     void apply()
@@ -54,6 +60,13 @@ public:
         // placeholder from its text colour), which the roles then replace.
         if (!sheet_.isNull())
             widget_->setStyleSheet(resolvedSheet(*context_, sheet_));
+        if (!richText_.isNull())
+            if (auto* label = qobject_cast<QLabel*>(widget_))
+                label->setText(resolvedSheet(*context_, richText_));
+        if (symbol_)
+            if (auto* button = qobject_cast<QAbstractButton*>(widget_))
+                button->setIcon(QIcon(Symbols::pixmap(
+                    symbol_->name, symbol_->role.in(*context_), symbol_->pixelSize, widget_->devicePixelRatioF())));
         applyPalette();
         widget_->update();
     }
@@ -103,6 +116,13 @@ private:
     const DesignContext* context_;
     std::vector<PaletteRole> roles_;
     QString sheet_;
+    QString richText_;
+    struct Symbol {
+        QString name;
+        Role role;
+        int pixelSize;
+    };
+    std::optional<Symbol> symbol_;
     std::function<QPalette(const DesignContext&)> whole_;
     bool applying_ = false;
 };
@@ -193,6 +213,21 @@ void colourPopup(QWidget* window, const DesignContext& context)
 {
     Colouring& colouring = Colouring::of(window, context);
     colouring.setWholePalette(&windowPalette);
+    colouring.apply();
+}
+
+void symbolIcon(QAbstractButton* button, const DesignContext& context, const QString& symbol, const Role& role, int pixelSize)
+{
+    Colouring& colouring = Colouring::of(button, context);
+    colouring.setSymbol(symbol, role, pixelSize);
+    colouring.apply();
+}
+
+void richText(QLabel* label, const DesignContext& context, const QString& text)
+{
+    label->setTextFormat(Qt::RichText);
+    Colouring& colouring = Colouring::of(label, context);
+    colouring.setRichText(text.isNull() ? QStringLiteral("") : text);
     colouring.apply();
 }
 

@@ -9,6 +9,8 @@
 //                                 {QPalette::Base, Role::clear()}});
 //   styleWidget(badge, context, "color: {textTertiary}; border: 1px solid {borderDefault};");
 //   colourMenu(menu, context);
+//   symbolIcon(button, context, "chevron.down", &ThemePalette::textSecondary, 10);
+//   richText(label, context, "<span style=\"color: {accentText}\">…</span>");
 //   followAppearance(view, context, [=] { ... });  // anything else read from roles
 //
 // Palette slots accumulate (a later call sets only the slots it names); a
@@ -26,6 +28,8 @@
 #include <variant>
 #include <vector>
 
+class QAbstractButton;
+class QLabel;
 class QMenu;
 class QObject;
 class QWidget;
@@ -80,6 +84,13 @@ QString resolvedSheet(const DesignContext& context, const QString& sheet);
 // (`menuPalette`) or a window of the scheme (`windowPalette`).
 void colourMenu(QMenu* menu, const DesignContext& context);
 void colourPopup(QWidget* window, const DesignContext& context);
+
+// A button's symbol in a role's colour, drawn again at every change; a later
+// call gives it another symbol.
+void symbolIcon(QAbstractButton* button, const DesignContext& context, const QString& symbol, const Role& role, int pixelSize);
+// A label's rich text, its colours written as roles in braces as in a
+// `styleWidget` sheet: <span style="color: {textTertiary}">…</span>.
+void richText(QLabel* label, const DesignContext& context, const QString& text);
 
 // A colour as a style sheet writes it.
 QString cssColour(const QColor& colour);

@@ -192,8 +192,7 @@ void FeedbackSheet::fillDiagnostics()
 void FeedbackSheet::markDisclosure()
 {
     const QString mark = disclosure_->isChecked() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
-    disclosure_->setIcon(QIcon(design::Symbols::pixmap(
-        mark, context_.color(context_.palette().textSecondary), disclosureMarkSize, devicePixelRatioF())));
+    design::symbolIcon(disclosure_, context_, mark, &ThemePalette::textSecondary, disclosureMarkSize);
 }
 
 void FeedbackSheet::applyAppearance()

@@ -303,10 +303,10 @@ void LazyTaskList::rebindAll()
     }
 }
 
-void LazyTaskList::setBand(const std::optional<std::pair<QString, QString>>& keys, const QColor& color)
+void LazyTaskList::setBand(const std::optional<std::pair<QString, QString>>& keys, std::function<QColor()> color)
 {
     band_ = keys;
-    bandColor_ = color;
+    bandColor_ = std::move(color);
     content_->update();
     for (QWidget* item : std::as_const(live_))
         item->update();
@@ -315,7 +315,7 @@ void LazyTaskList::setBand(const std::optional<std::pair<QString, QString>>& key
 void LazyTaskList::paintBandUnder(QPainter& painter, const QWidget* item) const
 {
     const std::optional<QRect> band = bandRect();
-    if (!band)
+    if (!band || !bandColor_)
         return;
     const QPoint origin = item == content_ ? QPoint() : item->pos();
     painter.save();
@@ -323,7 +323,7 @@ void LazyTaskList::paintBandUnder(QPainter& painter, const QWidget* item) const
     QPainterPath path;
     for (const QRect& shape : bandShapes())
         path.addRoundedRect(QRectF(shape.translated(-origin)), 6, 6);
-    painter.fillPath(path, bandColor_);
+    painter.fillPath(path, bandColor_());
     painter.restore();
 }
 

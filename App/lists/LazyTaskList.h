@@ -96,7 +96,8 @@ public:
     // spanning several items); none clears it. The first item (a day's
     // header) and the items after it each light as a rounded shape of
     // their own.
-    void setBand(const std::optional<std::pair<QString, QString>>& keys, const QColor& color = {});
+    // The colour is read as the band paints, in the scheme in effect then.
+    void setBand(const std::optional<std::pair<QString, QString>>& keys, std::function<QColor()> color = {});
     std::optional<QRect> bandRect() const;
     // The band's rounded shapes: the first item's, then the rest's.
     std::vector<QRect> bandShapes() const;
@@ -140,7 +141,7 @@ private:
     QPointer<QWidget> pinned_;
     bool pinsHeaders_ = false;
     std::optional<std::pair<QString, QString>> band_;
-    QColor bandColor_;
+    std::function<QColor()> bandColor_;
     friend class LazyListContent;
     bool endSignalled_ = false;
     // The fold asked for and not yet brought, and the one running.

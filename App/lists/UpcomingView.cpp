@@ -273,7 +273,7 @@ void UpcomingView::setTargetedDay(const std::optional<QDateTime>& day)
     if (targetedDay_ == day)
         return;
     targetedDay_ = day;
-    list()->setBand(day ? dayItems(*day) : std::nullopt, dropTint());
+    list()->setBand(day ? dayItems(*day) : std::nullopt, [this] { return dropTint(); });
 }
 
 QColor UpcomingView::dropTint() const
@@ -359,7 +359,7 @@ void UpcomingView::rebuild()
     }
     list()->setItems(std::move(items));
     if (targetedDay_)
-        list()->setBand(dayItems(*targetedDay_), dropTint());
+        list()->setBand(dayItems(*targetedDay_), [this] { return dropTint(); });
     showList();
     publishVisible(visible);
 }

@@ -125,10 +125,16 @@ void tintIcons(QMenu& menu, const design::DesignContext& design)
     }
 }
 
+// Marks a menu that follows the design already.
+constexpr const char* followsProperty = "wendril-menu-follows";
+
 // The menu in the design's scheme, whatever the program's menus take, and
 // again at every change while it is open.
 void colourMenu(QMenu& menu, const design::DesignContext& design)
 {
+    if (menu.property(followsProperty).toBool())
+        return;
+    menu.setProperty(followsProperty, true);
     design::colourMenu(&menu, design);
     design::followAppearance(&menu, design, [&menu, &design] { tintIcons(menu, design); });
 }
@@ -225,10 +231,26 @@ void fill(QMenu& menu, const std::vector<MenuItem>& items, const design::DesignC
     }
 }
 
-QIcon symbolIcon(const QMenu& menu, const QString& symbol, const design::DesignContext* design)
+void followDesign(QMenu& menu, const design::DesignContext& design)
 {
-    const QColor text = design ? design->color(design->palette().textPrimary) : menu.palette().color(QPalette::Text);
-    return symbolIcon(symbol, text, menu.devicePixelRatioF());
+    colourMenu(menu, design);
+}
+
+void setSymbol(QMenu& menu, QAction* action, const QString& symbol, const design::DesignContext& design)
+{
+    action->setProperty(symbolProperty, symbol);
+    colourMenu(menu, design);
+    const bool destructive = action->property(destructiveProperty).toBool() && !action->menu();
+    const QColor ink = design.color(destructive ? design.palette().dangerText : design.palette().textPrimary);
+    action->setIcon(symbolIcon(symbol, ink, menu.devicePixelRatioF()));
+}
+
+QMenu* addSubmenu(QMenu& menu, const QString& symbol, const QString& title, const design::DesignContext& design)
+{
+    QMenu* sub = menu.addMenu(title);
+    setSymbol(menu, sub->menuAction(), symbol, design);
+    colourMenu(*sub, design);
+    return sub;
 }
 
 }  // namespace MenuItems

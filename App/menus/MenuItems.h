@@ -17,7 +17,6 @@
 #include <vector>
 
 class QAction;
-class QIcon;
 class QMenu;
 
 namespace wendril::design {
@@ -57,8 +56,15 @@ const MenuItem* find(const std::vector<MenuItem>& items, const QString& label);
 // Appends the items to the menu. Without a design context the symbols take
 // the menu's own text colour.
 void fill(QMenu& menu, const std::vector<MenuItem>& items, const design::DesignContext* design = nullptr);
-// A submenu's symbol as `fill` draws it, for a menu built by hand.
-QIcon symbolIcon(const QMenu& menu, const QString& symbol, const design::DesignContext* design = nullptr);
+// A menu built by hand, in the design's scheme as `fill` colours it: its
+// items' symbols (`setSymbol`) are tinted again at every change of scheme
+// while it lives. Once per menu is enough; a second call changes nothing.
+void followDesign(QMenu& menu, const design::DesignContext& design);
+// An item of a menu built by hand shows `symbol` in the text colour of the
+// scheme in effect, now and after every change.
+void setSymbol(QMenu& menu, QAction* action, const QString& symbol, const design::DesignContext& design);
+// A submenu with its symbol, built by hand, in the design's scheme.
+QMenu* addSubmenu(QMenu& menu, const QString& symbol, const QString& title, const design::DesignContext& design);
 
 // Draws an action of a menu built elsewhere in the danger colour, as `fill`
 // draws a destructive item.

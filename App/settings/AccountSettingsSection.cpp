@@ -5,6 +5,7 @@
 #include "api/KeychainHelper.h"
 #include "database/DatabaseManager.h"
 #include "database/UnsyncedTasks.h"
+#include "design/RoleColours.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "design/FocusReturn.h"
@@ -110,23 +111,15 @@ AccountSettingsSection::AccountSettingsSection(
     deleteLine->setCursor(Qt::PointingHandCursor);
     deleteLine->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; text-align: left; }"));
     auto* deleteText = new QLabel(deleteLine);
-    deleteText->setTextFormat(Qt::RichText);
     deleteText->setFont(DSFont::smRegular());
     deleteText->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const auto restyleDelete = [this, deleteText, deleteLine] {
-        const auto& palette = context_.palette();
-        const QString text = QStringLiteral("To delete your account, email ") + WendrilLinks::supportEmail();
-        deleteLine->setAccessibleName(text);
-        deleteText->setText(QStringLiteral("<span style=\"color:%1\">To delete your account, email </span>"
-                                           "<span style=\"color:%2\">%3</span>")
-                                .arg(cssColor(context_.color(palette.textTertiary)),
-                                    cssColor(context_.color(palette.accentText)),
-                                    WendrilLinks::supportEmail().toHtmlEscaped()));
-        deleteText->adjustSize();
-        deleteLine->setMinimumSize(deleteText->sizeHint());
-    };
-    restyleDelete();
-    QObject::connect(&context_, &DesignContext::appearanceChanged, deleteLine, restyleDelete);
+    deleteLine->setAccessibleName(QStringLiteral("To delete your account, email ") + WendrilLinks::supportEmail());
+    richText(deleteText, context_,
+        QStringLiteral("<span style=\"color:{textTertiary}\">To delete your account, email </span>"
+                       "<span style=\"color:{accentText}\">%1</span>")
+            .arg(WendrilLinks::supportEmail().toHtmlEscaped()));
+    deleteText->adjustSize();
+    deleteLine->setMinimumSize(deleteText->sizeHint());
     deleteLine_ = deleteLine;
     rows->addWidget(deleteLine, 0, Qt::AlignLeft);
     column->addLayout(rows);

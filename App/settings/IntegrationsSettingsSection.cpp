@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace wendril::settings {
 
@@ -24,10 +25,14 @@ namespace {
 const QString unknownAccount = QStringLiteral("Unknown account");
 constexpr AnimationToken expandFadeAnimation{QEasingCurve::InOutQuad, 100};
 
-// A filled dot in one colour.
+// A filled dot, its colour read as it paints.
 class Dot : public QWidget {
 public:
-    Dot(QColor color, QWidget* parent) : QWidget(parent), color_(color) { setFixedSize(10, 10); }
+    Dot(const DesignContext& context, std::function<QColor()> color, QWidget* parent) : QWidget(parent), color_(std::move(color))
+    {
+        setFixedSize(10, 10);
+        connect(&context, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -35,12 +40,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
+        painter.setBrush(color_());
         painter.drawEllipse(QRectF(rect()));
     }
 
 private:
-    QColor color_;
+    std::function<QColor()> color_;
 };
 
 }  // namespace
@@ -127,7 +132,10 @@ GoogleCalendarCalendarRow::GoogleCalendarCalendarRow(DesignContext& context, con
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new Dot(color(calendar.backgroundColor).value_or(context.color(context.palette().accentPrimary)), this));
+    // The calendar's own colour, or the accent of the theme in effect.
+    const std::optional<QColor> own = color(calendar.backgroundColor);
+    row->addWidget(new Dot(context,
+        [own, accent = context.roleColor(&ThemePalette::accentPrimary)] { return own.value_or(accent()); }, this));
     const QString title = calendar.summary.value_or(calendar.id);
     auto* name = new ElidedLabel(title, DSFont::baseRegular(), context.roleColor(&ThemePalette::textPrimary), this);
     row->addWidget(name);

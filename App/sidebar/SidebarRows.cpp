@@ -19,6 +19,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QCursor>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -159,9 +160,23 @@ void SidebarRow::enterEvent(QEnterEvent* event)
 
 void SidebarRow::leaveEvent(QEvent* event)
 {
-    hovered_ = false;
-    hoverChanged();
+    if (!menuOpen_) {
+        hovered_ = false;
+        hoverChanged();
+    }
     QAbstractButton::leaveEvent(event);
+}
+
+void SidebarRow::holdHoverWhileOpen(QMenu* menu)
+{
+    menuOpen_ = true;
+    hovered_ = true;
+    hoverChanged();
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        menuOpen_ = false;
+        hovered_ = rect().contains(mapFromGlobal(QCursor::pos()));
+        hoverChanged();
+    });
 }
 
 void SidebarRow::mousePressEvent(QMouseEvent* event)
@@ -598,6 +613,7 @@ void PillarFolderRow::contextMenuEvent(QContextMenuEvent* event)
     // choosing an item can do while the menu is still busy with the click.
     QMenu* menu = makeContextMenu(window());
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    holdHoverWhileOpen(menu);
     menu->popup(event->globalPos());
 }
 

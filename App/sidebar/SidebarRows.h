@@ -32,6 +32,8 @@ class Glide;
 }
 }  // namespace wendril::design
 
+class QMenu;
+
 namespace wendril::sidebar {
 
 // What a row does with a drop; a handler answers whether the drop was taken.
@@ -74,6 +76,10 @@ public:
     bool isTargeted() const { return targeted_; }
     bool isSelectedRow() const { return selected_; }
     void setSelectedRow(bool selected);
+    // The row stays under the pointer while its menu is open: the menu
+    // takes the pointer's events, and the row keeps its hover until the
+    // menu closes.
+    void holdHoverWhileOpen(QMenu* menu);
 
 protected:
     void enterEvent(QEnterEvent*) override;
@@ -98,6 +104,7 @@ private:
     DragPreview dragPreview_;
     std::function<void()> onDoubleClick_;
     QPoint pressAt_;
+    bool menuOpen_ = false;
     bool hovered_ = false;
     bool targeted_ = false;
     bool selected_ = false;

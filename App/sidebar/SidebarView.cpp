@@ -331,10 +331,10 @@ SidebarView::SidebarView(Sources sources, DesignContext& context, QWidget* paren
         commitRenameIfNeeded();
         scheduleRebuild();
     });
-    connect(&context_, &DesignContext::appearanceChanged, this, [this] {
-        scheduleRebuild();
-        update();
-    });
+    // A change of scheme or theme changes colours and nothing else: every
+    // row reads them as it paints, and one whose menu is open keeps its
+    // hover.
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     rebuild();
 }
 
@@ -482,6 +482,7 @@ QWidget* SidebarView::buildProjectRow(const Project& project, bool underPillar)
     connect(row, &QWidget::customContextMenuRequested, this, [this, row, project](const QPoint& at) {
         QMenu* menu = makeProjectMenu(project, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        row->holdHoverWhileOpen(menu);
         menu->popup(row->mapToGlobal(at));
     });
     return row;
@@ -952,8 +953,7 @@ QMenu* SidebarView::makeProjectMenu(const Project& project, QWidget* parent)
     addRefusableAction(menu, context_, QStringLiteral("pencil"), QStringLiteral("Rename"), renameRefusal,
         [this, project] { startRenamingProject(project); });
 
-    QMenu* pillars = menu->addMenu(menus::MenuItems::symbolIcon(*menu, QStringLiteral("folder"), &context_),
-        QStringLiteral("Move to Pillar"));
+    QMenu* pillars = menus::MenuItems::addSubmenu(*menu, QStringLiteral("folder"), QStringLiteral("Move to Pillar"), context_);
     const ProjectPlacement::Menu choices =
         ProjectPlacement::menu(project, sources_.sidebarVM.folders(), sources_.sidebarVM.inboxFolderIds());
     auto addChoice = [this, pillars, id = project.id](const ProjectPlacement::MenuChoice& choice) {
@@ -973,7 +973,7 @@ QMenu* SidebarView::makeProjectMenu(const Project& project, QWidget* parent)
         menu->setToolTipsVisible(true);
     }
 
-    QMenu* goals = menu->addMenu(menus::MenuItems::symbolIcon(*menu, QStringLiteral("scope"), &context_), QStringLiteral("Goal"));
+    QMenu* goals = menus::MenuItems::addSubmenu(*menu, QStringLiteral("scope"), QStringLiteral("Goal"), context_);
     const GoalRules::LinkOptions options = GoalRules::linkOptions(sources_.goalStore.goals());
     const std::optional<Goal> current = GoalRules::displayedGoal(project.goalId, sources_.goalStore.goals());
     auto addGoal = [this, goals, id = project.id, &current](const Goal& goal) {

@@ -319,21 +319,78 @@ std::vector<std::pair<QString, QString>> sources(const QString& folder, const QS
     return found;
 }
 
+// The colour names a style sheet or a rich text understands (those of
+// SVG), besides "transparent", which colours nothing.
+const QStringList& namedColours()
+{
+    static const QStringList names = QStringLiteral(
+        "aliceblue antiquewhite aqua aquamarine azure beige bisque black blanchedalmond blue blueviolet brown "
+        "burlywood cadetblue chartreuse chocolate coral cornflowerblue cornsilk crimson cyan darkblue darkcyan "
+        "darkgoldenrod darkgray darkgreen darkgrey darkkhaki darkmagenta darkolivegreen darkorange darkorchid "
+        "darkred darksalmon darkseagreen darkslateblue darkslategray darkslategrey darkturquoise darkviolet "
+        "deeppink deepskyblue dimgray dimgrey dodgerblue firebrick floralwhite forestgreen fuchsia gainsboro "
+        "ghostwhite gold goldenrod gray grey green greenyellow honeydew hotpink indianred indigo ivory khaki "
+        "lavender lavenderblush lawngreen lemonchiffon lightblue lightcoral lightcyan lightgoldenrodyellow "
+        "lightgray lightgreen lightgrey lightpink lightsalmon lightseagreen lightskyblue lightslategray "
+        "lightslategrey lightsteelblue lightyellow lime limegreen linen magenta maroon mediumaquamarine "
+        "mediumblue mediumorchid mediumpurple mediumseagreen mediumslateblue mediumspringgreen mediumturquoise "
+        "mediumvioletred midnightblue mintcream mistyrose moccasin navajowhite navy oldlace olive olivedrab "
+        "orange orangered orchid palegoldenrod palegreen paleturquoise palevioletred papayawhip peachpuff peru "
+        "pink plum powderblue purple red rosybrown royalblue saddlebrown salmon sandybrown seagreen seashell "
+        "sienna silver skyblue slateblue slategray slategrey snow springgreen steelblue tan teal thistle tomato "
+        "turquoise violet wheat white whitesmoke yellow yellowgreen")
+                                         .split(u' ');
+    return names;
+}
+
 // A view colours a widget it does not paint itself only through the kit
-// (`design::colourWidget`, `styleWidget`, `colourMenu`, `colourPopup`),
-// which applies the roles again at every change of theme or scheme: outside
-// the kits no palette is set, and a style sheet set by hand holds no colour
-// (only "transparent"), so that nothing keeps the scheme it was set in.
+// (`design::colourWidget`, `styleWidget`, `colourMenu`, `colourPopup`,
+// `followAppearance`, a menu's symbols through `MenuItems`), which applies
+// the roles again at every change of theme or scheme, and reads a colour it
+// paints as it paints: outside the kits no palette is set, a style sheet set
+// by hand holds no colour (only "transparent"), no symbol is tinted once, no
+// colour is kept to be painted later, no text format, shadow or rich text
+// takes a colour, and no colour is written into a sheet, so that nothing
+// keeps the scheme it was set in.
 TEST(Architecture, ViewsColourWidgetsOnlyThroughTheKit)
 {
-    const QRegularExpression palette(QStringLiteral(R"(\bsetPalette\s*\()"));
     const QRegularExpression sheet(QStringLiteral(R"(\bsetStyleSheet\s*\()"));
     const QRegularExpression plainSheet(QStringLiteral(R"re(\bsetStyleSheet\s*\(\s*QStringLiteral\("([^"%#]*)"\)\s*\))re"));
     const QRegularExpression colourWord(
-        QStringLiteral(R"(\b(rgba?|hsla?|white|black|gray|grey|red|green|blue|yellow|orange)\b)"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral(R"(\b(rgba?|hsla?|%1)\b)").arg(namedColours().join(u'|')), QRegularExpression::CaseInsensitiveOption);
+    struct Form {
+        const char* what;
+        QRegularExpression pattern;
+    };
+    const std::vector<Form> forms = {
+        {"a palette set by hand", QRegularExpression(QStringLiteral(R"(\bsetPalette\s*\()"))},
+        {"a symbol tinted once", QRegularExpression(QStringLiteral(R"(\bSymbols::pixmap\s*\(|\bMenuItems::symbolIcon\s*\()"))},
+        // A member that holds a colour: what it was given, in the scheme
+        // of that moment.
+        {"a colour kept to paint later",
+            QRegularExpression(QStringLiteral(R"(^\s*(?:const\s+)?(?:std::optional<\s*)?QColor\s*>?\s+\w+_\s*(?:[;={]|$))"))},
+        {"a text format's colour",
+            QRegularExpression(QStringLiteral(
+                R"(\.(?:setForeground|setBackground|setUnderlineColor|setTextOutline)\s*\(|\bsetTextColor\s*\(\s*(?:QColor\b|Qt::))"))},
+        {"a shadow's colour", QRegularExpression(QStringLiteral(R"(\bQGraphicsDropShadowEffect\b)"))},
+        {"rich text with a colour",
+            QRegularExpression(QStringLiteral(R"re(style\s*=\s*\\?"[^>]*?\bcolou?r\s*:(?!\s*\{)|<font\b[^>]*\bcolou?r\b)re"),
+                QRegularExpression::CaseInsensitiveOption)},
+        {"a colour written into text", QRegularExpression(QStringLiteral(R"(\bcss(?:Colou?r|Rgba)\s*\(|\.name\s*\(\s*QColor::Hex)"))},
+    };
     // The kits themselves, and the notes editor's own palette of plain values.
     const QStringList kits = {QStringLiteral("App/design/"), QStringLiteral("App/settings/SettingsKit."),
-        QStringLiteral("App/editor/NotesTextStorage.")};
+        QStringLiteral("App/editor/NotesTextStorage."), QStringLiteral("App/menus/MenuItems.")};
+    // Text formats made afresh at every change: the assistant's markdown is
+    // laid out again at each, the notes editor takes the notes palette
+    // (which its host sets anew at each) and makes its selection as it
+    // paints, and a misspelling is underlined in the same red in both
+    // schemes.
+    const QMap<QString, QString> formatsMadeAfresh = {
+        {QStringLiteral("App/chat/MarkdownView.cpp"), QStringLiteral("a text format's colour")},
+        {QStringLiteral("App/editor/NotesNSTextView.cpp"), QStringLiteral("a text format's colour")},
+        {QStringLiteral("App/editor/NotesSpellingMarks.cpp"), QStringLiteral("a text format's colour")},
+    };
     std::string found;
     for (const auto& [where, text] : sources(QStringLiteral("App"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")})) {
         if (std::any_of(kits.begin(), kits.end(), [&](const QString& kit) { return where.startsWith(kit); }))
@@ -341,17 +398,29 @@ TEST(Architecture, ViewsColourWidgetsOnlyThroughTheKit)
         int line = 0;
         for (const QString& code : text.split(u'\n')) {
             ++line;
-            const bool setsPalette = palette.match(code).hasMatch() && !code.contains(QStringLiteral("notesStorage()"));
-            bool setsSheet = false;
+            if (code.trimmed().startsWith(QStringLiteral("//")))
+                continue;
+            QStringList seen;
+            for (const Form& form : forms) {
+                if (!form.pattern.match(code).hasMatch())
+                    continue;
+                if (formatsMadeAfresh.value(where) == QLatin1String(form.what))
+                    continue;
+                if (QLatin1String(form.what) == QLatin1String("a palette set by hand") && code.contains(QStringLiteral("notesStorage()")))
+                    continue;
+                seen << QString::fromLatin1(form.what);
+            }
             if (sheet.match(code).hasMatch()) {
                 const QRegularExpressionMatch plain = plainSheet.match(code);
-                setsSheet = !plain.hasMatch() || colourWord.match(plain.captured(1)).hasMatch();
+                if (!plain.hasMatch() || colourWord.match(plain.captured(1)).hasMatch())
+                    seen << QStringLiteral("a coloured style sheet");
             }
-            if (setsPalette || setsSheet)
-                found += QStringLiteral("%1:%2 %3\n").arg(where).arg(line).arg(code.trimmed()).toStdString();
+            if (!seen.isEmpty())
+                found += QStringLiteral("%1:%2 (%3) %4\n").arg(where).arg(line).arg(seen.join(QStringLiteral(", ")), code.trimmed()).toStdString();
         }
     }
-    EXPECT_EQ(found, "") << "colour these from roles through design::colourWidget, styleWidget, colourMenu or colourPopup";
+    EXPECT_EQ(found, "") << "colour these from roles through design::colourWidget, styleWidget, colourMenu, colourPopup, "
+                            "followAppearance or MenuItems::setSymbol, or read the colour as it paints";
 }
 
 // Every menu the application builds is named where it is made, and for each

@@ -1584,6 +1584,55 @@ TEST_F(ChatPanelTest, EveryItemOfTheModelMenuClickedDoesWhatItSays)
     }
 }
 
+// The model menu open through a switch of scheme, either way: the chosen
+// model's and the chosen effort's checkmarks are drawn in the text colour of
+// the scheme switched to, as in a menu opened in it.
+TEST_F(ChatPanelTest, TheModelMenusCheckmarksFollowASchemeSwitchWhileItIsOpen)
+{
+    state->session().setPowerMode(true);
+    open();
+    chat::PemmoModelPickerPill& pill = *input().modelPill();
+    ASSERT_TRUE(PemmoModelChoice::takesAdaptiveThinking(pill.effectiveModel())) << "the default model takes an effort";
+    for (const auto& [from, to] : {std::pair{design::ColorScheme::Light, design::ColorScheme::Dark},
+             std::pair{design::ColorScheme::Dark, design::ColorScheme::Light}}) {
+        SCOPED_TRACE(to == design::ColorScheme::Dark ? "to dark" : "to light");
+        design.context.setScheme(from);
+        design::test::spin(30);
+        QTest::mouseClick(&pill, Qt::LeftButton, {}, pill.rect().center());
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        QMenu* menu = menuclicks::named(menuclicks::openMenu(), QStringLiteral("modelPickerMenu"));
+        ASSERT_TRUE(menu);
+        design.context.setScheme(to);
+        design::test::spin(30);
+        const ThemePalette& roles = design.context.palette();
+        const std::vector<QColor> inks{design::qtColor(roles.textPrimary.in(from == design::ColorScheme::Dark)),
+            design::qtColor(roles.textPrimary.in(to == design::ColorScheme::Dark))};
+        const auto checkmark = [&](QMenu* in, const QString& text) {
+            QAction* action = menuclicks::actionAt(in, text);
+            if (!action)
+                return -2;
+            const QImage drawn = in->grab().toImage();
+            const QRect row = in->actionGeometry(action);
+            return drawnSymbol(drawn, QRect(row.left(), row.top(), row.height() + 16, row.height()),
+                QStringLiteral("checkmark"), 16, inks).colour;
+        };
+        QString chosen;
+        for (const QAction* action : menu->actions())
+            if (action->data().toString() == pill.effectiveModel())
+                chosen = action->text();
+        ASSERT_FALSE(chosen.isEmpty());
+        EXPECT_EQ(checkmark(menu, chosen), 1) << "the chosen model";
+        QAction* efforts = menuclicks::actionAt(menu, QStringLiteral("effortMenu"));
+        ASSERT_TRUE(efforts && efforts->menu());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(efforts).center());
+        ASSERT_TRUE(processEventsUntil([&] { return efforts->menu()->isVisible(); }));
+        EXPECT_EQ(checkmark(efforts->menu(), pill.effortLabel()), 1) << "the chosen effort";
+        efforts->menu()->close();
+        menu->close();
+        ASSERT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); }));
+    }
+}
+
 // A model, effort or provider chosen elsewhere in the program (the settings
 // window writes the same keys) shows in the pill without a click on it.
 TEST_F(ChatPanelTest, TheModelPillFollowsAChoiceMadeElsewhere)

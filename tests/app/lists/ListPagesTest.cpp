@@ -616,6 +616,41 @@ TEST_F(ListPages, AnUpcomingDaysHeaderLightsWithItsRows)
     }
 }
 
+// A drag held over a day through a change of theme: the band takes the new
+// theme's accent, as it lights in a drag begun in that theme.
+TEST_F(ListPages, AnUpcomingDaysBandFollowsAChangeOfThemeWhileADragIsOver)
+{
+    insert(task("a"), planned("tomorrow", at(11, 9)));
+    auto page = show(std::make_unique<UpcomingView>(window::listPageSources(*state), design.context));
+    ASSERT_TRUE(processEventsUntil([&] { return page->list()->widgetFor("header:Tomorrow") != nullptr; }));
+    for (const auto& [from, to] : {std::pair{Theme::Minimal, Theme::Classic}, std::pair{Theme::Classic, Theme::Minimal}}) {
+        SCOPED_TRACE(Themes::rawValue(to).toStdString());
+        design.themes.setTheme(from);
+        QWidget* row = page->list()->widgetFor("tomorrow");
+        ASSERT_TRUE(row);
+        std::unique_ptr<QMimeData> data(design::DragPayloads::tasks({"a"}));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(row, &enter);
+        ASSERT_TRUE(page->targetedDay());
+        design.themes.setTheme(to);
+        design::test::spin(30);
+        QWidget* header = page->list()->widgetFor("header:Tomorrow");
+        ASSERT_TRUE(header);
+        const QColor ground = design.context.color(design.context.palette().bgSecondary);
+        QColor tint = design.context.color(Themes::palette(to).accentPrimary);
+        tint.setAlphaF(tint.alphaF() * 0.15f);
+        QColor before = design.context.color(Themes::palette(from).accentPrimary);
+        before.setAlphaF(before.alphaF() * 0.15f);
+        ASSERT_GT(wendril::test::distance(wendril::test::over(tint, ground), wendril::test::over(before, ground)), 2)
+            << "the two themes' accents tell apart";
+        const QColor lit = header->grab().toImage().pixelColor(header->width() - 8, header->height() / 2);
+        EXPECT_LE(wendril::test::distance(lit, wendril::test::over(tint, ground)), 2) << qUtf8Printable(lit.name());
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(row, &leave);
+        ASSERT_FALSE(page->targetedDay());
+    }
+}
+
 // A drag over a day's header, as the window system brings it to the window:
 // the header takes it, the day's header and rows light as one band, the
 // band follows the pointer to the next day, and a drop on the header plans

@@ -4,6 +4,7 @@
 #include "api/ClosedNetwork.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/integrations/IntegrationFixture.h"
 #include "design/Controls.h"
 #include "support/FrameAnimationDriver.h"
@@ -565,6 +566,39 @@ TEST_F(IntegrationCards, PrimaryStandsRightAfterTheCalendarsTitle)
     const QRect toggle = ann->calendarRows()[0]->toggle()->geometry();
     EXPECT_EQ(toggle.right(), row->width() - 1) << "the switch at the row's end";
     EXPECT_GT(toggle.left() - (mark->geometry().right() + 1), 100) << "the flexible space before the switch";
+}
+
+// A calendar's dot is its own colour, or without one the accent of the
+// theme in effect, after a change of theme too.
+TEST_F(IntegrationCards, ACalendarsDotTakesTheAccentOfTheThemeInEffect)
+{
+    QJsonObject own = calendar("home", false);
+    own.insert("background_color", QStringLiteral("#16a765"));
+    showSessions({session("g1", "google_calendar", "connected", QStringLiteral("ann@example.com"),
+        {calendar("work", true), own})});
+    calendars->resize(480, 300);
+    calendars->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendars.get()));
+    GoogleCalendarAccountRow* ann = calendars->accountRows().at(0);
+    QTest::mouseClick(ann->expandButton(), Qt::LeftButton);
+    ASSERT_EQ(ann->calendarRows().size(), 2u);
+    design::test::spin(10);
+    // The middle of the dot, the first thing on its row, as drawn.
+    const auto dot = [&](size_t index) {
+        QWidget* row = calendars->accountRows().at(0)->calendarRows().at(index);
+        const QImage drawn = row->grab().toImage();
+        for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->size() == QSize(10, 10))
+                return drawn.pixelColor(child->geometry().center());
+        return QColor();
+    };
+    for (const Theme theme : {Theme::Classic, Theme::Minimal}) {
+        SCOPED_TRACE(Themes::rawValue(theme).toStdString());
+        design.themes.setTheme(theme);
+        design::test::spin(10);
+        EXPECT_LE(distance(dot(0), design.context.color(Themes::palette(theme).accentPrimary)), 2) << qUtf8Printable(dot(0).name());
+        EXPECT_LE(distance(dot(1), QColor(0x16, 0xa7, 0x65)), 2) << "its own colour";
+    }
 }
 
 // Clicking an account's header opens its calendars under the old picture,

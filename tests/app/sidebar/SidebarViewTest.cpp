@@ -1035,6 +1035,78 @@ TEST_F(SidebarViewTest, AProjectUnderAPillarBrightensUnderThePointer)
     EXPECT_EQ(nameInk(), 0) << "left";
 }
 
+// A project's menu open through a switch of scheme, either way: its
+// submenus' symbols are drawn in the text colour of the scheme switched to,
+// as they are in a menu opened in it.
+TEST_F(SidebarViewTest, AProjectMenusSubmenuSymbolsFollowASchemeSwitchWhileItIsOpen)
+{
+    for (const auto& [from, to] : {std::pair{design::ColorScheme::Light, design::ColorScheme::Dark}, std::pair{design::ColorScheme::Dark, design::ColorScheme::Light}}) {
+        SCOPED_TRACE(to == design::ColorScheme::Dark ? "to dark" : "to light");
+        design.context.setScheme(from);
+        if (!sidebar)
+            makeSidebar();
+        settle();
+        const Project project = state->sidebarVM().folders().front().projects->front();
+        menuclicks::rightClick(sidebar->projectRow(project.id));
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        QMenu* menu = menuclicks::named(menuclicks::openMenu(), QStringLiteral("projectRowMenu"));
+        ASSERT_TRUE(menu);
+        design.context.setScheme(to);
+        settle();
+        const ThemePalette& roles = design.context.palette();
+        // The text colour of the scheme left, then of the one switched to.
+        const std::vector<QColor> inks{design::qtColor(roles.textPrimary.in(from == design::ColorScheme::Dark)),
+            design::qtColor(roles.textPrimary.in(to == design::ColorScheme::Dark))};
+        const QImage drawn = menu->grab().toImage();
+        for (const auto& [item, symbol] : {std::pair{"Rename", "pencil"}, std::pair{"Move to Pillar", "folder"},
+                 std::pair{"Goal", "scope"}}) {
+            QAction* action = menuclicks::actionAt(menu, QString::fromUtf8(item));
+            ASSERT_TRUE(action) << item;
+            const QRect row = menu->actionGeometry(action);
+            EXPECT_EQ(drawnSymbol(drawn, QRect(row.left(), row.top(), row.height() + 16, row.height()),
+                          QString::fromUtf8(symbol), 16, inks).colour, 1)
+                << item << " shows " << symbol << " in the scheme switched to";
+        }
+        menu->close();
+        ASSERT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); }));
+    }
+}
+
+// A switch of scheme changes colours and nothing else: a project row with
+// its menu open stays under the pointer, its name bright and its ground
+// washed in the new scheme's colours.
+TEST_F(SidebarViewTest, ARowWhoseMenuIsOpenKeepsItsHoverThroughASchemeSwitch)
+{
+    makeSidebar();
+    const Project project = state->sidebarVM().folders().front().projects->front();
+    SidebarItem* row = sidebar->projectRow(project.id);
+    ASSERT_TRUE(row);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), row->mapToGlobal(QPointF(10, 10)));
+    QCoreApplication::sendEvent(row, &enter);
+    ASSERT_TRUE(processEventsUntil([&] { return row->isHovered(); }));
+    menuclicks::rightClick(row);
+    ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+    design.context.setScheme(design::ColorScheme::Dark);
+    settle();
+    ASSERT_TRUE(menuclicks::openMenu()) << "the menu stays open";
+    SidebarItem* shown = sidebar->projectRow(project.id);
+    ASSERT_TRUE(shown);
+    const ThemePalette& roles = design.context.palette();
+    const QImage drawn = shown->grab().toImage();
+    const std::vector<QColor> inks{design.context.color(roles.textSecondary), design.context.color(roles.textPrimary)};
+    EXPECT_EQ(drawnIn(drawn, QRect(36, 0, drawn.width() / 2 - 36, drawn.height()), inks), 1) << "the name under the pointer";
+    // The hover's wash, elevated at 30 %, over the sidebar's ground, on the
+    // sidebar as drawn.
+    QColor wash = design.context.color(roles.bgElevated);
+    wash.setAlphaF(wash.alphaF() * 0.30f);
+    const QColor ground = design.context.color(roles.bgPrimary);
+    const QColor seen = sidebar->grab().toImage().pixelColor(shown->mapTo(sidebar.get(), QPoint(2, shown->height() / 2)));
+    EXPECT_LE(distance(seen, over(wash, ground)), 3) << "washed: " << qUtf8Printable(seen.name()) << " on "
+                                                     << qUtf8Printable(ground.name());
+    EXPECT_GT(distance(seen, ground), 3) << "washed";
+    menuclicks::openMenu()->close();
+}
+
 TEST_F(SidebarViewTest, CollapsingAndNewPillarsGlideUnlessMotionIsReduced)
 {
     design.reduceMotion = false;

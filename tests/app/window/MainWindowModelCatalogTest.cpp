@@ -5,6 +5,7 @@
 #include "chat/InputArea.h"
 #include "chat/PemmoPanelView.h"
 #include "providers/ModelCatalog.h"
+#include "state/SessionStatus.h"
 #include "viewlogic/PanelRules.h"
 
 #include <QJsonArray>

@@ -387,7 +387,6 @@ void RepeatPickerView::buildEditorPage()
     summary_->setParent(summaryBox_);
     summary_->setWordWrap(true);
     summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    summary_->setAccessibleName(QStringLiteral("Summary"));
     summaryColumn->addWidget(summary_);
     summaryColumn->addStretch(1);
     column->addWidget(summaryBox_);

@@ -77,9 +77,11 @@ void ThingsWriteQueue::loadLocked() const
         return;
     setAsideReason_.reset();
     QFile file(filePath_);
-    // No file yet (or one taken away): what this queue holds is all there is.
-    if (!file.exists())
+    // No file: no items; the acknowledgements held stay.
+    if (!file.exists()) {
+        items_.clear();
         return;
+    }
     std::optional<WriteQueueFile> decoded;
     if (file.open(QIODevice::ReadOnly)) {
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
@@ -96,7 +98,6 @@ void ThingsWriteQueue::loadLocked() const
         return;
     }
     items_.clear();
-    acks_.clear();
     setAsideReason_ = decoded ? QStringLiteral("version-%1").arg(decoded->schemaVersion) : QStringLiteral("unreadable");
 }
 

@@ -590,6 +590,8 @@ TEST_F(ListPickersTest, TheCustomEditorReadsItsChoicesAndItsActionsMakeThem)
     EXPECT_EQ(picker->draft().weekdayMask, 0b1001);
     EXPECT_TRUE(accessible(picker->weekdayChip(0))->state().checked);
     EXPECT_EQ(picker->summaryLabel()->text(), "Every 2 weeks on Mon, Thu");
+    // The live summary is read as it shows.
+    EXPECT_EQ(accessible(picker->summaryLabel())->text(QAccessible::Name), "Every 2 weeks on Mon, Thu");
 
     QAccessibleInterface* after = accessible(picker->modeSegments()->segment(1));
     EXPECT_EQ(after->role(), QAccessible::RadioButton);

@@ -27,6 +27,7 @@ from gi.repository import Atspi  # noqa: E402
 
 from driver import (KEYCODES, Session, WAIT, children, is_showing, name_of, read_line, role_of, safe,  # noqa: E402
                     stays_false, text_of, wait_until)
+from hearing import value_of  # noqa: E402
 from walk import walk_faults  # noqa: E402
 from xfocus import popup_windows  # noqa: E402
 
@@ -868,7 +869,7 @@ class Acceptance(unittest.TestCase):
         self.choose_from_menu_bar("Wendril", "Settings…")
         settings = s.wait_for(role="filler", name="Settings")
         wrap_up = wait_until(lambda: hour_menu(s, settings), "the wrap-up time's menu")
-        self.assertIn(name_of(wrap_up), ("5:00 PM", "17:00"))
+        self.assertIn(value_of(wrap_up), ("5:00 PM", "17:00"))
         # Back in the main window the user asks the assistant, the settings
         # window left open.
         s.click(composer)
@@ -878,7 +879,7 @@ class Acceptance(unittest.TestCase):
         s.key("Return")
         s.wait_for(contains="your wrap-up is at 9 PM now", timeout=30)
         # The model's one tool call reached the settings window.
-        wait_until(lambda: name_of(wrap_up) in ("9:00 PM", "21:00"), "9 PM in the settings window")
+        wait_until(lambda: value_of(wrap_up) in ("9:00 PM", "21:00"), "9 PM in the settings window")
         self.assertTrue(is_showing(settings))
         self.assertEqual(s.read_preferences().get("settings.wrapUpHour"), 21)
         turns = [line for line in s.model_requests() if line.startswith("POST /v1/messages")]
@@ -891,14 +892,9 @@ class Acceptance(unittest.TestCase):
 
 
 def hour_menu(session, root):
-    """The menu of hours under `root` (the wrap-up time's). A menu's name on
-    this desktop is the choice it shows; its list holds the hours from noon,
-    "12:00" or "12:00 PM"."""
-    for combo in session.find_all(role="combo box", root=root):
-        items = [name_of(item) for node in children(combo) for item in children(node)]
-        if items and items[0].startswith("12:00"):
-            return combo
-    return None
+    """The wrap-up time's drop-down under `root`, found by its name, as a
+    screen reader finds it."""
+    return session.find(role="combo box", name="Wrap-up time", root=root)
 
 
 if __name__ == "__main__":

@@ -169,13 +169,13 @@ def hearing_faults(root, limit=60):
         if role in TEXT_ROLES and not name.strip() and not (text_content(node) or "").strip():
             found.append("a text that reads nothing: %s" % where)
         enabled = pyatspi.STATE_ENABLED in states_of(node) or pyatspi.STATE_SENSITIVE in states_of(node)
-        if role in PRESSABLE_ROLES and enabled and not action_names(node):
-            found.append("a control with no action: %s" % where)
-        # A task row (its hint says a double click opens it) is pressed
-        # as it is clicked.
+        # A task row (its hint says a double click opens it) is pressed as
+        # it is clicked; any other button has an action at least.
         if role == pyatspi.ROLE_PUSH_BUTTON and enabled and press_action(node) is None \
                 and safe(lambda: node.description or "", "").endswith(" to open"):
             found.append("a row with no press (only %r): %s" % (action_names(node), where))
+        elif role in PRESSABLE_ROLES and enabled and not action_names(node):
+            found.append("a control with no action: %s" % where)
         if depth < limit:
             for child in children(node):
                 visit(child, path + ["%s %r" % (safe(lambda: node.getRoleName(), "?"), name)], depth + 1)

@@ -27,7 +27,6 @@ from gi.repository import Atspi  # noqa: E402
 
 from driver import (KEYCODES, Session, WAIT, children, is_showing, name_of, read_line, role_of, safe,  # noqa: E402
                     stays_false, text_of, wait_until)
-from hearing import value_of  # noqa: E402
 from walk import walk_faults  # noqa: E402
 from xfocus import popup_windows  # noqa: E402
 
@@ -869,7 +868,8 @@ class Acceptance(unittest.TestCase):
         self.choose_from_menu_bar("Wendril", "Settings…")
         settings = s.wait_for(role="filler", name="Settings")
         wrap_up = wait_until(lambda: hour_menu(s, settings), "the wrap-up time's menu")
-        self.assertIn(value_of(wrap_up), ("5:00 PM", "17:00"))
+        self.assertEqual(name_of(wrap_up), "Wrap-up time")
+        self.assertIn(text_of(wrap_up), ("5:00 PM", "17:00"))
         # Back in the main window the user asks the assistant, the settings
         # window left open.
         s.click(composer)
@@ -879,7 +879,7 @@ class Acceptance(unittest.TestCase):
         s.key("Return")
         s.wait_for(contains="your wrap-up is at 9 PM now", timeout=30)
         # The model's one tool call reached the settings window.
-        wait_until(lambda: value_of(wrap_up) in ("9:00 PM", "21:00"), "9 PM in the settings window")
+        wait_until(lambda: text_of(wrap_up) in ("9:00 PM", "21:00"), "9 PM in the settings window")
         self.assertTrue(is_showing(settings))
         self.assertEqual(s.read_preferences().get("settings.wrapUpHour"), 21)
         turns = [line for line in s.model_requests() if line.startswith("POST /v1/messages")]

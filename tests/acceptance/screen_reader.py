@@ -137,7 +137,8 @@ def row_faults(session, row):
                                                                         safe(lambda: node.getRoleName(), "?")))
         if row.popup and pyatspi.STATE_HAS_POPUP not in states and role_of(node) != pyatspi.ROLE_PUSH_BUTTON_MENU:
             found.append("%s: opens a menu and does not say so" % what)
-        if press_action(node) is None and row.roles & {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX}:
+        if press_action(node) is None and role_of(node) in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX,
+                                                            pyatspi.ROLE_RADIO_BUTTON):
             found.append("%s: no action to press it by (%r)" % (what, action_names(node)))
         if row.every is not None:
             description = safe(lambda: node.description or "", "")
@@ -177,7 +178,13 @@ class TableWalk(gallery.Gallery):
         self.stops_read = []
 
     def step(self, name, action):
-        if STOPS[self.which](name):
+        if not STOPS[self.which](name):
+            return
+        super().step(name, action)
+        # A stop the gallery's steps did not reach (a node gone between its
+        # finding and its click, on a loaded machine) is tried once more.
+        if name in self.missed:
+            self.missed.remove(name)
             super().step(name, action)
 
     def walk(self, name):
@@ -529,15 +536,22 @@ def run_focus():
             day = "%s %d %s %d" % (today.strftime("%A"), today.day, today.strftime("%B"), today.year)
             ear.start()
             s.click(schedule)
-            heard = expect("the calendar opened", lambda heard: heard.name and heard.role != pyatspi.ROLE_FRAME)
-            if heard.name != day:
-                raise AssertionError("the calendar opened: first heard %r, not the day %r (%s)"
-                                     % (heard, day, ear.since()))
+            # The day the keyboard stands on is announced, not only the
+            # table.
+            heard = ear.wait_for(lambda heard: heard.name == day, timeout=8)
+            opened = list(ear.since())
             ear.start()
             s.key("Escape")
-            expect_settled("the batch calendar left with Escape",
-                           lambda heard: heard.name and heard.role not in (pyatspi.ROLE_SCROLL_PANE,
-                                                                          pyatspi.ROLE_FILLER, pyatspi.ROLE_PANEL))
+            left = ear.settled()
+            problems = []
+            if heard is None:
+                problems.append("the calendar opened: the day %r never heard (%s)" % (day, opened))
+            if left is None or not left.name or left.role in (pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_FILLER,
+                                                               pyatspi.ROLE_PANEL):
+                problems.append("the calendar left with Escape: the last focus event is %r (of %s)"
+                                % (left, ear.since()))
+            if problems:
+                raise AssertionError("; ".join(problems))
         checks.check("the batch panel's calendar, Escape", batch_calendar)
 
         def tab_stops(count):

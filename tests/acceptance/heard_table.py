@@ -18,7 +18,8 @@ A row's fields:
 - `choice`: the name of a group of which this is one choice: exactly one of
   the group's choices reads chosen;
 - `every`: every shown node of the role whose name ends so is held to the
-  row (the pillar share fields), at least one of them shown.
+  row (the pillar share fields), at least one of them shown;
+- `within`: the name of the popover or panel the control stands in.
 """
 
 
@@ -43,7 +44,7 @@ UNIT_WORDS = ("day", "week", "month", "year")
 class Row:
 
     def __init__(self, stop, roles, name=None, contains=None, value=None, states=(), not_states=(), popup=False,
-                 choice=None, every=None, why=""):
+                 choice=None, every=None, within=None, why=""):
         self.stop = stop
         self.roles = roles
         self.name = name
@@ -54,6 +55,7 @@ class Row:
         self.popup = popup
         self.choice = choice
         self.every = every
+        self.within = within
         self.why = why
 
     def label(self):
@@ -107,9 +109,12 @@ TABLE = [
     # that they open a menu.
     Row("picker-repeat-custom", ONE_OF_SEVERAL, name="Schedule", choice="Repeats", states=(CHECKED,)),
     Row("picker-repeat-custom", ONE_OF_SEVERAL, name="After completion", choice="Repeats", not_states=(CHECKED,)),
-    Row("picker-repeat-custom", STEPPER, value="1", why="the interval stepper's value is the interval"),
-    Row("picker-repeat-custom", BUTTON, value=unit_words, popup=True, why="the unit menu shows the unit word"),
-    Row("picker-repeat-custom", BUTTON, value=one_of("Never"), popup=True, why="the ends menu shows Never"),
+    Row("picker-repeat-custom", STEPPER | {pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC}, value=one_of("1"),
+        within="Repeat", why="the interval stepper shows the interval"),
+    Row("picker-repeat-custom", BUTTON, value=unit_words, popup=True, within="Repeat",
+        why="the unit menu shows the unit word"),
+    Row("picker-repeat-custom", BUTTON, value=one_of("Never"), popup=True, within="Repeat",
+        why="the ends menu shows Never"),
 
     # The feedback sheet: a segmented control of three, and a disclosure.
     Row("sheet-feedback", ONE_OF_SEVERAL, name="Bug", choice="Category", states=(CHECKED,)),
@@ -137,6 +142,10 @@ TABLE = [
     # Settings, Pemmo: two switches, the assistant on and Power Mode off.
     Row("settings-pemmo", SWITCH, name="Pemmo assistant", states=(CHECKED,)),
     Row("settings-pemmo", SWITCH, name="Power Mode", not_states=(CHECKED,)),
+
+    # Power Mode on (clicked): the knowledge folder's path, the default one,
+    # a text of its own.
+    Row("settings-power-mode", TEXT, contains="~/Documents/Wendril/Knowledge"),
 
     # The command bar, "groc" typed and Down pressed twice: the results
     # are buttons, and the one highlighted reads selected.

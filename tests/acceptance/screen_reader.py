@@ -69,7 +69,12 @@ def candidates(session, row, any_role=False):
     control read as the wrong role is named), or for a row known by its
     value alone, the nodes of its roles."""
     found = []
-    for node in session.find_all():
+    root = None
+    if row.within is not None:
+        root = session.find(name=row.within, role=pyatspi.ROLE_FILLER)
+        if root is None:
+            return []
+    for node in session.find_all(root=root):
         if not any_role and role_of(node) not in row.roles:
             continue
         name = name_of(node)
@@ -221,6 +226,13 @@ class TableWalk(gallery.Gallery):
             s.key("Down")
             s.key("Down")
         self.step("command-bar-groc", groc)
+
+        def power_mode():
+            self.settings("Pemmo section")()
+            if s.find(name="Knowledge Folder") is None:
+                s.click(find_switch(s, "Power Mode"))
+            s.wait_for(name="Knowledge Folder")
+        self.step("settings-power-mode", power_mode)
 
     def report(self):
         missing = sorted({row.stop for row in TABLE if STOPS[self.which](row.stop)} - set(self.stops_read))

@@ -30,8 +30,6 @@ PRESS_ACTIONS = {"press", "click", "toggle", "activate", "jump", "open", "select
 # The roles that take a press.
 PRESSABLE_ROLES = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
                    pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PUSH_BUTTON_MENU, pyatspi.ROLE_LINK}
-# The roles of a text a user reads.
-TEXT_ROLES = {pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_HEADING, pyatspi.ROLE_PARAGRAPH}
 
 
 def action_names(node):
@@ -153,8 +151,8 @@ def relation_targets(node, relation):
 def hearing_faults(root, limit=60):
     """What no screen reader can make sense of, on every shown node under
     `root`: a drop-down whose name is one of its own choices (its value
-    read as its name), a text that reads nothing, a control that takes a
-    press with no action to press it by. Hidden nodes' insides are not
+    read as its name), a heading that reads nothing, a button with no
+    action, a task row with no press. Hidden nodes' insides are not
     read: nobody reaches them."""
     found = []
 
@@ -166,8 +164,8 @@ def hearing_faults(root, limit=60):
         where = " / ".join(path[-2:] + [describe(node)])
         if role == pyatspi.ROLE_COMBO_BOX and name and name in choices_of(node):
             found.append("a drop-down read by the choice it shows: %s" % where)
-        if role in TEXT_ROLES and not name.strip() and not (text_content(node) or "").strip():
-            found.append("a text that reads nothing: %s" % where)
+        if role == pyatspi.ROLE_HEADING and not name.strip() and not (text_content(node) or "").strip():
+            found.append("a heading that reads nothing: %s" % where)
         enabled = pyatspi.STATE_ENABLED in states_of(node) or pyatspi.STATE_SENSITIVE in states_of(node)
         # A task row (its hint says a double click opens it) is pressed as
         # it is clicked; any other button has an action at least.

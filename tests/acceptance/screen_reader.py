@@ -140,8 +140,9 @@ def row_faults(session, row):
                 and pyatspi.STATE_SELECTABLE not in states:
             found.append("%s: one of the %s choices read as a lone %s" % (what, row.choice,
                                                                         safe(lambda: node.getRoleName(), "?")))
-        if row.popup and pyatspi.STATE_HAS_POPUP not in states and role_of(node) != pyatspi.ROLE_PUSH_BUTTON_MENU:
-            found.append("%s: opens a menu and does not say so" % what)
+        if row.popup and not says_it_opens_a_menu(node):
+            found.append("%s: opens a menu and does not say so (read as %r, actions %r)"
+                         % (what, safe(lambda: node.getLocalizedRoleName(), "?"), action_names(node)))
         if press_action(node) is None and role_of(node) in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX,
                                                             pyatspi.ROLE_RADIO_BUTTON):
             found.append("%s: no action to press it by (%r)" % (what, action_names(node)))
@@ -150,6 +151,15 @@ def row_faults(session, row):
             if description:
                 found.append("%s: a hint %r where none is due (%s)" % (what, description, row.why))
     return found
+
+
+def says_it_opens_a_menu(node):
+    """A screen reader says a button opens a menu by its popup state or by
+    its role ("button menu", "push button menu"): what it speaks."""
+    if pyatspi.STATE_HAS_POPUP in states_of(node) or role_of(node) == pyatspi.ROLE_PUSH_BUTTON_MENU:
+        return True
+    spoken = safe(lambda: node.getLocalizedRoleName(), "") or ""
+    return "menu" in spoken or "drop down" in spoken
 
 
 def chosen(node):

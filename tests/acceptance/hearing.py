@@ -189,7 +189,8 @@ class Heard:
     """One event as it was heard: the kind, and the node it named as it
     read at that moment."""
 
-    def __init__(self, kind, node):
+    def __init__(self, kind, node, source):
+        self.pid = safe(lambda: source.get_process_id(), -1)
         self.kind = kind
         self.node = node
         self.role = role_of(node)
@@ -221,20 +222,20 @@ class FocusEar:
         safe(lambda: pyatspi.Registry.deregisterEventListener(self._heard, *self.KINDS), None)
 
     def _heard(self, event):
+        # Every program's events are kept with the process that sent them:
+        # the program's first ones come before its process is known here.
         source = event.source
-        if safe(lambda: source.get_process_id(), -1) != self.pid:
-            return
         kind = event.type
         if kind.startswith("object:state-changed:focused"):
             if not event.detail1:
                 return
-            self.events.append(Heard("focused", source))
+            self.events.append(Heard("focused", source, source))
         elif kind.startswith("object:active-descendant-changed"):
             descendant = event.any_data
             if descendant is not None:
-                self.events.append(Heard("active descendant", descendant))
+                self.events.append(Heard("active descendant", descendant, source))
         else:
-            self.events.append(Heard("focus", source))
+            self.events.append(Heard("focus", source, source))
 
     def pump(self, seconds=0.0):
         """Takes in what has arrived, for at least `seconds`."""
@@ -254,7 +255,7 @@ class FocusEar:
         self.started = time.monotonic()
 
     def since(self):
-        return self.events[self.mark:]
+        return [heard for heard in self.events[self.mark:] if self.pid is None or heard.pid == self.pid]
 
     def wait_for(self, matches, timeout=10.0):
         """The first event since `start` that `matches` accepts, or None

@@ -895,14 +895,9 @@ class Acceptance(unittest.TestCase):
 
 
 def hour_menu(session, root):
-    """The menu of hours under `root` (the wrap-up time's), read by its name
-    with the hour it shows as its text; its list holds the hours from noon,
-    "12:00" or "12:00 PM"."""
-    for combo in session.find_all(role="combo box", root=root):
-        items = [name_of(item) for node in children(combo) for item in children(node)]
-        if items and items[0].startswith("12:00"):
-            return combo
-    return None
+    """The wrap-up time's drop-down under `root`, found by its name, as a
+    screen reader finds it."""
+    return session.find(role="combo box", name="Wrap-up time", root=root)
 
 
 if __name__ == "__main__":

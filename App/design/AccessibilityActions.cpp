@@ -255,9 +255,16 @@ public:
     QAccessible::Role role() const override
     {
         Traits* t = traits();
+        QAbstractButton* b = button();
+        // This desktop's bridge drops the has-popup state, so a button that
+        // opens a menu says so by its role, which the bridge speaks as
+        // "menu button".
+        const bool menuButton = b && opensMenu(b, t);
         if (t && t->role)
-            return *t->role;
-        if (QAbstractButton* b = button()) {
+            return menuButton && *t->role == QAccessible::Button ? QAccessible::ButtonMenu : *t->role;
+        if (b) {
+            if (menuButton)
+                return QAccessible::ButtonMenu;
             if (b->isCheckable() && !(t && t->plain))
                 return isOneOfSeveral(b) ? QAccessible::RadioButton : QAccessible::CheckBox;
             return QAccessible::Button;

@@ -189,8 +189,9 @@ TEST(KitAccessibility, ACutLabelIsReadByItsWholeText)
     EXPECT_TRUE(wendril::test::accessibleNames(&window).contains("Inbox"));
 }
 
-// A button whose press opens a menu says it has one, and both its press and
-// its menu action open it as a click does.
+// A button whose press opens a menu says it has one, by its state and by its
+// role (the only one of the two this desktop's bridge carries), and both its
+// press and its menu action open it as a click does.
 TEST(KitAccessibility, AButtonThatOpensAMenuSaysSoAndItsActionsOpenIt)
 {
     Design design;
@@ -204,7 +205,7 @@ TEST(KitAccessibility, AButtonThatOpensAMenuSaysSoAndItsActionsOpenIt)
     plain->setAccessibleName("Close");
 
     QAccessibleInterface* read = accessible(more);
-    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->role(), QAccessible::ButtonMenu);
     EXPECT_TRUE(read->state().hasPopup);
     EXPECT_TRUE(actionsOf(more).contains(QAccessibleActionInterface::pressAction()));
     EXPECT_TRUE(actionsOf(more).contains(QAccessibleActionInterface::showMenuAction()));
@@ -212,6 +213,7 @@ TEST(KitAccessibility, AButtonThatOpensAMenuSaysSoAndItsActionsOpenIt)
     read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(opened, 2);
     EXPECT_FALSE(accessible(plain)->state().hasPopup);
+    EXPECT_EQ(accessible(plain)->role(), QAccessible::Button);
     EXPECT_TRUE(actionsOf(plain).contains(QAccessibleActionInterface::pressAction()));
     EXPECT_FALSE(actionsOf(plain).contains(QAccessibleActionInterface::showMenuAction()));
 }

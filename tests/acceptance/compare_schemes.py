@@ -1,15 +1,20 @@
 """Sets each picture of a stop switched to a scheme beside the picture of the
 same stop in a program started in that scheme, and names every stop where a
-region differs, with the region (a text caret's blink aside).
+region differs, with the region.
 
     compare_schemes.py <folder> <way>
 
 Reads <stop>~<scheme>~started.png and <stop>~<scheme>~switched.png (the PNGs
-screen.py writes: RGB, no filter), each with its "-again" picture taken a
-moment later: what differs between those two moves by itself and is not
-compared, nor the texts that tell the time noted beside each picture
-(<picture>.json). Writes <stop>~<scheme>~differs.png, the
-switched picture with the differing regions framed, for each failure.
+screen.py writes: RGB, no filter) and what schemes.py noted beside each
+picture (<picture>.json): the focused text field, where a caret blinks, the
+named animations that run at that stop, and the texts that tell the time.
+Only those are left out: the caret, a line at most 2 pixels wide inside the
+focused field; each named animation's box; each clock text; and a
+difference of at most two levels of a channel, a blur's rounding. Anything else
+that differs fails the stop, a region that moves by itself as well (its
+"-again" picture, taken a moment later, says so in the failure: name the
+animation in schemes.py). Writes <stop>~<scheme>~differs.png, the switched
+picture with the differing regions framed, for each failure.
 """
 
 import glob
@@ -52,6 +57,13 @@ def write_png(path, width, height, rows):
         file.write(png)
 
 
+def differs(a, b):
+    """Two pixels differ by more than two levels of a channel: a blur (a
+    shadow over the page) rounds a level or two from one drawing to the
+    next; a colour of the other scheme is far more."""
+    return abs(a[0] - b[0]) > 2 or abs(a[1] - b[1]) > 2 or abs(a[2] - b[2]) > 2
+
+
 def differing_regions(first, second):
     """The boxes (left, top, right, bottom; inclusive) of the pixels that
     differ, grouped by touching tiles of 8 by 8."""
@@ -68,7 +80,7 @@ def differing_regions(first, second):
             end = min(width, x + TILE)
             if row_a[x * 3:end * 3] != row_b[x * 3:end * 3]:
                 for px in range(x, end):
-                    if row_a[px * 3:px * 3 + 3] != row_b[px * 3:px * 3 + 3]:
+                    if differs(row_a[px * 3:px * 3 + 3], row_b[px * 3:px * 3 + 3]):
                         key = (px // TILE, y // TILE)
                         box = tiles.get(key)
                         tiles[key] = (px, y, px, y) if box is None else (
@@ -98,32 +110,45 @@ def differing_regions(first, second):
 
 def moving(first_path):
     """The regions of a picture that change by themselves: those that differ
-    from the picture taken a moment after it, a tile wider all round."""
+    from the picture taken a moment after it. Only named in a failure, never
+    left out."""
     again = first_path.replace(".png", "-again.png")
     if not os.path.exists(again):
         return []
-    return [(left - TILE, top - TILE, right + TILE, bottom + TILE)
-            for left, top, right, bottom in differing_regions(read_png(first_path), read_png(again))]
+    return differing_regions(read_png(first_path), read_png(again))
 
 
 def inside(box, regions):
     return any(box[0] >= r[0] and box[1] >= r[1] and box[2] <= r[2] and box[3] <= r[3] for r in regions)
 
 
-def clock_texts(picture_path):
-    """The boxes schemes.py noted beside a picture: texts that tell the time
-    (a task made "1 second ago"), which the two programs wrote a moment apart."""
+def meets(box, regions):
+    return any(box[0] <= r[2] and r[0] <= box[2] and box[1] <= r[3] and r[1] <= box[3] for r in regions)
+
+
+def notes(picture_path):
+    """What schemes.py noted beside a picture: {"focused": box or None,
+    "animations": {name: box}, "clock": [box]}."""
     path = picture_path.replace(".png", ".json")
     if not os.path.exists(path):
-        return []
+        return {"focused": None, "animations": {}, "clock": []}
     with open(path, encoding="utf-8") as file:
-        return [(left - 4, top - 4, right + 4, bottom + 4) for left, top, right, bottom in json.load(file)]
+        noted = json.load(file)
+    return {"focused": noted.get("focused"), "animations": noted.get("animations", {}), "clock": noted.get("clock", [])}
 
 
-def is_caret(box):
+def left_out(noted):
+    """The boxes of a picture's named animations and clock texts, a few
+    pixels wider all round (their edges blend into what is around them)."""
+    boxes = list(noted["animations"].values()) + noted["clock"]
+    return [(left - 4, top - 4, right + 4, bottom + 4) for left, top, right, bottom in boxes]
+
+
+def is_caret(box, noted):
     """A text caret, on in one picture and off in the other: a line at most 2
-    pixels wide and 30 tall."""
-    return box[2] - box[0] < 2 and box[3] - box[1] < 30
+    pixels wide inside the focused field."""
+    field = noted["focused"]
+    return field is not None and box[2] - box[0] < 2 and inside(box, [field])
 
 
 def framed(picture, regions):
@@ -154,11 +179,14 @@ def main():
         compared += 1
         started = read_png(started_path)
         switched = read_png(switched_path)
-        animated = moving(started_path) + moving(switched_path) + clock_texts(started_path) + clock_texts(switched_path)
+        noted = [notes(started_path), notes(switched_path)]
+        named = left_out(noted[0]) + left_out(noted[1])
         regions = [box for box in differing_regions(started, switched)
-                   if not is_caret(box) and not inside(box, animated)]
+                   if not any(is_caret(box, picture) for picture in noted) and not inside(box, named)]
         if regions:
-            shown = ", ".join("%d,%d %dx%d" % (box[0], box[1], box[2] - box[0] + 1, box[3] - box[1] + 1)
+            by_itself = moving(started_path) + moving(switched_path)
+            shown = ", ".join("%d,%d %dx%d%s" % (box[0], box[1], box[2] - box[0] + 1, box[3] - box[1] + 1,
+                                                 " (moves by itself)" if meets(box, by_itself) else "")
                               for box in regions[:6])
             more = " and %d more" % (len(regions) - 6) if len(regions) > 6 else ""
             failures.append("%s switched to %s through the %s differs from it started %s: %s%s"

@@ -11,13 +11,16 @@ stops are shown), or "portal", the desktop's settings portal with
 Appearance on Auto: a portal of the test's own on the private D-Bus session
 (fake_portal.py). The pictures go to WENDRIL_GALLERY_OUT as
 <stop>~<scheme>~started.png and <stop>~<other>~switched.png (each with a
-second picture a moment later, "-again"); compare_schemes.py sets each
-switched picture beside the other run's started one.
+second picture a moment later, "-again", and what was noted beside it: the
+focused text field, the named animations shown, the texts that tell the
+time); compare_schemes.py sets each switched picture beside the other run's
+started one.
 """
 
 import ctypes
 import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -32,6 +35,7 @@ from gallery import SCREEN, FRAME_BUFFER, OUT, Gallery, GallerySession  # noqa: 
 import driver  # noqa: E402
 from driver import end_process, read_line, wait_until  # noqa: E402
 from screen import xwd_to_png  # noqa: E402
+import compare_schemes  # noqa: E402
 import xfocus  # noqa: E402
 from xfocus import _x11, _top_level_windows, _pid_of, _WindowAttributes, _IS_VIEWABLE  # noqa: E402
 
@@ -51,6 +55,37 @@ SETTINGS_AWAY = (SCREEN[0] + 200, 0)
 # The stops that show a task made during the run, whose detail panel says
 # how many seconds ago (finding the panel at every stop would take minutes).
 CLOCK_STOPS = {"picker-move-suggested"}
+# The animations that run by themselves wherever they show, and so differ
+# between any two pictures: {name: finder}, each finder giving the boxes
+# (left, top, right, bottom) they run in. Nothing else that moves is left out
+# of the comparison.
+EVENT_PILL = re.compile(r"^\d{1,2}:\d\d ")
+
+
+def event_dots(session):
+    """The day strip's event pills ("12:00 Lunch"): the current event's dot
+    breathes, at the pill's leading end."""
+    boxes = []
+    for node in session.find_all(role="filler", root=session.window):
+        if EVENT_PILL.match(driver.name_of(node)):
+            extents = node.queryComponent().getExtents(driver.pyatspi.DESKTOP_COORDS)
+            boxes.append([extents.x, extents.y, extents.x + 16, extents.y + extents.height - 1])
+    return boxes
+
+
+ANIMATIONS = {"a current event's breathing dot": event_dots}
+
+
+def focused_field(session):
+    """The box of the text field that holds the keyboard, where a caret
+    blinks, or None."""
+    pyatspi = driver.pyatspi
+    for role in ("text", "password text"):
+        for node in session.find_all(role=role):
+            if driver.safe(lambda: node.getState().contains(pyatspi.STATE_FOCUSED), False):
+                extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                return [extents.x, extents.y, extents.x + extents.width - 1, extents.y + extents.height - 1]
+    return None
 
 
 def program_windows(pid):
@@ -148,6 +183,8 @@ class SchemeSwitch(Gallery):
         # screen, while it stays open.
         self.tiles = {}
         self.away = False
+        # A drag still held when a stop ends.
+        self.holding = None
 
     # --- the program --------------------------------------------------------
 
@@ -238,16 +275,35 @@ class SchemeSwitch(Gallery):
         two moves by itself (a current event's breathing dot, a caret) and
         is left out of the comparison. The pointer rests in the screen's
         corner, unless a stop holds it over a control (a tooltip)."""
-        Atspi.generate_mouse_event(*(self.pointer or (SCREEN[0] - 1, SCREEN[1] - 1)), "abs")
+        if self.holding is None:
+            Atspi.generate_mouse_event(*(self.pointer or (SCREEN[0] - 1, SCREEN[1] - 1)), "abs")
         time.sleep(settle)
-        if name in CLOCK_STOPS:
-            self.write_clock_texts(os.path.join(OUT, "%s~%s~%s.json" % (name, scheme, how)))
+        self.write_notes(name, os.path.join(OUT, "%s~%s~%s.json" % (name, scheme, how)))
         screen = os.path.join(FRAME_BUFFER, "Xvfb_screen0")
         xwd_to_png(screen, os.path.join(OUT, "%s~%s~%s.png" % (name, scheme, how)))
         time.sleep(0.3)
         xwd_to_png(screen, os.path.join(OUT, "%s~%s~%s-again.png" % (name, scheme, how)))
 
-    def write_clock_texts(self, path):
+    def write_notes(self, name, path):
+        """What the comparison leaves out of this picture: the focused text
+        field (its caret), the stop's named animations, and the texts that
+        tell the time."""
+        notes = {"focused": driver.safe(lambda: focused_field(self.session), None), "animations": {}, "clock": []}
+        for animation, finder in ANIMATIONS.items():
+            for index, box in enumerate(driver.safe(lambda: finder(self.session), None) or []):
+                notes["animations"]["%s %d" % (animation, index + 1)] = box
+        if self.holding is not None:
+            # The toolkit shows a drag's picture as it was when the drag
+            # began (no program can draw it again while the drag runs): it
+            # hangs from the pointer by its leading middle.
+            x, y = self.holding
+            notes["animations"]["a drag's picture"] = [x - 24, y - 24, x + 400, y + 24]
+        if name in CLOCK_STOPS:
+            notes["clock"] = self.clock_texts()
+        with open(path, "w", encoding="utf-8") as file:
+            json.dump(notes, file)
+
+    def clock_texts(self):
         """The detail panel's footer line, which says how long ago its task
         was made: the two programs made it a second apart, so that line is
         left out (the line is drawn only, not in the tree)."""
@@ -258,8 +314,7 @@ class SchemeSwitch(Gallery):
             extents = panel.queryComponent().getExtents(driver.pyatspi.DESKTOP_COORDS)
             bottom = extents.y + extents.height - 1
             boxes.append([extents.x, bottom - 44, extents.x + extents.width - 1, bottom])
-        with open(path, "w", encoding="utf-8") as file:
-            json.dump(boxes, file)
+        return boxes
 
     def step(self, name, action):
         only = os.environ.get("WENDRIL_GALLERY_ONLY", "").split()
@@ -287,6 +342,12 @@ class SchemeSwitch(Gallery):
             self.back_to_rest()
 
     def back_to_rest(self):
+        if self.holding is not None:
+            # Escape ends the drag where it is; the button comes up after.
+            self.session.key("Escape")
+            Atspi.generate_mouse_event(*self.holding, "b1r")
+            self.holding = None
+            time.sleep(0.3)
         super().back_to_rest()
         if self.way == "settings":
             self.open_settings()
@@ -365,13 +426,116 @@ class SchemeSwitch(Gallery):
             raise AssertionError("the Coming soon badge never came into view")
         time.sleep(0.6)
 
+    def sidebar_menu(self, label):
+        """A sidebar row's menu, opened by a right-click with the pointer
+        resting on the row (whose hover the open menu keeps)."""
+        def go():
+            s = self.session
+            s.chord("Ctrl", "2")
+            row = s.wait_for(role="push button", contains=label)
+            x, y = s.center(row)
+            extents = row.queryComponent().getExtents(driver.pyatspi.DESKTOP_COORDS)
+            # A spot of the row clear of its text, read before and after the
+            # pointer comes: the menu opens once the row shows its hover.
+            spot = (extents.x + extents.width - 3, y)
+            rest = self.pixel(spot)
+            self.pointer = (x, y)
+            Atspi.generate_mouse_event(x + 20, y, "abs")
+            time.sleep(0.2)
+            Atspi.generate_mouse_event(x, y, "abs")
+            wait_until(lambda: self.pixel(spot) != rest, "the hover of the row %s" % label)
+            Atspi.generate_mouse_event(x, y, "b3p")
+            Atspi.generate_mouse_event(x, y, "b3r")
+            wait_until(xfocus.popup_windows, "the menu of %s" % label)
+            time.sleep(0.6)
+        return go
+
+    def pixel(self, at):
+        """The colour the screen shows at a point now."""
+        path = os.path.join(OUT, "probe-%s.png" % self.scheme)
+        xwd_to_png(os.path.join(FRAME_BUFFER, "Xvfb_screen0"), path)
+        _, _, rows = compare_schemes.read_png(path)
+        return bytes(rows[at[1]][at[0] * 3:at[0] * 3 + 3])
+
+    def command_bar_results(self):
+        """The command bar with what a search finds."""
+        s = self.session
+        s.chord("Ctrl", "k")
+        s.wait_for(role="text", name="Search")
+        s.type_text("review")
+        s.wait_for(contains="Review client proposal", root=s.window)
+        time.sleep(0.6)
+
+    def model_menu(self):
+        """The assistant's model menu, opened with a click on its pill (Power
+        Mode, which the connectors' stop turned on, shows the pill)."""
+        s = self.session
+        s.chord("Ctrl", "2")
+        s.wait_for(role="push button", contains="DAILY BIG 3")
+        if s.find(role="text", name="Message") is None:
+            s.chord("Ctrl", "t")
+        s.wait_for(role="text", name="Message")
+        pill = s.wait_for(role="push button", contains="Model: ")
+        before = {window for window, *_ in xfocus.popup_windows()}
+        x, y = s.center(pill)
+        Atspi.generate_mouse_event(x, y, "b1c")
+        wait_until(lambda: [window for window, *_ in xfocus.popup_windows() if window not in before], "the model menu")
+        time.sleep(0.6)
+
+    def drag_over_a_day(self):
+        """An Upcoming task held in a drag over the next day: the day lights
+        as the drop's band, and stays lit through the switch."""
+        s = self.session
+        s.chord("Ctrl", "4")
+        s.wait_for(role="filler", name="Upcoming")
+        # Planned for tomorrow in the sample: held over a later day.
+        rows = [self.row("Prepare sprint retro")]
+        start_x, start_y = s.center(rows[0])
+        target = (start_x, start_y + 140)
+        Atspi.generate_mouse_event(start_x, start_y, "abs")
+        time.sleep(0.1)
+        Atspi.generate_mouse_event(start_x, start_y, "b1p")
+        self.holding = target
+        for step in range(1, 13):
+            Atspi.generate_mouse_event(start_x + (target[0] - start_x) * step // 12,
+                                       start_y + (target[1] - start_y) * step // 12, "abs")
+            time.sleep(0.05)
+        Atspi.generate_mouse_event(*target, "abs")
+        time.sleep(0.8)
+
+    def sign_in(self):
+        """Logged out from the Account section: the sign-in screen. The
+        settings window closes with the session, so only the desktop's
+        portal switches the scheme here."""
+        self.settings("Account section")()
+        s = self.session
+        settings = self.settings_frame()
+        log_out = s.wait_for(role="push button", name="Log out", root=settings)
+        s.click(log_out)
+
+        def confirm():
+            answers = s.find_all(role="push button", name="Log out") + s.find_all(role="push button", name="Log Out Anyway")
+            return next((node for node in answers if node != log_out), None)
+        s.click(wait_until(confirm, "the question before logging out"))
+        s.wait_for(role="text", name="Email")
+        s.activate()
+        time.sleep(0.6)
+
     def run(self):
         super().run()
         self.step("menu-detail-actions", self.detail_actions_menu)
         self.step("tooltip-new-task", self.tooltip)
+        self.step("menu-sidebar-pillar", self.sidebar_menu("Work"))
+        self.step("menu-sidebar-project", self.sidebar_menu("Wendril App,"))
+        self.step("command-bar-results", self.command_bar_results)
         self.step("settings-connectors", self.connectors)
-        # Last: it moves a task of the sample to the Trash.
+        self.step("menu-model", self.model_menu)
+        self.step("drag-over-a-day", self.drag_over_a_day)
+        # It moves a task of the sample to the Trash.
         self.step("toast-moved-to-trash", self.toast)
+        # Last: the program is signed out after it.
+        if self.way == "portal":
+            self.step("screen-sign-in", self.sign_in)
 
 
 def main():

@@ -85,7 +85,11 @@ void followRestingPointer(QWidget* widget)
             return;
         const QPoint global = QCursor::pos(window->screen());
         const QPoint local = window->mapFromGlobal(global);
+        // Only where the pointer rests on this window.
         if (!window->rect().contains(local))
+            return;
+        // Not through another window that lies over this one there.
+        if (QWidget* top = QApplication::topLevelAt(global); top && top != window)
             return;
         QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, QApplication::keyboardModifiers());
         QCoreApplication::sendEvent(window->windowHandle(), &move);

@@ -33,6 +33,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -226,9 +227,15 @@ TEST_F(ConnectorsSettingsTest, TheComingSoonBadgeHasTheAddButtonsRoomAroundItsWo
         for (const auto scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
             design.context.setScheme(scheme);
             design::test::spin(100);
+            // On the settings page's ground, which the list does not paint.
             QWidget* list = section->catalogList();
-            EXPECT_TRUE(list->grab().save(folder + QStringLiteral("/connector-catalog-%1.png")
-                                                      .arg(scheme == design::ColorScheme::Dark ? "dark" : "light")));
+            QImage picture(list->size(), QImage::Format_RGB32);
+            picture.fill(design.context.color(design.context.palette().bgSecondary));
+            QPainter painter(&picture);
+            list->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            painter.end();
+            EXPECT_TRUE(picture.save(folder + QStringLiteral("/connector-catalog-%1.png")
+                                                  .arg(scheme == design::ColorScheme::Dark ? "dark" : "light")));
         }
     }
 }

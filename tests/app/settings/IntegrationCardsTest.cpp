@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <QPainter>
 #include <QVariantAnimation>
 
 #include <fcntl.h>
@@ -429,6 +430,21 @@ TEST_F(IntegrationCards, WithoutABackendACardSaysItNeedsOneInALineThatFitsAndOpe
     EXPECT_TRUE(opened.isEmpty());
     processEventsUntil([] { return false; }, 50);
     EXPECT_TRUE(backend.requests().isEmpty());
+    const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        for (const auto scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+            design.context.setScheme(scheme);
+            processEventsUntil([] { return false; }, 100);
+            // On the settings page's ground, which the section does not paint.
+            QImage picture(shown.size(), QImage::Format_RGB32);
+            picture.fill(design.context.color(design.context.palette().bgSecondary));
+            QPainter painter(&picture);
+            shown.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            painter.end();
+            EXPECT_TRUE(picture.save(folder + QStringLiteral("/integrations-without-backend-%1.png")
+                                                  .arg(scheme == design::ColorScheme::Dark ? "dark" : "light")));
+        }
+    }
 }
 
 TEST_F(IntegrationCards, AClickConnectsThroughTheBrowserAndASecondClickCancels)

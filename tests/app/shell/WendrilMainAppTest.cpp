@@ -382,7 +382,9 @@ TEST_F(WendrilMainAppTest, ASampleDataRunSendsNothingAnywhereAndEachFeatureSaysI
         QCoreApplication::processEvents();
     }
 
-    // Every card: those that can connect say why they cannot, and no page opens.
+    // Every card: those that can connect say why they cannot, in a line that
+    // fits (the whole sentence above the cards and in the line's help), and
+    // no page opens.
     const QString integrations = "Integrations need the Wendril backend, which this development run doesn't have.";
     QTest::mouseClick(page->sidebar()->row(QStringLiteral("integrations")), Qt::LeftButton);
     for (const settings::IntegrationCardInfo& info : settings::integrationCards()) {
@@ -392,10 +394,11 @@ TEST_F(WendrilMainAppTest, ASampleDataRunSendsNothingAnywhereAndEachFeatureSaysI
         QTest::mouseClick(card->cardButton(), Qt::LeftButton);
         if (!card->cardButton()->isEnabled())
             continue;
-        ASSERT_TRUE(processEventsUntil([&] { return card->slotText() == integrations; }, 10000))
+        ASSERT_TRUE(processEventsUntil([&] { return card->slotLine()->toolTip() == integrations; }, 10000))
             << card->slotText().toStdString();
+        EXPECT_TRUE(card->slotText().contains(QStringLiteral("backend"))) << card->slotText().toStdString();
+        EXPECT_FALSE(card->slotLine()->isTruncated()) << card->slotLine()->shownLines().join(" / ").toStdString();
         EXPECT_FALSE(card->isLoading());
-        EXPECT_EQ(card->slotLine()->toolTip(), integrations);
     }
     EXPECT_TRUE(browser.opened.isEmpty()) << browser.opened.value(0).toString().toStdString();
 

@@ -1123,5 +1123,32 @@ TEST(LazyTaskListTest, AFoldFollowsOnlyTheItemsUnderItsHeader)
     EXPECT_NE(list.foldAnimation(), nullptr) << "its own rows, some turns later";
 }
 
+// A project row shows and says its count only from one open task on: with
+// none, the row is its name (and service) alone.
+TEST_F(ListPages, AProjectRowWithNoOpenTaskShowsAndSaysNoCount)
+{
+    Project own = project("p-own", std::nullopt);
+    own.name = QStringLiteral("Site");
+    Project synced = own;
+    synced.integrationType = QStringLiteral("todoist");
+    const struct {
+        const char* name;
+        const Project& project;
+        int count;
+        const char* shown;
+        const char* spoken;
+    } cases[] = {
+        {"none", own, 0, "", "Site"},
+        {"one", own, 1, "1", "Site, 1"},
+        {"none, synced", synced, 0, "", "Site, Todoist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectRowButton row(design.context, c.project, c.count);
+        EXPECT_EQ(row.countText(), c.shown);
+        EXPECT_EQ(accessible(&row)->text(QAccessible::Name), c.spoken);
+    }
+}
+
 }  // namespace
 }  // namespace wendril::test

@@ -488,5 +488,15 @@ TEST(RepeatDrafts, SeedFromTheRuleOrTheAnchor)
     EXPECT_FALSE(seeded.endsOn);
 }
 
+// Weekdays by their first letters: the When picker needs three of them,
+// trimmed of spaces; the Deadline picker three, untrimmed.
+INSTANTIATE_TEST_SUITE_P(WeekdayLetters, TypedDays,
+    ::testing::Values(TypedCase{"fr_when", W, tuesday, "fr", {}},
+        TypedCase{"fr_spaced_when", W, tuesday, " fr ", {}},
+        TypedCase{"fri_spaced_when", W, tuesday, " fri ", {"Friday | Friday | 2026-03-13"}},
+        TypedCase{"fr_deadline", D, tuesday, "fr", {}},
+        TypedCase{"we_when", W, tuesday, "we", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace wendril::test

@@ -189,5 +189,28 @@ TEST_F(KeyboardLanding, ATaskTheCommandBarOpensTakesTheKeyboardWhereThePageDoesN
     EXPECT_EQ(state->selection().selectedTaskId(), QString("t-o3"));
 }
 
+// A row ringed by Escape on one page: after a page change by the keys the
+// new page's row takes the keyboard without a ring.
+TEST_F(KeyboardLanding, AfterAPageChangeByTheKeysTheRowHasNoRing)
+{
+    openWindow();
+    press(Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return state->sidebar().sidebarSelection().isPage(SidebarPage::Planner) && focusedRow();
+    }, 10000)) << "the keyboard is on " << described(readAsFocused());
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    ASSERT_TRUE(state->selection().selectedTaskId());
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->selection().selectedTaskId() && focusedRow(); }, 10000));
+    press(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return state->sidebar().sidebarSelection().isPage(SidebarPage::Today) && focusedRow();
+    }, 10000)) << "the keyboard is on " << described(readAsFocused());
+    QTest::qWait(50);
+    ASSERT_TRUE(focusedRow());
+    EXPECT_FALSE(focusedRow()->isRinged()) << focusedRow()->task().title.toStdString();
+}
+
 }  // namespace
 }  // namespace wendril::test

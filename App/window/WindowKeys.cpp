@@ -77,6 +77,7 @@ void WindowKeys::start()
             }
         });
     watches_ << connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, this, [this] {
+        ++pagesShown_;
         openedElsewhere_.reset();
         settleSoon();
     });
@@ -493,12 +494,15 @@ bool WindowKeys::focusRow(const QString& id, const QStringList& order, bool ring
             // long as nothing else in the window has taken it meanwhile.
             // Also while another window (Settings) has the keyboard: the
             // row then has it when the window comes back.
-            connect(row, &QObject::destroyed, this, [this, candidate, ringed, window = QPointer<QWidget>(row->window())] {
-                QTimer::singleShot(0, this, [this, candidate, ringed, window] {
-                    if (window && !window->focusWidget())
-                        focusRow(candidate, {}, ringed);
+            // Only on the same page: after a page change the rule gives
+            // the new page the keyboard, without a ring.
+            connect(row, &QObject::destroyed, this,
+                [this, candidate, ringed, window = QPointer<QWidget>(row->window()), shown = pagesShown_] {
+                    QTimer::singleShot(0, this, [this, candidate, ringed, window, shown] {
+                        if (window && !window->focusWidget() && shown == pagesShown_)
+                            focusRow(candidate, {}, ringed);
+                    });
                 });
-            });
             return true;
         }
     }

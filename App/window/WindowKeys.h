@@ -100,6 +100,9 @@ private:
     // Where the toolkit put the keyboard when the row holding it went; the
     // next settling moves it on from there.
     QPointer<QWidget> displaced_;
+    // Counts the pages shown: a row's keyboard follows its task's new row
+    // only on the page it was given on.
+    int pagesShown_ = 0;
     // Started, and the page has not yet had the keyboard.
     bool awaitingFirst_ = false;
     // The task opened while the page shown does not list it.

@@ -121,18 +121,22 @@ protected:
 TEST_F(KeyboardLanding, ADeleteByTheKeysLeavesTheKeyboardOnThePagesRowNeverOnTheToast)
 {
     openWindow();
-    showPage(SidebarPage::Inbox);
-    const QStringList shown = state->selection().visibleTaskIds();
-    ASSERT_GE(shown.size(), 3);
-    press(Qt::Key_Down);
-    press(Qt::Key_Down);
-    const QString deleted = shown[1];
-    ASSERT_EQ(state->selection().selectedTaskId(), deleted);
-    ASSERT_TRUE(processEventsUntil([&] { return readsRow(deleted); }, 10000)) << described(readAsFocused());
+    // Ctrl+1, Return, Ctrl+Delete, as a keyboard user meets the first page.
+    press(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QStringList ids = state->selection().visibleTaskIds();
+        return ids.size() >= 3 && focusedRow();
+    }, 10000)) << "the keyboard is on " << described(readAsFocused());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskId().has_value(); }, 10000));
+    const QString deleted = *state->selection().selectedTaskId();
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000)) << described(readAsFocused());
 
     press(Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_TRUE(processEventsUntil([&] { return toasts().contains("Moved to Trash"); }, 10000)) << toasts().join(", ").toStdString();
     ASSERT_TRUE(processEventsUntil([&] { return !state->selection().visibleTaskIds().contains(deleted); }, 10000));
+    // Long enough for the toast to show and the page to settle.
+    QTest::qWait(200);
     EXPECT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000))
         << "the keyboard is on " << described(readAsFocused()) << "; the last focus event named "
         << events.lastFocusName().toStdString();
@@ -183,6 +187,29 @@ TEST_F(KeyboardLanding, ATaskTheCommandBarOpensTakesTheKeyboardWhereThePageDoesN
     }, 10000)) << "the keyboard is on " << described(readAsFocused()) << "; the last focus event named "
                << events.lastFocusName().toStdString();
     EXPECT_EQ(state->selection().selectedTaskId(), QString("t-o3"));
+}
+
+// A row ringed by Escape on one page: after a page change by the keys the
+// new page's row takes the keyboard without a ring.
+TEST_F(KeyboardLanding, AfterAPageChangeByTheKeysTheRowHasNoRing)
+{
+    openWindow();
+    press(Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return state->sidebar().sidebarSelection().isPage(SidebarPage::Planner) && focusedRow();
+    }, 10000)) << "the keyboard is on " << described(readAsFocused());
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    ASSERT_TRUE(state->selection().selectedTaskId());
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->selection().selectedTaskId() && focusedRow(); }, 10000));
+    press(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return state->sidebar().sidebarSelection().isPage(SidebarPage::Today) && focusedRow();
+    }, 10000)) << "the keyboard is on " << described(readAsFocused());
+    QTest::qWait(50);
+    ASSERT_TRUE(focusedRow());
+    EXPECT_FALSE(focusedRow()->isRinged()) << focusedRow()->task().title.toStdString();
 }
 
 }  // namespace

@@ -86,17 +86,19 @@ fi
 tested=$(date +%s)
 
 # The programs' own code only: not the tests, the tools or what the build
-# generates.
-report=(gcovr --root "$root" --object-directory "$build" -j "$(nproc)"
+# generates. The counts are searched in the build folder, CMake's compiler
+# checks left out; gcov's working files go to the report's folder.
+report=(gcovr --root "$root" -j "$(nproc)"
   --filter "$root/App/" --filter "$root/WendrilCore/"
   --filter "$root/wendril/" --filter "$root/wendril-mcp/"
+  --exclude-directories '.*/CMakeFiles/[0-9][^/]*'
   --exclude-unreachable-branches --exclude-throw-branches
   --gcov-ignore-parse-errors)
 rm -rf "$out/html"
 mkdir -p "$out/html"
-"${report[@]}" --branches --txt "$out/files.txt" \
+(cd "$out" && "${report[@]}" --branches --txt "$out/files.txt" \
   --json-summary "$out/summary.json" --json-summary-pretty \
-  --html-details "$out/html/index.html" >/dev/null
+  --html-details "$out/html/index.html" "$build" >/dev/null)
 
 # Per folder, from gcovr's per-file figures.
 python3 - "$out/summary.json" >"$out/folders.txt" <<'EOF'

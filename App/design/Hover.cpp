@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -91,6 +92,11 @@ void followRestingPointer(QWidget* widget)
         // Not through another window that lies over this one there.
         if (QWidget* top = QApplication::topLevelAt(global); top && top != window)
             return;
+        // Not over the menu bar: its hover is a highlight that a screen reader
+        // hears as the focus, and nothing there moved.
+        for (QWidget* under = window->childAt(local); under; under = under->parentWidget())
+            if (qobject_cast<QMenuBar*>(under))
+                return;
         QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, QApplication::keyboardModifiers());
         QCoreApplication::sendEvent(window->windowHandle(), &move);
     });

@@ -930,6 +930,25 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
 
     // Rename in place: Escape drops the draft, Return writes a new title.
     row = view->findChild<FocusGoalsRow*>();
+    const auto title = [&] {
+        for (const Goal& g : state->goalStore().goals())
+            if (g.id == "g-1")
+                return g.description;
+        return QString();
+    };
+    const QString before = title();
+    ASSERT_TRUE(design::runAccessibilityAction(row->chip("g-1"), "Rename"));
+    ASSERT_TRUE(processEventsUntil([&] { return row->renameField() != nullptr; }));
+    row->renameField()->selectAll();
+    QTest::keyClicks(row->renameField(), "Run a marathon");
+    QTest::keyClick(row->renameField(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] {
+        row = view->findChild<FocusGoalsRow*>();
+        return row && !row->renameField() && row->chip("g-1");
+    }));
+    design::test::spin(50);
+    EXPECT_EQ(title(), before) << "Escape writes nothing";
+    EXPECT_TRUE(row->chip("g-1")->accessibleName().startsWith("Run a 10k")) << "the chip keeps its title";
     row->beginRename(state->goalStore().goals().front().id == "g-1" ? state->goalStore().goals().front()
                                                                       : state->goalStore().goals().back());
     ASSERT_TRUE(row->renameField());

@@ -361,6 +361,28 @@ TEST_F(SchedulePickersTest, ArrowKeysWalkOneHighlightAndReturnDatesTheFocusedDay
     key(field, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(plannedDay("t1"), QDate(2026, 3, 11));
     EXPECT_EQ(stored("t1")->pinnedType, 0);
+
+    // Below the four weeks come Someday, then Clear schedule: Return on
+    // each does what its click does.
+    insertTasks({"t2"});
+    plan("t3", QDate(2026, 3, 10), std::nullopt);
+    const struct {
+        const char* id;
+        int downs;
+        QuickOptionRow row;
+    } below[] = {{"t2", 6, QuickOptionRow::Someday}, {"t3", 7, QuickOptionRow::Clear}};
+    for (const auto& c : below) {
+        SCOPED_TRACE(c.id);
+        auto walked = whenPicker(c.id);
+        for (int i = 0; i < c.downs; ++i)
+            key(walked->searchField(), Qt::Key_Down);
+        ASSERT_TRUE(walked->row(c.row));
+        EXPECT_TRUE(walked->row(c.row)->isHighlighted());
+        key(walked->searchField(), Qt::Key_Return);
+    }
+    EXPECT_TRUE(stored("t2")->someday);
+    EXPECT_FALSE(stored("t3")->plannedAt);
+    EXPECT_FALSE(stored("t3")->someday);
 }
 
 // A screen reader finds each day of the four weeks by its date, as a

@@ -39,6 +39,7 @@
 #include "sql/Database.h"
 #include "state/DaySettling.h"
 #include "state/Drops.h"
+#include "state/Reviews.h"
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
@@ -791,14 +792,16 @@ TEST_F(DayPage, ThePromptLineSaysWhereTheDayStands)
         QString text;
         QString accessible;
         int minimumHeight;
+        // What a click on the link opens, where the fixture lets it open.
+        std::function<bool()> opened;
     };
     const Case cases[] = {
         {Prompt::link(DayStateSentence::goalReviewLabel, Action::StartGoalReview), "Goal review is open ›",
-            "Start the goal review", 32},
+            "Start the goal review", 32, [&] { return state->reviews().goalReview() != nullptr; }},
         {Prompt::link(DayStateSentence::weeklyReviewLabel, Action::WeeklyReview), "Weekly review is due ›",
-            "Weekly review is due. Opens the weekly review", 32},
-        {Prompt::note(DayStateSentence::dayClosedLine), "Day closed. See you tomorrow.", "", 32},
-        {Prompt::finish(), "That's the day", "", 40},
+            "Weekly review is due. Opens the weekly review", 32, {}},
+        {Prompt::note(DayStateSentence::dayClosedLine), "Day closed. See you tomorrow.", "", 32, {}},
+        {Prompt::finish(), "That's the day", "", 40, {}},
     };
     for (const Case& c : cases) {
         DayPromptLine line(state->reviews(), design.context, c.prompt, false);
@@ -808,6 +811,11 @@ TEST_F(DayPage, ThePromptLineSaysWhereTheDayStands)
         if (!c.accessible.isEmpty()) {
             ASSERT_TRUE(line.link());
             EXPECT_EQ(line.link()->accessibleName(), c.accessible);
+        }
+        if (c.opened) {
+            EXPECT_FALSE(c.opened()) << c.accessible.toStdString();
+            QTest::mouseClick(line.link(), Qt::LeftButton);
+            EXPECT_TRUE(processEventsUntil(c.opened)) << c.accessible.toStdString();
         }
         EXPECT_EQ(line.opacity(), 1.0);
     }
@@ -930,6 +938,25 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
 
     // Rename in place: Escape drops the draft, Return writes a new title.
     row = view->findChild<FocusGoalsRow*>();
+    const auto title = [&] {
+        for (const Goal& g : state->goalStore().goals())
+            if (g.id == "g-1")
+                return g.description;
+        return QString();
+    };
+    const QString before = title();
+    ASSERT_TRUE(design::runAccessibilityAction(row->chip("g-1"), "Rename"));
+    ASSERT_TRUE(processEventsUntil([&] { return row->renameField() != nullptr; }));
+    row->renameField()->selectAll();
+    QTest::keyClicks(row->renameField(), "Run a marathon");
+    QTest::keyClick(row->renameField(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] {
+        row = view->findChild<FocusGoalsRow*>();
+        return row && !row->renameField() && row->chip("g-1");
+    }));
+    design::test::spin(50);
+    EXPECT_EQ(title(), before) << "Escape writes nothing";
+    EXPECT_TRUE(row->chip("g-1")->accessibleName().startsWith("Run a 10k")) << "the chip keeps its title";
     row->beginRename(state->goalStore().goals().front().id == "g-1" ? state->goalStore().goals().front()
                                                                       : state->goalStore().goals().back());
     ASSERT_TRUE(row->renameField());

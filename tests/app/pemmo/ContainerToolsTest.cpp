@@ -158,6 +158,10 @@ TEST_F(ContainerToolsTest, GoalWritesGoThroughTheGoalStoreWithItsSentenceAndLogL
     EXPECT_EQ(json(call("update_goal", QJsonObject{{"goal_id", id}, {"status", "done"}})).value("changed"), true);
     EXPECT_EQ(call("update_goal", R"({"goal_id": "missing", "status": "done"})"),
         R"({"error": "No goal found with id missing.", "code": "not_found", "retryable": false})");
+    // A pillar that is not there, in a creation and in a change.
+    const QString noPillar = R"({"error": "No pillar with id gone.", "code": "not_found", "retryable": false})";
+    EXPECT_EQ(call("create_goal", R"({"description": "Swim", "folder_id": "gone"})"), noPillar);
+    EXPECT_EQ(call("update_goal", QJsonObject{{"goal_id", id}, {"folder_id", "gone"}}), noPillar);
 
     // A database that refuses the write: the store's sentence, and its log line.
     db.dbWriter().write([](Database& d) {

@@ -158,6 +158,30 @@ TEST_F(ListPickersTest, GoalPickerListsFocusGoalsFirstNarrowsByTextAndLinksOnRet
     key(picker->searchField(), Qt::Key_Return);
     EXPECT_EQ(stored("t1")->goalId, "g-fit");
     EXPECT_EQ(dismissals, 1);
+
+    // Escape with text in the field clears the search and keeps the picker;
+    // a second Escape closes it without a write.
+    auto again = goalPicker("t1");
+    QTest::keyClicks(again->searchField(), "zebra");
+    key(again->searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(again->searchField()->text().isEmpty());
+    EXPECT_EQ(again->shownLines(), (QStringList{"FOCUS GOALS", "Get fit ✓", "Ship the book", "OTHER GOALS",
+                                       "Outfit the garage", "—", "No goal"}));
+    EXPECT_EQ(dismissals, 1) << "the first Escape only clears";
+    key(again->searchField(), Qt::Key_Escape);
+    EXPECT_EQ(dismissals, 2);
+    EXPECT_EQ(stored("t1")->goalId, "g-fit");
+
+    // The entry for no goal unlinks the task.
+    auto unlinking = goalPicker("t1");
+    HoverablePickerRow* none = nullptr;
+    for (HoverablePickerRow* row : unlinking->rows())
+        if (row->text() == "No goal")
+            none = row;
+    ASSERT_TRUE(none);
+    QTest::mouseClick(none, Qt::LeftButton);
+    EXPECT_FALSE(stored("t1")->goalId);
+    EXPECT_EQ(dismissals, 3);
 }
 
 // Up moves the highlight to the row above and no further than the first:

@@ -361,6 +361,28 @@ TEST_F(SchedulePickersTest, ArrowKeysWalkOneHighlightAndReturnDatesTheFocusedDay
     key(field, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(plannedDay("t1"), QDate(2026, 3, 11));
     EXPECT_EQ(stored("t1")->pinnedType, 0);
+
+    // Below the four weeks come Someday, then Clear schedule: Return on
+    // each does what its click does.
+    insertTasks({"t2"});
+    plan("t3", QDate(2026, 3, 10), std::nullopt);
+    const struct {
+        const char* id;
+        int downs;
+        QuickOptionRow row;
+    } below[] = {{"t2", 6, QuickOptionRow::Someday}, {"t3", 7, QuickOptionRow::Clear}};
+    for (const auto& c : below) {
+        SCOPED_TRACE(c.id);
+        auto walked = whenPicker(c.id);
+        for (int i = 0; i < c.downs; ++i)
+            key(walked->searchField(), Qt::Key_Down);
+        ASSERT_TRUE(walked->row(c.row));
+        EXPECT_TRUE(walked->row(c.row)->isHighlighted());
+        key(walked->searchField(), Qt::Key_Return);
+    }
+    EXPECT_TRUE(stored("t2")->someday);
+    EXPECT_FALSE(stored("t3")->plannedAt);
+    EXPECT_FALSE(stored("t3")->someday);
 }
 
 // A screen reader finds each day of the four weeks by its date, as a
@@ -817,6 +839,10 @@ TEST_F(SchedulePickersTest, DeadlineQuickOptionsTypedDaysAndClear)
     key(picker->searchField(), Qt::Key_Down);
     key(picker->searchField(), Qt::Key_Return);  // Next week: the next Monday
     EXPECT_EQ(stored("due")->dueAt, utc(2026, 3, 16, 0, 0, 0));
+    // In 2 weeks: fourteen days after today, at the start of that day.
+    auto fortnight = deadlinePicker("t1");
+    QTest::mouseClick(fortnight->row(DeadlinePickerFocus::InTwoWeeks), Qt::LeftButton);
+    EXPECT_EQ(stored("t1")->dueAt, utc(2026, 3, 24, 0, 0, 0));
 
     auto typed = deadlinePicker("t1");
     QTest::keyClicks(typed->searchField(), "in 3");
@@ -827,12 +853,31 @@ TEST_F(SchedulePickersTest, DeadlineQuickOptionsTypedDaysAndClear)
     QTest::keyClicks(typed->searchField(), "in 3");
     QTest::mouseClick(typed->suggestionRows()[0], Qt::LeftButton);
     EXPECT_EQ(stored("t1")->dueAt, utc(2026, 3, 13, 0, 0, 0));
+    // Up and Down walk the proposed rows, held at the last and the first,
+    // and Return takes the row they rest on: "31" proposes in 31 days, then
+    // the 31st of the month.
+    const struct {
+        std::vector<Qt::Key> keys;
+        QDateTime due;
+    } walks[] = {
+        {{Qt::Key_Down, Qt::Key_Down}, utc(2026, 3, 31, 0, 0, 0)},
+        {{Qt::Key_Down, Qt::Key_Up, Qt::Key_Up}, utc(2026, 4, 10, 0, 0, 0)},
+    };
+    for (const auto& walk : walks) {
+        auto walked = deadlinePicker("t1");
+        QTest::keyClicks(walked->searchField(), "31");
+        ASSERT_EQ(walked->suggestionRows().size(), 2u);
+        for (Qt::Key k : walk.keys)
+            key(walked->searchField(), k);
+        key(walked->searchField(), Qt::Key_Return);
+        EXPECT_EQ(stored("t1")->dueAt, walk.due);
+    }
 
     auto clearing = deadlinePicker("due");
     ASSERT_TRUE(clearing->row(DeadlinePickerFocus::Clear));
     QTest::mouseClick(clearing->row(DeadlinePickerFocus::Clear), Qt::LeftButton);
     EXPECT_FALSE(stored("due")->dueAt);
-    EXPECT_EQ(dismissals, 3);
+    EXPECT_EQ(dismissals, 6);
 }
 
 // The quick rows' calendar icons in the roles each row names, read from the

@@ -731,6 +731,31 @@ TEST_F(ConnectorsSettingsTest, DisconnectAsksFirstKeepsTheRowAndReconnectBringsI
     ASSERT_TRUE(waitFor([&] { return section->connectedIds() == QStringList{"three"}; }));
 }
 
+// Without a connector registry (the assistant's session not up) a row has no
+// tools to show, and Reconnect stores the connector as enabled but says it
+// could not connect.
+TEST_F(ConnectorsSettingsTest, WithoutARegistryReconnectSaysTheSessionIsNotReadyAndTheRowHasNoTools)
+{
+    state->aiSessionManager().toolExecutor().mcpRegistry = nullptr;
+    MCPConnector off = serverRow("three", "Three");
+    off.enabled = false;
+    state->db().dbWriter().write([&](Database& db) { AssistantRows::insertConnector(db, off); });
+    open();
+    ASSERT_TRUE(waitFor([&] { return section->row("three") && section->row("three")->reconnect; }));
+
+    QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
+    ASSERT_TRUE(section->row("three")->noTools);
+    EXPECT_TRUE(section->row("three")->groups.empty());
+    QAccessibleInterface* noTools = QAccessible::queryAccessibleInterface(section->row("three")->noTools);
+    ASSERT_TRUE(noTools);
+    EXPECT_EQ(noTools->text(QAccessible::Name), "No tools discovered yet.");
+
+    QTest::mouseClick(section->row("three")->reconnect, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return toasts().contains("Failed to connect Three: AI session not ready"); }))
+        << toasts().join(" | ").toStdString();
+    EXPECT_TRUE(storedConnector("three")->enabled) << "the connector stays enabled";
+}
+
 // A log-out while a connector's server is still starting ends the session,
 // its toasts and its registry first: the late answer reaches none of them.
 TEST_F(ConnectorsSettingsTest, ALogOutWhileAConnectorStartsLeavesItsLateAnswerUntold)

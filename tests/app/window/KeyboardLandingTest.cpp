@@ -35,6 +35,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 
@@ -307,6 +308,47 @@ TEST_F(KeyboardLanding, LeavingTheBatchPanelsCalendarGivesTheKeyboardToAPageRow)
         press(Qt::Key_Escape);
         ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskIds().isEmpty(); }, 5000));
     }
+}
+
+// Go > Past Its Day opened with clicks on the menu bar while the keyboard is
+// in the detail panel's title, the sheet then closed with Escape: the
+// keyboard goes back to the page, never to the menu bar alone.
+TEST_F(KeyboardLanding, ThePastItsDaySheetClosedGivesTheKeyboardBackToThePage)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000)) << described(readAsFocused());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskId().has_value(); }, 5000));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return qobject_cast<wendril::detail::DetailTitleField*>(QApplication::focusWidget()) != nullptr;
+    }, 5000)) << described(readAsFocused());
+
+    QMenuBar* bar = window->menuBar();
+    QAction* go = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->text().remove(QLatin1Char('&')) == QLatin1String("Go"))
+            go = action;
+    ASSERT_TRUE(go && go->menu());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(go).center());
+    ASSERT_TRUE(processEventsUntil([&] { return go->menu()->isVisible(); }, 5000));
+    QAction* past = nullptr;
+    for (QAction* action : go->menu()->actions())
+        if (action->text() == QLatin1String("Past Its Day"))
+            past = action;
+    ASSERT_TRUE(past && past->isEnabled());
+    QTest::mouseClick(go->menu(), Qt::LeftButton, {}, go->menu()->actionGeometry(past).center());
+    ASSERT_TRUE(processEventsUntil([&] { return state->sidebar().isPastItsDayPresented(); }, 5000));
+    ASSERT_TRUE(processEventsUntil([&] {
+        QWidget* sheet = QApplication::activeWindow();
+        return sheet && sheet != window.get() && sheet->isVisible();
+    }, 5000));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->sidebar().isPastItsDayPresented(); }, 5000));
+    EXPECT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000))
+        << "the keyboard is on " << described(readAsFocused()) << "; the last focus event named "
+        << events.lastFocusName().toStdString();
 }
 
 }  // namespace

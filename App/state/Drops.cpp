@@ -185,6 +185,7 @@ bool Drops::dropTasks(const QStringList& payload, const TaskWrites::MoveTarget& 
             sources_.taskActions.playCompletion();
         sources_.selection.clearSelection();
     }
+    Q_EMIT tasksDropped(ids);
     return true;
 }
 
@@ -199,6 +200,7 @@ bool Drops::dropTasksOnToday(const QStringList& payload)
     } else {
         sources_.taskActions.batchAddToToday(QSet<QString>(ids.begin(), ids.end()));
     }
+    Q_EMIT tasksDropped(ids);
     return true;
 }
 
@@ -212,6 +214,7 @@ bool Drops::dropTasks(
         const stores::TaskStore::ReorderResult result =
             sources_.taskStore.dropIntoSection(ids.front(), section, day, index);
         ReorderResultFeedback::apply(result, sources_.taskActions, sources_.toastManager);
+        Q_EMIT tasksDropped(ids);
         return true;
     }
     const stores::TaskStore::Counts counts = sources_.taskStore.dropIntoSection(ids, section, day, index);
@@ -223,6 +226,7 @@ bool Drops::dropTasks(
     if (sources_.taskActions.playCompletion)
         sources_.taskActions.playCompletion();
     sources_.selection.clearSelection();
+    Q_EMIT tasksDropped(ids);
     return true;
 }
 
@@ -234,6 +238,7 @@ bool Drops::dropTasks(const QStringList& payload, const QDateTime& onDay)
     if (ids.size() == 1) {
         sources_.taskStore.nominate(ids.front(), onDay);
         sources_.taskActions.playAlignment();
+        Q_EMIT tasksDropped(ids);
         return true;
     }
     const int changed = sources_.taskStore.batchNominate(ids, onDay);
@@ -242,6 +247,7 @@ bool Drops::dropTasks(const QStringList& payload, const QDateTime& onDay)
     if (sources_.taskActions.playCompletion)
         sources_.taskActions.playCompletion();
     sources_.selection.clearSelection();
+    Q_EMIT tasksDropped(ids);
     return true;
 }
 
@@ -273,11 +279,13 @@ bool Drops::dropTasksToUnplace(
         return false;
     if (ids.size() == 1) {
         sources_.taskActions.playAlignment();
+        Q_EMIT tasksDropped(ids);
         return true;
     }
     if (sources_.taskActions.playCompletion)
         sources_.taskActions.playCompletion();
     sources_.selection.clearSelection();
+    Q_EMIT tasksDropped(ids);
     return true;
 }
 

@@ -78,6 +78,8 @@ public:
 
 Q_SIGNALS:
     void focusGoalArmChanged();
+    // A drop was taken: the tasks it carried, in the order dragged.
+    void tasksDropped(const QStringList& ids);
 
 private:
     Sources sources_;

@@ -90,6 +90,11 @@ void WindowKeys::start()
             openedElsewhere_.reset();
         followSelection(false);
     });
+    watches_ << connect(&state_.drops(), &Drops::tasksDropped, this, [this](const QStringList& ids) {
+        // Once the page has drawn the drop.
+        dropped_ = ids;
+        settleSoon();
+    });
     watches_ << connect(&state_.selection(), &SelectionState::visibleTaskIdsChanged, this, [this] {
         // Rows have come to a page that held the keyboard itself.
         QWidget* page = page_ ? page_() : nullptr;
@@ -139,10 +144,20 @@ void WindowKeys::settleKeyboard()
     }
     awaitingFirst_ = false;
     const QPointer<QWidget> displaced = std::exchange(displaced_, nullptr);
+    const QStringList order = state_.selection().visibleTaskIds();
+    // A drag ended on the page: the keyboard, on the page or nowhere, goes
+    // to the row moved (the first in page order of those moved), not to
+    // wherever it stood before the drag.
+    if (const QStringList dropped = std::exchange(dropped_, {}); !dropped.isEmpty()) {
+        QWidget* focus = window->focusWidget();
+        if (!focus || !focus->isVisible() || holdsNothing(focus) || holdsQuietly(focus) || focus == displaced)
+            for (const QString& id : order)
+                if (dropped.contains(id) && focusRow(id, {}, false))
+                    return;
+    }
     if (QWidget* focus = window->focusWidget();
         focus && focus->isVisible() && !holdsNothing(focus) && focus != displaced)
         return;
-    const QStringList order = state_.selection().visibleTaskIds();
     if (const std::optional<QString> selected = state_.selection().selectedTaskId()) {
         if (focusRow(*selected, {}, false))
             return;

@@ -107,6 +107,8 @@ private:
     bool awaitingFirst_ = false;
     // The task opened while the page shown does not list it.
     std::optional<QString> openedElsewhere_;
+    // The tasks of a drop just taken: the keyboard goes with them.
+    QStringList dropped_;
 };
 
 }  // namespace window

@@ -13,8 +13,13 @@
 #include "chrome/ToastViews.h"
 #include "commandbar/CommandBarView.h"
 #include "commandbar/WendrilCommands.h"
+#include "daypage/DayPlanSectionsView.h"
+#include "design/DragPayloads.h"
+#include "detail/BatchActionsPanel.h"
 #include "detail/DetailTitleField.h"
+#include "design/Popover.h"
 #include "rows/TaskRowView.h"
+#include "rows/TodayTaskRow.h"
 #include "sidebar/SidebarView.h"
 #include "state/MenuCommands.h"
 #include "state/SelectionState.h"
@@ -25,7 +30,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 
@@ -210,6 +220,135 @@ TEST_F(KeyboardLanding, AfterAPageChangeByTheKeysTheRowHasNoRing)
     QTest::qWait(50);
     ASSERT_TRUE(focusedRow());
     EXPECT_FALSE(focusedRow()->isRinged()) << focusedRow()->task().title.toStdString();
+}
+
+// A task row dragged down a section of Today below the page's first and
+// dropped at the section's end: the keyboard goes with the task moved, not
+// to the page's first row.
+TEST_F(KeyboardLanding, AfterADragOnThePageTheKeyboardIsOnTheRowMoved)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    auto* sections = page()->findChild<daypage::DayPlanSectionsView*>();
+    ASSERT_TRUE(sections);
+    int section = -1;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (int number = 1; number < 3 && section < 0; ++number)
+            if (sections->rowsOf(number).size() >= 3 && sections->listOf(number) && sections->listOf(number)->isVisible())
+                section = number;
+        return section >= 0;
+    }, 10000)) << "a section with two rows";
+    QWidget* list = sections->listOf(section);
+    rows::TaskRowView* moved = sections->rowsOf(section).at(1);
+    const QString id = moved->task().id;
+    const QString last = sections->rowsOf(section).last()->task().id;
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000)) << described(readAsFocused());
+
+    // The drag runs as the toolkit runs it: over the list, then the drop
+    // below its last row.
+    moved->runDrag = [&](QDrag& drag) {
+        const QPoint at(list->width() / 2, list->height() - 2);
+        QDragEnterEvent enter(at, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &enter);
+        QDragMoveEvent over(at, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &over);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &drop);
+        ASSERT_TRUE(drop.isAccepted());
+    };
+    const QPoint from = moved->titleRect().center().toPoint();
+    QTest::mousePress(moved, Qt::LeftButton, {}, from);
+    QTest::mouseMove(moved, from + QPoint(QApplication::startDragDistance() + 10, 0));
+    QTest::mouseRelease(moved, Qt::LeftButton, {}, from + QPoint(QApplication::startDragDistance() + 10, 0));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QStringList ids = state->selection().visibleTaskIds();
+        return ids.indexOf(id) > ids.indexOf(last);
+    }, 10000)) << "the task moved down";
+    EXPECT_TRUE(processEventsUntil([&] { return readsRow(id); }, 10000))
+        << "the keyboard is on " << described(readAsFocused()) << "; the last focus event named "
+        << events.lastFocusName().toStdString();
+}
+
+// Two tasks batch-selected by Ctrl-clicks, the batch panel's "Schedule..."
+// clicked: whether its calendar is left with Escape or a day is chosen with
+// Return, the keyboard goes to a row of the page, never to the panel's
+// unnamed scroll area.
+TEST_F(KeyboardLanding, LeavingTheBatchPanelsCalendarGivesTheKeyboardToAPageRow)
+{
+    openWindow();
+    showPage(SidebarPage::Inbox);
+    const struct {
+        const char* name;
+        Qt::Key key;
+    } cases[] = {{"left with Escape", Qt::Key_Escape}, {"a day chosen", Qt::Key_Return}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList ids = state->selection().visibleTaskIds();
+        ASSERT_GE(ids.size(), 2);
+        for (const QString& id : {ids.at(0), ids.at(1)}) {
+            rows::TaskRowView* row = rowOf(id);
+            ASSERT_TRUE(row);
+            QTest::mouseClick(row, Qt::LeftButton, Qt::ControlModifier, row->titleRect().center().toPoint());
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskIds().size() == 2; }, 5000));
+        QPointer<::wendril::detail::BatchActionsPanel> batch;
+        ASSERT_TRUE(processEventsUntil([&] {
+            batch = view->findChild<::wendril::detail::BatchActionsPanel*>();
+            return batch && batch->isVisible() && batch->button("Schedule...") && batch->button("Schedule...")->isVisible();
+        }, 10000));
+        QAbstractButton* schedule = batch->button("Schedule...");
+        QTest::mouseClick(schedule, Qt::LeftButton, {}, schedule->rect().center());
+        ASSERT_TRUE(processEventsUntil([&] { return batch->popover() && batch->popover()->isVisible()
+                                                && batch->popover()->isAncestorOf(QApplication::focusWidget()); }, 5000));
+        press(c.key);
+        ASSERT_TRUE(processEventsUntil([&] { return !batch || !batch->popover(); }, 5000));
+        EXPECT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000))
+            << "the keyboard is on " << described(readAsFocused()) << "; the last focus event named "
+            << events.lastFocusName().toStdString();
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskIds().isEmpty(); }, 5000));
+    }
+}
+
+// Go > Past Its Day opened with clicks on the menu bar while the keyboard is
+// in the detail panel's title, the sheet then closed with Escape: the
+// keyboard goes back to the page, never to the menu bar alone.
+TEST_F(KeyboardLanding, ThePastItsDaySheetClosedGivesTheKeyboardBackToThePage)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000)) << described(readAsFocused());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskId().has_value(); }, 5000));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return qobject_cast<wendril::detail::DetailTitleField*>(QApplication::focusWidget()) != nullptr;
+    }, 5000)) << described(readAsFocused());
+
+    QMenuBar* bar = window->menuBar();
+    QAction* go = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->text().remove(QLatin1Char('&')) == QLatin1String("Go"))
+            go = action;
+    ASSERT_TRUE(go && go->menu());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(go).center());
+    ASSERT_TRUE(processEventsUntil([&] { return go->menu()->isVisible(); }, 5000));
+    QAction* past = nullptr;
+    for (QAction* action : go->menu()->actions())
+        if (action->text() == QLatin1String("Past Its Day"))
+            past = action;
+    ASSERT_TRUE(past && past->isEnabled());
+    QTest::mouseClick(go->menu(), Qt::LeftButton, {}, go->menu()->actionGeometry(past).center());
+    ASSERT_TRUE(processEventsUntil([&] { return state->sidebar().isPastItsDayPresented(); }, 5000));
+    ASSERT_TRUE(processEventsUntil([&] {
+        QWidget* sheet = QApplication::activeWindow();
+        return sheet && sheet != window.get() && sheet->isVisible();
+    }, 5000));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->sidebar().isPastItsDayPresented(); }, 5000));
+    EXPECT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000))
+        << "the keyboard is on " << described(readAsFocused()) << "; the last focus event named "
+        << events.lastFocusName().toStdString();
 }
 
 }  // namespace

@@ -306,6 +306,36 @@ TEST_F(BatchPanelTest, MovePickerOffersOnlyPlacesThatTakeATask)
     EXPECT_EQ(stored("b")->parentableId, "pr-own");
     ASSERT_FALSE(toasts().isEmpty());
     EXPECT_TRUE(toasts().front().startsWith("Moved 2 tasks")) << toasts().front().toStdString();
+
+    const auto offered = [&](const QSet<QString>& ids) {
+        BatchMovePickerView other(state->sidebarVM(), state->db(), state->drops(), design.context, ids, [] {});
+        other.show();
+        spin(20);
+        QStringList shown;
+        for (QAbstractButton* row : other.rows())
+            shown.append(row->text());
+        return shown;
+    };
+    // Tasks that are gone: nothing to judge by, so every place is offered,
+    // the one the Linear issues could not go to among them.
+    const QStringList forGone = offered({"gone-1", "gone-2"});
+    for (const char* place : {"Inbox", "Home", "Garden", "Todoist list"})
+        EXPECT_TRUE(forGone.contains(place)) << place;
+
+    // One task of the selection may go there: the place is offered, and the
+    // move tells what it skipped.
+    insert(task("c"));
+    const QSet<QString> mixed{"a", "c"};
+    ASSERT_TRUE(offered(mixed).contains("Todoist list")) << offered(mixed).join(", ").toStdString();
+    BatchMovePickerView both(state->sidebarVM(), state->db(), state->drops(), design.context, mixed, [&] { ++moved; });
+    both.show();
+    spin(20);
+    ASSERT_TRUE(both.row("Todoist list"));
+    QTest::mouseClick(both.row("Todoist list"), Qt::LeftButton);
+    EXPECT_EQ(moved, 2);
+    EXPECT_EQ(stored("c")->parentableId, "pr-td");
+    EXPECT_EQ(stored("a")->parentableId, "pr-own");
+    EXPECT_TRUE(toasts().front().startsWith("Moved 1 task, skipped 1. ")) << toasts().front().toStdString();
 }
 
 

@@ -17,6 +17,7 @@
 #include "notes/NoteFileUploads.h"
 #include "projects/CommentFilesRow.h"
 #include "rows/CheckboxView.h"
+#include "support/AccessibleTree.h"
 #include "support/DelayBounds.h"
 #include "support/FrameAnimationDriver.h"
 
@@ -293,6 +294,57 @@ TEST(PropertyRowButtonHover, TheFillAndClearButtonFadeOverATenthOfASecond)
         }
         EXPECT_EQ(row->hover().amount(), 0.0);
         EXPECT_FALSE(row->clearButton()->isVisible());
+    }
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
+}
+
+// The clear button belongs to a row that has a value and a way to clear
+// it: under the pointer, a placeholder row or a row without the action
+// offers nothing to press, to the eye or to a screen reader.
+TEST(PropertyRowButtonHover, OnlyAValueThatCanBeClearedOffersTheClearButton)
+{
+    struct Case {
+        const char* name;
+        bool hasValue;
+        bool clears;
+        const char* shown;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"a value that clears", true, true, "Friday", true},
+        {"a placeholder, even with a clear action", false, true, "Deadline...", false},
+        {"a value without a clear action", true, false, "Friday", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        design::test::Design design;
+        int cleared = 0;
+        QWidget window;
+        window.resize(300, 60);
+        std::function<void()> clear;
+        if (c.clears)
+            clear = [&cleared] { ++cleared; };
+        auto* row = new PropertyRowButton(design.context,
+            {QStringLiteral("flag"), {}, QStringLiteral("Deadline"), QStringLiteral("Friday"), {}, c.hasValue,
+                std::nullopt, [] {}, clear},
+            &window);
+        row->setGeometry(10, 10, 280, PropertyRowButton::rowHeight);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseMove(&window, QPoint(100, 20));
+        ASSERT_TRUE(row->isHovered());
+        EXPECT_EQ(row->shownText(), c.shown);
+        QAbstractButton* offered = nullptr;
+        for (QAccessibleInterface* node : accessibleNodes(row))
+            if (node->role() == QAccessible::Button && node->text(QAccessible::Name) == "Clear Deadline"
+                && !node->state().invisible)
+                offered = qobject_cast<QAbstractButton*>(node->object());
+        EXPECT_EQ(offered != nullptr, c.offered);
+        if (offered) {
+            QTest::mouseClick(offered, Qt::LeftButton, {}, offered->rect().center());
+            EXPECT_EQ(cleared, 1);
+        }
+        QTest::mouseMove(&window, QPoint(5, 55));
     }
     QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
 }
@@ -666,6 +718,17 @@ TEST_F(DetailPanelTest, ArrowsMoveBetweenTitleAndNotes)
     EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Description) << "a later line moves the caret";
     QTest::keyClick(panel->notesEditor(), Qt::Key_Up);
     EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Title);
+
+    // A title of two lines: Down on the first moves the caret, on the last
+    // it moves into the notes.
+    insert(task("two", "Call\nthe bank"));
+    show("two");
+    focusTitle();
+    QTest::keyClick(panel->titleField(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(panel->titleField(), Qt::Key_Down);
+    EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Title) << "a line below the caret";
+    QTest::keyClick(panel->titleField(), Qt::Key_Down);
+    EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Description);
 }
 
 TEST_F(DetailPanelTest, IconsAskPemmoAndClose)
@@ -742,6 +805,19 @@ TEST_F(DetailPanelTest, ShiftTabPicksTheHighlightedMarker)
     EXPECT_EQ(panel->titleField()->toPlainText(), "Ask @" + first + " ");
     EXPECT_TRUE(panel->titleField()->hasFocus());
     EXPECT_FALSE(panel->markers()->autocomplete().isOpen());
+
+    // The list's keys: Up at the first row stays there, and a letter that
+    // changes the completions starts them again from the first.
+    typeInTitle("#");
+    ASSERT_TRUE(panel->markers()->autocomplete().isOpen());
+    QTest::keyClick(panel->titleField(), Qt::Key_Up);
+    EXPECT_EQ(panel->markers()->autocomplete().highlighted, 0);
+    QTest::keyClick(panel->titleField(), Qt::Key_Down);
+    QTest::keyClick(panel->titleField(), Qt::Key_Down);
+    ASSERT_EQ(panel->markers()->autocomplete().highlighted, 2);
+    QTest::keyClicks(panel->titleField(), "r");
+    ASSERT_TRUE(panel->markers()->autocomplete().isOpen());
+    EXPECT_EQ(panel->markers()->autocomplete().highlighted, 0) << "new completions, from the first";
 }
 
 // The goal badge takes the row's room up to its end, less the clear button
@@ -964,6 +1040,14 @@ TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->role(), QAccessible::Link);
     EXPECT_EQ(design::test::cursorShownOver(link, link->rect().center()), Qt::PointingHandCursor);
+    // Underlined while the pointer is over it, and only then.
+    const auto drawn = [&] { return link->grab().toImage(); };
+    QTest::mouseMove(window.get(), QPoint(2, 2));
+    const QImage rest = drawn();
+    QTest::mouseMove(window.get(), link->mapTo(window.get(), link->rect().center()));
+    EXPECT_NE(drawn(), rest) << "underlined under the pointer";
+    QTest::mouseMove(window.get(), QPoint(2, 2));
+    EXPECT_EQ(drawn(), rest) << "plain again once the pointer left";
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.front().toString().contains("8841"));

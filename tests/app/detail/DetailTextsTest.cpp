@@ -84,9 +84,17 @@ TEST(DetailTexts, FooterStatusAndAge)
     EXPECT_EQ(DetailTexts::deadlineStatus(t, utc(2026, 3, 11, 1, 0, 0), english())->text, "Due today");
     t.dueAt = utc(2026, 3, 12, 0, 0, 0);
     EXPECT_FALSE(DetailTexts::deadlineStatus(t, tuesday, english()));
-    t.dueAt = utc(2026, 3, 1, 0, 0, 0);
-    t.completed = true;
-    EXPECT_FALSE(DetailTexts::deadlineStatus(t, tuesday, english()));
+    // Finished either way, a deadline past or today has nothing to tell.
+    for (const QDateTime& due : {utc(2026, 3, 1, 0, 0, 0), utc(2026, 3, 10, 0, 0, 0)}) {
+        WendrilTask done = task("done");
+        done.dueAt = due;
+        done.completed = true;
+        EXPECT_FALSE(DetailTexts::deadlineStatus(done, tuesday, english())) << "completed";
+        WendrilTask letGo = task("gone");
+        letGo.dueAt = due;
+        letGo.canceled = true;
+        EXPECT_FALSE(DetailTexts::deadlineStatus(letGo, tuesday, english())) << "let go";
+    }
 
     EXPECT_EQ(DetailTexts::created(utc(2026, 3, 8, 9, 0, 0), tuesday), "Created 2 days ago");
     EXPECT_EQ(DetailTexts::created(utc(2026, 3, 9, 9, 0, 0), tuesday), "Created 1 day ago");
@@ -105,6 +113,7 @@ TEST(DetailTexts, SourceAppsAndTheirLinks)
     const Case cases[] = {
         {"todoist", "123", "Todoist", "Todoist", true},
         {"ticktick", "9", "TickTick", "TickTick", true},
+        {"trello", "c-7", "Trello", "Trello", true},
         {"things", "abc", "Things 3", "Things", false},  // Things 3 is not on this computer
         {"google_calendar", "ev", "Google Calendar", "Google Calendar", false},
         {"asana", "1", "Integration", "the source app", false},

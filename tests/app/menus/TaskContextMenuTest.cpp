@@ -91,6 +91,11 @@ TEST_F(TaskRowMenus, ARowInsideAMultiSelectionOpensTheBatchMenu)
     EXPECT_EQ(openedOn(two.get()).last(), "—") << "the hook took Delete away";
     EXPECT_EQ(openedOn(one.get()).first(), "Complete");
 
+    // One selected task is no batch: the row's own menu.
+    selectRows({"r-1"});
+    EXPECT_EQ(openedOn(one.get()).first(), "Complete");
+    EXPECT_EQ(openedOn(one.get()).last(), "Delete");
+
     selectRows({"r-1", "r-2"});
     EXPECT_EQ(openedOn(one.get()).first(), "When...");
     EXPECT_EQ(openedOn(two.get()).last(), "Delete 2 tasks") << "the hook is not the batch menu's";

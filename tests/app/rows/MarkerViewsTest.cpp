@@ -139,6 +139,16 @@ TEST_F(MarkerCompletionTest, KeysMoveWithoutWrapAndPickInserts)
     QTest::keyClick(field, Qt::Key_Tab);
     EXPECT_EQ(field->text(), "#" + last + " ") << "Tab picks too";
     EXPECT_EQ(vocabularyReads, 1) << "the words are read once";
+
+    // A letter that changes the completions starts them again from the first.
+    field->clear();
+    QTest::keyClicks(field, "#");
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_EQ(completion->value().highlighted, 2);
+    QTest::keyClicks(field, "r");
+    ASSERT_TRUE(completion->isOpen());
+    EXPECT_EQ(completion->value().highlighted, 0) << "new completions, from the first";
 }
 
 TEST_F(MarkerCompletionTest, EscapeClosesUntilTheTextChanges)

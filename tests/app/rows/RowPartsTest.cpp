@@ -333,6 +333,13 @@ TEST(RowMarks, FollowUpChipOpensTheAnswersInOrder)
     waiting.show();
     QTest::mouseClick(&waiting, Qt::LeftButton, Qt::NoModifier, QPoint(5, waiting.height() / 2));
     EXPECT_FALSE(waiting.openMenu()) << "a waiting chip never opens a menu";
+
+    // Where nobody takes the answers, a follow-up chip is a plain chip.
+    MarkerChipsView unanswered(design.context, {MarkerChip{MarkerChip::Kind::FollowUp, "Ann"}}, {});
+    unanswered.resize(unanswered.sizeHint());
+    unanswered.show();
+    QTest::mouseClick(&unanswered, Qt::LeftButton, Qt::NoModifier, QPoint(5, unanswered.height() / 2));
+    EXPECT_FALSE(unanswered.openMenu()) << "no answers to offer";
 }
 
 TEST(RowMarks, ChipColoursByKind)

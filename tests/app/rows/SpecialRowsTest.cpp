@@ -9,6 +9,7 @@
 #include "app/rows/RowFixtures.h"
 #include "app/state/AppStateFixture.h"
 #include "design/AccessibilityActions.h"
+#include "design/Controls.h"
 #include "design/ViewSubtitle.h"
 #include "models/CalendarEvent.h"
 #include "models/TaskHome.h"
@@ -79,6 +80,26 @@ TEST(GhostTaskRow, ReceiptsAndSpokenLabels)
     GhostTaskRow carried(design.context, suggestion("File taxes", QString("From Monday")), Style::Carry, 4, false,
         std::nullopt, none, [] {});
     EXPECT_EQ(carried.receipt(), "Carried 4 days") << "never the reason";
+
+    // A brief's reason is its second line, quiet; a long carry's count is
+    // one step louder.
+    GhostTaskRow brief(design.context, suggestion("Run 5k", QString("Race in two weeks")), Style::Brief, std::nullopt,
+        true, std::nullopt, none, [] {});
+    EXPECT_EQ(brief.accessibilityText(), "Suggested: Run 5k. Race in two weeks");
+    const ThemePalette& palette = design.context.palette();
+    const std::vector<QColor> tones{design.context.color(palette.textTertiary), design.context.color(palette.textSecondary)};
+    const auto secondLineTone = [&](GhostTaskRow& ghost, const QString& words) {
+        ghost.resize(600, ghost.minimumHeight());
+        for (design::ElidedLabel* label : ghost.findChildren<design::ElidedLabel*>()) {
+            if (label->text() == words) {
+                const QImage drawn = label->grab().toImage();
+                return drawnIn(drawn, drawn.rect(), tones);
+            }
+        }
+        return -1;
+    };
+    EXPECT_EQ(secondLineTone(brief, "Race in two weeks"), 0) << "0 tertiary, 1 secondary, -1 not shown";
+    EXPECT_EQ(secondLineTone(carried, "Carried 4 days"), 1) << "0 tertiary, 1 secondary, -1 not shown";
 }
 
 TEST(GhostTaskRow, HoverShowsTheAnswersAndEachGoesToTheOwner)

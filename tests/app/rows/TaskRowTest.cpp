@@ -201,6 +201,44 @@ TEST(TaskRow, FlagAndDescriptionFollowTheTaskState)
         "Ring about the roof, #call, @Ann, serves Fix the house, scheduled in 2 days, in Life");
 }
 
+// What a screen reader hears for a row: the state, the deadline counted
+// from the active day (10 March here) and where the task lives, each part
+// only where it applies.
+TEST(TaskRow, TheSpokenRowTellsTheStateTheDeadlineAndTheHome)
+{
+    PlainRows rows;
+    struct Case {
+        const char* name;
+        std::function<void(WendrilTask&, TaskRowView::Inputs&)> set;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"due today", [](WendrilTask& t, auto&) { t.dueAt = utc(2026, 3, 10, 0, 0, 0); }, "Call the bank, due today"},
+        {"due tomorrow", [](WendrilTask& t, auto&) { t.dueAt = utc(2026, 3, 11, 0, 0, 0); },
+            "Call the bank, due in 1 day"},
+        {"due in two days", [](WendrilTask& t, auto&) { t.dueAt = utc(2026, 3, 12, 0, 0, 0); },
+            "Call the bank, due in 2 days"},
+        {"in Someday", [](WendrilTask& t, auto&) { t.someday = true; }, "Call the bank, someday"},
+        {"an empty project name gives way to the pillar",
+            [](WendrilTask&, TaskRowView::Inputs& in) {
+                in.projectName = QString();
+                in.folderName = QStringLiteral("Life");
+            },
+            "Call the bank, in Life"},
+        {"no names", [](WendrilTask&, auto&) {}, "Call the bank"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskRowView::Inputs inputs;
+        inputs.task = inProject(task("t", "Call the bank"), "p-home");
+        c.set(inputs.task, inputs);
+        auto row = rows.row(inputs);
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(row.get());
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->text(QAccessible::Name), c.heard);
+    }
+}
+
 // The deadline's flag the day before, on and after today, read where the
 // row draws it: red only once the day has gone.
 TEST(TaskRow, TheDeadlineFlagTurnsRedOnlyAfterItsDay)

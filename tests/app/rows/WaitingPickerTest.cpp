@@ -160,6 +160,9 @@ TEST_F(WaitingPicker, NamesAreOfferedPrefixFirstAndWaitNeedsAName)
     ASSERT_TRUE(processEventsUntil([&] { return openFollowUp("w-1").has_value(); }));
     EXPECT_EQ(openFollowUp("w-1")->personName, "accounts") << "trimmed, in the case typed";
     EXPECT_EQ(openFollowUp("w-1")->followUpOn, "2026-03-13");
+    // A task that starts waiting is told where it went.
+    ASSERT_EQ(toasts().size(), 1);
+    EXPECT_TRUE(toasts().front().startsWith("Waiting on accounts until ")) << toasts().front().toStdString();
 }
 
 TEST_F(WaitingPicker, AWaitingTaskOpensFilledAndCanBeTakenBack)
@@ -173,9 +176,21 @@ TEST_F(WaitingPicker, AWaitingTaskOpensFilledAndCanBeTakenBack)
     EXPECT_EQ(picker->day(), "2026-03-24");
     EXPECT_TRUE(picker->dayPicker()->isChosen(14));
     EXPECT_EQ(picker->mainButton()->text(), "Save");
+    // Saved as it opened: it closes, still waiting on the same person and
+    // day, and tells nothing, since the task was waiting already.
+    QTest::mouseClick(picker->mainButton(), Qt::LeftButton);
+    EXPECT_EQ(dismissed, 1);
+    design::test::spin(10);
+    ASSERT_TRUE(openFollowUp("w-2"));
+    EXPECT_EQ(openFollowUp("w-2")->personName, "Dana");
+    EXPECT_EQ(openFollowUp("w-2")->followUpOn, "2026-03-24");
+    EXPECT_EQ(toasts(), QStringList{});
+
+    picker = open("w-2");
     ASSERT_TRUE(picker->takeBackButton());
     QTest::mouseClick(picker->takeBackButton(), Qt::LeftButton);
-    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(dismissed, 2);
+    EXPECT_EQ(toasts(), QStringList{}) << "taking it back tells nothing either";
     ASSERT_TRUE(processEventsUntil([&] { return !openFollowUp("w-2"); }));
     auto again = open("w-2");
     EXPECT_FALSE(again->isWaiting());

@@ -116,6 +116,42 @@ TEST(Checkbox, OutlinesInTheirRolesAndSomedayDashesThreeOnTwoOff)
     }
 }
 
+// Under the pointer only an open box changes: its border turns to the
+// accent. A done, let-go or Someday box looks the same hovered or not.
+TEST(Checkbox, OnlyAnOpenBoxAnswersThePointer)
+{
+    struct Case {
+        const char* name;
+        CheckboxState state;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"open", CheckboxState::Unchecked, true},
+        {"done", CheckboxState::Checked, false},
+        {"let go", CheckboxState::Canceled, false},
+        {"Someday", CheckboxState::Someday, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        design::test::Design design;
+        QWidget window;
+        window.resize(80, 80);
+        auto* box = new CheckboxView(design.context, c.state, [] {}, {}, &window);
+        box->move(20, 20);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseMove(&window, QPoint(2, 2));
+        const double settled = c.state == CheckboxState::Checked ? 1.0 : 0.0;
+        ASSERT_TRUE(processEventsUntil([&]() -> bool { return box->fill() == settled; }));
+        const QImage rest = box->grab().toImage();
+        QTest::mouseMove(&window, box->geometry().center());
+        ASSERT_TRUE(box->isHovered());
+        EXPECT_EQ(box->grab().toImage() != rest, c.changes);
+        QTest::mouseMove(&window, QPoint(2, 2));
+    }
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
+}
+
 // A new state eases the whole box over 0.1 s, not the fill alone: the
 // slash of a let-go task and the open border come and go with it. Reduce
 // motion stills the hover, never this ease.

@@ -168,6 +168,30 @@ TEST_F(DetailPanelTest, TheCheckboxCompletesWithTheCompletionSound)
     EXPECT_EQ(sounds, 1) << "the panel's completion is played once, through the state";
 }
 
+// A finished task's title, as drawn: struck through and in the tertiary
+// text colour once it is done or let go; an open one in the primary.
+TEST_F(DetailPanelTest, AFinishedTasksTitleIsStruckThroughInTheTertiaryColour)
+{
+    WendrilTask letGo = task("gone", "Renew the lease");
+    letGo.canceled = true;
+    insert(task("open", "Water the plants"), completed(task("done", "Pay the rent"), utc(2026, 3, 9, 9, 0, 0)), letGo);
+    struct Case {
+        const char* id;
+        bool finished;
+    };
+    const ThemePalette& palette = design.context.palette();
+    const std::vector<QColor> inks{design.context.color(palette.textTertiary), design.context.color(palette.textPrimary)};
+    for (const Case& c : {Case{"open", false}, Case{"done", true}, Case{"gone", true}}) {
+        SCOPED_TRACE(c.id);
+        show(QString::fromLatin1(c.id));
+        QWidget* title = panel->titleField();
+        ASSERT_TRUE(title->isVisible());
+        EXPECT_EQ(title->font().strikeOut(), c.finished);
+        const QImage drawn = title->grab().toImage();
+        EXPECT_EQ(drawnIn(drawn, drawn.rect(), inks), c.finished ? 0 : 1) << "0 tertiary, 1 primary";
+    }
+}
+
 // A checked box glows in the accent all round, also standing alone in the
 // title row; the box itself stays where the unchecked one stands.
 TEST_F(DetailPanelTest, TheTitlesCheckedBoxGlowsWhole)

@@ -99,6 +99,8 @@ TEST(DetailTexts, FooterStatusAndAge)
     EXPECT_EQ(DetailTexts::created(utc(2026, 3, 8, 9, 0, 0), tuesday), "Created 2 days ago");
     EXPECT_EQ(DetailTexts::created(utc(2026, 3, 9, 9, 0, 0), tuesday), "Created 1 day ago");
     EXPECT_EQ(DetailTexts::created(utc(2026, 3, 10, 6, 0, 0), tuesday), "Created 3 hours ago");
+    // A time ahead of this computer's clock (another device's) reads ahead.
+    EXPECT_EQ(DetailTexts::created(utc(2026, 3, 10, 11, 0, 0), tuesday), "Created in 2 hours");
 }
 
 TEST(DetailTexts, SourceAppsAndTheirLinks)
@@ -118,6 +120,7 @@ TEST(DetailTexts, SourceAppsAndTheirLinks)
         {"google_calendar", "ev", "Google Calendar", "Google Calendar", false},
         {"asana", "1", "Integration", "the source app", false},
         {"linear", std::nullopt, "Linear", "Linear", false},
+        {"todoist", "", "Todoist", "Todoist", false},  // an empty id names no item
     };
     for (const Case& c : cases) {
         WendrilTask t = task("t");

@@ -56,6 +56,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -1285,14 +1287,15 @@ protected:
     {
         sync = std::make_unique<design::EngineSyncStatus>(state->syncEngine());
         connections = std::make_unique<AppStateConnections>(state->session(), state->integrationManager());
-        toolbar = std::make_unique<ToolbarView>(
-            design.context, window::toolbarSources(*state, *sync, *connections, [](const QString&) {}));
+        toolbar = std::make_unique<ToolbarView>(design.context,
+            window::toolbarSources(*state, *sync, *connections, [this](const QString& section) { opened << section; }));
         toolbar->resize(900, 66);
         toolbar->show();
     }
     std::unique_ptr<design::EngineSyncStatus> sync;
     std::unique_ptr<AppStateConnections> connections;
     std::unique_ptr<ToolbarView> toolbar;
+    QStringList opened;  // the settings sections the toolbar asked for
 };
 
 TEST_F(MainToolbar, TitlesAndSubtitles)
@@ -1462,6 +1465,46 @@ TEST_F(MainToolbar, SortOneByOneHidesWhileAPassRuns)
     EXPECT_FALSE(toolbar->sortButton()->isVisibleTo(toolbar.get()));
     state->menus().stopInboxSort();
     EXPECT_TRUE(toolbar->sortButton()->isVisibleTo(toolbar.get()));
+}
+
+// The backend's sessions decide the warning in the bar: a provider whose
+// session is broken or expired is named once, in the order of the sessions;
+// a session that is connected, or whose status only looks like one of those
+// words, asks for nothing.
+TEST_F(MainToolbar, TheBarNamesEachProviderWhoseSessionIsBrokenOrExpired)
+{
+    const auto session = [](const char* id, const char* provider, const char* status) {
+        return QJsonObject{{"id", id}, {"provider", provider}, {"status", status}};
+    };
+    backend.route("GET", "/api/v1/integrations/sessions", [&](const RecordedRequest&) {
+        const QJsonArray list{session("s1", "todoist", "connected"), session("s2", "trello", "expired"),
+            session("s3", "linear", "Expired"), session("s4", "google_calendar", "broken"),
+            session("s5", "trello", "broken"), session("s6", "ticktick", "BROKEN")};
+        return FakeResponse::json(200, QJsonObject{{"data", QJsonObject{{"list", list}, {"has_more", false}}}});
+    });
+    makeToolbar();
+    const auto warnings = [&] {
+        QList<QAccessibleInterface*> found;
+        for (QAccessibleInterface* node : accessibleNodes(toolbar.get()))
+            if (node->text(QAccessible::Name).contains(QStringLiteral("reconnecting")))
+                found << node;
+        return found;
+    };
+    ASSERT_TRUE(warnings().isEmpty()) << "no session listed yet";
+
+    runTask(state->integrationManager().refreshSessions());
+    ASSERT_TRUE(processEventsUntil([&] { return !warnings().isEmpty(); })) << "the expired and broken sessions warn";
+    const QList<QAccessibleInterface*> shown = warnings();
+    ASSERT_EQ(shown.size(), 1);
+    QAccessibleInterface* warning = shown.front();
+    EXPECT_EQ(warning->text(QAccessible::Name), "Trello and Google Calendar need reconnecting");
+    EXPECT_EQ(warning->text(QAccessible::Description), "Opens Settings, Integrations");
+    EXPECT_EQ(warning->role(), QAccessible::Button);
+    auto* button = qobject_cast<QWidget*>(warning->object());
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isVisibleTo(toolbar.get()));
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    EXPECT_EQ(opened, QStringList{"integrations"});
 }
 
 TEST(SparkleButton, DotTable)

@@ -1325,6 +1325,57 @@ TEST_F(MainToolbar, TitlesAndSubtitles)
     EXPECT_EQ(toolbar->titleLabel()->accessibleDescription(), "New tasks land here. Give them a day.");
 }
 
+// A pillar or project page's title is its name, wherever the name is found:
+// a project under the second pillar or under none from the sidebar's lists;
+// an Inbox pillar and a completed project, which the sidebar does not list,
+// from one read of the stored rows. The title is read as a screen reader
+// reads the bar.
+TEST_F(MainToolbar, APillarOrProjectPageIsTitledByItsNameWhereverItIsKept)
+{
+    Folder first = pillar(QStringLiteral("f-first"), QStringLiteral("Errands"), 100);
+    Folder second = pillar(QStringLiteral("f-second"), QStringLiteral("Garden"), 101);
+    Folder inbox = pillar(QStringLiteral("f-inbox"), QStringLiteral("Inbox"), 102);
+    Project beds = project(QStringLiteral("pr-beds"), std::nullopt);
+    beds.name = QStringLiteral("Raised beds");
+    beds.folderId = second.id;
+    Project loose = project(QStringLiteral("pr-loose"), std::nullopt);
+    loose.name = QStringLiteral("Loose ends");
+    Project done = project(QStringLiteral("pr-done"), std::nullopt);
+    done.name = QStringLiteral("Old shed");
+    done.folderId = first.id;
+    done.completed = true;
+    done.completedAt = utc(2026, 3, 2, 9, 0, 0);
+    insert(first, second, inbox, beds, loose, done);
+    const auto listed = [&] {
+        bool bedsListed = false, looseListed = false;
+        for (const Folder& folder : state->sidebarVM().folders())
+            for (const Project& p : folder.projects.value_or(std::vector<Project>{}))
+                bedsListed = bedsListed || (folder.id == second.id && p.id == beds.id);
+        for (const Project& p : state->sidebarVM().unassignedProjects())
+            looseListed = looseListed || p.id == loose.id;
+        return bedsListed && looseListed && state->sidebarVM().inboxFolderIds().contains(inbox.id);
+    };
+    ASSERT_TRUE(processEventsUntil(listed)) << "the sidebar lists the two projects";
+    makeToolbar();
+    const struct {
+        SidebarSelection selection;
+        const char* title;
+    } cases[] = {
+        {SidebarSelection::project(beds.id), "Raised beds"},
+        {SidebarSelection::project(loose.id), "Loose ends"},
+        {SidebarSelection::folder(inbox.id), "Inbox"},
+        {SidebarSelection::project(done.id), "Old shed"},
+        {SidebarSelection::folder("f-gone"), "Folder"},
+        {SidebarSelection::project("pr-gone"), "Project"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selection.rawValue().toStdString());
+        state->sidebar().selectSidebarItem(c.selection);
+        EXPECT_EQ(accessible(toolbar->titleLabel())->text(QAccessible::Name), c.title);
+        EXPECT_EQ(accessible(toolbar->titleLabel())->text(QAccessible::Description), "") << "no subtitle";
+    }
+}
+
 // The title and its subtitle stand on one baseline: the feet of the "T" of
 // "Trash" and of the "D" of "Deleted." end on the same row.
 TEST_F(MainToolbar, TheTitleAndTheSubtitleShareTheirBaseline)

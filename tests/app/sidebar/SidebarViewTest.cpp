@@ -1009,6 +1009,33 @@ TEST_F(SidebarViewTest, CollapsingHidesAPillarsProjects)
     EXPECT_EQ(sidebar->pillarRow(work.id)->collapseButton()->accessibleName(), "Expand " + work.name);
     EXPECT_EQ(folderDrawn("folder"), 0) << "collapsed";
     EXPECT_EQ(folderDrawn("folder.fill"), -1) << "collapsed";
+
+    // A project added to the collapsed pillar with its row's + opens it: the
+    // new project's page shows and its name field opens on "New Project".
+    PillarFolderRow* row = sidebar->pillarRow(work.id);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(row, &enter);
+    ASSERT_TRUE(row->addProjectButton()->isVisible());
+    QTest::mouseClick(row->addProjectButton(), Qt::LeftButton, {}, row->addProjectButton()->rect().center());
+    EXPECT_FALSE(state->sidebar().collapsedFolderIDs().contains(work.id));
+    ASSERT_EQ(state->sidebar().sidebarSelection().kind, SidebarSelection::Kind::Project);
+    const QString added = state->sidebar().sidebarSelection().id;
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->projectRow(projectId) && sidebar->renameField(); }, 10000));
+    EXPECT_EQ(sidebar->renameField()->text(), "New Project");
+    QTest::keyClick(sidebar->renameField(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->projectRow(added) != nullptr; }, 10000));
+
+    // A project dropped on the collapsed pillar opens it too.
+    sidebar->pillarRow(work.id)->collapseButton()->click();
+    settle();
+    ASSERT_FALSE(sidebar->projectRow(projectId));
+    Project elsewhere = project(QStringLiteral("pr-elsewhere"), std::nullopt);
+    elsewhere.name = QStringLiteral("Elsewhere");
+    insert(elsewhere);
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->projectRow(elsewhere.id) != nullptr; }, 10000));
+    EXPECT_TRUE(drop(sidebar->pillarRow(work.id), design::DragPayloads::project(elsewhere.id)));
+    EXPECT_FALSE(state->sidebar().collapsedFolderIDs().contains(work.id));
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->projectRow(projectId) && sidebar->projectRow(elsewhere.id); }, 10000));
 }
 
 // A project under a pillar writes its name in the secondary text colour and

@@ -827,6 +827,47 @@ TEST_F(SidebarViewTest, ProjectMenuOffersPillarsAndGoals)
 // a right-click on the row and clicked where it is drawn (a submenu's items
 // after a click on the submenu), with its effect. The pillar and goal items
 // are one row per pillar and goal the menu lists.
+// A project that mirrors a Things area moves with its area only: its
+// menu's "Move to Pillar" is disabled and says why, and dragged onto another
+// pillar it is refused with that sentence and stays where it is.
+TEST_F(SidebarViewTest, AThingsAreaProjectStaysInItsPillarAndSaysWhy)
+{
+    const QString why = QStringLiteral("Moves with its Things area. Change the area in Things.");
+    makeSidebar();
+    const std::vector<Folder> folders = state->sidebarVM().folders();
+    ASSERT_GE(folders.size(), 2u);
+    Project area = project(QStringLiteral("pr-area"), std::nullopt);
+    area.name = QStringLiteral("Area project");
+    area.folderId = folders[0].id;
+    area.integrationType = QStringLiteral("things");
+    area.integrationId = QStringLiteral("things-1");
+    area.integrationMeta = JsonMap{{QStringLiteral("things_area_uuid"), AnyCodable(QStringLiteral("area-1"))}};
+    // An outside app's project shows while it holds a task.
+    WendrilTask inside = task(QStringLiteral("t-area"), QStringLiteral("Paint the fence"));
+    inside.parentableType = QStringLiteral("Project");
+    inside.parentableId = area.id;
+    insert(area, inside);
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->projectRow(area.id) != nullptr; }, 10000));
+
+    menuclicks::rightClick(sidebar->projectRow(area.id));
+    ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+    QMenu* menu = menuclicks::openMenu();
+    QAction* move = menuclicks::actionAt(menu, "Move to Pillar");
+    ASSERT_TRUE(move);
+    EXPECT_FALSE(move->isEnabled());
+    EXPECT_EQ(move->toolTip(), why);
+    EXPECT_TRUE(menu->toolTipsVisible());
+    menu->close();
+    settle();
+
+    EXPECT_FALSE(drop(sidebar->pillarRow(folders[1].id), design::DragPayloads::project(area.id)));
+    EXPECT_EQ(lastToast(), why);
+    const std::optional<QString> home = state->db().dbWriter().read([&](Database& db) {
+        return db.fetchValue<QString>("SELECT folder_id FROM project WHERE id = ?", {area.id});
+    });
+    EXPECT_EQ(home, folders[0].id);
+}
+
 TEST_F(SidebarViewTest, EveryItemOfTheProjectAndPillarMenusClickedDoesWhatItSays)
 {
     // A server that takes deletes: Delete is offered.

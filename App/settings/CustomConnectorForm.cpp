@@ -109,7 +109,9 @@ QWidget* CustomConnectorForm::buildCard()
     options->addWidget(stdioOption_);
     urlOption_ = new MarkButton(context_, MarkButton::Mark::Radio, QStringLiteral("URL (coming soon)"), transportBlock);
     urlOption_->setAccessibleName(QStringLiteral("URL (coming soon)"));
+    // Not offered yet: the address it would take is kept as a connector's url.
     urlOption_->setEnabled(false);
+    QObject::connect(urlOption_, &QAbstractButton::clicked, this, [this] { setTransport(MCPConnector::sseTransport); });
     options->addWidget(urlOption_);
     options->addStretch(1);
     transportColumn->addLayout(options);

@@ -13,7 +13,6 @@
 #include "design/ViewSubtitle.h"
 #include "integrations/IntegrationManager.h"
 #include "models/Folder.h"
-#include "models/IntegrationSession.h"
 #include "models/Project.h"
 #include "platform/PreferenceStore.h"
 #include "sidebar/PemmoSparkleButton.h"
@@ -99,13 +98,7 @@ bool AppStateConnections::isOffline() const
 
 QStringList AppStateConnections::brokenProviders() const
 {
-    QStringList providers;
-    for (const IntegrationSession& session : integrations_.sessions()) {
-        const QString status = session.status.toLower();
-        if ((status == QLatin1String("broken") || status == QLatin1String("expired")) && !providers.contains(session.provider))
-            providers << session.provider;
-    }
-    return providers;
+    return integrations_.brokenProviders();
 }
 
 QString ToolbarView::title(const stores::SidebarViewModel& sidebarVM, DatabaseManager& database, const SidebarSelection& selection)

@@ -2118,6 +2118,73 @@ TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)
     EXPECT_FALSE(sheet.isVisible());
 }
 
+// A row's menu, opened with a right-click, acts on the selection the row
+// belongs to, in list order, and moves the selection on; on a row outside
+// the selection it acts on that row alone and the selection stays.
+TEST_F(DayPagePlan, ARowsMenuActsOnTheSelectionItBelongsTo)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        for (const char* id : {"p1", "p2", "p3", "p4"}) {
+            WendrilTask t = task(QString::fromLatin1(id), QString("Passed ") + id);
+            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
+            wendril::Records::save(db, t);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 4; }));
+    QWidget window;
+    state->sidebar().setMainWindow(&window);
+    state->sidebar().setPastItsDayPresented(true);
+    PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
+    state->menus().keyWindow = [&] { return &sheet; };
+    sheet.show();
+    settle();
+    const QStringList order = state->pastItsDay().orderedIds();
+    ASSERT_EQ(order.size(), 4);
+    const auto click = [&](const QString& id, Qt::KeyboardModifiers modifiers) {
+        rows::PastItsDayRow* row = sheet.row(id);
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton, modifiers, QPoint(row->width() / 3, row->height() / 2));
+        settle();
+    };
+    const auto chooseInMenu = [&](const QString& id, const QString& item) {
+        rows::PastItsDayRow* row = sheet.row(id);
+        if (!row)
+            return false;
+        menuclicks::rightClick(row);
+        if (!processEventsUntil([] { return menuclicks::openMenu() != nullptr; }))
+            return false;
+        QMenu* menu = menuclicks::openMenu();
+        const bool chosen = menuclicks::choose(menu, item) != nullptr;
+        EXPECT_TRUE(chosen) << menuclicks::itemPaths(menu).join(" | ").toStdString();
+        return chosen;
+    };
+    const auto someday = [&](const QString& id) {
+        const std::optional<WendrilTask> stored = state->db().dbWriter().read(
+            [&](Database& db) { return wendril::Records::fetchByKey<WendrilTask>(db, id); });
+        return stored && stored->someday;
+    };
+
+    // The second and third selected; the menu of the fourth, outside them.
+    click(order[1], {});
+    click(order[2], Qt::ControlModifier);
+    ASSERT_EQ(sheet.selection().ordered(order), (QStringList{order[1], order[2]}));
+    ASSERT_TRUE(chooseInMenu(order[3], "Move to Someday"));
+    ASSERT_TRUE(waitFor([&] { return someday(order[3]); }));
+    EXPECT_FALSE(someday(order[1]));
+    EXPECT_FALSE(someday(order[2]));
+    EXPECT_EQ(sheet.selection().ordered(order), (QStringList{order[1], order[2]})) << "the selection stays";
+    EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::Someday, 1));
+
+    // The third's menu, inside the selection, counts it and acts on both.
+    ASSERT_TRUE(chooseInMenu(order[2], "Move to Someday (2)"));
+    ASSERT_TRUE(waitFor([&] { return someday(order[1]) && someday(order[2]); }));
+    EXPECT_FALSE(someday(order[0]));
+    EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::Someday, 2));
+    EXPECT_EQ(sheet.selection().ordered(order), QStringList{order[0]}) << "the row left takes the selection";
+    state->menus().keyWindow = nullptr;
+    state->sidebar().setPastItsDayPresented(false);
+}
+
 // A receipt counts the tasks the write changed: one of three selected
 // already on today when Today is clicked makes "2", not "3"; a single one
 // already there makes none.

@@ -24,6 +24,8 @@
 #include "stores/GoalStore.h"
 #include "stores/RecurrenceStore.h"
 #include "stores/SidebarViewModel.h"
+#include "stores/TaskStore.h"
+#include "models/ActivityLog.h"
 #include "support/RecurrenceValues.h"
 #include "viewlogic/ToastManager.h"
 #include "window/PickerViewSources.h"
@@ -182,6 +184,21 @@ TEST_F(ListPickersTest, GoalPickerListsFocusGoalsFirstNarrowsByTextAndLinksOnRet
     QTest::mouseClick(none, Qt::LeftButton);
     EXPECT_FALSE(stored("t1")->goalId);
     EXPECT_EQ(dismissals, 3);
+
+    // Choosing the goal the picker shows as linked writes nothing and closes
+    // it: a link changed elsewhere while it was open stays.
+    state->taskStore().setGoal(QStringLiteral("t1"), QStringLiteral("g-fit"), ActivityLog::Actor::user);
+    auto linked = goalPicker("t1");
+    state->taskStore().setGoal(QStringLiteral("t1"), QStringLiteral("g-book"), ActivityLog::Actor::user);
+    HoverablePickerRow* current = nullptr;
+    for (HoverablePickerRow* row : linked->rows())
+        if (row->text() == "Get fit")
+            current = row;
+    ASSERT_TRUE(current);
+    ASSERT_TRUE(current->hasCheckmark());
+    QTest::mouseClick(current, Qt::LeftButton);
+    EXPECT_EQ(dismissals, 4);
+    EXPECT_EQ(stored("t1")->goalId, "g-book");
 }
 
 // Up moves the highlight to the row above and no further than the first:
@@ -289,6 +306,25 @@ TEST_F(ListPickersTest, MovePickerSuggestsTheBracketedHomeFirstAndOffersToRemove
     EXPECT_EQ(state->toastManager().toasts().front().actionLabel, "Remove [Finance] from title");
     pressNewestToastAction();
     EXPECT_EQ(stored("t1")->title, "Pay tax");
+
+    // The pillar's own row in the list, below its suggestion, files the task
+    // there and makes the same offer.
+    insert(task(QStringLiteral("t2"), QStringLiteral("Fix the sink [Home]")));
+    auto again = movePicker("t2");
+    ASSERT_FALSE(again->suggestions().empty());
+    EXPECT_EQ(again->suggestions().front().container.name, "Home");
+    HoverablePickerRow* pillarRow = nullptr;
+    for (HoverablePickerRow* row : again->rows())
+        if (row->text() == "Home")
+            pillarRow = row;
+    ASSERT_TRUE(pillarRow);
+    ASSERT_NE(pillarRow, again->rows()[0]) << "the list's row, not the suggestion";
+    QTest::mouseClick(pillarRow, Qt::LeftButton);
+    EXPECT_EQ(stored("t2")->parentableId, "p-home");
+    EXPECT_EQ(stored("t2")->parentableType, "Folder");
+    EXPECT_EQ(dismissals, 2);
+    ASSERT_EQ(toasts().value(0), "Moved to Home");
+    EXPECT_EQ(state->toastManager().toasts().front().actionLabel, "Remove [Home] from title");
 }
 
 TEST_F(ListPickersTest, MovePickerSearchKeepsMatchingProjectsWithTheirPillar)

@@ -441,6 +441,45 @@ TEST_F(ConnectorsSettingsTest, TheCustomFormValidatesTestsThroughARealClientAndS
     EXPECT_EQ(keychain->loadValue("mcp_env_" + saved.id + "_SECRET"), "s3cr3t");
 }
 
+// The URL option is not offered yet (it is drawn disabled); once chosen, the
+// address typed is the connector's url, never its command: Test finds no
+// command to run and Save's connect names the transport the registry
+// refuses. The option is enabled here only to reach that choice.
+TEST_F(ConnectorsSettingsTest, AConnectorGivenByURLKeepsItsAddressAsItsURL)
+{
+    open();
+    CustomConnectorForm* form = section->customForm();
+    QTest::mouseClick(form->toggleButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return form->card()->isVisible(); }));
+    ASSERT_FALSE(form->urlOption()->isEnabled());
+    form->urlOption()->setEnabled(true);
+    QTest::mouseClick(form->urlOption(), Qt::LeftButton, {}, form->urlOption()->rect().center());
+    ASSERT_TRUE(form->urlOption()->isChecked());
+    EXPECT_FALSE(form->stdioOption()->isChecked());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->commandField())->text(QAccessible::Name), "MCP server URL");
+    EXPECT_FALSE(form->argsField()->isVisibleTo(form));
+
+    const QString address = QStringLiteral("https://mcp.example.com/sse");
+    QTest::keyClicks(form->nameField(), QStringLiteral("Remote"));
+    QTest::keyClicks(form->commandField(), address);
+    QTest::mouseClick(form->testButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return form->testResult().has_value() && !form->isTestingConnection(); }));
+    EXPECT_EQ(form->testResult(), "Error: MCP connector has no command configured");
+    EXPECT_TRUE(section->connectors().empty()) << "a test stores nothing";
+
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    const QString refused = QStringLiteral(
+        "Failed to connect Remote: Connector 'Remote' uses unsupported transport 'sse' — only stdio is supported");
+    ASSERT_TRUE(waitFor([&] { return toasts().contains(refused); })) << toasts().join(" | ").toStdString();
+    ASSERT_TRUE(waitFor([&] { return section->connectors().size() == 1; }));
+    const std::optional<MCPConnector> saved = storedConnector(section->connectors().front().id);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->transport, "sse");
+    EXPECT_EQ(saved->url, address);
+    EXPECT_FALSE(saved->command);
+    EXPECT_TRUE(saved->enabled) << "a refused connect keeps the row";
+}
+
 TEST_F(ConnectorsSettingsTest, ARowOpensAndFoldsUnderAFadeUnlessMotionIsReduced)
 {
     addConnected(serverRow("three", "Three"));

@@ -56,6 +56,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -825,6 +827,47 @@ TEST_F(SidebarViewTest, ProjectMenuOffersPillarsAndGoals)
 // a right-click on the row and clicked where it is drawn (a submenu's items
 // after a click on the submenu), with its effect. The pillar and goal items
 // are one row per pillar and goal the menu lists.
+// A project that mirrors a Things area moves with its area only: its
+// menu's "Move to Pillar" is disabled and says why, and dragged onto another
+// pillar it is refused with that sentence and stays where it is.
+TEST_F(SidebarViewTest, AThingsAreaProjectStaysInItsPillarAndSaysWhy)
+{
+    const QString why = QStringLiteral("Moves with its Things area. Change the area in Things.");
+    makeSidebar();
+    const std::vector<Folder> folders = state->sidebarVM().folders();
+    ASSERT_GE(folders.size(), 2u);
+    Project area = project(QStringLiteral("pr-area"), std::nullopt);
+    area.name = QStringLiteral("Area project");
+    area.folderId = folders[0].id;
+    area.integrationType = QStringLiteral("things");
+    area.integrationId = QStringLiteral("things-1");
+    area.integrationMeta = JsonMap{{QStringLiteral("things_area_uuid"), AnyCodable(QStringLiteral("area-1"))}};
+    // An outside app's project shows while it holds a task.
+    WendrilTask inside = task(QStringLiteral("t-area"), QStringLiteral("Paint the fence"));
+    inside.parentableType = QStringLiteral("Project");
+    inside.parentableId = area.id;
+    insert(area, inside);
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->projectRow(area.id) != nullptr; }, 10000));
+
+    menuclicks::rightClick(sidebar->projectRow(area.id));
+    ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+    QMenu* menu = menuclicks::openMenu();
+    QAction* move = menuclicks::actionAt(menu, "Move to Pillar");
+    ASSERT_TRUE(move);
+    EXPECT_FALSE(move->isEnabled());
+    EXPECT_EQ(move->toolTip(), why);
+    EXPECT_TRUE(menu->toolTipsVisible());
+    menu->close();
+    settle();
+
+    EXPECT_FALSE(drop(sidebar->pillarRow(folders[1].id), design::DragPayloads::project(area.id)));
+    EXPECT_EQ(lastToast(), why);
+    const std::optional<QString> home = state->db().dbWriter().read([&](Database& db) {
+        return db.fetchValue<QString>("SELECT folder_id FROM project WHERE id = ?", {area.id});
+    });
+    EXPECT_EQ(home, folders[0].id);
+}
+
 TEST_F(SidebarViewTest, EveryItemOfTheProjectAndPillarMenusClickedDoesWhatItSays)
 {
     // A server that takes deletes: Delete is offered.
@@ -1007,6 +1050,33 @@ TEST_F(SidebarViewTest, CollapsingHidesAPillarsProjects)
     EXPECT_EQ(sidebar->pillarRow(work.id)->collapseButton()->accessibleName(), "Expand " + work.name);
     EXPECT_EQ(folderDrawn("folder"), 0) << "collapsed";
     EXPECT_EQ(folderDrawn("folder.fill"), -1) << "collapsed";
+
+    // A project added to the collapsed pillar with its row's + opens it: the
+    // new project's page shows and its name field opens on "New Project".
+    PillarFolderRow* row = sidebar->pillarRow(work.id);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(row, &enter);
+    ASSERT_TRUE(row->addProjectButton()->isVisible());
+    QTest::mouseClick(row->addProjectButton(), Qt::LeftButton, {}, row->addProjectButton()->rect().center());
+    EXPECT_FALSE(state->sidebar().collapsedFolderIDs().contains(work.id));
+    ASSERT_EQ(state->sidebar().sidebarSelection().kind, SidebarSelection::Kind::Project);
+    const QString added = state->sidebar().sidebarSelection().id;
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->projectRow(projectId) && sidebar->renameField(); }, 10000));
+    EXPECT_EQ(sidebar->renameField()->text(), "New Project");
+    QTest::keyClick(sidebar->renameField(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->projectRow(added) != nullptr; }, 10000));
+
+    // A project dropped on the collapsed pillar opens it too.
+    sidebar->pillarRow(work.id)->collapseButton()->click();
+    settle();
+    ASSERT_FALSE(sidebar->projectRow(projectId));
+    Project elsewhere = project(QStringLiteral("pr-elsewhere"), std::nullopt);
+    elsewhere.name = QStringLiteral("Elsewhere");
+    insert(elsewhere);
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->projectRow(elsewhere.id) != nullptr; }, 10000));
+    EXPECT_TRUE(drop(sidebar->pillarRow(work.id), design::DragPayloads::project(elsewhere.id)));
+    EXPECT_FALSE(state->sidebar().collapsedFolderIDs().contains(work.id));
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->projectRow(projectId) && sidebar->projectRow(elsewhere.id); }, 10000));
 }
 
 // A project under a pillar writes its name in the secondary text colour and
@@ -1285,14 +1355,15 @@ protected:
     {
         sync = std::make_unique<design::EngineSyncStatus>(state->syncEngine());
         connections = std::make_unique<AppStateConnections>(state->session(), state->integrationManager());
-        toolbar = std::make_unique<ToolbarView>(
-            design.context, window::toolbarSources(*state, *sync, *connections, [](const QString&) {}));
+        toolbar = std::make_unique<ToolbarView>(design.context,
+            window::toolbarSources(*state, *sync, *connections, [this](const QString& section) { opened << section; }));
         toolbar->resize(900, 66);
         toolbar->show();
     }
     std::unique_ptr<design::EngineSyncStatus> sync;
     std::unique_ptr<AppStateConnections> connections;
     std::unique_ptr<ToolbarView> toolbar;
+    QStringList opened;  // the settings sections the toolbar asked for
 };
 
 TEST_F(MainToolbar, TitlesAndSubtitles)
@@ -1320,6 +1391,57 @@ TEST_F(MainToolbar, TitlesAndSubtitles)
     EXPECT_FALSE(toolbar->subtitleLabel()->isFirstVisit());
     EXPECT_EQ(toolbar->subtitleLabel()->opacity(), 0) << "seen before: transparent until the title is hovered";
     EXPECT_EQ(toolbar->titleLabel()->accessibleDescription(), "New tasks land here. Give them a day.");
+}
+
+// A pillar or project page's title is its name, wherever the name is found:
+// a project under the second pillar or under none from the sidebar's lists;
+// an Inbox pillar and a completed project, which the sidebar does not list,
+// from one read of the stored rows. The title is read as a screen reader
+// reads the bar.
+TEST_F(MainToolbar, APillarOrProjectPageIsTitledByItsNameWhereverItIsKept)
+{
+    Folder first = pillar(QStringLiteral("f-first"), QStringLiteral("Errands"), 100);
+    Folder second = pillar(QStringLiteral("f-second"), QStringLiteral("Garden"), 101);
+    Folder inbox = pillar(QStringLiteral("f-inbox"), QStringLiteral("Inbox"), 102);
+    Project beds = project(QStringLiteral("pr-beds"), std::nullopt);
+    beds.name = QStringLiteral("Raised beds");
+    beds.folderId = second.id;
+    Project loose = project(QStringLiteral("pr-loose"), std::nullopt);
+    loose.name = QStringLiteral("Loose ends");
+    Project done = project(QStringLiteral("pr-done"), std::nullopt);
+    done.name = QStringLiteral("Old shed");
+    done.folderId = first.id;
+    done.completed = true;
+    done.completedAt = utc(2026, 3, 2, 9, 0, 0);
+    insert(first, second, inbox, beds, loose, done);
+    const auto listed = [&] {
+        bool bedsListed = false, looseListed = false;
+        for (const Folder& folder : state->sidebarVM().folders())
+            for (const Project& p : folder.projects.value_or(std::vector<Project>{}))
+                bedsListed = bedsListed || (folder.id == second.id && p.id == beds.id);
+        for (const Project& p : state->sidebarVM().unassignedProjects())
+            looseListed = looseListed || p.id == loose.id;
+        return bedsListed && looseListed && state->sidebarVM().inboxFolderIds().contains(inbox.id);
+    };
+    ASSERT_TRUE(processEventsUntil(listed)) << "the sidebar lists the two projects";
+    makeToolbar();
+    const struct {
+        SidebarSelection selection;
+        const char* title;
+    } cases[] = {
+        {SidebarSelection::project(beds.id), "Raised beds"},
+        {SidebarSelection::project(loose.id), "Loose ends"},
+        {SidebarSelection::folder(inbox.id), "Inbox"},
+        {SidebarSelection::project(done.id), "Old shed"},
+        {SidebarSelection::folder("f-gone"), "Folder"},
+        {SidebarSelection::project("pr-gone"), "Project"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selection.rawValue().toStdString());
+        state->sidebar().selectSidebarItem(c.selection);
+        EXPECT_EQ(accessible(toolbar->titleLabel())->text(QAccessible::Name), c.title);
+        EXPECT_EQ(accessible(toolbar->titleLabel())->text(QAccessible::Description), "") << "no subtitle";
+    }
 }
 
 // The title and its subtitle stand on one baseline: the feet of the "T" of
@@ -1462,6 +1584,46 @@ TEST_F(MainToolbar, SortOneByOneHidesWhileAPassRuns)
     EXPECT_FALSE(toolbar->sortButton()->isVisibleTo(toolbar.get()));
     state->menus().stopInboxSort();
     EXPECT_TRUE(toolbar->sortButton()->isVisibleTo(toolbar.get()));
+}
+
+// The backend's sessions decide the warning in the bar: a provider whose
+// session is broken or expired is named once, in the order of the sessions;
+// a session that is connected, or whose status only looks like one of those
+// words, asks for nothing.
+TEST_F(MainToolbar, TheBarNamesEachProviderWhoseSessionIsBrokenOrExpired)
+{
+    const auto session = [](const char* id, const char* provider, const char* status) {
+        return QJsonObject{{"id", id}, {"provider", provider}, {"status", status}};
+    };
+    backend.route("GET", "/api/v1/integrations/sessions", [&](const RecordedRequest&) {
+        const QJsonArray list{session("s1", "todoist", "connected"), session("s2", "trello", "expired"),
+            session("s3", "linear", "Expired"), session("s4", "google_calendar", "broken"),
+            session("s5", "trello", "broken"), session("s6", "ticktick", "BROKEN")};
+        return FakeResponse::json(200, QJsonObject{{"data", QJsonObject{{"list", list}, {"has_more", false}}}});
+    });
+    makeToolbar();
+    const auto warnings = [&] {
+        QList<QAccessibleInterface*> found;
+        for (QAccessibleInterface* node : accessibleNodes(toolbar.get()))
+            if (node->text(QAccessible::Name).contains(QStringLiteral("reconnecting")))
+                found << node;
+        return found;
+    };
+    ASSERT_TRUE(warnings().isEmpty()) << "no session listed yet";
+
+    runTask(state->integrationManager().refreshSessions());
+    ASSERT_TRUE(processEventsUntil([&] { return !warnings().isEmpty(); })) << "the expired and broken sessions warn";
+    const QList<QAccessibleInterface*> shown = warnings();
+    ASSERT_EQ(shown.size(), 1);
+    QAccessibleInterface* warning = shown.front();
+    EXPECT_EQ(warning->text(QAccessible::Name), "Trello and Google Calendar need reconnecting");
+    EXPECT_EQ(warning->text(QAccessible::Description), "Opens Settings, Integrations");
+    EXPECT_EQ(warning->role(), QAccessible::Button);
+    auto* button = qobject_cast<QWidget*>(warning->object());
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isVisibleTo(toolbar.get()));
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    EXPECT_EQ(opened, QStringList{"integrations"});
 }
 
 TEST(SparkleButton, DotTable)

@@ -145,8 +145,16 @@ TEST_F(KeyboardLanding, ADeleteByTheKeysLeavesTheKeyboardOnThePagesRowNeverOnThe
     press(Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_TRUE(processEventsUntil([&] { return toasts().contains("Moved to Trash"); }, 10000)) << toasts().join(", ").toStdString();
     ASSERT_TRUE(processEventsUntil([&] { return !state->selection().visibleTaskIds().contains(deleted); }, 10000));
-    // Long enough for the toast to show and the page to settle.
-    QTest::qWait(200);
+    // The page has settled once the toast is drawn with its Undo and the
+    // deleted row has left the page: the toolkit has moved the keyboard on.
+    ASSERT_TRUE(processEventsUntil([&] {
+        bool drawn = false;
+        for (design::ToastItemView* item : view->toasts()->items())
+            drawn = drawn
+                || (item->isVisible() && item->message()->text() == "Moved to Trash" && item->actionButton()
+                    && item->actionButton()->isVisible());
+        return drawn && !rowOf(deleted);
+    }, 10000)) << "the toast is not drawn, or the deleted row is still on the page";
     EXPECT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000))
         << "the keyboard is on " << described(readAsFocused()) << "; the last focus event named "
         << events.lastFocusName().toStdString();
@@ -213,11 +221,17 @@ TEST_F(KeyboardLanding, AfterAPageChangeByTheKeysTheRowHasNoRing)
     ASSERT_TRUE(state->selection().selectedTaskId());
     press(Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !state->selection().selectedTaskId() && focusedRow(); }, 10000));
+    const QPointer<rows::TaskRowView> ringed = focusedRow();
+    ASSERT_TRUE(ringed->isRinged());
     press(Qt::Key_2, Qt::ControlModifier);
+    // The page change has settled once the ringed row of the page left is
+    // destroyed and what its going sent on has been handled, and a row of
+    // the new page has the keyboard.
     ASSERT_TRUE(processEventsUntil([&] {
-        return state->sidebar().sidebarSelection().isPage(SidebarPage::Today) && focusedRow();
+        return state->sidebar().sidebarSelection().isPage(SidebarPage::Today) && ringed.isNull() && focusedRow();
     }, 10000)) << "the keyboard is on " << described(readAsFocused());
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     ASSERT_TRUE(focusedRow());
     EXPECT_FALSE(focusedRow()->isRinged()) << focusedRow()->task().title.toStdString();
 }

@@ -111,6 +111,16 @@ TEST(BriefInput, GoalSignalSplitsFocusFromThisYearsOthers)
     EXPECT_EQ(signal.goals[0].id, QStringLiteral("f"));
     EXPECT_EQ(signal.otherGoalTitles, QStringList({QStringLiteral("Goal last"), QStringLiteral("Goal now")}));
     EXPECT_EQ(BriefGoalLink::focusGoalIds(signal.goals), QSet<QString>{QStringLiteral("f")});
+
+    // Of twelve goals of this year, the first ten in input order.
+    std::vector<GoalContextItem> twelve;
+    QStringList firstTen;
+    for (int i = 0; i < 12; ++i) {
+        twelve.push_back(goalItem(QStringLiteral("g%1").arg(i), false, 2025));
+        if (i < 10)
+            firstTen << QStringLiteral("Goal g%1").arg(i);
+    }
+    EXPECT_EQ(BriefInput::goalSignal(twelve, 2025).otherGoalTitles, firstTen);
 }
 
 TEST(BriefPromptBuilder, TheUserMessageWrapsTheBlockInDataTags)

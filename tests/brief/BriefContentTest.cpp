@@ -94,6 +94,18 @@ TEST(BriefContent, TheDecoderIsStrictAboutShapeButLenientAboutOptionals)
     EXPECT_TRUE(messageOf(QStringLiteral(R"({"verdict":null,"big3":[],"handled":[],"rationale":"r"})"))
                     .startsWith("decoding: "));
     EXPECT_TRUE(messageOf(briefText(0, QStringLiteral(R"(,"capacity_note":5)"))).startsWith("decoding: "));
+    // A null where a value is required, or a value of the wrong kind, is no brief.
+    for (const QString& text : {QStringLiteral(R"({"verdict":5,"big3":[],"handled":[],"rationale":"r"})"),
+             QStringLiteral(R"({"verdict":"v","big3":[],"handled":[],"rationale":true})"),
+             QStringLiteral(R"({"verdict":"v","big3":null,"handled":[],"rationale":"r"})"),
+             QStringLiteral(R"({"verdict":"v","big3":[],"handled":null,"rationale":"r"})"),
+             QStringLiteral(R"({"verdict":"v","big3":{},"handled":[],"rationale":"r"})"),
+             QStringLiteral(R"({"verdict":"v","big3":[{"title":7,"reason":"r","target_section":"big3"}],)"
+                            R"("handled":[],"rationale":"r"})"),
+             briefText(0, QStringLiteral(R"(,"capture":"none")"))}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(messageOf(text).startsWith("decoding: ")) << messageOf(text).toStdString();
+    }
 
     const BriefContent nullCapture = BriefContent::parse(briefText(0, QStringLiteral(R"(,"capture":null,"capacity_note":null)")));
     EXPECT_TRUE(nullCapture.capture.empty());

@@ -108,17 +108,26 @@ TEST_F(BriefGhostPlannerTest, ARegeneratedBriefKeepsWhatItPicksAgainAndSupersede
             {Capture{QStringLiteral("Review PR"), QStringLiteral("assigned"), QStringLiteral("PR-12")}}),
         firstRun);
     const std::vector<TaskSuggestion> before = rows();
-    const TaskSuggestion kept = *std::find_if(before.begin(), before.end(), [](const TaskSuggestion& r) {
-        return r.sourceRef == QStringLiteral("t1");
-    });
+    const auto keptRow = [&](const char* ref) {
+        return *std::find_if(before.begin(), before.end(),
+            [&](const TaskSuggestion& r) { return r.sourceRef == QString::fromLatin1(ref); });
+    };
+    const TaskSuggestion kept = keptRow("t1");
+    const TaskSuggestion keptWithoutGoal = keptRow("t2");
 
-    EXPECT_EQ(sync(brief({existing(QStringLiteral("t1"))}), secondRun), 0);
+    EXPECT_EQ(sync(brief({existing(QStringLiteral("t1")), existing(QStringLiteral("t2"), QStringLiteral("focus"))}),
+                  secondRun),
+        0);
     for (const TaskSuggestion& row : rows()) {
         if (row.sourceRef == QStringLiteral("t1")) {
             EXPECT_EQ(row.id, kept.id);
             EXPECT_EQ(row.createdAt, firstRun);
             EXPECT_EQ(row.status, SuggestionStatus::Pending);
             EXPECT_EQ(row.goalId, std::nullopt) << "the goal follows the latest brief";
+        } else if (row.sourceRef == QStringLiteral("t2")) {
+            EXPECT_EQ(row.id, keptWithoutGoal.id);
+            EXPECT_EQ(row.status, SuggestionStatus::Pending);
+            EXPECT_EQ(row.goalId, QStringLiteral("focus")) << "the goal follows the latest brief";
         } else if (row.sourceRef == QStringLiteral("PR-12")) {
             EXPECT_EQ(row.status, SuggestionStatus::Pending) << "capture ghosts are never superseded";
         } else {

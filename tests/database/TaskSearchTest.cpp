@@ -421,6 +421,12 @@ TEST(TaskStalenessTest, OpenTasksUntouchedForSixtyDaysAreStale)
     });
     const QSet<QString> stale = queue->read([](Database& db) { return TaskStaleness::staleIds(db); });
     EXPECT_EQ(stale, (QSet<QString>{QStringLiteral("untouched61"), QStringLiteral("oldActivity")}));
+
+    // The same rule under the caller's clock: two days on, the task untouched
+    // for 59 days has gone past sixty too.
+    EXPECT_EQ(queue->read([&](Database& db) { return TaskStaleness::staleIds(db, now); }), stale);
+    EXPECT_EQ(queue->read([&](Database& db) { return TaskStaleness::staleIds(db, now.addDays(2)); }),
+        (QSet<QString>{QStringLiteral("untouched61"), QStringLiteral("untouched59"), QStringLiteral("oldActivity")}));
 }
 
 }  // namespace

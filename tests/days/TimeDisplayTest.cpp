@@ -42,6 +42,8 @@ const std::vector<ClockCase> clockCases = {
     {"TwentyFourHourBritish", uk, "14:30", QStringLiteral("14:30\u201315:45"), QTime(15, 45)},
     {"TwentyFourHourGerman", german, "14:30", QStringLiteral("14:30\u201309:05"), QTime(9, 5)},
     {"EqualTimes", us, "2:30 PM", "2:30 PM", QTime(14, 30)},
+    {"WithinTheHour", us, "2:30 PM", QStringLiteral("2:30\u2009\u2013\u20092:50 PM"), QTime(14, 50)},
+    {"WithinTheHourBritish", uk, "14:30", QStringLiteral("14:30\u201314:50"), QTime(14, 50)},
     {"TwentyFourHourPersianDigits", persian, QStringLiteral("\u06F1\u06F4:\u06F3\u06F0"),
         QStringLiteral("\u06F1\u06F4:\u06F3\u06F0\u2013\u06F1\u06F5:\u06F4\u06F5"), QTime(15, 45)},
     {"TwelveHourArabicDigits", egyptian, QStringLiteral("\u0662:\u0663\u0660 \u0645"),

@@ -186,6 +186,19 @@ TEST_P(GoalReviewWindowsTest, AnOpenWindowFollowsItsDateMovedEarlier)
     EXPECT_EQ(shown(day(2026, 8, 3), after, moved), (GoalReviewWindow{day(2026, 7, 20), day(2026, 8, 1), true}));
     EXPECT_TRUE(shown(day(2026, 9, 11), after, moved));
     EXPECT_FALSE(shown(day(2026, 9, 12), after, moved));
+
+    // Of several records that could follow the date, the one opened last
+    // does; the others stay where they are.
+    GoalReviewWindowState orphans;
+    orphans.records[key(2026, 7, 25)] = {day(2026, 8, 1), false, false, 1};
+    orphans.records[key(2026, 7, 28)] = {day(2026, 8, 3), false, false, 1};
+    orphans.records[key(2026, 8, 1)] = {day(2026, 8, 2), false, false, 1};
+    const GoalReviewWindowState followed = refreshed(day(2026, 8, 5), orphans, moved);
+    ASSERT_EQ(followed.records.size(), 3u);
+    EXPECT_EQ(followed.records.at(key(2026, 7, 20)), orphans.records.at(key(2026, 7, 28)));
+    EXPECT_FALSE(followed.records.contains(key(2026, 7, 28)));
+    EXPECT_EQ(followed.records.at(key(2026, 7, 25)), orphans.records.at(key(2026, 7, 25)));
+    EXPECT_EQ(followed.records.at(key(2026, 8, 1)), orphans.records.at(key(2026, 8, 1)));
 }
 
 TEST_P(GoalReviewWindowsTest, AWindowDoesNotFollowItsDateMovedLaterOrIntoTheOtherSlot)
@@ -221,6 +234,17 @@ TEST_P(GoalReviewWindowsTest, AFinishedReviewFollowsItsDateAndIsNotAskedAgain)
     const GoalReviewWindowState far = refreshed(day(2026, 9, 12), finished, farAway);
     EXPECT_TRUE(far.records.contains(key(2026, 8, 1)));
     EXPECT_TRUE(far.records.at(key(2026, 9, 12)) == (GoalReviewWindowRecord{day(2026, 9, 12), false, false, 1}));
+
+    // Nor one whose date lay 42 or more days after the new one.
+    GoalReviewWindowState laterDate;
+    laterDate.records[key(2026, 9, 20)] = {day(2026, 9, 20), false, true, 1};
+    EXPECT_EQ(refreshed(day(2026, 9, 21), laterDate), laterDate);
+    // Within 41 days after it, it follows.
+    GoalReviewWindowState nearDate;
+    nearDate.records[key(2026, 9, 10)] = {day(2026, 9, 10), false, true, 1};
+    const GoalReviewWindowState near = refreshed(day(2026, 9, 11), nearDate);
+    ASSERT_EQ(near.records.size(), 1u);
+    EXPECT_EQ(near.records.at(key(2026, 8, 1)), nearDate.records.at(key(2026, 9, 10)));
 }
 
 TEST_P(GoalReviewWindowsTest, RecordsAreDroppedOnlyAfter400Days)

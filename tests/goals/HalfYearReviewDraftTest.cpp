@@ -92,6 +92,8 @@ TEST(HalfYearReviewDraft, UnreadableDataLoadsAsNoDraftAndIsReplacedByTheNextSave
         R"({"reviewKey":"undated","step":1.5,"choices":{},"starred":[],"newGoals":[],"nextSteps":{}})",
         R"({"reviewKey":"undated","step":0,"choices":{},"starred":[1],"newGoals":[],"nextSteps":{}})",
         R"({"reviewKey":"undated","step":0,"choices":{},"starred":[],"newGoals":[{"key":"new-1"}],"nextSteps":{}})",
+        R"({"reviewKey":"undated","step":0,"choices":{},"starred":[],"newGoals":[{"title":"T"}],"nextSteps":{}})",
+        R"({"reviewKey":"undated","step":0,"choices":{},"starred":[],"newGoals":[{"key":7,"title":"T"}],"nextSteps":{}})",
         R"({"reviewKey":"undated","step":0,"choices":{},"starred":[],"newGoals":[{"key":"new-1","title":"T","folderId":3}],"nextSteps":{}})",
         R"({"reviewKey":"undated","step":0,"choices":{},"starred":[],"newGoals":[],"nextSteps":{"g":1}})",
         R"({"reviewKey":"undated","step":0,"choices":{},"starred":[],"newGoals":[],"nextSteps":{},"listedLastTime":"g"})",

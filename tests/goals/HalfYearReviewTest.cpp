@@ -62,10 +62,21 @@ using test::ids;
 
 TEST(HalfYearReview, ChoicesHaveRawTextsAndLabels)
 {
-    for (const Choice choice : HalfYearReview::allChoices)
-        EXPECT_EQ(HalfYearReview::choiceFromRawValue(HalfYearReview::rawValue(choice)), choice);
-    EXPECT_EQ(HalfYearReview::rawValue(Choice::Later), QStringLiteral("later"));
-    EXPECT_EQ(HalfYearReview::label(Choice::Drop), QStringLiteral("Drop"));
+    struct Row {
+        Choice choice;
+        const char* raw;
+        const char* label;
+    };
+    const Row rows[] = {{Choice::Done, "done", "Done"}, {Choice::Keep, "keep", "Keep"},
+        {Choice::Later, "later", "Later"}, {Choice::Drop, "drop", "Drop"}};
+    ASSERT_EQ(std::size(HalfYearReview::allChoices), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].raw);
+        EXPECT_EQ(HalfYearReview::allChoices[i], rows[i].choice);
+        EXPECT_EQ(HalfYearReview::rawValue(rows[i].choice), QString::fromLatin1(rows[i].raw));
+        EXPECT_EQ(HalfYearReview::label(rows[i].choice), QString::fromLatin1(rows[i].label));
+        EXPECT_EQ(HalfYearReview::choiceFromRawValue(QString::fromLatin1(rows[i].raw)), rows[i].choice);
+    }
     EXPECT_EQ(HalfYearReview::choiceFromRawValue(QStringLiteral("Keep")), std::nullopt);
     EXPECT_EQ(HalfYearReview::stepTitles.size(), 3);
 }

@@ -57,7 +57,16 @@ TEST(FeedbackDiagnostics, LinesPayloadAndCategories)
     EXPECT_EQ(lines.back(), (FeedbackDiagnostics::Line{"Last crash", "None found"}));
     EXPECT_EQ(FeedbackCategories::fromRawValue("idea"), FeedbackCategory::Idea);
     EXPECT_EQ(FeedbackCategories::fromRawValue("Bug"), std::nullopt);
-    EXPECT_EQ(FeedbackCategories::displayName(FeedbackCategories::allCases.front()), QStringLiteral("Bug"));
+    // The sheet's segments, in order, with the names the backend receives.
+    const QStringList shown{"Bug", "Idea", "Other"};
+    const QStringList sent{"bug", "idea", "other"};
+    ASSERT_EQ(qsizetype(std::size(FeedbackCategories::allCases)), shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const FeedbackCategory category = FeedbackCategories::allCases[std::size_t(i)];
+        EXPECT_EQ(FeedbackCategories::displayName(category), shown[i]);
+        EXPECT_EQ(wireName(category), sent[i]);
+        EXPECT_EQ(FeedbackCategories::fromRawValue(sent[i]), category);
+    }
 }
 
 QString crash(const char* bundle, const char* timestamp, const char* body)

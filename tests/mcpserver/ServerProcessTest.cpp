@@ -403,6 +403,51 @@ TEST(ServerProcess, APercentagePastThirtyTwoBitsIsStored)
     EXPECT_EQ(percentageOf(listed.replies[2]), -4000000000.0) << toolText(listed.replies[2]).toStdString();
 }
 
+// A database in the application's own folder belongs to it: the write-back
+// version the application stored decides what an agent may change on a
+// Things 3 to-do, read afresh on every call.
+TEST(ServerProcess, TheApplicationsStoredWriteBackVersionHoldsForItsDatabase)
+{
+    test::TemporaryFolder folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("WendrilApp")));
+    const QString path = folder.filePath(QStringLiteral("WendrilApp/wendril.sqlite"));
+    initDatabase(path);
+    Database::open(path, Database::Mode::ReadWrite, Database::Creation::MustExist)
+        ->execute(QStringLiteral("INSERT INTO task (id, title, integration_type, integration_id, created_at) "
+                                 "VALUES ('T1', 'Water the plants', 'things', 'things-1', '2026-03-01 09:00:00.000')"));
+
+    const QString configuration = folder.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(configuration));
+    const auto storeVersion = [&](int version) {
+        QFile preferences(configuration + QStringLiteral("/com.wendril.deskapp.json"));
+        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        preferences.write(QJsonDocument(QJsonObject{{QStringLiteral("things.writeBackVersion"), version}}).toJson());
+        preferences.close();
+        preferences.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configuration);
+    const auto rename = [&](const char* title) {
+        const QByteArray arguments = QByteArray(R"({"task_id":"T1","title":")") + title + R"("})";
+        const ServerRun run
+            = runServer({QStringLiteral("--db-path"), path}, call(1, "update_title", arguments.constData()), environment);
+        EXPECT_EQ(run.replies.size(), 1) << run.errors.toStdString();
+        return run.replies.value(0);
+    };
+
+    storeVersion(2);
+    const QJsonObject renamed = rename("Water the ferns");
+    EXPECT_TRUE(renamed[QStringLiteral("result")][QStringLiteral("isError")].isUndefined()) << toolText(renamed).toStdString();
+    storeVersion(1);
+    const QJsonObject refused = rename("Water the roses");
+    EXPECT_EQ(refused[QStringLiteral("result")][QStringLiteral("isError")], true);
+    EXPECT_EQ(QJsonDocument::fromJson(toolText(refused).toUtf8())[QStringLiteral("error")],
+        QStringLiteral("Things 3 owns this title. Change it in Things 3."));
+    EXPECT_EQ(Database::open(path, Database::Mode::ReadOnly)
+                  ->fetchValue<QString>(QStringLiteral("SELECT title FROM task WHERE id = 'T1'")),
+        QStringLiteral("Water the ferns"));
+}
+
 // A client that stops reading (its end of the pipe closed) must not kill the
 // server by SIGPIPE mid-call: the call it made is kept, the server says why
 // it stops, and no later call runs.

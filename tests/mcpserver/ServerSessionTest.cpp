@@ -1,8 +1,10 @@
+#include "coding/Records.h"
 #include "mcpserver/ServerSession.h"
 #include "models/ThingsWriteBack.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -232,12 +234,37 @@ TEST_F(ServerSessionTest, ToolCallsAnswerInOneTextItemAndFlagFailures)
 
 TEST_F(ServerSessionTest, EachCallRunsUnderTheApplicationsStoredWriteBackVersion)
 {
-    // A stand-in read tool would be needed to observe the version inside a
-    // call; the version pinned around the call must at least not leak out.
-    applicationPreferences->setValue(QString::fromLatin1(ThingsWriteBack::versionPreferenceKey), qint64(3));
-    reply(R"({"id":1,"method":"tools/call","params":{"name":"list_tasks"}})");
+    // A Things 3 to-do takes a new title only from write-back version 2 on,
+    // and the application may change its version between two calls.
+    database->write([](Database& db) {
+        WendrilTask todo = test::task(QStringLiteral("T1"), QStringLiteral("Water the plants"));
+        todo.integrationType = QStringLiteral("things");
+        todo.integrationId = QStringLiteral("things-1");
+        Records::insert(db, todo);
+    });
+    const auto rename = [&](const char* title) {
+        return reply(QStringLiteral(R"({"id":1,"method":"tools/call","params":{"name":"update_title","arguments":{"task_id":"T1","title":"%1"}}})")
+                         .arg(QLatin1String(title))
+                         .toUtf8());
+    };
+    const auto storedTitle = [&] {
+        return database->read([](Database& db) { return test::stored(db, QStringLiteral("T1")).title; });
+    };
+
+    applicationPreferences->setValue(QString::fromLatin1(ThingsWriteBack::versionPreferenceKey), qint64(2));
+    const QJsonObject renamed = rename("Water the ferns");
+    EXPECT_FALSE(renamed[QStringLiteral("result")].toObject().contains(QStringLiteral("isError"))) << text(renamed).toStdString();
+    EXPECT_EQ(storedTitle(), QStringLiteral("Water the ferns"));
+
+    applicationPreferences->setValue(QString::fromLatin1(ThingsWriteBack::versionPreferenceKey), qint64(1));
+    const QJsonObject refused = rename("Water the roses");
+    EXPECT_EQ(refused[QStringLiteral("result")][QStringLiteral("isError")], true);
+    EXPECT_EQ(QJsonDocument::fromJson(text(refused).toUtf8())[QStringLiteral("error")],
+        QStringLiteral("Things 3 owns this title. Change it in Things 3."));
+    EXPECT_EQ(storedTitle(), QStringLiteral("Water the ferns"));
+
+    // The version is pinned for the call only.
     EXPECT_EQ(ThingsWriteBack::backendVersion(), 0);
-    EXPECT_EQ(ThingsWriteBack::withStoredVersion(contract, [] { return ThingsWriteBack::backendVersion(); }), 3);
 }
 
 TEST(ServerReplies, AnswersAreEscapedByteForByteAsADocumentWritesThem)

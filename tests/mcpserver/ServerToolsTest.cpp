@@ -224,6 +224,12 @@ TEST_F(ServerToolsTest, GetTaskAnswersTheTaskOrTaskNotFound)
                                    R"("title":"Old report draft","waiting_on":null})"),
             false}));
 
+    // A finished task says so.
+    EXPECT_EQ(call("get_task", R"({"task_id":"B"})"),
+        (ToolAnswer{QStringLiteral(R"({"completed":true,"description":"","due_at":"","id":"B","planned_at":"",)"
+                                   R"("title":"Pay rent","waiting_on":null})"),
+            false}));
+
     const ToolAnswer notFound{QStringLiteral(R"({"error":"Task not found"})"), true};
     EXPECT_EQ(call("get_task", R"({"task_id":"nope"})"), notFound);
     EXPECT_EQ(call("get_task"), notFound);

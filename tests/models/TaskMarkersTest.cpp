@@ -76,6 +76,9 @@ TEST(TaskMarkers, DisplayTitleDropsMarkersAndClosesUpPunctuation)
         {"Buy milk #errand.", "Buy milk."},
         {"Buy milk (#errand)", "Buy milk"},
         {"x ( #errand ) y", "x y"},
+        {"Read [#later] soon", "Read soon"},
+        {"Pay {@Ana} rent", "Pay rent"},
+        {"Buy (#errand] now", "Buy (] now"},  // only a bracket's own pair goes with it
         {"Call @Editor (#call), then", "Call , then"},
         {"#call", ""},
         {"\n#call first\n\tsecond #x\n", "first\n second"},

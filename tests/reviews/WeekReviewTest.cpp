@@ -312,6 +312,27 @@ TEST(WeekReview, AFirstWeekCountsFromTheDayTheHistoryStarts)
     EXPECT_EQ(review.focusTooltip(review.focus[0]), QStringLiteral("Sat 8 Mar: Prepare slides"));
 }
 
+// A percentage of 0 sets no target, as none does; past 100 the target share
+// stops at the whole.
+TEST(WeekReview, APillarTargetComesFromAPercentageAboveZeroAndStopsAtTheWhole)
+{
+    auto queue = test::migratedMemoryDatabase();
+    queue->write([](Database& db) {
+        seedWeek(db);
+        db.execute(QStringLiteral("UPDATE folder SET percentage = 0 WHERE id = 'f-health'"));
+        Records::save(db, pillar("f-rest", "Rest", 150, 4));
+    });
+    const WeekReview review = loadWeek(*queue);
+    const std::vector<WeekReview::Pillar> expectedPillars = {
+        {"f-work", "Work", 6, 6.0 / 9, 40.0, 0.4},
+        {"f-health", "Health", 3, 3.0 / 9, std::nullopt, std::nullopt},
+        {"f-rest", "Rest", 0, 0, 150.0, 1.0},
+    };
+    EXPECT_EQ(review.pillars, expectedPillars);
+    EXPECT_EQ(review.pillarSentence(), QStringLiteral("Pillars: Work 6 (67%, target 40%), Health 3 (33%), Rest 0 (0%, target 150%)."));
+    EXPECT_EQ(review.pillarTooltip(review.pillars[1]), QStringLiteral("Health · 3 of 9 finished in pillars (33%)"));
+}
+
 TEST(WeekReview, AnEmptyLogCountsNothing)
 {
     auto queue = test::migratedMemoryDatabase();

@@ -121,6 +121,15 @@ TEST(WeekReviewText, SentencesOfTheBigThreeAndTheFinishedTasks)
         EXPECT_EQ(review.pillarSentence(), c.pillarLine);
         EXPECT_EQ(review.isEmpty(), c.rows.empty() && review.finished() == 0);
         EXPECT_EQ(review.showsBig3(), !c.rows.empty());
+        // The assistant says the week, then each sentence there is, in order.
+        QStringList lines{QStringLiteral("Week: 3 – 9 March.")};
+        if (c.rows.empty() && review.finished() == 0)
+            lines << QStringLiteral("Nothing was planned or finished this week.");
+        for (const std::optional<QString>& sentence : {c.big3, c.finished, c.pillarLine}) {
+            if (sentence && !(c.rows.empty() && review.finished() == 0))
+                lines << *sentence;
+        }
+        EXPECT_EQ(review.pemmoLines(), lines);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "services/CrashReporter.h"
 
 #include "platform/MemoryPreferenceStore.h"
+#include "reviews/WeekReview.h"
 #include "support/FakeBackend.h"
 #include "support/Printers.h"
 #include "support/SyncFixtures.h"
@@ -9,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,49 @@ TEST(Analytics, ConsentIsReadAtEveryEventAndGivingItMovesTheCrashWatermark)
     ASSERT_TRUE(f.sent(1));
     EXPECT_EQ(f.service.requests().size(), 1);
     EXPECT_EQ(f.service.requests().front().jsonBody()["event"].toString(), QStringLiteral("project_created"));
+}
+
+// What the analytics service receives from each typed sender: the event and
+// its own properties, beside the common ones.
+TEST(Analytics, TypedSendersSendTheirEventsProperties)
+{
+    AnalyticsFixture f;
+    ASSERT_TRUE(f.analytics.initializeIfEnabled(QStringLiteral("user-7")));
+    using Mark = WeekReview::Mark;
+    const auto row = [](Mark mark, bool serves) {
+        return WeekReview::Big3Row{QStringLiteral("t"), QStringLiteral("Task"), DayOutcome::completed(), mark, serves};
+    };
+    WeekReview review{{}, {}, 0, 4, true, {}, 0, Calendar(QTimeZone::utc())};
+    review.days.push_back({test::utc(2026, 3, 2, 0, 0, 0), true,
+        {row(Mark::Done, true), row(Mark::Done, false), row(Mark::Missed, false), row(Mark::LetGo, false)}});
+
+    f.analytics.trackTaskCompleted(QStringLiteral("t1"), QStringLiteral("f-work"), true);
+    f.analytics.trackTaskCompleted(QStringLiteral("batch:3"), std::nullopt, false);
+    f.analytics.trackEveningCloseConfirmed(2, 5, 1);
+    f.analytics.trackWeeklyReviewCompleted(3, 1, review, QStringLiteral("sheet"));
+    f.analytics.trackWeeklyReviewCompleted(0, 0, std::nullopt, QStringLiteral("pemmo"));
+    ASSERT_TRUE(f.sent(5));
+
+    // Sent at once, they may arrive in any order.
+    QStringList received;
+    for (const test::RecordedRequest& request : f.service.requests()) {
+        const QJsonObject body = request.jsonBody().toObject();
+        QJsonObject own = body[QStringLiteral("properties")].toObject();
+        for (const char* common : {"platform", "environment", "app_version", "app_build"})
+            own.remove(QLatin1String(common));
+        received << body[QStringLiteral("event")].toString() + QLatin1Char(' ')
+                + QString::fromUtf8(QJsonDocument(own).toJson(QJsonDocument::Compact));
+    }
+    received.sort();
+    EXPECT_EQ(received,
+        (QStringList{
+            R"(evening_close_confirmed {"completed_count":2,"let_go_count":1,"total_count":5})",
+            R"(task_completed {"pillar":"f-work","task_id":"t1","was_big3":true})",
+            R"(task_completed {"task_id":"batch:3","was_big3":false})",
+            R"(weekly_review_completed {"big3_done":2,"big3_rows":3,"big3_served_goal":1,"other_done":4,"review_version":2,)"
+            R"("source":"sheet","stale_kept":1,"stale_released":3})",
+            R"(weekly_review_completed {"review_version":2,"source":"pemmo","stale_kept":0,"stale_released":0})",
+        }));
 }
 
 TEST(Analytics, BecomesTheErrorTrackersSender)

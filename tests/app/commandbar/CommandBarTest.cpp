@@ -16,6 +16,8 @@
 #include "design/Controls.h"
 #include "design/Symbols.h"
 #include "models/AISession.h"
+#include "models/FollowUp.h"
+#include "stores/FollowUpStore.h"
 #include "models/WendrilTask.h"
 #include "sql/Database.h"
 #include "state/MenuCommands.h"
@@ -503,6 +505,37 @@ TEST_F(CommandBar, TheEmptyListOffersEightTasksAtMost)
 
 // The list before anything is typed offers six sessions at most, the ritual
 // among them: at the limit and past it.
+// The Waiting page is a place to go only while someone is waited on; then
+// it is heard as a list and a click goes there.
+TEST_F(CommandBar, TheWaitingPageIsOfferedOnlyWhileSomeoneIsWaitedOn)
+{
+    ASSERT_TRUE(state->followUpStore().entries().empty());
+    openBar();
+    type("Waiting");
+    EXPECT_FALSE(bar->rowFor("place_waiting")) << bar->layoutOutline().join(" | ").toStdString();
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(state->menus().isCommandBarOpen());
+
+    FollowUp up;
+    up.id = QStringLiteral("bar-up");
+    up.taskId = QStringLiteral("z-open");
+    up.personName = QStringLiteral("Ada");
+    up.followUpOn = QStringLiteral("2026-03-12");
+    up.createdAt = utc(2026, 3, 9, 9, 0, 0);
+    insert(up);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->followUpStore().entries().empty(); }, 10000));
+    openBar();
+    type("Waiting");
+    CommandBarRow* row = bar->rowFor("place_waiting");
+    ASSERT_TRUE(row) << bar->layoutOutline().join(" | ").toStdString();
+    EXPECT_EQ(accessible(row)->text(QAccessible::Name), "Waiting, list");
+    pointer += QPoint(40, 40);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Waiting));
+}
+
 TEST_F(CommandBar, TheEmptyListOffersSixSessionsAtMost)
 {
     const auto listed = [&] {

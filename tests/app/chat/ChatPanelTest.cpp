@@ -1969,6 +1969,33 @@ TEST_F(ChatPanelTest, TheTaskCardShowsThePlannedDayOverSomeday)
     }
 }
 
+// At one in the night the planner's day is still the day before: the
+// card names a planned day from that day, not from the calendar's.
+TEST_F(ChatPanelTest, TheTaskCardNamesPlannedDaysFromThePlannersDayAtNight)
+{
+    const FixedClock night(utc(2026, 3, 10, 1, 0, 0));
+    struct Case {
+        const char* name;
+        QDateTime planned;
+        QString shown;
+    };
+    const Case cases[] = {{"the calendar's day before yesterday", utc(2026, 3, 8, 0, 0, 0), "Yesterday"},
+        {"the calendar's yesterday", utc(2026, 3, 9, 0, 0, 0), "Today"},
+        {"the calendar's today", utc(2026, 3, 10, 0, 0, 0), "Tomorrow"},
+        {"the calendar's tomorrow", utc(2026, 3, 11, 0, 0, 0), "Mar 11"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chat::TaskContextCard card(design.context, state->sidebarVM(), state->db(), night, state->calendarSource());
+        WendrilTask t = task("card", "Send the invoice");
+        t.plannedAt = c.planned;
+        card.setTask(t);
+        card.resize(360, card.sizeHint().height());
+        card.show();
+        design::test::spin(10);
+        EXPECT_EQ(design::test::drawnTexts(&card), (QStringList{"Send the invoice", c.shown}));
+    }
+}
+
 // The card's texts as drawn, for a task's home, title and notes: the
 // pillar's or project's name found in the sidebar first, then in the
 // database; "Project" for a home found nowhere; no line for the Inbox;

@@ -303,6 +303,52 @@ TEST_F(ChatPanelTest, ARefusedSendKeepsTheText)
     EXPECT_EQ(list().errorBanner()->text(), *manager->errorMessage());
 }
 
+// With no session open (the database refused one when the panel came up),
+// a send opens the selected task's session, or with no task selected the
+// day's ritual session, and the message goes there.
+TEST_F(ChatPanelTest, ASendWithNoSessionOpensTheSelectedTasksSessionElseTheRitual)
+{
+    const QStringList tasks = someTasks();
+    const auto refuseSessions = [this](bool refuse) {
+        state->db().dbWriter().write([refuse](Database& db) {
+            db.execute(refuse ? QStringLiteral("CREATE TRIGGER refuse_sessions BEFORE INSERT ON ai_session "
+                                               "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                              : QStringLiteral("DROP TRIGGER refuse_sessions"));
+        });
+    };
+    struct Case {
+        const char* name;
+        std::optional<QString> selected;
+        QString type;
+    };
+    const Case cases[] = {{"a task selected", tasks[0], AISession::SessionType::task},
+        {"no task selected", std::nullopt, AISession::SessionType::ritual}};
+    int turns = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refuseSessions(true);
+        makeManager();
+        if (c.selected)
+            state->selection().setSelectedTaskId(*c.selected);
+        else
+            state->selection().deselectTask();
+        open();
+        ASSERT_FALSE(manager->currentSession());
+        refuseSessions(false);
+        replies = {sse::text(QStringLiteral("Sure."))};
+        type(QStringLiteral("Plan it"));
+        press(input().field(), Qt::Key_Return);
+        ASSERT_TRUE(manager->currentSession());
+        EXPECT_EQ(manager->currentSession()->type, c.type);
+        EXPECT_EQ(manager->currentSession()->taskId, c.selected);
+        EXPECT_TRUE(input().text().isEmpty());
+        ASSERT_TRUE(waitForTurns(++turns));
+        ASSERT_FALSE(manager->messages().isEmpty());
+        EXPECT_EQ(manager->messages().front().content, QStringLiteral("Plan it"));
+        EXPECT_EQ(manager->messages().front().sessionId, manager->currentSession()->id);
+    }
+}
+
 // A send nothing answers says why, whole, in the panel at its own width:
 // the connection in an installed program, the missing backend in a
 // development run that has none, the model's API with the user's own key

@@ -17,6 +17,7 @@
 #include "design/Symbols.h"
 #include "models/AISession.h"
 #include "models/FollowUp.h"
+#include "pemmo/AISessionManager.h"
 #include "stores/FollowUpStore.h"
 #include "models/WendrilTask.h"
 #include "sql/Database.h"
@@ -470,6 +471,45 @@ TEST_F(CommandBar, ReturnAndCtrlReturnActOnTheHighlightOverAnEarlierSelection)
             << "no title took the keys: the key went to the entry";
         state->selection().deselectTask();
     }
+}
+
+// A conversation keeps the task selected before it and opens in the
+// assistant's panel; Goals opens the goals panel (letting go of the
+// selection) and New task makes an untitled task.
+TEST_F(CommandBar, AConversationKeepsTheSelectionAndTheActionsOpenWhatTheyName)
+{
+    insert(session("s-conv", AISession::SessionType::conversation, QStringLiteral("Trip planning"), std::nullopt,
+               clock.now().addSecs(-60)),
+        task(QStringLiteral("k-other"), QStringLiteral("Kiwi crate")));
+    const auto untitled = [&] {
+        return state->db().dbWriter().read(
+            [](Database& db) { return db.fetchValue<int>("SELECT count(*) FROM task WHERE title = ''").value_or(0); });
+    };
+    const int untitledBefore = untitled();
+
+    state->sidebar().setPanelModeRaw(QStringLiteral("detail"));
+    state->selection().selectTask(QStringLiteral("k-other"));
+    openBar();
+    ASSERT_NO_FATAL_FAILURE(highlight(QStringLiteral("session_s-conv")));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("k-other"));
+    EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("pemmo"));
+    ASSERT_TRUE(state->aiSessionManager().currentSession());
+    EXPECT_EQ(state->aiSessionManager().currentSession()->id, QStringLiteral("s-conv"));
+
+    openBar();
+    ASSERT_NO_FATAL_FAILURE(highlight(QStringLiteral("action_goals")));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_TRUE(state->sidebar().isGoalsOpen());
+    EXPECT_FALSE(state->selection().selectedTaskId());
+
+    openBar();
+    ASSERT_NO_FATAL_FAILURE(highlight(QStringLiteral("action_new_task")));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_EQ(untitled(), untitledBefore + 1);
 }
 
 // The list before anything is typed offers eight open tasks at most, at the

@@ -162,6 +162,35 @@ TEST_F(ChatPanelTest, ShiftReturnAddsALineBreakAtTheEndWhereverTheCaretIs)
     EXPECT_EQ(input().text(), QStringLiteral("first\n\n"));
 }
 
+// A click in the margin around the box gives the field the keyboard, and
+// the box's edge is drawn in the accent while the field has it, in
+// borderSubtle once it has gone.
+TEST_F(ChatPanelTest, AClickInTheBoxsMarginFocusesTheFieldAndItsEdgeFollowsTheFocus)
+{
+    open();
+    chat::PemmoInputArea& area = input();
+    const ThemePalette& roles = design.context.palette();
+    const QColor ground = design.context.color(roles.bgPrimary);
+    const auto edge = [&] {
+        const QImage drawn = drawnOver(&area, ground);
+        const qreal scale = drawn.devicePixelRatio();
+        // The top edge of the box, clear of its rounded corners.
+        const QRect top(QPoint(40, 0) * scale, QSize(area.width() - 80, 1) * scale);
+        return drawnIn(drawn, top,
+            {over(design.context.color(roles.accentPrimary), ground), over(design.context.color(roles.borderSubtle), ground)});
+    };
+    area.field()->clearFocus();
+    ASSERT_FALSE(area.field()->hasFocus());
+    EXPECT_EQ(edge(), 1) << "0 accent, 1 borderSubtle";
+    for (const QPoint margin : {QPoint(6, area.height() / 2), QPoint(area.width() / 2, area.height() - 6)}) {
+        area.field()->clearFocus();
+        ASSERT_EQ(area.childAt(margin), nullptr) << "a point of the margin";
+        QTest::mouseClick(&area, Qt::LeftButton, {}, margin);
+        EXPECT_TRUE(area.field()->hasFocus()) << margin.x() << "," << margin.y();
+        EXPECT_EQ(edge(), 0) << "0 accent, 1 borderSubtle";
+    }
+}
+
 TEST_F(ChatPanelTest, TheFieldGrowsToSixLinesThenScrolls)
 {
     open();
@@ -272,6 +301,52 @@ TEST_F(ChatPanelTest, ARefusedSendKeepsTheText)
     ASSERT_TRUE(manager->errorMessage());
     ASSERT_TRUE(processEventsUntil([&] { return list().errorBanner()->isVisible(); }));
     EXPECT_EQ(list().errorBanner()->text(), *manager->errorMessage());
+}
+
+// With no session open (the database refused one when the panel came up),
+// a send opens the selected task's session, or with no task selected the
+// day's ritual session, and the message goes there.
+TEST_F(ChatPanelTest, ASendWithNoSessionOpensTheSelectedTasksSessionElseTheRitual)
+{
+    const QStringList tasks = someTasks();
+    const auto refuseSessions = [this](bool refuse) {
+        state->db().dbWriter().write([refuse](Database& db) {
+            db.execute(refuse ? QStringLiteral("CREATE TRIGGER refuse_sessions BEFORE INSERT ON ai_session "
+                                               "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                              : QStringLiteral("DROP TRIGGER refuse_sessions"));
+        });
+    };
+    struct Case {
+        const char* name;
+        std::optional<QString> selected;
+        QString type;
+    };
+    const Case cases[] = {{"a task selected", tasks[0], AISession::SessionType::task},
+        {"no task selected", std::nullopt, AISession::SessionType::ritual}};
+    int turns = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refuseSessions(true);
+        makeManager();
+        if (c.selected)
+            state->selection().setSelectedTaskId(*c.selected);
+        else
+            state->selection().deselectTask();
+        open();
+        ASSERT_FALSE(manager->currentSession());
+        refuseSessions(false);
+        replies = {sse::text(QStringLiteral("Sure."))};
+        type(QStringLiteral("Plan it"));
+        press(input().field(), Qt::Key_Return);
+        ASSERT_TRUE(manager->currentSession());
+        EXPECT_EQ(manager->currentSession()->type, c.type);
+        EXPECT_EQ(manager->currentSession()->taskId, c.selected);
+        EXPECT_TRUE(input().text().isEmpty());
+        ASSERT_TRUE(waitForTurns(++turns));
+        ASSERT_FALSE(manager->messages().isEmpty());
+        EXPECT_EQ(manager->messages().front().content, QStringLiteral("Plan it"));
+        EXPECT_EQ(manager->messages().front().sessionId, manager->currentSession()->id);
+    }
 }
 
 // A send nothing answers says why, whole, in the panel at its own width:
@@ -1937,6 +2012,92 @@ TEST_F(ChatPanelTest, TheTaskCardShowsThePlannedDayOverSomeday)
             if (symbol->isVisibleTo(&card) && (symbol->symbol() == "calendar" || symbol->symbol() == "archivebox.fill"))
                 symbols << symbol->symbol();
         EXPECT_EQ(symbols, c.symbol ? QStringList{QString::fromLatin1(c.symbol)} : QStringList{});
+    }
+}
+
+// At one in the night the planner's day is still the day before: the
+// card names a planned day from that day, not from the calendar's.
+TEST_F(ChatPanelTest, TheTaskCardNamesPlannedDaysFromThePlannersDayAtNight)
+{
+    const FixedClock night(utc(2026, 3, 10, 1, 0, 0));
+    struct Case {
+        const char* name;
+        QDateTime planned;
+        QString shown;
+    };
+    const Case cases[] = {{"the calendar's day before yesterday", utc(2026, 3, 8, 0, 0, 0), "Yesterday"},
+        {"the calendar's yesterday", utc(2026, 3, 9, 0, 0, 0), "Today"},
+        {"the calendar's today", utc(2026, 3, 10, 0, 0, 0), "Tomorrow"},
+        {"the calendar's tomorrow", utc(2026, 3, 11, 0, 0, 0), "Mar 11"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chat::TaskContextCard card(design.context, state->sidebarVM(), state->db(), night, state->calendarSource());
+        WendrilTask t = task("card", "Send the invoice");
+        t.plannedAt = c.planned;
+        card.setTask(t);
+        card.resize(360, card.sizeHint().height());
+        card.show();
+        design::test::spin(10);
+        EXPECT_EQ(design::test::drawnTexts(&card), (QStringList{"Send the invoice", c.shown}));
+    }
+}
+
+// The card's texts as drawn, for a task's home, title and notes: the
+// pillar's or project's name found in the sidebar first, then in the
+// database; "Project" for a home found nowhere; no line for the Inbox;
+// "Untitled" for an empty title; notes shown unless they are empty, blanks
+// included.
+TEST_F(ChatPanelTest, TheTaskCardNamesTheTasksHomeAndFallsBackToProject)
+{
+    const std::vector<Folder>& folders = state->sidebarVM().folders();
+    ASSERT_FALSE(folders.empty());
+    const Folder& pillar = folders.front();
+    const Folder* withProject = nullptr;
+    for (const Folder& folder : folders)
+        if (!withProject && folder.projects && !folder.projects->empty())
+            withProject = &folder;
+    ASSERT_TRUE(withProject) << "the sample data has a project under a pillar";
+    const Project& listed = withProject->projects->front();
+    Project loose = project("loose", std::nullopt);
+    loose.name = QStringLiteral("Errands");
+    insert(loose);
+
+    struct Case {
+        const char* name;
+        std::optional<QString> home;
+        QString title;
+        std::optional<QString> notes;
+        QStringList drawn;
+        bool notesLine = false;
+    };
+    const Case cases[] = {
+        {"an Inbox task", std::nullopt, "Send the invoice", std::nullopt, {"Send the invoice"}},
+        {"an empty home id", QString(), "Send the invoice", std::nullopt, {"Send the invoice"}},
+        {"a pillar", pillar.id, "Send the invoice", std::nullopt, {"Send the invoice", pillar.name}},
+        {"a project under a pillar", listed.id, "Send the invoice", std::nullopt, {"Send the invoice", listed.name}},
+        {"a project under no pillar", QStringLiteral("loose"), "Send the invoice", std::nullopt,
+            {"Send the invoice", "Errands"}},
+        {"a home found nowhere", QStringLiteral("gone"), "Send the invoice", std::nullopt,
+            {"Send the invoice", "Project"}},
+        {"an empty title", std::nullopt, QString(), std::nullopt, {"Untitled"}},
+        {"notes of blanks", std::nullopt, "Send the invoice", QStringLiteral("   "), {"Send the invoice"}, true},
+        {"empty notes", std::nullopt, "Send the invoice", QString(), {"Send the invoice"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chat::TaskContextCard card(design.context, state->sidebarVM(), state->db(), state->clock(), state->calendarSource());
+        WendrilTask t = task("card", c.title);
+        t.parentableId = c.home;
+        t.parentableType = c.home ? std::optional<QString>(QStringLiteral("Project")) : std::nullopt;
+        t.description = c.notes;
+        card.setTask(t);
+        card.resize(360, card.sizeHint().height());
+        card.show();
+        design::test::spin(10);
+        EXPECT_EQ(design::test::drawnTexts(&card), c.drawn);
+        // Blank notes still take their line under the dates.
+        const QWidget* notes = card.findChild<QWidget*>(QStringLiteral("notes"));
+        EXPECT_EQ(notes && notes->isVisibleTo(&card) && notes->height() > 0, c.notesLine);
     }
 }
 

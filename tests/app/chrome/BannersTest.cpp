@@ -314,6 +314,19 @@ TEST(SyncQuarantineNotice, OpensProjectsAndPillarsInTheSidebar)
     n.sync.setStuck({folder});
     QTest::mouseClick(n.notice->showButton(), Qt::LeftButton);
     EXPECT_EQ(n.calls, (QStringList{"project p1", "folder f1"}));
+
+    // In the list each row wears its kind's symbol and opens its item.
+    n.calls.clear();
+    n.sync.setStuck({stuckTask("t1", "Call the bank"), project, folder});
+    QTest::mouseClick(n.notice->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(n.notice->isListShown());
+    QStringList symbols;
+    for (const design::SymbolView* symbol : n.notice->list()->findChildren<design::SymbolView*>())
+        symbols << symbol->symbol();
+    EXPECT_EQ(symbols, (QStringList{"circle", "list.bullet", "folder"}));
+    ASSERT_EQ(n.notice->list()->openButtons().size(), 3);
+    QTest::mouseClick(n.notice->list()->openButtons()[2], Qt::LeftButton);
+    EXPECT_EQ(n.calls, (QStringList{"folder f1"}));
 }
 
 TEST(SyncQuarantineNotice, TryAgainPressedTwiceRetriesOnce)

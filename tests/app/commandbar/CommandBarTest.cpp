@@ -16,6 +16,9 @@
 #include "design/Controls.h"
 #include "design/Symbols.h"
 #include "models/AISession.h"
+#include "models/FollowUp.h"
+#include "pemmo/AISessionManager.h"
+#include "stores/FollowUpStore.h"
 #include "models/WendrilTask.h"
 #include "sql/Database.h"
 #include "state/MenuCommands.h"
@@ -470,6 +473,45 @@ TEST_F(CommandBar, ReturnAndCtrlReturnActOnTheHighlightOverAnEarlierSelection)
     }
 }
 
+// A conversation keeps the task selected before it and opens in the
+// assistant's panel; Goals opens the goals panel (letting go of the
+// selection) and New task makes an untitled task.
+TEST_F(CommandBar, AConversationKeepsTheSelectionAndTheActionsOpenWhatTheyName)
+{
+    insert(session("s-conv", AISession::SessionType::conversation, QStringLiteral("Trip planning"), std::nullopt,
+               clock.now().addSecs(-60)),
+        task(QStringLiteral("k-other"), QStringLiteral("Kiwi crate")));
+    const auto untitled = [&] {
+        return state->db().dbWriter().read(
+            [](Database& db) { return db.fetchValue<int>("SELECT count(*) FROM task WHERE title = ''").value_or(0); });
+    };
+    const int untitledBefore = untitled();
+
+    state->sidebar().setPanelModeRaw(QStringLiteral("detail"));
+    state->selection().selectTask(QStringLiteral("k-other"));
+    openBar();
+    ASSERT_NO_FATAL_FAILURE(highlight(QStringLiteral("session_s-conv")));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("k-other"));
+    EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("pemmo"));
+    ASSERT_TRUE(state->aiSessionManager().currentSession());
+    EXPECT_EQ(state->aiSessionManager().currentSession()->id, QStringLiteral("s-conv"));
+
+    openBar();
+    ASSERT_NO_FATAL_FAILURE(highlight(QStringLiteral("action_goals")));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_TRUE(state->sidebar().isGoalsOpen());
+    EXPECT_FALSE(state->selection().selectedTaskId());
+
+    openBar();
+    ASSERT_NO_FATAL_FAILURE(highlight(QStringLiteral("action_new_task")));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_EQ(untitled(), untitledBefore + 1);
+}
+
 // The list before anything is typed offers eight open tasks at most, at the
 // limit and past it.
 TEST_F(CommandBar, TheEmptyListOffersEightTasksAtMost)
@@ -503,6 +545,37 @@ TEST_F(CommandBar, TheEmptyListOffersEightTasksAtMost)
 
 // The list before anything is typed offers six sessions at most, the ritual
 // among them: at the limit and past it.
+// The Waiting page is a place to go only while someone is waited on; then
+// it is heard as a list and a click goes there.
+TEST_F(CommandBar, TheWaitingPageIsOfferedOnlyWhileSomeoneIsWaitedOn)
+{
+    ASSERT_TRUE(state->followUpStore().entries().empty());
+    openBar();
+    type("Waiting");
+    EXPECT_FALSE(bar->rowFor("place_waiting")) << bar->layoutOutline().join(" | ").toStdString();
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(state->menus().isCommandBarOpen());
+
+    FollowUp up;
+    up.id = QStringLiteral("bar-up");
+    up.taskId = QStringLiteral("z-open");
+    up.personName = QStringLiteral("Ada");
+    up.followUpOn = QStringLiteral("2026-03-12");
+    up.createdAt = utc(2026, 3, 9, 9, 0, 0);
+    insert(up);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->followUpStore().entries().empty(); }, 10000));
+    openBar();
+    type("Waiting");
+    CommandBarRow* row = bar->rowFor("place_waiting");
+    ASSERT_TRUE(row) << bar->layoutOutline().join(" | ").toStdString();
+    EXPECT_EQ(accessible(row)->text(QAccessible::Name), "Waiting, list");
+    pointer += QPoint(40, 40);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Waiting));
+}
+
 TEST_F(CommandBar, TheEmptyListOffersSixSessionsAtMost)
 {
     const auto listed = [&] {

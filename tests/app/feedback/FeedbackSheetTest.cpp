@@ -118,7 +118,8 @@ TEST(FeedbackSheet, ASuccessSendsTheTrimmedTextClosesAndThanks)
 {
     SheetFixture f;
     f.engine.backend.route("POST", "/api/v1/feedback",
-        wendril::test::FakeResponse::json(201, wendril::test::object(R"({"data":{"id":"fb-1","category":"idea","body":"x"}})")));
+        wendril::test::FakeResponse::json(201, wendril::test::object(R"({"data":{"id":"fb-1","category":"idea","body":"x"}})"))
+            .delayed(200));
     ASSERT_TRUE(f.sheet->diagnostics());
     EXPECT_EQ(f.sheet->diagnostics()->displayLines().back().value, QStringLiteral("None found"));
     f.sheet->setCategory(FeedbackCategory::Idea);
@@ -130,8 +131,11 @@ TEST(FeedbackSheet, ASuccessSendsTheTrimmedTextClosesAndThanks)
     QTest::keyClick(f.sheet->editor(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(f.sheet->isSending());
     EXPECT_EQ(f.sheet->sendButton()->text(), QStringLiteral("Sending…"));
+    // A second Ctrl+Return while the first send runs sends nothing more.
+    QTest::keyClick(f.sheet->editor(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(wendril::test::processEventsUntil([&] { return !f.thanked.isEmpty(); }));
     EXPECT_EQ(f.thanked, QStringList{FeedbackSheet::thanks});
+    EXPECT_EQ(f.posted().size(), 1);
     EXPECT_FALSE(f.sheet->isVisible());
     const QJsonObject body = f.posted().front().jsonBody().toObject();
     EXPECT_EQ(body["body"].toString(), QStringLiteral("Sort by\nweek"));
@@ -179,6 +183,19 @@ TEST(FeedbackSheet, AFailureKeepsTheTextAndSaysWhy)
     EXPECT_TRUE(f.sheet->isVisible());
     EXPECT_EQ(f.sheet->bodyText(), QStringLiteral("It froze"));
     EXPECT_TRUE(f.thanked.isEmpty());
+
+    // Editing keeps the sentence; the next send takes it away while it runs.
+    f.sheet->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(f.sheet->editor(), QStringLiteral(" again"));
+    EXPECT_TRUE(f.sheet->errorLine()->isVisible());
+    f.engine.backend.route("POST", "/api/v1/feedback",
+        wendril::test::FakeResponse::json(201, wendril::test::object(R"({"data":{"id":"fb-1","category":"bug","body":"x"}})"))
+            .delayed(200));
+    QTest::mouseClick(f.sheet->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(f.sheet->isSending());
+    EXPECT_FALSE(f.sheet->errorLine()->isVisible());
+    ASSERT_TRUE(wendril::test::processEventsUntil([&] { return !f.thanked.isEmpty(); }));
+    EXPECT_EQ(f.posted().back().jsonBody().toObject()["body"].toString(), QStringLiteral("It froze again"));
 
     EXPECT_EQ(FeedbackSheet::errorMessage(std::make_exception_ptr(
                   APIError::networkError(TransportError{TransportError::Kind::Offline, QStringLiteral("down")}))),

@@ -1,5 +1,10 @@
 #include "app/integrations/IntegrationFixture.h"
 
+#include "sql/Database.h"
+#include "things/ThingsBridge.h"
+
+#include <QDir>
+#include <QFile>
 #include <QUrlQuery>
 
 namespace wendril::test {
@@ -140,6 +145,85 @@ TEST_F(Manager, ThingsMissingAndTickTickOpenNothing)
     runTask(manager->resumeThingsSync());
     EXPECT_FALSE(manager->thingsBridge());
     EXPECT_EQ(syncLog.matching("cannot resume Things sync").size(), 1);
+}
+
+// Things 3's folder in the test's home, with the database file written as
+// given (none when absent).
+void makeThings(const QString& home, const std::optional<QByteArray>& databaseFile)
+{
+    QDir container(QDir(home).filePath(QString::fromLatin1(ThingsDetector::groupContainerPath)));
+    container.removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(container.path()));
+    if (!databaseFile)
+        return;
+    const QString path = container.filePath(QStringLiteral("Things.sqlite3"));
+    if (databaseFile->isEmpty()) {
+        auto things = Database::open(path, Database::Mode::ReadWrite);
+        things->execute(QStringLiteral("CREATE TABLE TMTask (uuid, title, notes, type, status, deadline, startDate, "
+                                       "start, project, area, heading, trashed, userModificationDate, stopDate)"));
+        things->execute(QStringLiteral("CREATE TABLE TMArea (uuid, title)"));
+        return;
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*databaseFile);
+}
+
+// The Things 3 flow stops at the first piece missing, with that piece's
+// sentence and no bridge: the database, the backend's session, then a
+// database that opens. A session made before the database failed stays.
+TEST_F(Manager, TheThingsFlowStopsAtTheFirstMissingPieceWithItsSentence)
+{
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> database;  // empty: a Things database
+        int sessionStatus;
+        QString sentence;
+        int sessionsMade;
+    };
+    const Case cases[] = {
+        {"no database in the folder", std::nullopt, 201, "Things 3 database not found.", 0},
+        {"the backend refuses the session", QByteArray(), 500, "Failed to connect Things 3. Please try again.", 1},
+        {"a file that is no database", QByteArray("not a database, only text"), 201,
+            "Failed to connect Things 3. Please try again.", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeThings(home.path(), c.database);
+        backend.route("POST", "/api/v1/integrations/things/sessions",
+            c.sessionStatus == 201 ? FakeResponse::json(201, QJsonObject{{"data", QJsonObject{{"id", "S1"}}}})
+                                   : FakeResponse::empty(c.sessionStatus));
+        makeManager();
+        const int before = backend.count("POST", "/api/v1/integrations/things/sessions");
+        runTask(manager->connect("things"));
+        EXPECT_EQ(manager->error("things"), c.sentence);
+        EXPECT_FALSE(manager->thingsBridge());
+        EXPECT_FALSE(manager->isConnecting("things"));
+        EXPECT_EQ(backend.count("POST", "/api/v1/integrations/things/sessions") - before, c.sessionsMade);
+        EXPECT_EQ(backend.count("DELETE", "/api/v1/integrations/things/sessions"), 0) << "the made session stays";
+        EXPECT_TRUE(events("integration_connected").isEmpty());
+    }
+}
+
+// Disconnecting Things 3 while the backend is down still stops its sync
+// here, and says the disconnect failed.
+TEST_F(Manager, DisconnectingThingsStopsItsBridgeEvenWhenTheBackendIsDown)
+{
+    makeThings(home.path(), QByteArray());
+    backend.route("POST", "/api/v1/integrations/things/sessions",
+        FakeResponse::json(201, QJsonObject{{"data", QJsonObject{{"id", "S1"}}}}));
+    makeManager();
+    runTask(manager->connect("things"));
+    ASSERT_TRUE(manager->thingsBridge()) << manager->error("things").value_or("").toStdString();
+    EXPECT_FALSE(manager->error("things"));
+    EXPECT_EQ(events("integration_connected").size(), 1);
+
+    backend.route("DELETE", "/api/v1/integrations/things/sessions", FakeResponse::empty(503));
+    runTask(manager->disconnect("things"));
+    EXPECT_FALSE(manager->thingsBridge());
+    EXPECT_EQ(manager->error("things"), "Failed to disconnect. Please try again.");
+    EXPECT_FALSE(manager->isConnecting("things"));
+    EXPECT_TRUE(events("integration_disconnected").isEmpty());
 }
 
 TEST_F(Manager, DisconnectsRemoveSessionsAndAFailureKeepsThemWithItsSentence)

@@ -55,6 +55,7 @@
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
 #include "state/SessionStatus.h"
+#include "state/TaskActions.h"
 #include "stores/GoalReviewStore.h"
 #include "planning/PastItsDayNotice.h"
 #include "stores/PastItsDayStore.h"
@@ -71,6 +72,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 namespace wendril::test {
 namespace {
@@ -864,18 +868,25 @@ TEST_F(MainWindow, MirrorsWriteBackWithoutLoopsAndRecordEachRitualOnce)
     EXPECT_EQ(state->pastItsDay().lastClosedDate(), QStringLiteral("2026-03-08"));
     EXPECT_TRUE(events(QStringLiteral("evening_close_confirmed")).isEmpty()) << "the copy at launch is no completion";
 
+    // Each new mark plays the completion feedback once, as it records its event.
+    int plays = 0;
+    const std::function<void()> kept = std::exchange(state->taskActions().playCompletion, [&] { ++plays; });
     state->settling().setLastClosedDate(QStringLiteral("2026-03-10"));
     state->settling().setLastClosedDate(QStringLiteral("2026-03-10"));
     EXPECT_EQ(events(QStringLiteral("evening_close_confirmed")).size(), 1);
+    EXPECT_EQ(plays, 1);
     EXPECT_EQ(preferences.string(StorageMirror::lastClosedDateKey), QStringLiteral("2026-03-10"));
     EXPECT_EQ(state->todayVM().lastClosedDate(), QStringLiteral("2026-03-10"));
 
     state->settling().setLastClosedDate(std::nullopt);
     EXPECT_EQ(events(QStringLiteral("evening_close_confirmed")).size(), 1) << "clearing a mark records nothing";
+    EXPECT_EQ(plays, 1) << "and plays nothing";
     EXPECT_EQ(preferences.string(StorageMirror::lastClosedDateKey), QString());
 
     state->settling().setLastMorningPlanDate(QStringLiteral("2026-03-10"));
     EXPECT_EQ(events(QStringLiteral("morning_start_confirmed")).size(), 1);
+    EXPECT_EQ(plays, 2);
+    state->taskActions().playCompletion = kept;
     EXPECT_EQ(preferences.string(StorageMirror::lastMorningPlanDateKey), QStringLiteral("2026-03-10"));
 
     int pemmoChanges = 0;

@@ -85,6 +85,26 @@ TEST_F(AppStateReviews, AReviewThatCannotBeSavedStaysOpenAndChangesNothing)
     EXPECT_FALSE(state->reviews().isGoalReviewPresented());
 }
 
+// Closing the half-year review without finishing it shuts its window for
+// that review date: it does not come back, not even at the next launch.
+TEST_F(AppStateReviews, ADismissedReviewWindowStaysShutForItsDate)
+{
+    clock.set(utc(2026, 8, 3, 9, 0, 0));  // two days after the August review date
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(state->reviews().goalReviewStore().window()) << "the August review is open";
+    state->reviews().startGoalReview();
+    ASSERT_TRUE(state->reviews().isGoalReviewPresented());
+
+    state->reviews().dismissGoalReviewWindow();
+    EXPECT_FALSE(state->reviews().isGoalReviewPresented());
+    EXPECT_FALSE(state->reviews().goalReviewStore().window());
+
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->reviews().goalReviewStore().window());
+}
+
 TEST_F(AppStateReviews, TheWeeklyReviewOpensOnlyWithHistoryAndNoOtherSheet)
 {
     state->todayVM().setHistoryStartDay(std::nullopt);

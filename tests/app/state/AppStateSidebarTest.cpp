@@ -78,10 +78,13 @@ TEST_F(AppStateSidebar, TheFourNavigationValuesAreRestoredAndWrittenBack)
 
     // Unreadable stored values leave what is shown.
     preferences.setValue(ClientIds::sidebarSelectionKey, QStringLiteral("Today"));
-    preferences.setValue(ClientIds::collapsedFolderIdsKey, QStringLiteral("[1, \"p3\"]"));
-    state->sidebar().restoreNavigationPreferences();
-    EXPECT_EQ(state->sidebar().sidebarSelection(), SidebarSelection(SidebarPage::Planner));
-    EXPECT_EQ(state->sidebar().collapsedFolderIDs(), (QSet<QString>{"p1", "p2"}));
+    for (const char* unreadable : {"[1, \"p3\"]", "p3", "{\"p3\": true}", "\"p3\"", ""}) {
+        SCOPED_TRACE(unreadable);
+        preferences.setValue(ClientIds::collapsedFolderIdsKey, QString::fromUtf8(unreadable));
+        state->sidebar().restoreNavigationPreferences();
+        EXPECT_EQ(state->sidebar().sidebarSelection(), SidebarSelection(SidebarPage::Planner));
+        EXPECT_EQ(state->sidebar().collapsedFolderIDs(), (QSet<QString>{"p1", "p2"}));
+    }
 
     state->sidebar().mirrorNavigationPreferences();
     state->sidebar().toggleSidebar();

@@ -249,6 +249,23 @@ TEST(TaskStoreOneTask, ALogbookRestoreClearsAPastDayInTheSameUndoStep)
     EXPECT_FALSE(back.completed);
     EXPECT_EQ(back.plannedAt, std::nullopt) << "its day had passed";
     EXPECT_EQ(f.history.undoStack().size(), steps + 1);
+
+    // The Logbook's other two kinds come back open as well: a task let go
+    // and an archived one.
+    ASSERT_TRUE(std::holds_alternative<TaskWrites::Change>(f.store.cancelTask("b")));
+    f.db.dbWriter().write([](Database& database) {
+        database.execute("UPDATE task SET archived = 1, archived_at = '2026-03-01 00:00:00.000' WHERE id = 'c'");
+    });
+    for (const char* id : {"b", "c"}) {
+        SCOPED_TRACE(id);
+        const size_t before = f.history.undoStack().size();
+        ASSERT_TRUE(f.store.restoreFromLogbook(f.store.reads().fetchTask(id).value(), f.clock.now()));
+        const WendrilTask open = f.store.reads().fetchTask(id).value();
+        EXPECT_FALSE(open.completed);
+        EXPECT_FALSE(open.canceled);
+        EXPECT_FALSE(open.archived);
+        EXPECT_EQ(f.history.undoStack().size(), before + 1);
+    }
 }
 
 // --- The day plan ----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "window/StorageMirror.h"
 #include "window/WindowKeys.h"
 
+#include "app/chrome/ChromeFakes.h"
 #include "app/design/DesignFakes.h"
 #include "app/design/PointerCursor.h"
 #include "app/design/ScreenshotPixels.h"
@@ -30,6 +31,7 @@
 #include "daypage/DayFirstPageHero.h"
 #include "daypage/DayHeaderView.h"
 #include "daypage/DayPromptLine.h"
+#include "daypage/PastItsDaySheet.h"
 #include "sidebar/PemmoSparkleButton.h"
 #include "suggestions/InboxSortCard.h"
 #include "sidebar/SidebarRows.h"
@@ -53,6 +55,7 @@
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
 #include "state/SessionStatus.h"
+#include "state/TaskActions.h"
 #include "stores/GoalReviewStore.h"
 #include "planning/PastItsDayNotice.h"
 #include "stores/PastItsDayStore.h"
@@ -69,6 +72,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 namespace wendril::test {
 namespace {
@@ -695,12 +701,57 @@ TEST_F(MainWindow, TabWalksTheSidebarThenTheToolbarAndKeysOpenRows)
 
 TEST_F(MainWindow, BannersGiveWayInOrder)
 {
-    auto view = makeView();
-    EXPECT_FALSE(view->isSystemBannerShowing());
-    // A past-its-day notice with no tasks shows no banner.
-    EXPECT_FALSE(view->isPastItsDayBannerVisible());
-    EXPECT_FALSE(view->pastItsDayBanner()->isVisibleTo(view.get()));
-    EXPECT_EQ(view->whatsNewBanner()->isVisibleTo(view.get()), state->whatsNew().hasUnseen());
+    {
+        auto view = makeView();
+        EXPECT_FALSE(view->isSystemBannerShowing());
+        // A past-its-day notice with no tasks shows no banner.
+        EXPECT_FALSE(view->isPastItsDayBannerVisible());
+        EXPECT_FALSE(view->pastItsDayBanner()->isVisibleTo(view.get()));
+        EXPECT_EQ(view->whatsNewBanner()->isVisibleTo(view.get()), state->whatsNew().hasUnseen());
+    }
+
+    // An earlier user with a task past its day: the notice waits.
+    WendrilTask late = task("late", "Return the library books");
+    late.plannedAt = utc(2026, 3, 9, 12, 0, 0);
+    insert(late);
+    preferences.remove(PastItsDayNotice::doneDefaultsKey);
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(state->pastItsDay().isNoticePending());
+    design::test::FakeUpdater updater;
+    MainView::Options options;
+    options.updates = &updater;
+    MainView view(*state, design.context, options);
+    view.resize(1280, 800);
+    view.show();
+    ASSERT_TRUE(processEventsUntil([&] { return state->pastItsDay().count() > 0; }));
+
+    struct Row {
+        const char* name;
+        bool updateReady;
+        bool whatsNewUnseen;
+        bool whatsNewShows;
+        bool pastItsDayShows;
+    };
+    const Row rows[] = {
+        {"the notice alone", false, false, false, true},
+        {"What's New comes first", false, true, true, false},
+        {"a waiting update hides both", true, true, false, false},
+        {"a waiting update hides the notice", true, false, false, false},
+        {"the update installed, the notice again", false, false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        updater.ready = row.updateReady;
+        updater.announce();
+        state->whatsNew().setHasUnseen(row.whatsNewUnseen);
+        EXPECT_TRUE(processEventsUntil([&] {
+            return view.whatsNewBanner()->isVisibleTo(&view) == row.whatsNewShows
+                && view.pastItsDayBanner()->isVisibleTo(&view) == row.pastItsDayShows;
+        })) << "What's New shows: " << view.whatsNewBanner()->isVisibleTo(&view)
+            << ", the notice shows: " << view.pastItsDayBanner()->isVisibleTo(&view);
+        EXPECT_EQ(view.updateReadyBanner()->isVisibleTo(&view), row.updateReady);
+    }
 }
 
 // The past-its-day banner of an earlier user, closed with its cross: the
@@ -731,6 +782,51 @@ TEST_F(MainWindow, ThePastItsDayBannersCrossStoresTheNoticeAsDone)
     auto again = makeView();
     design::test::spin(20);
     EXPECT_FALSE(again->pastItsDayBanner()->isVisibleTo(again.get()));
+}
+
+// Opening the review from the banner starts it afresh: no task selected, no
+// Inbox sort left running under it, and the notice done so that the banner
+// does not come back.
+TEST_F(MainWindow, ThePastItsDayBannerOpensTheReviewOverNothingSelectedOrSorting)
+{
+    WendrilTask late = task("late", "Return the library books");
+    late.plannedAt = utc(2026, 3, 9, 12, 0, 0);
+    insert(late, task("loose", "Sort the receipts"));
+    preferences.remove(PastItsDayNotice::doneDefaultsKey);
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    auto view = makeView();
+    design::PastItsDayBanner* banner = view->pastItsDayBanner();
+    ASSERT_TRUE(processEventsUntil([&] { return banner->isVisibleTo(view.get()) && banner->reveal() == 1.0; }));
+    state->menus().commandSortInbox();
+    ASSERT_TRUE(state->menus().inboxSort());
+    state->selection().selectTask(QStringLiteral("loose"));
+    ASSERT_TRUE(state->selection().selectedTaskId());
+
+    QTest::mouseClick(banner->openButton(), Qt::LeftButton);
+    EXPECT_FALSE(state->selection().selectedTaskId());
+    EXPECT_FALSE(state->menus().inboxSort()) << "the sort pass ended";
+    EXPECT_TRUE(PastItsDayNotice::isDone(preferences));
+    EXPECT_TRUE(state->sidebar().isPastItsDayPresented());
+    EXPECT_TRUE(processEventsUntil([&] { return qobject_cast<daypage::PastItsDaySheet*>(view->openSheet()); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !banner->isVisibleTo(view.get()); }));
+}
+
+// Without release notes there is nothing to open: the banner's button leaves
+// it up and opens no sheet.
+TEST_F(MainWindow, WhatsNewWithoutNotesOpensNothing)
+{
+    ASSERT_TRUE(state->whatsNew().entries().empty());
+    state->whatsNew().setHasUnseen(true);
+    auto view = makeView();
+    design::WhatsNewBanner* banner = view->whatsNewBanner();
+    ASSERT_TRUE(processEventsUntil([&] { return banner->isVisibleTo(view.get()) && banner->reveal() == 1.0; }));
+    QTest::mouseClick(banner->openButton(), Qt::LeftButton);
+    design::test::spin(5);
+    EXPECT_TRUE(state->whatsNew().hasUnseen());
+    EXPECT_FALSE(state->sidebar().showWhatsNew());
+    EXPECT_FALSE(view->openSheet());
+    EXPECT_TRUE(banner->isVisibleTo(view.get()));
 }
 
 TEST_F(MainWindow, AToastIsReadOutThroughTheWindow)
@@ -772,18 +868,25 @@ TEST_F(MainWindow, MirrorsWriteBackWithoutLoopsAndRecordEachRitualOnce)
     EXPECT_EQ(state->pastItsDay().lastClosedDate(), QStringLiteral("2026-03-08"));
     EXPECT_TRUE(events(QStringLiteral("evening_close_confirmed")).isEmpty()) << "the copy at launch is no completion";
 
+    // Each new mark plays the completion feedback once, as it records its event.
+    int plays = 0;
+    const std::function<void()> kept = std::exchange(state->taskActions().playCompletion, [&] { ++plays; });
     state->settling().setLastClosedDate(QStringLiteral("2026-03-10"));
     state->settling().setLastClosedDate(QStringLiteral("2026-03-10"));
     EXPECT_EQ(events(QStringLiteral("evening_close_confirmed")).size(), 1);
+    EXPECT_EQ(plays, 1);
     EXPECT_EQ(preferences.string(StorageMirror::lastClosedDateKey), QStringLiteral("2026-03-10"));
     EXPECT_EQ(state->todayVM().lastClosedDate(), QStringLiteral("2026-03-10"));
 
     state->settling().setLastClosedDate(std::nullopt);
     EXPECT_EQ(events(QStringLiteral("evening_close_confirmed")).size(), 1) << "clearing a mark records nothing";
+    EXPECT_EQ(plays, 1) << "and plays nothing";
     EXPECT_EQ(preferences.string(StorageMirror::lastClosedDateKey), QString());
 
     state->settling().setLastMorningPlanDate(QStringLiteral("2026-03-10"));
     EXPECT_EQ(events(QStringLiteral("morning_start_confirmed")).size(), 1);
+    EXPECT_EQ(plays, 2);
+    state->taskActions().playCompletion = kept;
     EXPECT_EQ(preferences.string(StorageMirror::lastMorningPlanDateKey), QStringLiteral("2026-03-10"));
 
     int pemmoChanges = 0;

@@ -783,6 +783,21 @@ TEST_F(ThingsBridgeTest, TheLiveFilterAcknowledgesOtherUpdates)
     EXPECT_EQ(bridge().writeQueue().pendingAcks(), (QStringList{"OTHER", "MINE"}));
     EXPECT_TRUE(warnings.contains(QStringLiteral(
         "ThingsBridge: live check dropped writes to other Things ids: complete:ELSEWHERE,update:OTHER,update:MINE")));
+
+    // Completes, reopens and renames of the id it keeps are written, in order;
+    // those of other ids are not.
+    writer->runs.clear();
+    WriteInstruction mixed;
+    mixed.complete = {QStringLiteral("ELSEWHERE"), QStringLiteral("MINE")};
+    mixed.uncomplete = {QStringLiteral("MINE"), QStringLiteral("ELSEWHERE")};
+    mixed.updateProject = {rename(QStringLiteral("ELSEWHERE")), rename(QStringLiteral("MINE"))};
+    api->instructions = {mixed};
+    cycle();
+    ASSERT_EQ(writer->runs.size(), 1u);
+    EXPECT_EQ(writer->runs[0].complete, QStringList{"MINE"});
+    EXPECT_EQ(writer->runs[0].uncomplete, QStringList{"MINE"});
+    ASSERT_EQ(writer->runs[0].updateProject.size(), 1u);
+    EXPECT_EQ(writer->runs[0].updateProject[0].uuid, QStringLiteral("MINE"));
 }
 
 TEST_F(ThingsBridgeTest, ANewBridgeKeepsOnlyQueuedRenames)

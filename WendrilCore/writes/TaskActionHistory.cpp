@@ -253,10 +253,10 @@ void TaskActionHistory::remapGoalId(const QString& from, const QString& to)
             }
         }
     };
-    for (Action& action : undoStack_)
-        rewrite(action);
-    for (Action& action : redoStack_)
-        rewrite(action);
+    for (Action& undoable : undoStack_)
+        rewrite(undoable);
+    for (Action& redoable : redoStack_)
+        rewrite(redoable);
     if (openGroup_)
         rewrite(*openGroup_);
 }

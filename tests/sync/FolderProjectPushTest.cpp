@@ -1053,6 +1053,32 @@ TEST_F(FolderPushTest, AProjectEditedOrRemovedWhileItsCreateRanIsSettledAgainstT
     EXPECT_FALSE(serverProjects.contains(uuid(4)));
 }
 
+// Moved to a pillar while its create (to the Inbox) ran: the server's copy
+// is in the Inbox, so the same push sends the new pillar.
+TEST_F(FolderPushTest, AProjectMovedWhileItsCreateRanIsSentToItsNewPillar)
+{
+    serveFolder(uuid(2), QStringLiteral("Health"));
+    learn();
+    insert(newProject(uuid(3), QStringLiteral("Run"), std::nullopt));
+    duringWrite = [this](const RecordedRequest& request) {
+        if (request.method == "POST")
+            sql(QStringLiteral("UPDATE project SET folder_id = '") + uuid(2) + QStringLiteral("' WHERE id = '")
+                + uuid(3) + QLatin1Char('\''));
+    };
+
+    EXPECT_EQ(pushProjects(), std::nullopt);
+    duringWrite = nullptr;
+
+    EXPECT_EQ(writeLines(),
+        (QStringList{QStringLiteral("POST /api/v1/projects"), QStringLiteral("PUT /api/v1/projects/") + uuid(3)}));
+    EXPECT_EQ(lastBody("PUT", pathOf("projects", uuid(3))),
+        test::object(R"({"folder_id": "00000000-0000-4000-8000-000000000002"})"));
+    EXPECT_EQ(serverProjects.value(uuid(3)).value(QStringLiteral("folder_id")).toString(), uuid(2));
+    const Project moved = *project(uuid(3));
+    EXPECT_EQ(moved.folderId, uuid(2));
+    EXPECT_FALSE(moved.placementDirty);
+}
+
 TEST_F(FolderPushTest, AProjectRenamedWhileItsUpdateRanStaysDirtyWithTheNewName)
 {
     serveFolder(uuid(2), QStringLiteral("Health"));

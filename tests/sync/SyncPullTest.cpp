@@ -5,6 +5,7 @@
 #include "models/AIMemory.h"
 #include "models/AIMessage.h"
 #include "models/AISession.h"
+#include "models/FollowUp.h"
 #include "models/ActivityLog.h"
 #include "models/RecurrenceRule.h"
 #include "sync/SyncEngine.h"
@@ -257,16 +258,28 @@ TEST(CorePullTest, IncompleteWalksPruneNothingAndCompleteOnesDo)
         rule.freq = RecurrenceFreq::Weekly;
         rule.createdAt = test::utc(2026, 3, 1, 9, 0, 0);
         Records::insert(d, rule);
+        Records::insert(d, test::task(QStringLiteral("t1")));
+        FollowUp followUp;
+        followUp.id = QStringLiteral("gone-follow-up");
+        followUp.taskId = QStringLiteral("t1");
+        followUp.personName = QStringLiteral("Sam");
+        followUp.followUpOn = QStringLiteral("2026-03-12");
+        followUp.createdAt = test::utc(2026, 3, 1, 9, 0, 0);
+        Records::insert(d, followUp);
     });
+    f.backend.collection("tasks").append(test::wireTask(QStringLiteral("t1")));
     f.backend.collection("folders").append(wireFolder("p1"));
     f.backend.collection("goals").append(wireGoal("g1"));
     f.backend.collection("recurrence_rules").append(wireRule("r1"));
-    for (const QByteArray& path : {foldersPath, goalsPath, rulesPath})
+    f.backend.collection("follow_ups").append(QJsonObject{{"id", "f1"}, {"task_id", "t1"}, {"person_name", "Ana"},
+        {"follow_up_on", "2026-03-13"}, {"state", "open"}, {"created_at", "2026-03-02T09:00:00.000Z"}});
+    for (const QByteArray& path : {foldersPath, goalsPath, rulesPath, followUpsPath})
         f.backend.fault("GET", path, FakeFault::incompleteWalk());
     f.cycle();
     EXPECT_EQ(f.count("folder"), 2);
     EXPECT_EQ(f.count("goal"), 2);
     EXPECT_EQ(f.count("recurrence_rule"), 2);
+    EXPECT_EQ(f.count("follow_up"), 2);
     EXPECT_TRUE(f.engine->stages().folderProjects->serverFolderCopies().isEmpty()) << "an incomplete walk keeps the old copies";
 
     f.backend.clearFaults();
@@ -274,6 +287,7 @@ TEST(CorePullTest, IncompleteWalksPruneNothingAndCompleteOnesDo)
     EXPECT_EQ(test::ids(f.all<Folder>()), QStringList{"p1"});
     EXPECT_EQ(test::ids(f.all<Goal>()), QStringList{"g1"});
     EXPECT_EQ(test::ids(f.all<RecurrenceRule>()), QStringList{"r1"});
+    EXPECT_EQ(test::ids(f.all<FollowUp>()), QStringList{"f1"});
     EXPECT_EQ(f.engine->stages().folderProjects->serverFolderCopies().keys(), QStringList{"p1"});
 }
 

@@ -42,6 +42,7 @@ struct FakeApi : ThingsBridgeAPI {
     // Fails the body with this index (0-based over all bodies sent).
     std::set<size_t> failing;
     ThingsReconcileResponse missing;
+    bool reconcileFails = false;
 
     QCoro::Task<ThingsSyncResponse> sync(ThingsSyncRequestBody body) override
     {
@@ -62,6 +63,8 @@ struct FakeApi : ThingsBridgeAPI {
     QCoro::Task<ThingsReconcileResponse> reconcile(ThingsReconcileRequest request) override
     {
         reconciles.push_back(request);
+        if (reconcileFails)
+            throw ThingsCallError(QStringLiteral("The backend is down."));
         co_return missing;
     }
 };
@@ -384,6 +387,63 @@ TEST_F(ThingsBridgeTest, ReconcileRunsAtCycleFortyOnlyWhenQuiet)
     EXPECT_EQ(api->reconciles[0].taskUuids, QStringList{"T1"});
     ASSERT_EQ(api->bodies.size(), 2u);
     EXPECT_EQ(uuids(api->bodies[1].created), (QStringList{"P1", "T1"}));
+}
+
+// A reconcile that finds nothing to send again, or that fails, costs the
+// cycle nothing: no body, no failure shown, only the warning of a failure.
+TEST_F(ThingsBridgeTest, AReconcileWithNothingToResendOrThatFailsLeavesTheCycleIdle)
+{
+    struct Case {
+        const char* name;
+        bool fails;
+        ThingsReconcileResponse missing;
+    };
+    const Case cases[] = {
+        {"only rows Things no longer holds", false, {{QStringLiteral("GONE")}, {QStringLiteral("GONE-P")}}},
+        {"the call fails", true, {{QStringLiteral("T1")}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bridge_.reset();
+        api->reconciles.clear();
+        warnings.clear();
+        reader->current.tasks = {todo("T1")};
+        api->missing = c.missing;
+        api->reconcileFails = c.fails;
+        settle();
+        for (int i = 2; i < 40; ++i)
+            cycle();
+        api->bodies.clear();
+        cycle();  // cycle 40, quiet
+        ASSERT_EQ(api->reconciles.size(), 1u);
+        EXPECT_EQ(api->bodies.size(), 1u) << "only the poll sync is sent";
+        EXPECT_EQ(bridge().status(), ThingsSyncStatus::idle());
+        EXPECT_EQ(warnings.contains(QStringLiteral("ThingsBridge: reconcile failed: The backend is down.")), c.fails);
+    }
+}
+
+// A cycle asked for while one waits changes nothing and sends nothing.
+TEST_F(ThingsBridgeTest, ACycleAskedForWhileOneRunsReturnsAtOnce)
+{
+    settle();
+    WriteInstruction instruction;
+    instruction.complete = {QStringLiteral("A")};
+    api->instructions = {instruction};
+    holdsRunningCheck = true;
+    QCoro::Task<> cycling = bridge().triggerSyncNow();
+    ASSERT_TRUE(heldRunningCheck);
+    const size_t bodies = api->bodies.size();
+    const int cycles = bridge().cycleCount();
+
+    cycle();
+    EXPECT_EQ(bridge().cycleCount(), cycles);
+    EXPECT_EQ(bridge().status(), ThingsSyncStatus::syncing());
+    EXPECT_EQ(api->bodies.size(), bodies);
+
+    OneDelivery<bool>::deliverTo(heldRunningCheck, true);
+    test::runTask(std::move(cycling));
+    EXPECT_EQ(bridge().status(), ThingsSyncStatus::idle());
+    EXPECT_EQ(writer->runs.size(), 1u);
 }
 
 // --- Acknowledgements -------------------------------------------------------
@@ -723,6 +783,21 @@ TEST_F(ThingsBridgeTest, TheLiveFilterAcknowledgesOtherUpdates)
     EXPECT_EQ(bridge().writeQueue().pendingAcks(), (QStringList{"OTHER", "MINE"}));
     EXPECT_TRUE(warnings.contains(QStringLiteral(
         "ThingsBridge: live check dropped writes to other Things ids: complete:ELSEWHERE,update:OTHER,update:MINE")));
+
+    // Completes, reopens and renames of the id it keeps are written, in order;
+    // those of other ids are not.
+    writer->runs.clear();
+    WriteInstruction mixed;
+    mixed.complete = {QStringLiteral("ELSEWHERE"), QStringLiteral("MINE")};
+    mixed.uncomplete = {QStringLiteral("MINE"), QStringLiteral("ELSEWHERE")};
+    mixed.updateProject = {rename(QStringLiteral("ELSEWHERE")), rename(QStringLiteral("MINE"))};
+    api->instructions = {mixed};
+    cycle();
+    ASSERT_EQ(writer->runs.size(), 1u);
+    EXPECT_EQ(writer->runs[0].complete, QStringList{"MINE"});
+    EXPECT_EQ(writer->runs[0].uncomplete, QStringList{"MINE"});
+    ASSERT_EQ(writer->runs[0].updateProject.size(), 1u);
+    EXPECT_EQ(writer->runs[0].updateProject[0].uuid, QStringLiteral("MINE"));
 }
 
 TEST_F(ThingsBridgeTest, ANewBridgeKeepsOnlyQueuedRenames)

@@ -90,10 +90,17 @@ TEST(LogbookTimelineGroups, FinishedMomentFallsBackInOrder)
     bare.canceled = true;
     WendrilTask both = doneAt("both", local(2026, 3, 20, 8));
     both.canceledAt = local(2026, 3, 1, 9);
+    // A task let go and later archived: placed by the moment it was let go.
+    WendrilTask letGo = test::task("letgo", "x", local(2026, 1, 1, 9));
+    letGo.canceled = true;
+    letGo.canceledAt = local(2026, 3, 17, 9);
+    letGo.archivedAt = local(2026, 3, 19, 9);
     EXPECT_EQ(LogbookTimeline::finishedAt(cancelledArchived), local(2026, 3, 19, 9));
     EXPECT_EQ(LogbookTimeline::finishedAt(bare), local(2026, 3, 18, 9));
-    EXPECT_EQ(labelled(LogbookTimeline::groups({both, cancelledArchived, bare}, now, english)),
-        (std::vector<Labelled>{{"Today", true, {"both"}}, {"Yesterday 19", true, {"ca"}}, {"Wednesday 18", true, {"bare"}}}));
+    EXPECT_EQ(LogbookTimeline::finishedAt(letGo), local(2026, 3, 17, 9));
+    EXPECT_EQ(labelled(LogbookTimeline::groups({both, cancelledArchived, bare, letGo}, now, english)),
+        (std::vector<Labelled>{{"Today", true, {"both"}}, {"Yesterday 19", true, {"ca"}}, {"Wednesday 18", true, {"bare"}},
+            {"Tuesday 17", true, {"letgo"}}}));
 }
 
 TEST(LogbookRestorePlan, OnlyAPlanDayBeforeTheActiveDayIsCleared)

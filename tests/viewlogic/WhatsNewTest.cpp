@@ -200,6 +200,9 @@ TEST(WhatsNew, RenderedHtmlEscapesText)
     EXPECT_EQ(WhatsNew::render("a <i> & **b**\nc").toHtml(),
         "<span style=\"white-space: pre-wrap\">a &lt;i&gt; &amp; <b>b</b><br>c</span>");
     EXPECT_EQ(WhatsNew::render("**b** `c`").plainText(), "b c");
+    // What the notes window draws: struck text struck, a link as a link to its address.
+    EXPECT_EQ(WhatsNew::render("~~old~~ [site](https://wendril.app/?a=1&b=2)").toHtml(),
+        "<span style=\"white-space: pre-wrap\"><s>old</s> <a href=\"https://wendril.app/?a=1&amp;b=2\">site</a></span>");
 }
 
 TEST(UpdateNotice, Sentences)

@@ -159,6 +159,14 @@ TEST_F(FollowUpWritesTest, SetWaitingInsertsOnceAndUpdatesInPlace)
         EXPECT_FALSE(again.isDirty);
         EXPECT_FALSE(stored(db, made.id)->isDirty);
 
+        // Changed by the marker again, it still belongs to the marker.
+        const FollowUp moved = FollowUpWrites::setWaiting(db, "t", "Ann", "2026-03-14", std::nullopt,
+            FollowUpWrites::WaitingSource::titleMarker, noon);
+        EXPECT_EQ(moved.id, made.id);
+        EXPECT_TRUE(moved.createdByParse);
+        EXPECT_TRUE(stored(db, made.id)->createdByParse);
+        EXPECT_EQ(stored(db, made.id)->followUpOn, "2026-03-14");
+
         // Set by hand, the follow-up stops belonging to the marker.
         const FollowUp byHand = FollowUpWrites::setWaiting(db, "t", "Bob", "2026-03-20", std::nullopt,
             FollowUpWrites::WaitingSource::byHand, noon);
@@ -169,6 +177,12 @@ TEST_F(FollowUpWritesTest, SetWaitingInsertsOnceAndUpdatesInPlace)
         EXPECT_TRUE(byHand.isDirty);
         EXPECT_EQ(stored(db, made.id), byHand);
         EXPECT_EQ(db.fetchValue<qint64>("SELECT COUNT(*) FROM follow_up"), 1);
+
+        // The marker never claims a follow-up set by hand.
+        FollowUpWrites::setWaiting(db, "t", "Bob", "2026-03-21", std::nullopt,
+            FollowUpWrites::WaitingSource::titleMarker, noon);
+        EXPECT_FALSE(stored(db, made.id)->createdByParse);
+        EXPECT_EQ(stored(db, made.id)->followUpOn, "2026-03-21");
     });
 }
 

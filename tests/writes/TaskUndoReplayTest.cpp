@@ -191,6 +191,22 @@ TEST_F(TaskUndoReplayTest, UndoingACreationTheServerHasTrashesIt)
     EXPECT_FALSE(row("server").trashedAt);
 }
 
+// A goal re-keyed by the sync while a link to it waits to be redone: the
+// redo links the task to the goal under its new id.
+TEST_F(TaskUndoReplayTest, RedoingAGoalLinkAfterTheGoalWasReKeyedLinksTheNewId)
+{
+    insert(test::task("a", "Plan the trip"));
+    edit("a", [](WendrilTask& t) { t.goalId = QStringLiteral("g-local"); });
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(row("a").goalId, std::nullopt);
+
+    history.remapGoalId("g-local", "g-server");
+    ASSERT_TRUE(history.redo());
+    EXPECT_EQ(row("a").goalId, "g-server");
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(row("a").goalId, std::nullopt);
+}
+
 TEST_F(TaskUndoReplayTest, TitleChangeUndoneUnlessEditedSince)
 {
     insert(test::task("a", "Old"));

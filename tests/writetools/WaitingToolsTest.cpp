@@ -176,7 +176,7 @@ TEST_F(WaitingToolsTest, SetOpensOneFollowUpAndARepeatChangesNothing)
     EXPECT_TRUE(db->read([](Database& d) { return test::history(d); }).empty());
 }
 
-TEST_F(WaitingToolsTest, SetWithANewDayUpdatesTheOpenFollowUpInPlace)
+TEST_F(WaitingToolsTest, SetWithANewDayUpdatesTheOpenFollowUpInPlaceAndANewPersonIsAChange)
 {
     set("Ana", "2026-09-30");
     const FollowUp before = followUps()[0];
@@ -187,6 +187,12 @@ TEST_F(WaitingToolsTest, SetWithANewDayUpdatesTheOpenFollowUpInPlace)
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].id, before.id);
     EXPECT_EQ(after[0].followUpOn, QStringLiteral("2026-10-02"));
+
+    // Another person on the same day is a change too.
+    const QString other = set("Bea", "2026-10-02");
+    EXPECT_NE(other.indexOf(QStringLiteral("\"changed\":true")), -1) << other.toStdString();
+    EXPECT_EQ(other.indexOf(QStringLiteral("\"unchanged\"")), -1) << other.toStdString();
+    EXPECT_NE(other.indexOf(QStringLiteral("\"message\":\"Waiting on Bea until 2026-10-02\"")), -1);
 }
 
 TEST_F(WaitingToolsTest, ClearCancelsAndASecondClearFindsNothing)

@@ -54,6 +54,7 @@ TEST(ViewKit, KeyCapsSayWhatTheBindingIs)
     EXPECT_EQ(Shortcuts::caps(ShortcutId::WaitingPicker), (QStringList{"Ctrl", "Alt", "W"}));
     EXPECT_EQ(Shortcuts::caps(ShortcutId::SortInbox), (QStringList{"Ctrl", "Shift", "1"}));
     EXPECT_EQ(Shortcuts::caps(ShortcutId::PreviousDay), (QStringList{"Ctrl", "←"}));
+    EXPECT_EQ(Shortcuts::caps(ShortcutId::AddToToday), (QStringList{"Ctrl", "↑"}));
     EXPECT_EQ(Shortcuts::caps(ShortcutId::OpenTaskTitle), (QStringList{"Ctrl", "Return"}));
     // Every table row's caps read back as its binding.
     for (const Shortcut& shortcut : Shortcuts::all()) {

@@ -54,6 +54,7 @@ TEST(ViewKit, KeyCapsSayWhatTheBindingIs)
     EXPECT_EQ(Shortcuts::caps(ShortcutId::WaitingPicker), (QStringList{"Ctrl", "Alt", "W"}));
     EXPECT_EQ(Shortcuts::caps(ShortcutId::SortInbox), (QStringList{"Ctrl", "Shift", "1"}));
     EXPECT_EQ(Shortcuts::caps(ShortcutId::PreviousDay), (QStringList{"Ctrl", "←"}));
+    EXPECT_EQ(Shortcuts::caps(ShortcutId::AddToToday), (QStringList{"Ctrl", "↑"}));
     EXPECT_EQ(Shortcuts::caps(ShortcutId::OpenTaskTitle), (QStringList{"Ctrl", "Return"}));
     // Every table row's caps read back as its binding.
     for (const Shortcut& shortcut : Shortcuts::all()) {
@@ -234,6 +235,21 @@ TEST(ViewKit, PopoverClosesOnEscapeAndOutsideClicks)
     popover.hide();
     EXPECT_EQ(closes, 3);
 
+    // A press on its own anchor closes it, and the anchor's click does not
+    // reach the anchor to open it again.
+    int anchorClicks = 0;
+    QObject::connect(anchor, &QPushButton::clicked, [&] { ++anchorClicks; });
+    popover.open(anchor);
+    QTest::mouseClick(anchor, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !popover.isVisible(); }, 10000));
+    spin(20);
+    EXPECT_FALSE(popover.isVisible());
+    EXPECT_EQ(anchorClicks, 0);
+    EXPECT_EQ(closes, 4);
+    // Closed, the anchor's click is its own again.
+    QTest::mouseClick(anchor, Qt::LeftButton);
+    EXPECT_EQ(anchorClicks, 1);
+
     // Opened from a title that never takes the keyboard, it leaves the keys
     // in the field typed in before.
     auto* field = new QLineEdit(&window);
@@ -246,7 +262,7 @@ TEST(ViewKit, PopoverClosesOnEscapeAndOutsideClicks)
     ASSERT_EQ(window.focusWidget(), field);
     popover.open(title);
     QTest::keyClick(&popover, Qt::Key_Escape);
-    EXPECT_EQ(closes, 4);
+    EXPECT_EQ(closes, 5);
     EXPECT_EQ(window.focusWidget(), field);
 }
 
@@ -268,6 +284,8 @@ TEST(ViewKit, APopoverStaysWholeOnTheScreen)
         {"near the top opens below", 0.02, false, Popover::Edge::Top, 0.3, Popover::Edge::Bottom},
         {"near the right edge moves left", 0.1, true, Popover::Edge::Bottom, 0.3, Popover::Edge::Bottom},
         {"taller than either side moves in", 0.45, false, Popover::Edge::Bottom, 0.7, Popover::Edge::Bottom},
+        {"asked above, taller than either side, opens on the roomier side below", 0.25, false, Popover::Edge::Top,
+            0.8, Popover::Edge::Bottom},
     };
     Design design;
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();

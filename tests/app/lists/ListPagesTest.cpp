@@ -484,11 +484,14 @@ TEST_F(ListPages, TheInboxSortsItsSectionsAndLetsTheUntouchedGoInOneStep)
     WendrilTask old1 = task("old-1", "Old one", utc(2025, 12, 1, 9, 0, 0));
     WendrilTask old2 = task("old-2", "Old two", utc(2025, 12, 2, 9, 0, 0));
     WendrilTask old3 = task("old-3", "Old three", utc(2025, 12, 3, 9, 0, 0));
-    insert(task("fresh", "Fresh", at(9)), planned("dated", at(14)), old1, old2, old3,
+    // An untouched note counts in the header but cannot be let go with the rest.
+    WendrilTask oldNote = task("old-note", "Old note", utc(2025, 12, 4, 9, 0, 0));
+    oldNote.taskType = 0;
+    insert(task("fresh", "Fresh", at(9)), planned("dated", at(14)), old1, old2, old3, oldNote,
         completed(task("finished", "Finished", at(9)), at(10, 7)));
-    ASSERT_TRUE(processEventsUntil([&] { return page->groups().stale.size() == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return page->groups().stale.size() == 4; }));
     EXPECT_EQ(page->list()->outline(), (QStringList{"To sort", "fresh", "Scheduled", "dated",
-                                          "Untouched 60+ days (3)", "Finished today (1)"}));
+                                          "Untouched 60+ days (4)", "Finished today (1)"}));
     EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"fresh", "dated"}));
     page->setCompletedCollapsed(false);
     EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"fresh", "dated", "finished"}));
@@ -504,6 +507,11 @@ TEST_F(ListPages, TheInboxSortsItsSectionsAndLetsTheUntouchedGoInOneStep)
         EXPECT_TRUE(stored(id)->canceled) << id.toStdString();
     EXPECT_EQ(state->undoHistory().depth(), depth + 1);
     EXPECT_EQ(toasts().front(), "Let go of 3 tasks");
+    EXPECT_FALSE(stored("old-note")->canceled);
+    // Only the note is left untouched: its header stays, with no pill.
+    ASSERT_TRUE(processEventsUntil([&] { return page->groups().stale.size() == 1; }));
+    EXPECT_TRUE(page->list()->outline().contains("Untouched 60+ days (1)")) << page->list()->outline().join(" | ").toStdString();
+    EXPECT_TRUE(!page->letGoPill() || !page->letGoPill()->isVisibleTo(page.get())) << "nothing there can be let go";
 }
 
 TEST_F(ListPages, SortingTheInboxDimsTheListAndIgnoresItsClicks)

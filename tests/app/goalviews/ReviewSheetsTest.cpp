@@ -41,6 +41,7 @@
 #include "window/MainView.h"
 #include "window/PanelCard.h"
 
+#include <QComboBox>
 #include <QLayout>
 #include <QAccessible>
 #include <QLineEdit>
@@ -319,6 +320,62 @@ TEST_F(GoalReviewSheetTest, AFinishThatFailsKeepsTheSheetAndItsAnswers)
     EXPECT_EQ(toasts(), QStringList{"Couldn't save the review. Nothing was changed."});
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(state->reviews().goalReview()->step(), GoalReviewViewModel::Step::NextSteps);
+}
+
+// The focus step's add row: Return on a blank title closes it; a goal typed
+// with a pillar picked shows that pillar; a new goal's remove button takes it
+// out; Back drops a title typed and not added. On the first step "Not this
+// time" closes the review and forgets its answers.
+TEST_F(GoalReviewSheetTest, NewGoalsComeAndGoAndBackAndNotThisTimeLeaveAsTheySay)
+{
+    ASSERT_FALSE(state->sidebarVM().folders().empty());
+    const QString pillar = state->sidebarVM().folders().front().name;
+    auto sheet = start();
+    QTest::mouseClick(sheet->choiceBars()[1]->button(Choice::Done), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->choiceBars().size() == 3 && sheet->choiceBars()[1]->selection() == Choice::Done; }));
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->counterText() == QStringLiteral("2 of 3") && sheet->addGoalButton(); }));
+    auto* review = state->reviews().goalReview();
+
+    QTest::mouseClick(sheet->addGoalButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->newGoalField()->hasFocus(); }));
+    QTest::keyClicks(sheet->newGoalField(), QStringLiteral("   "));
+    QTest::keyClick(sheet->newGoalField(), Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return sheet->addGoalButton() && !sheet->newGoalField(); }))
+        << "a blank title closes the row, and only that; now on step " << sheet->counterText().toStdString();
+    EXPECT_TRUE(review->newGoals.empty());
+    EXPECT_EQ(sheet->counterText(), QStringLiteral("2 of 3")) << "the field's Return pressed Next too";
+
+    QTest::mouseClick(sheet->addGoalButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->pillarMenu(); }));
+    EXPECT_EQ(sheet->pillarMenu()->currentText(), QStringLiteral("No pillar"));
+    QTest::keyClick(sheet->pillarMenu(), Qt::Key_Down);
+    EXPECT_EQ(sheet->pillarMenu()->currentText(), pillar);
+    QTest::keyClicks(sheet->newGoalField(), QStringLiteral("Swim 20 km"));
+    QTest::keyClick(sheet->newGoalField(), Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return review->newGoals.size() == 1 && sheet->removeButton(review->newGoals[0].key); }));
+    EXPECT_EQ(review->newGoals[0].folderId, state->sidebarVM().folders().front().id);
+    const QWidget* row = sheet->removeButton(review->newGoals[0].key)->parentWidget();
+    EXPECT_TRUE(design::test::drawnTexts(row).contains(pillar)) << design::test::drawnTexts(row).join(" | ").toStdString();
+
+    QTest::mouseClick(sheet->removeButton(review->newGoals[0].key), Qt::LeftButton);
+    EXPECT_TRUE(until([&] { return review->newGoals.empty(); }));
+
+    ASSERT_TRUE(until([&] { return sheet->newGoalField() != nullptr; }));
+    QTest::keyClicks(sheet->newGoalField(), QStringLiteral("Learn Spanish"));
+    QTest::mouseClick(sheet->leadingButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->counterText() == QStringLiteral("1 of 3"); }));
+    EXPECT_TRUE(review->newGoals.empty()) << "Back drops what was typed";
+
+    ASSERT_EQ(sheet->leadingButton()->text(), QStringLiteral("Not this time"));
+    QTest::mouseClick(sheet->leadingButton(), Qt::LeftButton);
+    EXPECT_EQ(state->reviews().goalReview(), nullptr);
+    EXPECT_TRUE(until([&] { return !sheet->isVisible(); }));
+    sheet = start();
+    EXPECT_EQ(sheet->counterText(), QStringLiteral("1 of 3"));
+    ASSERT_EQ(sheet->choiceBars().size(), 3u);
+    EXPECT_NE(sheet->choiceBars()[1]->selection(), Choice::Done) << "the answers went with the review";
+    press(sheet.get(), Qt::Key_Escape);
 }
 
 // With no goal to review the outcomes step says so and still lets the user

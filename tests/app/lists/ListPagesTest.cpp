@@ -790,6 +790,56 @@ TEST_F(ListPages, WaitingGroupsByPersonWithTheDayToFollowUp)
     EXPECT_TRUE(page->chasingId().has_value());
 }
 
+// A waiting row's menu lets its task go (never a note's), and chases it
+// again in a popover on that row; the page follows the waiting list and,
+// with nobody left to wait on, says "Nothing waiting".
+TEST_F(ListPages, AWaitingRowsMenuLetsGoOrChasesAndAnEmptyPageSaysNothingWaiting)
+{
+    const auto waitingOn = [&](const QString& taskId, const QString& person) {
+        FollowUp up;
+        up.id = QStringLiteral("f-") + taskId;
+        up.taskId = taskId;
+        up.personName = person;
+        up.followUpOn = QStringLiteral("2026-03-12");
+        up.createdAt = at(1);
+        return up;
+    };
+    WendrilTask note = task("t-note", "Meeting notes");
+    note.taskType = 0;
+    insert(task("t-a", "Contract"), task("t-b", "Invoice"), note, waitingOn("t-a", "Ana"), waitingOn("t-b", "Ben"),
+        waitingOn("t-note", "Cy"));
+    ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().entries().size() == 3; }));
+    auto page = show(std::make_unique<WaitingView>(window::listPageSources(*state), design.context));
+    ASSERT_EQ(page->list()->outline(), (QStringList{"ANA (1)", "t-a", "BEN (1)", "t-b", "CY (1)", "t-note"}));
+
+    menuclicks::rightClick(page->list()->widgetFor("t-note"));
+    QMenu* menu = menuclicks::openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menuclicks::itemPaths(menu).contains("Let Go")) << "a note is never let go";
+    menu->close();
+
+    menuclicks::rightClick(page->list()->widgetFor("t-a"));
+    menu = menuclicks::openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menuclicks::choose(menu, "Let Go")) << menuclicks::itemPaths(menu).join(", ").toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return stored("t-a")->canceled; }));
+    EXPECT_TRUE(processEventsUntil([&] { return !page->list()->outline().contains("t-a"); }))
+        << page->list()->outline().join(" | ").toStdString();
+
+    menuclicks::rightClick(page->list()->widgetFor("t-b"));
+    menu = menuclicks::openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menuclicks::choose(menu, QStringLiteral("Chase again…"))) << menuclicks::itemPaths(menu).join(", ").toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return page->chasePopover() && page->chasePopover()->isVisible(); }));
+    EXPECT_EQ(page->chasingId(), QStringLiteral("f-t-b"));
+    page->chasePopover()->close();
+
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM follow_up")); });
+    EXPECT_TRUE(processEventsUntil([&] { return placeholderTitle(*page) == QStringLiteral("Nothing waiting"); }))
+        << placeholderTitle(*page).toStdString();
+    EXPECT_TRUE(state->selection().visibleTaskIds().isEmpty());
+}
+
 // The day to follow up, drawn quiet while it is still ahead and in the
 // danger colour from its day on.
 TEST_F(ListPages, TheFollowUpDayTurnsRedOnItsDay)

@@ -316,6 +316,29 @@ TEST_F(GoalsPanel, RenamingInPlaceSavesATrimmedChangedTitleOnly)
     EXPECT_TRUE(toasts().isEmpty());
 }
 
+// A rename the store refuses says why, and the goal keeps its title.
+TEST_F(GoalsPanel, ARenameTheStoreRefusesSaysWhyAndKeepsTheTitle)
+{
+    insert(yearGoal("g", "Paint the house"));
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON goal BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    });
+    const auto panel = open();
+    QTest::mouseClick(panel->row(QStringLiteral("g"))->titleButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] {
+        GoalRowView* now = panel->row(QStringLiteral("g"));
+        return now && now->renameField() && now->renameField()->hasFocus();
+    }));
+    QLineEdit* field = panel->row(QStringLiteral("g"))->renameField();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Paint 3 rooms"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return !toasts().isEmpty(); }));
+    EXPECT_EQ(toasts(), QStringList{"The goal could not be saved."});
+    EXPECT_EQ(storedGoal(QStringLiteral("g"))->description, QStringLiteral("Paint the house"));
+    EXPECT_TRUE(until([&] { return panel->row(QStringLiteral("g")) && !panel->row(QStringLiteral("g"))->renameField(); }));
+}
+
 // Clicking into another field while renaming saves the draft and leaves the
 // keyboard in that field; Return ends the rename with the keyboard on the row.
 TEST_F(GoalsPanel, ClickingAnotherFieldWhileRenamingSavesAndKeepsTheKeyboardThere)

@@ -217,6 +217,30 @@ TEST_F(SuggestionRows, TheRowIsOneElementWhoseActionsFollowWhatItShows)
     EXPECT_TRUE(r.accessibleDescription().isEmpty());
 }
 
+// The checkbox marks what the row stands for done: a due or a leftover
+// row's task, and a follow-up row's waiting task.
+TEST_F(SuggestionRows, ItsCheckboxMarksTheTaskDone)
+{
+    const struct {
+        const char* name;
+        Suggestion suggestion;
+        const char* taskId;
+    } cases[] = {
+        {"due", dueRow(), "d"},
+        {"leftover", leftover(), "l"},
+        {"follow-up", followUpRow(), "w"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SuggestionRow& shown = row(c.suggestion);
+        hover(&shown);
+        ASSERT_TRUE(shown.checkbox());
+        EXPECT_FALSE(stored(c.taskId)->completed);
+        QTest::mouseClick(shown.checkbox(), Qt::LeftButton);
+        EXPECT_TRUE(processEventsUntil([&] { return stored(c.taskId)->completed; }));
+    }
+}
+
 TEST_F(SuggestionRows, TheStarPlacesIntoTheBig3OrSaysItWasFull)
 {
     day = calendar.startOfDayAfter(today(), 7);  // a day with an empty plan

@@ -475,8 +475,10 @@ void GoalReviewSheet::commitNewGoal()
 {
     const QString title = newGoalTitle_.trimmed();
     if (title.isEmpty()) {
+        // The rebuild takes the keyboard from the closing field, after this
+        // Return is done with: the sheet taking it now would make Next the
+        // default button, and the same key would press it.
         isAddingGoal_ = false;
-        setFocus(Qt::OtherFocusReason);
         scheduleRebuild();
         return;
     }

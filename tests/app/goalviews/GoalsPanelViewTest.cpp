@@ -110,6 +110,31 @@ TEST_F(GoalsPanel, AnEmptyPanelLeadsToTheFirstGoal)
     EXPECT_EQ(created.folderId, std::nullopt);
 }
 
+// A first goal the store cannot save is not lost: the field opens again with
+// the title as it was saved (trimmed) and the store's sentence shows. Nothing
+// is then being created, so closing the field brings the empty state back.
+TEST_F(GoalsPanel, AFirstGoalThatCannotBeSavedStaysInTheFieldAndSaysWhy)
+{
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON goal BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    });
+    const auto panel = open();
+    ASSERT_TRUE(panel->emptyStateAction());
+    QTest::mouseClick(panel->emptyStateAction(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return panel->addGoalField() && panel->addGoalField()->hasFocus(); }));
+    QTest::keyClicks(panel->addGoalField(), QStringLiteral("  Get fit by June "));
+    QTest::keyClick(panel->addGoalField(), Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return !toasts().isEmpty(); }));
+    EXPECT_EQ(toasts(), QStringList{"The goal could not be saved."});
+    EXPECT_TRUE(until([&] { return panel->addGoalField() && panel->addGoalField()->text() == QStringLiteral("Get fit by June"); }))
+        << (panel->addGoalField() ? panel->addGoalField()->text().toStdString() : std::string("no field"));
+    EXPECT_TRUE(events("goal_created").isEmpty());
+
+    QTest::keyClick(panel->addGoalField(), Qt::Key_Escape);
+    EXPECT_TRUE(until([&] { return panel->emptyStateText() == QStringLiteral("No goals yet"); }))
+        << "still shown as creating its first goal";
+}
+
 // The header's row stands at the top of its 48-point bar; each section's
 // title sits on the bottom edge of its 32-point box.
 TEST_F(GoalsPanel, TheHeaderRowIsAtTheTopAndSectionTitlesAtTheBottomOfTheirBoxes)
@@ -289,6 +314,29 @@ TEST_F(GoalsPanel, RenamingInPlaceSavesATrimmedChangedTitleOnly)
             << storedGoal(QStringLiteral("g"))->description.toStdString();
     }
     EXPECT_TRUE(toasts().isEmpty());
+}
+
+// A rename the store refuses says why, and the goal keeps its title.
+TEST_F(GoalsPanel, ARenameTheStoreRefusesSaysWhyAndKeepsTheTitle)
+{
+    insert(yearGoal("g", "Paint the house"));
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON goal BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    });
+    const auto panel = open();
+    QTest::mouseClick(panel->row(QStringLiteral("g"))->titleButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] {
+        GoalRowView* now = panel->row(QStringLiteral("g"));
+        return now && now->renameField() && now->renameField()->hasFocus();
+    }));
+    QLineEdit* field = panel->row(QStringLiteral("g"))->renameField();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Paint 3 rooms"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return !toasts().isEmpty(); }));
+    EXPECT_EQ(toasts(), QStringList{"The goal could not be saved."});
+    EXPECT_EQ(storedGoal(QStringLiteral("g"))->description, QStringLiteral("Paint the house"));
+    EXPECT_TRUE(until([&] { return panel->row(QStringLiteral("g")) && !panel->row(QStringLiteral("g"))->renameField(); }));
 }
 
 // Clicking into another field while renaming saves the draft and leaves the
@@ -547,6 +595,37 @@ TEST_F(GoalsPanel, UpAndDownWalkTheListedRowsOnly)
     EXPECT_FALSE(state->sidebar().isGoalRowKeyFocused());
 }
 
+// A focus goal that has not moved for a week or more says since when, under
+// its title; one that moved less than a week ago, and any goal out of focus,
+// says nothing.
+TEST_F(GoalsPanel, AFocusGoalStillForAWeekSaysWhenItLastMoved)
+{
+    const auto linked = [](const QString& id, const QString& goalId, const QDateTime& at) {
+        WendrilTask done = completed(task(id, QStringLiteral("Step ") + id), at);
+        done.goalId = goalId;
+        return done;
+    };
+    insert(yearGoal("six", "Run a marathon", true, 1), yearGoal("seven", "Read 12 books", true, 2),
+        yearGoal("open", "Paint the house", false, 3), linked("t6", "six", utc(2026, 3, 4, 10, 0, 0)),
+        linked("t7", "seven", utc(2026, 3, 3, 10, 0, 0)), linked("t0", "open", utc(2026, 2, 1, 10, 0, 0)));
+    const auto panel = open();
+    const struct {
+        const char* goal;
+        QString line;
+    } cases[] = {
+        {"six", QString()},
+        {"seven", QStringLiteral("last moved 7 days ago")},
+        {"open", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.goal);
+        GoalRowView* row = panel->row(QString::fromLatin1(c.goal));
+        ASSERT_TRUE(row);
+        QStringList lines = design::test::drawnTexts(row).filter(QStringLiteral("last moved"));
+        EXPECT_EQ(lines, c.line.isEmpty() ? QStringList() : QStringList{c.line});
+    }
+}
+
 // Tab from "Close Goals" reaches the first goal's row: the list's scroll
 // area is no stop of its own, and every stop is named.
 TEST_F(GoalsPanel, TabGoesFromTheCloseButtonToTheFirstGoalsRow)
@@ -646,6 +725,26 @@ TEST(GoalWeekDots, TheTooltipNamesWhatMovedTheGoal)
     goals::GoalWeekDotsView quiet(design.context, {}, QStringLiteral("Get fit"), std::nullopt, QStringLiteral("Get fit"));
     EXPECT_EQ(quiet.toolTip(), QStringLiteral("Nothing finished in the last 7 days"));
     EXPECT_EQ(quiet.accessibleName(), QStringLiteral("Get fit"));
+
+    // A day something was finished is a filled dot, any other a ring; a day
+    // that is not counted leaves its place empty, filled or not, and the
+    // others keep theirs.
+    goals::GoalWeekDotsView blanked(design.context, dots, QStringLiteral("Get fit"), std::nullopt, std::nullopt,
+        {QStringLiteral("2026-03-10"), QStringLiteral("2026-03-05")});
+    blanked.resize(blanked.sizeHint());
+    const QColor ground = design.context.color(design.context.palette().bgPrimary);
+    const QImage drawn = drawnOver(&blanked, ground);
+    enum Look { Filled, Ring, Blank };
+    const Look looks[] = {Filled, Blank, Ring, Ring, Ring, Ring, Blank};
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        // The pixel at the dot's middle, and one on its rim.
+        const QPoint centre(int(blanked.dotCentre(i).x()), int(blanked.dotCentre(i).y()));
+        const bool inkAtCentre = distance(drawn.pixelColor(centre), ground) > 60;
+        const bool inkAtEdge = distance(drawn.pixelColor(centre - QPoint(2, 0)), ground) > 30;
+        EXPECT_EQ(inkAtCentre, looks[i] == Filled);
+        EXPECT_EQ(inkAtEdge, looks[i] != Blank);
+    }
 }
 
 

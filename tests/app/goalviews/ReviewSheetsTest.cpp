@@ -41,6 +41,7 @@
 #include "window/MainView.h"
 #include "window/PanelCard.h"
 
+#include <QComboBox>
 #include <QLayout>
 #include <QAccessible>
 #include <QLineEdit>
@@ -321,6 +322,84 @@ TEST_F(GoalReviewSheetTest, AFinishThatFailsKeepsTheSheetAndItsAnswers)
     EXPECT_EQ(state->reviews().goalReview()->step(), GoalReviewViewModel::Step::NextSteps);
 }
 
+// The focus step's add row: Return on a blank title closes it; a goal typed
+// with a pillar picked shows that pillar; a new goal's remove button takes it
+// out; Back drops a title typed and not added. On the first step "Not this
+// time" closes the review and forgets its answers.
+TEST_F(GoalReviewSheetTest, NewGoalsComeAndGoAndBackAndNotThisTimeLeaveAsTheySay)
+{
+    ASSERT_FALSE(state->sidebarVM().folders().empty());
+    const QString pillar = state->sidebarVM().folders().front().name;
+    auto sheet = start();
+    QTest::mouseClick(sheet->choiceBars()[1]->button(Choice::Done), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->choiceBars().size() == 3 && sheet->choiceBars()[1]->selection() == Choice::Done; }));
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->counterText() == QStringLiteral("2 of 3") && sheet->addGoalButton(); }));
+    auto* review = state->reviews().goalReview();
+
+    QTest::mouseClick(sheet->addGoalButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->newGoalField()->hasFocus(); }));
+    QTest::keyClicks(sheet->newGoalField(), QStringLiteral("   "));
+    QTest::keyClick(sheet->newGoalField(), Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return sheet->addGoalButton() && !sheet->newGoalField(); }))
+        << "a blank title closes the row, and only that; now on step " << sheet->counterText().toStdString();
+    EXPECT_TRUE(review->newGoals.empty());
+    EXPECT_EQ(sheet->counterText(), QStringLiteral("2 of 3")) << "the field's Return pressed Next too";
+
+    QTest::mouseClick(sheet->addGoalButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->pillarMenu(); }));
+    EXPECT_EQ(sheet->pillarMenu()->currentText(), QStringLiteral("No pillar"));
+    QTest::keyClick(sheet->pillarMenu(), Qt::Key_Down);
+    EXPECT_EQ(sheet->pillarMenu()->currentText(), pillar);
+    QTest::keyClicks(sheet->newGoalField(), QStringLiteral("Swim 20 km"));
+    QTest::keyClick(sheet->newGoalField(), Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return review->newGoals.size() == 1 && sheet->removeButton(review->newGoals[0].key); }));
+    EXPECT_EQ(review->newGoals[0].folderId, state->sidebarVM().folders().front().id);
+    const QWidget* row = sheet->removeButton(review->newGoals[0].key)->parentWidget();
+    EXPECT_TRUE(design::test::drawnTexts(row).contains(pillar)) << design::test::drawnTexts(row).join(" | ").toStdString();
+
+    QTest::mouseClick(sheet->removeButton(review->newGoals[0].key), Qt::LeftButton);
+    EXPECT_TRUE(until([&] { return review->newGoals.empty(); }));
+
+    ASSERT_TRUE(until([&] { return sheet->newGoalField() != nullptr; }));
+    QTest::keyClicks(sheet->newGoalField(), QStringLiteral("Learn Spanish"));
+    QTest::mouseClick(sheet->leadingButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->counterText() == QStringLiteral("1 of 3"); }));
+    EXPECT_TRUE(review->newGoals.empty()) << "Back drops what was typed";
+
+    ASSERT_EQ(sheet->leadingButton()->text(), QStringLiteral("Not this time"));
+    QTest::mouseClick(sheet->leadingButton(), Qt::LeftButton);
+    EXPECT_EQ(state->reviews().goalReview(), nullptr);
+    EXPECT_TRUE(until([&] { return !sheet->isVisible(); }));
+    sheet = start();
+    EXPECT_EQ(sheet->counterText(), QStringLiteral("1 of 3"));
+    ASSERT_EQ(sheet->choiceBars().size(), 3u);
+    EXPECT_NE(sheet->choiceBars()[1]->selection(), Choice::Done) << "the answers went with the review";
+    press(sheet.get(), Qt::Key_Escape);
+}
+
+// With no goal to review the outcomes step says so and still lets the user
+// go on or put the review off; with no goal starred the next-steps step says
+// so and offers no field.
+TEST_F(GoalReviewSheetTest, AStepWithNothingToShowSaysSo)
+{
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM goal")); });
+    ASSERT_TRUE(until([&] { return state->goalStore().goals().empty(); }));
+    auto sheet = start();
+    EXPECT_TRUE(sheet->choiceBars().empty());
+    EXPECT_EQ(design::test::notDrawn(sheet.get(), {"No open goals for this half.", "Not this time", "Next"}), QString());
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(sheet->primaryButton())->state().disabled);
+
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->counterText() == QStringLiteral("2 of 3"); }));
+    EXPECT_EQ(sheet->emptyLineText(), QString()) << "the focus step shows its add row, not an empty line";
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->counterText() == QStringLiteral("3 of 3"); }));
+    EXPECT_TRUE(sheet->nextStepFields().empty());
+    EXPECT_EQ(design::test::notDrawn(sheet.get(), {"No focus goals. Go back to star one.", "Back", "Finish"}), QString());
+    press(sheet.get(), Qt::Key_Escape);
+}
+
 TEST_F(GoalReviewSheetTest, TheMainWindowShowsThePanelAndPresentsTheReview)
 {
     window::MainView view(*state, design.context);
@@ -592,6 +671,100 @@ TEST_F(WeeklyReviewSheetTest, TheNoPillarRowShowsOnlyForATaskDoneOutsideEveryPil
         sheet.reset();
         state->reviews().closeWeeklyReview();
     }
+}
+
+// Each pillar's bar is filled to its share of the week's done tasks, and its
+// target stands on the bar as a mark two wide centred on the target, kept
+// inside the bar at both ends; a pillar with no target has no mark.
+TEST_F(WeeklyReviewSheetTest, ABarIsFilledToItsShareAndMarksItsTarget)
+{
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("DELETE FROM task"));
+        db.execute(QStringLiteral("DELETE FROM project"));
+        db.execute(QStringLiteral("DELETE FROM folder"));
+    });
+    struct Bar {
+        const char* name;
+        std::optional<double> percentage;
+        int done;
+        double share;
+        std::optional<double> target;  // where the mark's middle stands, as a share of the bar
+    };
+    // Five tasks done in all. A target too small to reach one point in puts
+    // the mark at the bar's start; a full one puts it flush with its end.
+    const Bar bars[] = {
+        {"Reading", std::nullopt, 1, 0.2, std::nullopt},
+        {"Health", 50.0, 4, 0.8, 0.5},
+        {"Side project", 0.1, 0, 0, 0.0},
+        {"Work", 100.0, 0, 0, 1.0},
+    };
+    int n = 0;
+    for (const Bar& bar : bars) {
+        Folder folder = pillar(QStringLiteral("p%1").arg(n), bar.name, n + 1);
+        folder.percentage = bar.percentage;
+        insert(folder);
+        for (int i = 0; i < bar.done; ++i) {
+            WendrilTask done = completed(task(QStringLiteral("t%1-%2").arg(n).arg(i), QStringLiteral("Done")), utc(2026, 3, 4, 7 + i, 0, 0));
+            done.parentableType = QStringLiteral("Folder");
+            done.parentableId = folder.id;
+            insert(done);
+        }
+        ++n;
+    }
+    historyFrom(QStringLiteral("t1-0"));
+    state->reviews().openWeeklyReview();
+    ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto sheet = std::make_unique<goals::WeeklyReviewSheet>(
+        wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context, &window);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    QTest::qWait(1);
+    ASSERT_EQ(sheet->pillarBars().size(), std::size(bars));
+    const auto& palette = design.context.palette();
+    const QColor ground = design.context.color(palette.bgPrimary);
+    const QColor track = design.context.color(palette.bgElevated);
+    const QColor fill = design.context.color(palette.textSecondary);
+    const QColor mark = design.context.color(palette.textPrimary);
+    for (size_t i = 0; i < std::size(bars); ++i) {
+        const Bar& bar = bars[i];
+        SCOPED_TRACE(bar.name);
+        QWidget* drawn = sheet->pillarBars()[i];
+        const QImage image = drawnOver(drawn, ground);
+        const int w = image.width();
+        ASSERT_GT(w, 100);
+        // Above the track only the mark is drawn: how much of each column
+        // it covers, from the ground's colour to the mark's.
+        const auto cover = [&](int x) {
+            const QColor c = image.pixelColor(x, 1);
+            return std::clamp(double(ground.lightness() - c.lightness()) / double(ground.lightness() - mark.lightness()), 0.0, 1.0);
+        };
+        double covered = 0;
+        double moment = 0;
+        for (int x = 0; x < w; ++x) {
+            covered += cover(x);
+            moment += cover(x) * (x + 0.5);
+        }
+        if (!bar.target) {
+            EXPECT_LT(covered, 0.1) << "no target, no mark";
+        } else {
+            EXPECT_NEAR(covered, 2, 0.3) << "the whole mark shows";
+            const double middle = std::clamp(*bar.target * w, 1.0, w - 1.0);
+            EXPECT_NEAR(moment / covered, middle, 0.35);
+        }
+        // Along the track's middle: the fill up to the share, the track after.
+        const int end = int(bar.share * w);
+        const int away = bar.target ? int(std::clamp(*bar.target * w, 1.0, w - 1.0)) : -100;
+        for (const int x : {end - 4, end + 4}) {
+            if (x < 0 || x >= w || std::abs(x - away) < 3)
+                continue;
+            EXPECT_EQ(drawnIn(image, QRect(x, 7, 1, 1), {track, fill}), x < end ? 1 : 0) << "at " << x << " of " << w;
+        }
+    }
+    sheet.reset();
+    state->reviews().closeWeeklyReview();
 }
 
 // The sheet's fixed texts, each read as it is drawn: a week with a Big 3

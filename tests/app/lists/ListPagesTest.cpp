@@ -484,11 +484,14 @@ TEST_F(ListPages, TheInboxSortsItsSectionsAndLetsTheUntouchedGoInOneStep)
     WendrilTask old1 = task("old-1", "Old one", utc(2025, 12, 1, 9, 0, 0));
     WendrilTask old2 = task("old-2", "Old two", utc(2025, 12, 2, 9, 0, 0));
     WendrilTask old3 = task("old-3", "Old three", utc(2025, 12, 3, 9, 0, 0));
-    insert(task("fresh", "Fresh", at(9)), planned("dated", at(14)), old1, old2, old3,
+    // An untouched note counts in the header but cannot be let go with the rest.
+    WendrilTask oldNote = task("old-note", "Old note", utc(2025, 12, 4, 9, 0, 0));
+    oldNote.taskType = 0;
+    insert(task("fresh", "Fresh", at(9)), planned("dated", at(14)), old1, old2, old3, oldNote,
         completed(task("finished", "Finished", at(9)), at(10, 7)));
-    ASSERT_TRUE(processEventsUntil([&] { return page->groups().stale.size() == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return page->groups().stale.size() == 4; }));
     EXPECT_EQ(page->list()->outline(), (QStringList{"To sort", "fresh", "Scheduled", "dated",
-                                          "Untouched 60+ days (3)", "Finished today (1)"}));
+                                          "Untouched 60+ days (4)", "Finished today (1)"}));
     EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"fresh", "dated"}));
     page->setCompletedCollapsed(false);
     EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"fresh", "dated", "finished"}));
@@ -504,6 +507,11 @@ TEST_F(ListPages, TheInboxSortsItsSectionsAndLetsTheUntouchedGoInOneStep)
         EXPECT_TRUE(stored(id)->canceled) << id.toStdString();
     EXPECT_EQ(state->undoHistory().depth(), depth + 1);
     EXPECT_EQ(toasts().front(), "Let go of 3 tasks");
+    EXPECT_FALSE(stored("old-note")->canceled);
+    // Only the note is left untouched: its header stays, with no pill.
+    ASSERT_TRUE(processEventsUntil([&] { return page->groups().stale.size() == 1; }));
+    EXPECT_TRUE(page->list()->outline().contains("Untouched 60+ days (1)")) << page->list()->outline().join(" | ").toStdString();
+    EXPECT_TRUE(!page->letGoPill() || !page->letGoPill()->isVisibleTo(page.get())) << "nothing there can be let go";
 }
 
 TEST_F(ListPages, SortingTheInboxDimsTheListAndIgnoresItsClicks)
@@ -780,6 +788,56 @@ TEST_F(ListPages, WaitingGroupsByPersonWithTheDayToFollowUp)
     EXPECT_EQ(label->accessibleName(), "follow up today");
     page->chaseAgain(state->followUpStore().entries().front());
     EXPECT_TRUE(page->chasingId().has_value());
+}
+
+// A waiting row's menu lets its task go (never a note's), and chases it
+// again in a popover on that row; the page follows the waiting list and,
+// with nobody left to wait on, says "Nothing waiting".
+TEST_F(ListPages, AWaitingRowsMenuLetsGoOrChasesAndAnEmptyPageSaysNothingWaiting)
+{
+    const auto waitingOn = [&](const QString& taskId, const QString& person) {
+        FollowUp up;
+        up.id = QStringLiteral("f-") + taskId;
+        up.taskId = taskId;
+        up.personName = person;
+        up.followUpOn = QStringLiteral("2026-03-12");
+        up.createdAt = at(1);
+        return up;
+    };
+    WendrilTask note = task("t-note", "Meeting notes");
+    note.taskType = 0;
+    insert(task("t-a", "Contract"), task("t-b", "Invoice"), note, waitingOn("t-a", "Ana"), waitingOn("t-b", "Ben"),
+        waitingOn("t-note", "Cy"));
+    ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().entries().size() == 3; }));
+    auto page = show(std::make_unique<WaitingView>(window::listPageSources(*state), design.context));
+    ASSERT_EQ(page->list()->outline(), (QStringList{"ANA (1)", "t-a", "BEN (1)", "t-b", "CY (1)", "t-note"}));
+
+    menuclicks::rightClick(page->list()->widgetFor("t-note"));
+    QMenu* menu = menuclicks::openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menuclicks::itemPaths(menu).contains("Let Go")) << "a note is never let go";
+    menu->close();
+
+    menuclicks::rightClick(page->list()->widgetFor("t-a"));
+    menu = menuclicks::openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menuclicks::choose(menu, "Let Go")) << menuclicks::itemPaths(menu).join(", ").toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return stored("t-a")->canceled; }));
+    EXPECT_TRUE(processEventsUntil([&] { return !page->list()->outline().contains("t-a"); }))
+        << page->list()->outline().join(" | ").toStdString();
+
+    menuclicks::rightClick(page->list()->widgetFor("t-b"));
+    menu = menuclicks::openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menuclicks::choose(menu, QStringLiteral("Chase again…"))) << menuclicks::itemPaths(menu).join(", ").toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return page->chasePopover() && page->chasePopover()->isVisible(); }));
+    EXPECT_EQ(page->chasingId(), QStringLiteral("f-t-b"));
+    page->chasePopover()->close();
+
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM follow_up")); });
+    EXPECT_TRUE(processEventsUntil([&] { return placeholderTitle(*page) == QStringLiteral("Nothing waiting"); }))
+        << placeholderTitle(*page).toStdString();
+    EXPECT_TRUE(state->selection().visibleTaskIds().isEmpty());
 }
 
 // The day to follow up, drawn quiet while it is still ahead and in the

@@ -515,6 +515,11 @@ TEST_F(PlannerPage, DropsOnHeadersMoveTheTasks)
     planmode::BacklogColumnView* health = view.backlog()->columnView("folder:health");
     planmode::BacklogColumnView* inbox = view.backlog()->columnView("inbox");
     ASSERT_TRUE(health && inbox);
+    // A column's header counts its tasks, and an empty one shows no count.
+    const auto heard = [](planmode::BacklogColumnView* column) {
+        return QAccessible::queryAccessibleInterface(column->titleHeader())->text(QAccessible::Name);
+    };
+    EXPECT_EQ(heard(inbox), "Inbox (1)");
 
     EXPECT_TRUE(dragAndDrop(health->header(), {"loose"}, [&] {
         EXPECT_EQ(view.backlog()->targetedHeaderId(), QString("folder:health"));
@@ -523,6 +528,8 @@ TEST_F(PlannerPage, DropsOnHeadersMoveTheTasks)
     EXPECT_FALSE(view.backlog()->targetedHeaderId());
     ASSERT_TRUE(waitFor([&] { return stored("loose").parentableId == QString("health"); }));
     EXPECT_EQ(stored("loose").parentableType, QString("Folder"));
+    EXPECT_TRUE(waitFor([&] { return heard(inbox) == "Inbox"; })) << heard(inbox).toStdString();
+    EXPECT_EQ(inbox->titleHeader()->countText(), QString());
 
     ASSERT_TRUE(waitFor([&] { return health->projectHeader("run") != nullptr; }));
     EXPECT_TRUE(dragAndDrop(health->projectHeader("run"), {"walk"}, [&] {

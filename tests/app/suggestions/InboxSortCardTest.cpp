@@ -13,6 +13,7 @@
 #include "window/SuggestionViewSources.h"
 #include "design/Tooltip.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,6 +201,9 @@ TEST_F(SortCard, ANoteOffersMoveAloneAndIgnoresTheOtherLetters)
 TEST_F(SortCard, TheTitleIsEditedInPlace)
 {
     insertInbox({"a", "b"});
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("UPDATE task SET description = '  Bring the passport\n' WHERE id = 'b'"));
+    });
     WendrilTask blank = task("u", "", utc(2026, 3, 9, 9, 50, 0));
     blank.description = QStringLiteral("  \n ");
     insert(blank);
@@ -245,6 +249,10 @@ TEST_F(SortCard, TheTitleIsEditedInPlace)
     shown.skipChip()->click();
     EXPECT_EQ(stored("a")->title, "Pay the rent");
     EXPECT_EQ(front(), "b");
+    // Notes show under the title trimmed, and are read as notes.
+    EXPECT_TRUE(shown.notesPreview()->isVisible());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(shown.notesPreview())->text(QAccessible::Name),
+        "Notes: Bring the passport");
 }
 
 // A click on a part of the window that takes no keyboard ends a title edit:

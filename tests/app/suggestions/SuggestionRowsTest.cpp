@@ -217,6 +217,30 @@ TEST_F(SuggestionRows, TheRowIsOneElementWhoseActionsFollowWhatItShows)
     EXPECT_TRUE(r.accessibleDescription().isEmpty());
 }
 
+// The checkbox marks what the row stands for done: a due or a leftover
+// row's task, and a follow-up row's waiting task.
+TEST_F(SuggestionRows, ItsCheckboxMarksTheTaskDone)
+{
+    const struct {
+        const char* name;
+        Suggestion suggestion;
+        const char* taskId;
+    } cases[] = {
+        {"due", dueRow(), "d"},
+        {"leftover", leftover(), "l"},
+        {"follow-up", followUpRow(), "w"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SuggestionRow& shown = row(c.suggestion);
+        hover(&shown);
+        ASSERT_TRUE(shown.checkbox());
+        EXPECT_FALSE(stored(c.taskId)->completed);
+        QTest::mouseClick(shown.checkbox(), Qt::LeftButton);
+        EXPECT_TRUE(processEventsUntil([&] { return stored(c.taskId)->completed; }));
+    }
+}
+
 TEST_F(SuggestionRows, TheStarPlacesIntoTheBig3OrSaysItWasFull)
 {
     day = calendar.startOfDayAfter(today(), 7);  // a day with an empty plan
@@ -635,21 +659,30 @@ TEST_F(SuggestionList, TheFootAndThePastItsDayLineReadTheirLabelsAndHints)
     SuggestionListContent content{today(), {dueRow()}, TodayHeader::Foot::more(3), true, 2, {}, std::nullopt,
         SettleAction{"Start with 1", [] {}}};
     SuggestionListView& shown = list(content);
-    QHash<QString, QString> hints;
-    for (QAccessibleInterface* node : accessibleNodes(&shown))
-        if (node->role() == QAccessible::Button)
-            hints.insert(node->text(QAccessible::Name), node->text(QAccessible::Description));
+    const auto spokenHints = [&] {
+        QHash<QString, QString> hints;
+        for (QAccessibleInterface* node : accessibleNodes(&shown))
+            if (node->role() == QAccessible::Button)
+                hints.insert(node->text(QAccessible::Name), node->text(QAccessible::Description));
+        return hints;
+    };
     const struct {
+        TodayHeader::Foot foot;
         const char* name;
         const char* hint;
     } cases[] = {
-        {"Planner", "Opens the Planner on this day"},
-        {"3 more", "Shows every suggestion"},
-        {"Start with 1", "Ends the morning: the plan for the rest of the day"},
-        {"2 passed without a plan", "Opens the Past its day list"},
+        {TodayHeader::Foot::more(3), "Planner", "Opens the Planner on this day"},
+        {TodayHeader::Foot::more(3), "3 more", "Shows every suggestion"},
+        {TodayHeader::Foot::more(3), "Start with 1", "Ends the morning: the plan for the rest of the day"},
+        {TodayHeader::Foot::more(3), "2 passed without a plan", "Opens the Past its day list"},
+        {TodayHeader::Foot::fewer(), "Fewer", "Shows four suggestions"},
+        {TodayHeader::Foot::pickFromPlanner(), "Pick from the Planner", "Opens the Planner on this day"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        content.foot = c.foot;
+        shown.setContent(content);
+        const QHash<QString, QString> hints = spokenHints();
         ASSERT_TRUE(hints.contains(c.name)) << QStringList(hints.keys()).join(", ").toStdString();
         EXPECT_EQ(hints.value(c.name), c.hint);
     }

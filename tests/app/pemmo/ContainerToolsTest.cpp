@@ -123,6 +123,35 @@ TEST_F(ContainerToolsTest, ProjectsAreMadeMovedAndDeleted)
         R"({"success": true, "note": "Its tasks moved to Inbox."})");
 }
 
+// A rename that leaves the share or the pillar out leaves it as it was, and
+// a rename alongside an unchanged share or pillar still reports a change.
+TEST_F(ContainerToolsTest, ARenameKeepsWhatItLeavesOutAndCountsAsAChange)
+{
+    const QString folder
+        = json(call("create_folder", R"({"name": "Family", "percentage": 30})")).value("id").toString();
+    const QJsonObject pillarTarget{{"folder_id", folder}};
+    EXPECT_EQ(call("update_folder", test::merged(pillarTarget, R"({"name": "Home"})")),
+        R"({"changed":true,"success":true})");
+    ASSERT_TRUE(pillar(folder));
+    EXPECT_EQ(pillar(folder)->name, "Home");
+    EXPECT_EQ(pillar(folder)->percentage, 30);
+    EXPECT_EQ(call("update_folder", test::merged(pillarTarget, R"({"name": "House", "percentage": 30})")),
+        R"({"changed":true,"success":true})");
+    EXPECT_EQ(pillar(folder)->name, "House");
+
+    const QString id
+        = json(call("create_project", QJsonObject{{"name", "Garden"}, {"folder_id", folder}})).value("id").toString();
+    const QJsonObject target{{"project_id", id}};
+    EXPECT_EQ(call("update_project", test::merged(target, R"({"name": "Yard"})")), R"({"changed":true,"success":true})");
+    ASSERT_TRUE(project(id));
+    EXPECT_EQ(project(id)->name, "Yard");
+    EXPECT_EQ(project(id)->folderId.value_or(""), folder);
+    EXPECT_EQ(call("update_project", QJsonObject{{"project_id", id}, {"name", "Lawn"}, {"folder_id", folder}}),
+        R"({"changed":true,"success":true})");
+    EXPECT_EQ(project(id)->name, "Lawn");
+    EXPECT_EQ(project(id)->folderId.value_or(""), folder);
+}
+
 TEST_F(ContainerToolsTest, GoalWritesWithoutTheGoalStore)
 {
     insert(test::goal("g"));

@@ -144,11 +144,20 @@ TEST_F(PlanToolsTest, EnergyIsOneRowADayAndStatisticsCountFromThePeriodStart)
     open.completedAt.reset();
     insert(open);
     insert(test::task("inbox"));
+    // The quarter began on 1 January: February counts, last December does not.
+    for (const auto& [id, day] : {std::pair("feb", test::utc(2026, 2, 20, 12, 0, 0)),
+             std::pair("dec", test::utc(2025, 12, 31, 12, 0, 0))}) {
+        WendrilTask earlier = inPillar;
+        earlier.id = QString::fromLatin1(id);
+        earlier.completedAt = day;
+        insert(earlier);
+    }
 
     EXPECT_EQ(call("get_time_stats", R"({"period": 7})"),
         R"({"period": "week", "total_completed": 1, "total_active": 2, "pillars": [{"pillar": "Wo\"rk", "target": "33%", "completed": 1, "active": 1}], )"
         R"("energy_summary": {"days_logged": 1, "breakdown": {"high": 1, "medium": 0, "low": 0, "empty": 0}, "trend": "mostly high"}})");
     EXPECT_TRUE(call("get_time_stats", R"({"period": "month"})").contains(R"("total_completed": 2)"));
+    EXPECT_TRUE(call("get_time_stats", R"({"period": "quarter"})").startsWith(R"({"period": "quarter", "total_completed": 3)"));
     EXPECT_TRUE(call("get_time_stats", R"({"period": "year"})").startsWith(R"({"period": "year", "total_completed": 1)"));
 }
 

@@ -24,6 +24,9 @@ TEST_P(TaskWriteToolTest, WritesAsTheAssistantOutsideTheUndoHistory)
 {
     const auto& [row, withStore] = GetParam();
     insert(test::pillar("p", "Work"));
+    Project project = test::project("pr", std::nullopt);
+    project.folderId = QStringLiteral("p");
+    insert(project);
     insert(test::goal("g"));
     insert(test::goal("done", GoalStatus::Done));
     WendrilTask task = test::task("a");
@@ -91,6 +94,12 @@ std::vector<WriteRow> writeRows()
             [=](const QJsonObject& a, const WendrilTask&) { failed(a, "Give a project_id or a folder_id.", "validation"); }},
         {"move_to_pillar", "move_task", R"({"task_id": "a", "folder_id": "p"})", nullptr,
             [=](const QJsonObject& a, const WendrilTask& t) { succeeded(a, true); EXPECT_EQ(t.parentableId.value_or(""), "p"); }},
+        {"move_to_project", "move_task", R"({"task_id": "a", "project_id": "pr"})", nullptr,
+            [=](const QJsonObject& a, const WendrilTask& t) {
+                succeeded(a, true);
+                EXPECT_EQ(t.parentableId.value_or(""), "pr");
+                EXPECT_EQ(t.parentableType.value_or(""), "Project");
+            }},
         {"someday", "move_to_someday", R"({"task_id": "a"})", nullptr,
             [=](const QJsonObject& a, const WendrilTask& t) { succeeded(a, true); EXPECT_TRUE(t.someday); }},
         {"goal_required", "set_task_goal", R"({"task_id": "a"})", nullptr,

@@ -430,14 +430,18 @@ TEST_F(ListPickersTest, TheMovePickersFixedTextsAreDrawnAsWritten)
         const char* state;
         const char* typed;
         std::vector<const char*> texts;
+        int erased = 0;  // Backspaces after the typing
     };
     const Case cases[] = {
         {"opened", "", {"Move to...", "Suggested", "Finance", "Inbox", "Unassigned", "Side", "Home", "Taxes"}},
         {"nothing matches", "zz", {"No matches", "Inbox"}},
+        {"search erased", "", {"Suggested", "Finance", "Inbox", "Unassigned", "Home"}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         QTest::keyClicks(picker->searchField(), c.typed);
+        for (int i = 0; i < c.erased; ++i)
+            QTest::keyClick(picker->searchField(), Qt::Key_Backspace);
         settle();
         const QStringList texts = drawn();
         for (const char* text : c.texts)

@@ -170,6 +170,11 @@ TEST(DeadlineFocusWalk, HandsTheKeyboardToTheCalendarBelowTheLastRow)
     using F = DeadlinePickerFocus;
     EXPECT_EQ(moveDeadlineFocus(F::Today, false, false), F::Today);
     EXPECT_EQ(moveDeadlineFocus(F::Today, true, false), F::Tomorrow);
+    EXPECT_EQ(moveDeadlineFocus(F::Tomorrow, true, false), F::NextWeek);
+    EXPECT_EQ(moveDeadlineFocus(F::Tomorrow, false, false), F::Today);
+    EXPECT_EQ(moveDeadlineFocus(F::NextWeek, true, false), F::InTwoWeeks);
+    EXPECT_EQ(moveDeadlineFocus(F::NextWeek, false, false), F::Tomorrow);
+    EXPECT_EQ(moveDeadlineFocus(F::InTwoWeeks, false, true), F::NextWeek);
     EXPECT_EQ(moveDeadlineFocus(F::InTwoWeeks, true, false), std::nullopt);
     EXPECT_EQ(moveDeadlineFocus(F::InTwoWeeks, true, true), F::Clear);
     EXPECT_EQ(moveDeadlineFocus(F::Clear, true, true), std::nullopt);

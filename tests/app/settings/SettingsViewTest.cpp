@@ -21,7 +21,9 @@
 #include "services/CrashReporter.h"
 #include "sql/Database.h"
 #include "sql/DatabasePool.h"
+#include "state/Reviews.h"
 #include "state/SidebarState.h"
+#include "stores/GoalReviewStore.h"
 #include "support/FrameAnimationDriver.h"
 #include "support/AccessibleTree.h"
 #include "viewlogic/ToastManager.h"
@@ -50,6 +52,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -162,6 +165,41 @@ TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequests
     EXPECT_FALSE(view->sidebar()->row("general")->isSelected());
     EXPECT_TRUE(accessibleState("pillarsGoals").selected);
     EXPECT_FALSE(accessibleState("account").selected);
+}
+
+// Where the page opens: a request from another part wins over the stored
+// section (and is cleared); the old stored "appearance" opens at General,
+// at the top, with nothing scrolled.
+TEST_F(SettingsViewTest, OpensAtARequestBeforeTheStoredSectionAndAtTheTopForAppearance)
+{
+    const struct {
+        const char* stored;
+        const char* requested;
+        const char* shown;
+    } cases[] = {
+        {"account", "integrations", "integrations"},
+        {"appearance", nullptr, "general"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.stored);
+        preferences.setValue(SettingsView::lastSectionKey, QString::fromLatin1(row.stored));
+        if (row.requested)
+            state->sidebar().setRequestedSettingsSection(QString::fromLatin1(row.requested));
+        open();
+        EXPECT_FALSE(state->sidebar().requestedSettingsSection());
+        const QString shown = QString::fromLatin1(row.shown);
+        EXPECT_EQ(view->selectedSection(), shown);
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(view->sidebar()->row(shown))->state().selected);
+        QScrollBar* bar = view->page()->verticalScrollBar();
+        const int top = std::min(view->group(shown)->mapTo(view->page()->widget(), QPoint()).y(), bar->maximum());
+        if (shown == QLatin1String("general")) {
+            EXPECT_EQ(bar->value(), 0);
+            EXPECT_EQ(preferences.string(SettingsView::lastSectionKey), QString::fromLatin1(row.stored));
+        } else {
+            EXPECT_TRUE(processEventsUntil([&] { return bar->value() == top; }, 10000)) << bar->value() << " " << top;
+        }
+        view.reset();
+    }
 }
 
 // The first section starts 28 points below the page's top. The mark follows
@@ -779,6 +817,47 @@ TEST_F(SettingsViewTest, ReviewDatesFallBackFromMalformedTextsAndClampWhenTheMon
     EXPECT_EQ(preferences.string(GoalReviewSchedule::firstDateKey), "04-28");
     second->dayMenu()->activated(0);
     EXPECT_EQ(preferences.string(GoalReviewSchedule::secondDateKey), "08-01");
+}
+
+// A review date picked from the keyboard is the goal review store's at once,
+// not at the next day change.
+TEST_F(SettingsViewTest, AReviewDateChosenFromTheKeyboardReachesTheGoalReviewsAtOnce)
+{
+    open();
+    const GoalReviewStore& reviews = state->reviews().goalReviewStore();
+    const auto has = [&reviews](int month, int day) {
+        const std::vector<ReviewMonthDay>& dates = reviews.reviewDates();
+        return std::find(dates.begin(), dates.end(), *ReviewMonthDay::create(month, day)) != dates.end();
+    };
+    ASSERT_TRUE(has(12, 31));
+    QComboBox* month = view->goalsSection()->firstPicker()->monthMenu();
+    month->setFocus();
+    QTest::keyClick(month, Qt::Key_Up);  // 31 December to November, whose last day is the 30th
+    EXPECT_EQ(preferences.string(GoalReviewSchedule::firstDateKey), "11-30");
+    EXPECT_TRUE(has(11, 30));
+    EXPECT_FALSE(has(12, 31));
+    EXPECT_TRUE(has(8, 1));
+}
+
+// "Open goals" clears the task selection, opens the goals panel and brings
+// the main window forward; a screen reader hears where it leads.
+TEST_F(SettingsViewTest, OpenGoalsClearsTheSelectionOpensTheGoalsPanelAndShowsTheMainWindow)
+{
+    int shown = 0;
+    environment.showMainWindow = [&shown] { ++shown; };
+    state->selection().selectTask(QStringLiteral("a"));
+    open();
+    QAbstractButton* link = view->goalsSection()->openGoalsButton();
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(link);
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(spoken->text(QAccessible::Name), "Open goals");
+    EXPECT_EQ(spoken->text(QAccessible::Description), "Opens the Goals panel in the main window");
+    EXPECT_FALSE(state->sidebar().isGoalsOpen());
+
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    EXPECT_TRUE(state->sidebar().isGoalsOpen());
+    EXPECT_EQ(state->selection().selectedTaskId(), std::nullopt);
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(SettingsViewTest, TheExportWritesToTheChosenFileOrShowsItsFailureLine)

@@ -166,6 +166,15 @@ TEST_F(SkillsSettingsTest, DetectedFoldersAreListedWithCountsAndSwitchesReachThe
     EXPECT_EQ(stored(SkillsSettingsSection::disabledKey), QJsonArray{agentFolder() + ":Planner"});
     EXPECT_EQ(exported(SkillsSettingsSection::disabledKey), QJsonArray{agentFolder() + ":Planner"});
     EXPECT_EQ(enabledSkillNames(), (QStringList{"Brief", "Coach"}));
+
+    // And on again from the keyboard: it leaves the stored list and comes back to the assistant.
+    planner = section->sourceRow(agentFolder())->skillBoxes.at(0);
+    EXPECT_FALSE(planner->isChecked());
+    planner->setFocus();
+    QTest::keyClick(planner, Qt::Key_Space);
+    EXPECT_TRUE(section->sourceRow(agentFolder())->skillBoxes.at(0)->isChecked());
+    EXPECT_EQ(stored(SkillsSettingsSection::disabledKey), QJsonArray{});
+    EXPECT_EQ(enabledSkillNames(), (QStringList{"Planner", "Brief", "Coach"}));
 }
 
 // Earlier versions stored both lists as text: still read, by the section

@@ -920,6 +920,8 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
     EXPECT_TRUE(first->hasFocus());
     QTest::keyClick(first, Qt::Key_Right);
     EXPECT_TRUE(second->hasFocus());
+    QTest::keyClick(second, Qt::Key_Right);
+    EXPECT_TRUE(second->hasFocus()) << "the last chip keeps the focus: the arrows do not wrap";
     QTest::keyClick(second, Qt::Key_Escape);
     EXPECT_FALSE(state->drops().focusGoalArm()) << "Escape on any chip clears the day's arm";
 

@@ -129,6 +129,17 @@ class Lists(unittest.TestCase):
         self.assertEqual((one.find, one.replace, one.tests), ("  a  b", "", ["rows"]))
         self.assertEqual(two.tests, ["sync", "ctest:^Acceptance\\."])
 
+    def test_two_faults_with_no_blank_line_between_are_refused(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+            f.write("id: one\nfolder: rows\nfile: App/rows/X.cpp\nfind: a\nreplace: b\ntests: rows\n"
+                    "id: two\nfolder: sync\nfile: WendrilCore/sync/Y.cpp\nfind: x\nreplace: y\n")
+        try:
+            with self.assertRaises(SystemExit) as refused:
+                pf.read_lists([f.name])
+        finally:
+            os.unlink(f.name)
+        self.assertIn(":7: `id` twice in one fault", str(refused.exception))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -136,7 +136,12 @@ def read_list(path):
             raise SystemExit(f"{path}:{number}: expected `key: value`")
         if not fields:
             start = number
-        fields[key.strip()] = value[1:] if value.startswith(" ") else value
+        key = key.strip()
+        if key in fields:
+            # Two faults with no blank line between would merge into one
+            # that plants the second and runs the first one's tests.
+            raise SystemExit(f"{path}:{number}: `{key}` twice in one fault: a blank line parts two faults")
+        fields[key] = value[1:] if value.startswith(" ") else value
     return faults
 
 

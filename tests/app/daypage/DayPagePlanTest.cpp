@@ -2275,6 +2275,51 @@ TEST_F(DayPagePlan, SOpensOneRowsPickerOrTheBatchPickerAndAnOpenPickerPassesKeys
     ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().isEmpty(); }));
 }
 
+// A day picked in the batch picker moves the selection on to the row after
+// the ones it sent away, as a single row's actions do.
+TEST_F(DayPagePlan, ABatchPickedDayMovesTheSelectionOnToTheNextRow)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        for (const char* id : {"p1", "p2", "p3"}) {
+            WendrilTask t = task(QString::fromLatin1(id));
+            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
+            wendril::Records::save(db, t);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 3; }));
+    state->sidebar().setPastItsDayPresented(true);
+    PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    settle();
+    const QStringList order = state->pastItsDay().orderedIds();
+    sheet.tap(order[0], {});
+    sheet.tap(order[1], Qt::ShiftModifier);
+    QTest::keyClick(&sheet, Qt::Key_S);
+    ASSERT_TRUE(sheet.batchPicker());
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    // Tomorrow, picked from the calendar's keys.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::NewDay, 2));
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds() == QStringList{order[2]}; }));
+    settle();
+    // The receipt holds the footer until a click or a key clears it; an arrow
+    // key then moves on from the row the pick selected.
+    EXPECT_EQ(sheet.footerStatusShort(), "Gave 2 a new day.");
+    rows::PastItsDayRow* last = sheet.row(order[2]);
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->isSelected());
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(last);
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->state().selected) << "a screen reader hears the row after them selected";
+    QTest::keyClick(&sheet, Qt::Key_Down);
+    EXPECT_EQ(sheet.footerStatusShort(), "1 selected");
+    EXPECT_TRUE(last->isSelected()) << "the only row keeps the selection";
+    state->sidebar().setPastItsDayPresented(false);
+}
+
 // --- a past day's rows as drawn -----------------------------------------------------------
 
 // Each outcome's row as it is drawn: the title greyed and struck through for

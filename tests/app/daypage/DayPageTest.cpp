@@ -1432,6 +1432,59 @@ TEST_F(DayPage, AFilledLineWearsTheSuggestionTagOfItsTask)
     EXPECT_FALSE(lines->line(2)->tagView());
 }
 
+// The due tag is for an open task whose deadline falls by the day's end:
+// one already past it wears it, one due the next day and one let go (still
+// on the page, struck through) do not. Two lines at a time: a third would
+// fill the Big 3 and settle the day, which puts the lines away.
+TEST_F(DayPage, AFilledLineIsTaggedDueOnlyWhileItsTaskIsOpenAndDueByTheDaysEnd)
+{
+    WendrilTask letGo = task("c", "Renew passport");
+    letGo.dueAt = day().addSecs(10 * 3600);
+    WendrilTask overdue = task("o", "File the return");
+    overdue.dueAt = day().addDays(-1).addSecs(10 * 3600);
+    WendrilTask tomorrow = task("t", "Book the dentist");
+    tomorrow.dueAt = day().addDays(1).addSecs(10 * 3600);
+    insert(letGo, overdue, tomorrow);
+    // A finished task is never placed: the task takes its line while open
+    // and, let go afterwards, stays on it.
+    state->taskStore().place(QStringLiteral("c"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitForBig3(1));
+    ASSERT_TRUE(std::holds_alternative<TaskWrites::Change>(state->taskStore().cancelTask("c")));
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        const std::vector<WendrilTask>& big3 = state->todayVM().plan().big3;
+        return big3.size() == 1 && big3.front().canceled;
+    }));
+    auto view = showToday();
+    const auto dueTagged = [&](const QString& id) -> std::optional<bool> {
+        FirstPageLines* lines = view->page()->lines();
+        if (!lines)
+            return std::nullopt;
+        for (int i = 0; i < 3; ++i) {
+            FirstPageLine* line = lines->line(i);
+            if (line->task() && line->task()->id == id) {
+                suggestions::SuggestionTagView* tag = line->tagView();
+                return tag && tag->isVisible() && tag->tag() == TodayHeader::Tag::due();
+            }
+        }
+        return std::nullopt;
+    };
+    struct Case {
+        const char* id;
+        bool due;
+    };
+    for (const Case& c : {Case{"o", true}, Case{"t", false}}) {
+        const QString id = QString::fromLatin1(c.id);
+        SCOPED_TRACE(c.id);
+        state->taskStore().place(id, DayPageSection::big3, day());
+        ASSERT_TRUE(waitForBig3(2));
+        ASSERT_EQ(dueTagged(id), c.due);
+        EXPECT_EQ(dueTagged("c"), false) << "a task let go wears no due tag";
+        state->taskStore().unplace(id);
+        ASSERT_TRUE(waitForBig3(1));
+    }
+}
+
 // A line names the focus goal its task serves as the suggestion rows do: the
 // task's own goal, or its project's when its own goal is gone.
 TEST_F(DayPage, AFilledLineWearsItsProjectsGoalWhenItsOwnGoalIsGone)

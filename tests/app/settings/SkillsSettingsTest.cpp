@@ -13,12 +13,14 @@
 #include "app/settings/SlideFrames.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
@@ -80,6 +82,15 @@ protected:
         EXPECT_TRUE(processEventsUntil([&] { return section->isLoaded(); }, 5000));
         return *section;
     }
+    // A press of the left button where `widget` is drawn, delivered to the
+    // window as a person's click is, once the section has shown the widget
+    // and given it its place.
+    void clickWhereShown(QWidget* widget)
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return widget->isVisible() && !widget->visibleRegion().isEmpty(); }, 5000));
+        QTest::mouseClick(
+            section->windowHandle(), Qt::LeftButton, {}, widget->mapTo(section.get(), widget->rect().center()));
+    }
     QStringList paths() const
     {
         QStringList list;
@@ -136,14 +147,14 @@ TEST_F(SkillsSettingsTest, DetectedFoldersAreListedWithCountsAndSwitchesReachThe
     EXPECT_FALSE(agent->remove) << "a detected folder cannot be removed";
 
     // A folder switched off: stored, its skills leave the assistant, and they stay listed greyed.
-    QTest::mouseClick(section->sourceRow(defaultFolder())->toggle, Qt::LeftButton);
+    clickWhereShown(section->sourceRow(defaultFolder())->toggle);
     EXPECT_FALSE(section->sources().at(1).enabled);
     const QJsonArray sources = stored(SkillsSettingsSection::sourcesKey);
     ASSERT_EQ(sources.size(), 2);
     EXPECT_EQ(sources.at(1).toObject().value("enabled"), false);
     EXPECT_EQ(exported(SkillsSettingsSection::sourcesKey), sources);
     EXPECT_EQ(enabledSkillNames(), QStringList{"Planner"});
-    QTest::mouseClick(section->sourceRow(defaultFolder())->path, Qt::LeftButton);
+    clickWhereShown(section->sourceRow(defaultFolder())->path);
     ASSERT_EQ(section->sourceRow(defaultFolder())->skillBoxes.size(), 2u);
     for (QCheckBox* box : section->sourceRow(defaultFolder())->skillBoxes) {
         EXPECT_FALSE(box->isEnabled());
@@ -155,24 +166,30 @@ TEST_F(SkillsSettingsTest, DetectedFoldersAreListedWithCountsAndSwitchesReachThe
     section.reset();
     open();
     EXPECT_FALSE(section->sources().at(1).enabled);
-    QTest::mouseClick(section->sourceRow(defaultFolder())->toggle, Qt::LeftButton);
+    clickWhereShown(section->sourceRow(defaultFolder())->toggle);
     EXPECT_EQ(enabledSkillNames(), (QStringList{"Planner", "Brief", "Coach"}));
 
-    // A single skill off.
-    QTest::mouseClick(section->sourceRow(agentFolder())->chevron, Qt::LeftButton);
-    QCheckBox* planner = section->sourceRow(agentFolder())->skillBoxes.at(0);
+    // A single skill off, its box clicked where the opened list draws it.
+    clickWhereShown(section->sourceRow(agentFolder())->chevron);
+    QPointer<QCheckBox> planner = section->sourceRow(agentFolder())->skillBoxes.at(0);
     EXPECT_EQ(planner->accessibleName(), "Planner skill");
-    planner->click();
+    // The window in use, as a person's is: the click gives the box the focus.
+    section->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(section.get()));
+    clickWhereShown(planner);
+    EXPECT_FALSE(planner->isChecked());
     EXPECT_EQ(stored(SkillsSettingsSection::disabledKey), QJsonArray{agentFolder() + ":Planner"});
     EXPECT_EQ(exported(SkillsSettingsSection::disabledKey), QJsonArray{agentFolder() + ":Planner"});
     EXPECT_EQ(enabledSkillNames(), (QStringList{"Brief", "Coach"}));
 
-    // And on again from the keyboard: it leaves the stored list and comes back to the assistant.
-    planner = section->sourceRow(agentFolder())->skillBoxes.at(0);
-    EXPECT_FALSE(planner->isChecked());
-    planner->setFocus();
-    QTest::keyClick(planner, Qt::Key_Space);
-    EXPECT_TRUE(section->sourceRow(agentFolder())->skillBoxes.at(0)->isChecked());
+    // And on again from the keyboard: the click left the focus on the box,
+    // still drawn where it was; Space there takes it out of the stored list
+    // and back to the assistant.
+    ASSERT_TRUE(planner) << "the switch keeps the list it was clicked in";
+    ASSERT_EQ(QApplication::focusWidget(), planner.data());
+    EXPECT_FALSE(planner->visibleRegion().isEmpty());
+    QTest::keyClick(section->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(planner->isChecked());
     EXPECT_EQ(stored(SkillsSettingsSection::disabledKey), QJsonArray{});
     EXPECT_EQ(enabledSkillNames(), (QStringList{"Planner", "Brief", "Coach"}));
 }

@@ -1,13 +1,18 @@
 #include "stores/TaskStore.h"
 
 #include "coding/Records.h"
+#include "platform/MemoryPreferenceStore.h"
+#include "services/Analytics.h"
 #include "sql/Database.h"
 #include "sql/DatabaseWriter.h"
+#include "support/FakeBackend.h"
 #include "support/SyncFixtures.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
 #include "writes/TaskStateWrites.h"
 
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -183,6 +188,55 @@ TEST(TaskStoreOneTask, CancellingEndsTheTaskExceptForTheAssistant)
     f.store.writes().withoutUndoRecording([&] { f.store.cancelTask("b", ActivityLog::Actor::ai); });
     EXPECT_EQ(f.ended, QStringList{"a"});
     EXPECT_TRUE(f.store.reads().fetchTask("b")->canceled);
+}
+
+// What the analytics service receives from the one-task operations that
+// report an event: each change once, with its properties; a cancel that
+// changes nothing sends nothing.
+TEST(TaskStoreOneTask, TheAnalyticsServiceReceivesEachChangeWithItsProperties)
+{
+    test::FakeBackend service;
+    service.route("POST", "/capture/", test::FakeResponse::json(200, QJsonObject{{"status", 1}}));
+    QNetworkAccessManager network;
+    MemoryPreferenceStore defaults;
+    ErrorTracker errors;
+    Analytics::Configuration configuration;
+    configuration.captureUrl = service.baseURL().resolved(QUrl(QStringLiteral("/capture/")));
+    configuration.apiKey = QStringLiteral("phc_test");
+    configuration.environment = AppEnvironment::Staging;
+    configuration.appVersion = QStringLiteral("1.4");
+    StoreFixture f;
+    Analytics analytics{configuration, defaults, f.clock, errors, &network};
+    ASSERT_TRUE(analytics.initializeIfEnabled(QStringLiteral("user-7")));
+    f.db.dbWriter().write([](Database& database) { Records::insert(database, test::pillar("work", "Work")); });
+    TaskStore store{f.db, &f.history, f.clock, [] { return Calendar(QTimeZone::utc()); }, {nullptr, &analytics}};
+
+    store.cancelTask(QStringLiteral("a"));
+    store.cancelTask(QStringLiteral("a"));
+    store.moveToSomeday(QStringLiteral("b"));
+    store.updateFolder(QStringLiteral("c"), QStringLiteral("work"));
+    store.moveToInbox(QStringLiteral("c"));
+    analytics.track(QStringLiteral("last"));
+    ASSERT_TRUE(test::processEventsUntil([&] { return service.requests().size() >= 5; }));
+
+    // Sent at once, they may arrive in any order.
+    QStringList received;
+    for (const test::RecordedRequest& request : service.requests()) {
+        const QJsonObject body = request.jsonBody().toObject();
+        QJsonObject own = body[QStringLiteral("properties")].toObject();
+        for (const char* common : {"platform", "environment", "app_version", "app_build"})
+            own.remove(QLatin1String(common));
+        received << body[QStringLiteral("event")].toString() + QLatin1Char(' ')
+                + QString::fromUtf8(QJsonDocument(own).toJson(QJsonDocument::Compact));
+    }
+    received.sort();
+    EXPECT_EQ(received, (QStringList{
+                            R"(last {})",
+                            R"(task_canceled {"task_id":"a"})",
+                            R"(task_moved {"to_pillar":"inbox"})",
+                            R"(task_moved {"to_pillar":"someday"})",
+                            R"(task_moved {"to_pillar":"work"})",
+                        }));
 }
 
 TEST(TaskStoreOneTask, ATitleNamingAWaitedPersonIsAnnouncedForTheUserOnly)

@@ -316,6 +316,19 @@ protected:
         });
         ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 1; }));
     }
+    // Tasks "Passed <id>", each planned for a day before today, and the
+    // sheet's list holding them all.
+    void insertPassedTasks(const QStringList& ids)
+    {
+        state->db().dbWriter().write([&](Database& db) {
+            for (const QString& id : ids) {
+                WendrilTask t = task(id, QStringLiteral("Passed ") + id);
+                t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
+                wendril::Records::save(db, t);
+            }
+        });
+        ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == ids.size(); }));
+    }
 
     void insertTasks(const QStringList& ids)
     {
@@ -2063,14 +2076,7 @@ TEST_F(DayPagePlan, TheSheetBuildsOnlyTheRowsNearTheViewAndKeysReachTheRest)
 
 TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)
 {
-    state->db().dbWriter().write([&](Database& db) {
-        for (const char* id : {"p1", "p2", "p3"}) {
-            WendrilTask t = task(QString::fromLatin1(id), QString("Passed ") + id);
-            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
-            wendril::Records::save(db, t);
-        }
-    });
-    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 3; }));
+    insertPassedTasks({"p1", "p2", "p3"});
     QWidget window;
     state->sidebar().setMainWindow(&window);
     state->sidebar().setPastItsDayPresented(true);
@@ -2123,14 +2129,7 @@ TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)
 // the selection it acts on that row alone and the selection stays.
 TEST_F(DayPagePlan, ARowsMenuActsOnTheSelectionItBelongsTo)
 {
-    state->db().dbWriter().write([&](Database& db) {
-        for (const char* id : {"p1", "p2", "p3", "p4"}) {
-            WendrilTask t = task(QString::fromLatin1(id), QString("Passed ") + id);
-            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
-            wendril::Records::save(db, t);
-        }
-    });
-    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 4; }));
+    insertPassedTasks({"p1", "p2", "p3", "p4"});
     QWidget window;
     state->sidebar().setMainWindow(&window);
     state->sidebar().setPastItsDayPresented(true);
@@ -2279,14 +2278,7 @@ TEST_F(DayPagePlan, SOpensOneRowsPickerOrTheBatchPickerAndAnOpenPickerPassesKeys
 // the ones it sent away, as a single row's actions do.
 TEST_F(DayPagePlan, ABatchPickedDayMovesTheSelectionOnToTheNextRow)
 {
-    state->db().dbWriter().write([&](Database& db) {
-        for (const char* id : {"p1", "p2", "p3"}) {
-            WendrilTask t = task(QString::fromLatin1(id));
-            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
-            wendril::Records::save(db, t);
-        }
-    });
-    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 3; }));
+    insertPassedTasks({"p1", "p2", "p3"});
     state->sidebar().setPastItsDayPresented(true);
     PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context);
     sheet.show();

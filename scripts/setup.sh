@@ -31,6 +31,8 @@ packages=(
   # The acceptance journeys: Debian's Python with the accessibility client,
   # and the accessibility bus.
   python3 python3-gi python3-pyatspi gir1.2-atspi-2.0 at-spi2-core
+  # The screen reader whose words the acceptance journeys read.
+  orca
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "design/DesignPlatform.h"
 
+#include "design/AccessibilityActions.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
@@ -8,7 +10,11 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -356,17 +362,63 @@ bool windowsBlend()
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
+namespace {
+
+class EmptyFieldFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        auto* field = qobject_cast<QLineEdit*>(watched);
+        if (!field || !field->text().isEmpty() || !field->inputMask().isEmpty())
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+            return false;
+        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(field, &plain);
+        return true;
+    }
+};
+
+}  // namespace
+
+void installEmptyFieldFocus()
+{
+    static QPointer<EmptyFieldFocus> filter;
+    if (filter || !qApp)
+        return;
+    filter = new EmptyFieldFocus(qApp);
+    qApp->installEventFilter(filter);
+}
+
 void announce(QWidget* source, const QString& text)
 {
     if (!source || text.isEmpty() || !QAccessible::isActive())
         return;
-    // Qt 6.4 has no announcement event: an alert whose object names the
-    // text is what screen readers read out.
-    const QString previous = source->accessibleDescription();
-    source->setAccessibleDescription(text);
-    QAccessibleEvent event(source, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
-    source->setAccessibleDescription(previous);
+    // Where the keyboard is, a screen reader is: a sheet's or the settings
+    // window's announcement is heard there, not behind it.
+    QWidget* window = QApplication::focusWidget() ? QApplication::focusWidget()->window() : QApplication::activeWindow();
+    if (!window)
+        window = source->window();
+    if (!window || !window->isVisible())
+        return;
+    // One object for each announcement, so that two in a row are two
+    // texts: the screen reader reads its name when it shows.
+    auto* note = new QWidget(window);
+    note->setObjectName(QStringLiteral("announcement"));
+    note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    note->setFocusPolicy(Qt::NoFocus);
+    note->setGeometry(0, 0, 1, 1);
+    note->setAccessibleName(text);
+    setAccessibleRole(note, QAccessible::Notification);
+    note->lower();
+    note->show();
+    QTimer::singleShot(announcementLifetimeMs, note, &QObject::deleteLater);
 }
 
 }  // namespace wendril::design

@@ -165,8 +165,12 @@ bool windowsBlend();
 // Reads `text` to assistive technology, once: a notification named by the
 // text comes into view in the window that holds the keyboard (else the
 // window of `source`), and a screen reader speaks a notification as it
-// shows. It draws nothing, takes no input and goes after
-// `announcementLifetimeMs`. Nothing happens when no bridge listens.
+// shows. It shows once the keyboard has not moved for `announcementStillMs`
+// (waiting `announcementLongestWaitMs` at most), so that it follows the
+// focus change the same key made; it draws nothing, takes no input and goes
+// after `announcementLifetimeMs`. Nothing happens when no bridge listens.
+inline constexpr int announcementStillMs = 150;
+inline constexpr int announcementLongestWaitMs = 1000;
 inline constexpr int announcementLifetimeMs = 10000;
 void announce(QWidget* source, const QString& text);
 

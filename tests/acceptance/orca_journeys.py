@@ -129,10 +129,10 @@ def tab_until(text, limit=40, key=("Tab",)):
     return press
 
 
-def until_shown(key, **what):
-    """Presses `key` until the node shows (at most 12 times)."""
+def until_shown(key, limit=12, **what):
+    """Presses `key` until the node shows (at most `limit` times)."""
     def press(s):
-        for _ in range(12):
+        for _ in range(limit):
             s.key(key)
             time.sleep(0.3)
             if s.find(**what) is not None:
@@ -150,12 +150,22 @@ def focused_is(matches, what):
 
 # --- the journeys -----------------------------------------------------------------
 
+def message(utterance):
+    """An utterance without what Orca adds to a notification: its role
+    before, the pause after."""
+    text = utterance.strip()
+    if text.startswith("notification "):
+        text = text[len("notification "):]
+    return text[:-1] if text.endswith(".") else text
+
+
 def pattern(text, what=None):
-    """A regular expression that one utterance matches."""
+    """A regular expression that one utterance (as `message` gives it)
+    matches."""
     found = re.compile(text)
 
     def check(said):
-        return any(found.search(utterance) for utterance in said)
+        return any(found.search(message(utterance)) for utterance in said)
     check.what = what or "/%s/" % text
     return check
 
@@ -173,29 +183,24 @@ SORT_PROGRESS = r", 1 of \d+"
 ANNOUNCEMENTS = [
     # A page by its key: its first row, no container by its role alone.
     Step("inbox-by-ctrl-1", keys("Ctrl", "1"), hear=["Look into new CI pipeline"]),
+    Step("inbox-first-down", keys("Down"), hear=["selected"]),
     # The row moved to the Trash by its chord: the toast's message is heard
     # once, from the announcement, not again from the toast's label.
-    Step("inbox-first-down", keys("Down"), hear=["selected"]),
     Step("trash-a-row", keys("Ctrl", "Delete"), hear=[said_once("Moved to Trash")]),
     # The sort card: the task in front and where the pass stands, each next
     # task, and how the pass ended.
-    Step("sort-one-by-one", keys("Ctrl", "Shift", "1"), hear=[pattern(r"^[^,]+" + SORT_PROGRESS + r"$",
+    Step("sort-one-by-one", keys("Ctrl", "Shift", "1"), hear=[pattern(r"^[^,]+, 1 of \d+$",
                                                                       "the task in front, 1 of the count")]),
     Step("sort-skip", keys("Right"), hear=[pattern(r"^[^,]+, 2 of \d+$", "the next task, 2 of the count")]),
     Step("sort-skip-to-the-end", until_shown("Right", role="push button", name="Sort one by one"),
          hear=[pattern(r"^\d+ tasks? left to sort$", "how the pass ended")]),
-    # The day before's tasks, past their day: one given to Today by its
-    # chord, the receipt heard.
-    Step("past-its-day", then(rest, menu("Go", "Past Its Day"), wait_for(role=pyatspi.ROLE_HEADING,
-                                                                       name="Past its day")), judged=False),
-    Step("past-its-day-down", keys("Down"), hear=["selected"]),
-    Step("past-its-day-all", keys("Ctrl", "a"), judged=False),
-    # All of them given to Today by the chord: the receipt, and the sheet's
-    # empty state, each heard once.
-    Step("past-its-day-to-today", keys("Ctrl", "Up"),
-         hear=[pattern(r"^Added \d+ to Today\.$", "the receipt"), said_once("to Today."),
-               said_once("Nothing left behind")]),
-    Step("past-its-day-close", keys("Escape"), judged=False),
+    # A second pass, each task given to Today by its key: the Inbox empties
+    # and says so.
+    Step("deselect", keys("Escape"), judged=False),
+    Step("sort-again", keys("Ctrl", "Shift", "1"), hear=[pattern(r", 1 of \d+$", "the task in front")]),
+    Step("sort-to-today", keys("t"), hear=[pattern(r", 2 of \d+$", "the next task")]),
+    Step("sort-to-today-to-the-end", until_shown("t", role="push button", name="Sort one by one", limit=4),
+         hear=[said_once("Inbox zero")]),
 ]
 
 KEYS = [
@@ -264,7 +269,7 @@ JOURNEYS = {
 # failing the run. A pending step that passes is named at the end, to be
 # taken off the list.
 PENDING = {
-    "inbox-by-ctrl-1", "inbox-first-down", "past-its-day-down", "today-by-ctrl-2", "all-by-ctrl-3", "first-down-selects", "mark-complete", "undo", "redo",
+    "inbox-by-ctrl-1", "inbox-first-down", "today-by-ctrl-2", "all-by-ctrl-3", "first-down-selects", "mark-complete", "undo", "redo",
     "select-all", "goals-panel", "goal-review-star", "pillar-work-share", "pillar-health-share",
     "pillar-personal-share", "open-goals", "first-review-day", "first-review-month", "second-review-day",
     "second-review-month",

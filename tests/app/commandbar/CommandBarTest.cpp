@@ -140,8 +140,7 @@ TEST_F(CommandBar, OpeningReportsTheFieldsFocusWithNothingOfItsTextAhead)
                 break;
             }
             if (entry.type != QAccessible::ObjectShow)
-                if (entry.type != QAccessible::ObjectShow)
-            ahead << QString::number(int(entry.type), 16);
+                ahead << QString::number(int(entry.type), 16);
         }
         EXPECT_TRUE(focused) << "no focus event for the field";
         EXPECT_TRUE(ahead.isEmpty()) << "reported ahead of the field's focus: events 0x" << ahead.join(", 0x").toStdString();

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -295,6 +296,12 @@ TEST(Announcements, ShowANotificationNamedByTheTextWhereTheKeyboardIs)
 
     announce(source, QStringLiteral("Moved to Trash"));
     announce(source, QStringLiteral("API key saved"));
+    const auto notes = [&] {
+        return std::count_if(events.entries().begin(), events.entries().end(), [](const auto& entry) {
+            return entry.type == QAccessible::ObjectShow && entry.role == QAccessible::Notification;
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes() == 2; }, 3000));
 
     QStringList shown;
     for (const wendril::test::AccessibleEventLog::Entry& entry : events.entries()) {
@@ -321,12 +328,51 @@ TEST(Announcements, ShowANotificationNamedByTheTextWhereTheKeyboardIs)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     events.clear();
     announce(source, QStringLiteral("Added 14 tasks to today"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes() == 1; }, 3000));
     const auto note = std::find_if(events.entries().begin(), events.entries().end(), [](const auto& entry) {
         return entry.type == QAccessible::ObjectShow && entry.role == QAccessible::Notification;
     });
     ASSERT_NE(note, events.entries().end());
     EXPECT_EQ(note->name, QStringLiteral("Added 14 tasks to today"));
     EXPECT_EQ(qobject_cast<QWidget*>(note->object.data())->window(), &main);
+}
+
+// The key that announces also moves the keyboard (a row trashed, the next
+// row focused; a page emptied): the announcement shows after that focus
+// change, which a screen reader that has fallen behind keeps, where it
+// drops what showed before it.
+TEST(Announcements, ShowAfterTheFocusChangeOfTheSameKey)
+{
+    wendril::test::AccessibleEventLog events;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QPushButton(QStringLiteral("Look into new CI pipeline"), &window);
+    auto* next = new QPushButton(QStringLiteral("Book flights for conference"), &window);
+    layout->addWidget(first);
+    layout->addWidget(next);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    events.clear();
+
+    announce(first, QStringLiteral("Moved to Trash"));
+    QTimer::singleShot(announcementStillMs / 2, next, [next] { next->setFocus(); });
+    QTimer::singleShot(announcementStillMs, first, &QObject::deleteLater);
+
+    const auto position = [&](auto matches) {
+        const auto& entries = events.entries();
+        return std::find_if(entries.begin(), entries.end(), matches) - entries.begin();
+    };
+    const auto isNote = [](const auto& entry) {
+        return entry.type == QAccessible::ObjectShow && entry.role == QAccessible::Notification;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position(isNote) < std::ptrdiff_t(events.entries().size()); }, 3000));
+    const auto focus = position([&](const auto& entry) { return entry.type == QAccessible::Focus && entry.object == next; });
+    ASSERT_LT(focus, std::ptrdiff_t(events.entries().size())) << "no focus event for the next row";
+    EXPECT_LT(focus, position(isNote)) << "the announcement showed before the focus change";
+    EXPECT_EQ(events.entries()[size_t(position(isNote))].name, QStringLiteral("Moved to Trash"))
+        << "the source gone, the announcement still shows";
 }
 
 // A text field taking the keyboard by Tab, as a screen reader hears it:

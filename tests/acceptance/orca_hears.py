@@ -118,7 +118,7 @@ class Run:
             for item in step.not_hear:
                 if heard(item, said):
                     found.append("heard what must not be: %r" % item)
-            found.extend(general_faults(step, said))
+        found.extend(general_faults(step, said))
         line = "%-34s %5.1f s  %s" % (step.id, time.monotonic() - started, said)
         self.log.append(line)
         print(line, file=sys.stderr)

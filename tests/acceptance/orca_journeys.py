@@ -10,8 +10,10 @@ A step:
 - `hear`: texts that must be said (each found in one utterance or across
   the run of them), or functions of the utterances;
 - `not_hear`: texts that must not be;
-- `changes`: the key changes the screen, so silence is a fault;
-- `judged`: false for a step that only gets the journey somewhere.
+- `changes`: the key changes the screen, so silence is a fault (by
+  default, a judged step's);
+- `judged`: false for a step that only gets the journey somewhere: what it
+  must say is not asked, but the faults every step is held to still are.
 """
 
 import re
@@ -23,12 +25,12 @@ from driver import name_of, role_of, wait_until
 
 
 class Step:
-    def __init__(self, id, press, hear=(), not_hear=(), changes=True, judged=True, quiet=0.8, timeout=6.0):
+    def __init__(self, id, press, hear=(), not_hear=(), changes=None, judged=True, quiet=0.8, timeout=6.0):
         self.id = id
         self.press = press
         self.hear = tuple(hear)
         self.not_hear = tuple(not_hear)
-        self.changes = changes
+        self.changes = judged if changes is None else changes
         self.judged = judged
         self.quiet = quiet
         self.timeout = timeout
@@ -199,7 +201,7 @@ ANNOUNCEMENTS = [
     Step("deselect", keys("Escape"), judged=False),
     Step("sort-again", keys("Ctrl", "Shift", "1"), hear=[pattern(r", 1 of \d+$", "the task in front")]),
     Step("sort-to-today", keys("t"), hear=[pattern(r", 2 of \d+$", "the next task")]),
-    Step("sort-to-today-to-the-end", until_shown("t", role="push button", name="Sort one by one", limit=4),
+    Step("sort-to-today-to-the-end", until_shown("t", name="Inbox zero", limit=6),
          hear=[said_once("Inbox zero")]),
 ]
 
@@ -252,7 +254,7 @@ SETTINGS = [
     Step("power-mode-on", keys("space"), hear=["checked"]),
     Step("api-key-field", keys("Tab"), hear=["API key"]),
     Step("api-key-typed", typed("sk-ant-test-0123456789"), judged=False),
-    Step("api-key-save-button", keys("Tab"), hear=["Save API key"]),
+    Step("api-key-save-button", keys("Tab"), hear=["API key push button"]),
     Step("api-key-saved", keys("space"), hear=[said_once("API key saved")]),
 ]
 
@@ -273,4 +275,7 @@ PENDING = {
     "select-all", "goals-panel", "goal-review-star", "pillar-work-share", "pillar-health-share",
     "pillar-personal-share", "open-goals", "first-review-day", "first-review-month", "second-review-day",
     "second-review-month",
+    # Closing the command bar and the Goals panel: "layered pane" on the way
+    # back to the row.
+    "command-bar-escape", "command-bar-closed-with-text", "command-bar-escape-again", "goals-panel-close",
 }

@@ -34,7 +34,7 @@ from orca_ear import OrcaEar  # noqa: E402
 import orca_journeys  # noqa: E402
 
 driver.KEYCODES.update({"Delete": 119, "comma": 59, "0": 19, "slash": 61, "a": 38, "z": 52, "Home": 110,
-                        "End": 115, "s": 39, "i": 31, "m": 58, "w": 25, "Right": 114, "Left": 113, "o": 32})
+                        "End": 115, "s": 39, "i": 31, "m": 58, "w": 25, "Right": 114, "Left": 113, "o": 32, "m": 58})
 
 # What Orca says of a container it passes through that has no name: its
 # role alone.
@@ -153,6 +153,11 @@ class Run:
 
 def main():
     which = sys.argv[1]
+    every = {step.id for steps in orca_journeys.JOURNEYS.values() for step in steps}
+    stale = sorted(orca_journeys.PENDING - every)
+    if stale:
+        print("FAULT pending steps that no journey has: %s" % ", ".join(stale), file=sys.stderr)
+        return 1
     run = Run(which)
     began = time.monotonic()
     try:

@@ -213,6 +213,10 @@ KEYS = [
          not_hear=["Finished today"]),
     Step("undo", keys("Ctrl", "z"), hear=["Ship Wendril v2 design system"]),
     Step("redo", keys("Ctrl", "Shift", "z"), hear=["Ship Wendril v2 design system"]),
+    # The detail panel's pickers by their chords: each heard by what took
+    # the keyboard, and back on Escape.
+    Step("schedule-picker", keys("Ctrl", "Shift", "s"), hear=["When text"]),
+    Step("schedule-picker-escape", keys("Escape"), hear=[]),
     Step("escape", keys("Escape"), judged=False),
     Step("all-by-ctrl-3", keys("Ctrl", "3"), hear=["Buy groceries"]),
     Step("select-all", keys("Ctrl", "a"), hear=[pattern(r"\d+ tasks selected", "the count selected")]),
@@ -228,6 +232,9 @@ KEYS = [
     Step("command-bar-closed-with-text", keys("Ctrl", "k"), judged=False),
     Step("command-bar-after-a-search", keys("Ctrl", "k"), hear=["Search"]),
     Step("command-bar-escape-again", keys("Escape"), judged=False),
+    Step("whats-new", menu("Help", "What's New"), hear=["What's New"]),
+    Step("whats-new-tab", keys("Tab"), hear=[]),
+    Step("whats-new-close", rest, judged=False),
     Step("goals-panel", keys("Ctrl", "0"), hear=["Goals"]),
     Step("goal-review", then(click(role="push button", name="Start review")), judged=False),
     Step("goal-review-star", tab_until("Focus: ", limit=8), hear=[pattern("(?i)toggle|selected", "a star as a toggle")],
@@ -275,7 +282,8 @@ PENDING = {
     "select-all", "goals-panel", "goal-review-star", "pillar-work-share", "pillar-health-share",
     "pillar-personal-share", "open-goals", "first-review-day", "first-review-month", "second-review-day",
     "second-review-month",
-    # Closing the command bar and the Goals panel: "layered pane" on the way
-    # back to the row.
-    "command-bar-escape", "command-bar-closed-with-text", "command-bar-escape-again", "goals-panel-close",
+    # Closing a picker, the command bar, a sheet or the Goals panel, and a
+    # page change: "layered pane" on the way to the row.
+    "inbox-first", "schedule-picker-escape", "command-bar-escape", "command-bar-closed-with-text",
+    "command-bar-escape-again", "whats-new-close", "goals-panel-close",
 }

@@ -144,9 +144,10 @@ class Run:
             self.faults.append("the run: %s" % traceback.format_exc().splitlines()[-1])
             safe(self.session.keep_evidence, None)
         finally:
-            self.session.close()
+            # Orca first, while the buses it talks to are still there.
             if self.ear is not None:
                 self.ear.close()
+            self.session.close()
         with open(os.path.join(self.session.out, "heard.txt"), "w", encoding="utf-8") as out:
             out.write("\n".join(self.log) + "\n")
 

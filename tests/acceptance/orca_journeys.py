@@ -276,7 +276,8 @@ JOURNEYS = {
 # the Goals panel heard, no unnamed layered pane, the Settings goal menus,
 # the pillar shares, the review star): read and reported as pending, not
 # failing the run. A pending step that passes is named at the end, to be
-# taken off the list.
+# taken off the list once that branch has landed ("layered pane" comes and
+# goes with the timing, so a page change may pass now and then before it).
 PENDING = {
     "inbox-by-ctrl-1", "inbox-first-down", "today-by-ctrl-2", "all-by-ctrl-3", "first-down-selects", "mark-complete", "undo", "redo",
     "select-all", "goals-panel", "goal-review-star", "pillar-work-share", "pillar-health-share",

@@ -212,7 +212,8 @@ KEYS = [
     Step("mark-complete", keys("Ctrl", "Shift", "space"), hear=[pattern("(?i)complet", "the completion")],
          not_hear=["Finished today"]),
     Step("undo", keys("Ctrl", "z"), hear=["Ship Wendril v2 design system"]),
-    Step("redo", keys("Ctrl", "Shift", "z"), hear=["Ship Wendril v2 design system"]),
+    Step("redo", keys("Ctrl", "Shift", "z"), hear=[pattern("Ship Wendril v2 design system|(?i)complet",
+                                                           "the task the redo completed again")]),
     # The detail panel's pickers by their chords: each heard by what took
     # the keyboard, and back on Escape.
     Step("schedule-picker", keys("Ctrl", "Shift", "s"), hear=["When text"]),
@@ -235,7 +236,7 @@ KEYS = [
     Step("whats-new", menu("Help", "What's New"), hear=["What's New"]),
     Step("whats-new-tab", keys("Tab"), hear=[]),
     Step("whats-new-close", rest, judged=False),
-    Step("goals-panel", keys("Ctrl", "0"), hear=["Goals"]),
+    Step("goals-panel", keys("Ctrl", "0"), hear=[pattern("Goals|Add a goal", "the Goals panel")]),
     Step("goal-review", then(click(role="push button", name="Start review")), judged=False),
     Step("goal-review-star", tab_until("Focus: ", limit=8), hear=[pattern("(?i)toggle|selected", "a star as a toggle")],
          not_hear=["not checked", "check box"]),

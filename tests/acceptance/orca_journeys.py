@@ -212,7 +212,7 @@ KEYS = [
     Step("mark-complete", keys("Ctrl", "Shift", "space"), hear=[pattern("(?i)complet", "the completion")],
          not_hear=["Finished today"]),
     Step("undo", keys("Ctrl", "z"), hear=["Ship Wendril v2 design system"]),
-    Step("redo", keys("Ctrl", "Shift", "z"), hear=[pattern("Ship Wendril v2 design system|(?i)complet",
+    Step("redo", keys("Ctrl", "Shift", "z"), hear=[pattern("(?i)Ship Wendril v2 design system|complet",
                                                            "the task the redo completed again")]),
     # The detail panel's pickers by their chords: each heard by what took
     # the keyboard, and back on Escape.

@@ -305,8 +305,9 @@ class Gallery:
         time.sleep(0.8)
 
     def pixel(self, at):
-        """The colour the screen shows at a point now."""
-        path = os.path.join(OUT, "probe-%s.png" % self.scheme)
+        """The colour the screen shows at a point now (read from a picture
+        kept beside the frame buffer, out of the pictures to look at)."""
+        path = os.path.join(FRAME_BUFFER, "probe-%s.png" % self.scheme)
         xwd_to_png(os.path.join(FRAME_BUFFER, "Xvfb_screen0"), path)
         _, _, rows = compare_schemes.read_png(path)
         return bytes(rows[at[1]][at[0] * 3:at[0] * 3 + 3])

@@ -7,6 +7,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/DragPayloads.h"
+#include "design/Hover.h"
 #include "design/IntegrationIcons.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
@@ -940,13 +941,34 @@ void TaskRowView::enterEvent(QEnterEvent* event)
 
 void TaskRowView::leaveEvent(QEvent* event)
 {
+    if (!menuHoldsHover_)
+        pointerLeft();
+    QWidget::leaveEvent(event);
+}
+
+void TaskRowView::pointerLeft()
+{
     setHovered(false);
     if (leadingHovered_) {
         leadingHovered_ = false;
         checkboxGlide_->to(0);
         update();
     }
-    QWidget::leaveEvent(event);
+}
+
+void TaskRowView::holdHoverWhileOpen(QMenu* menu)
+{
+    menuHoldsHover_ = true;
+    setHovered(true);
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        menuHoldsHover_ = false;
+        // The menu took the pointer's events while it was open: the row may
+        // have heard no leave of a pointer long gone.
+        if (design::pointerIsOver(this))
+            setHovered(true);
+        else
+            pointerLeft();
+    });
 }
 
 TaskRowView::Part TaskRowView::partAt(const QPointF& point) const
@@ -1013,6 +1035,8 @@ void TaskRowView::mouseReleaseEvent(QMouseEvent* event)
         for (size_t i = 0; i < l.chips.size(); ++i) {
             if (chips[i].kind == MarkerChip::Kind::FollowUp && l.chips[i].contains(event->position())) {
                 menu_ = openFollowUpMenu(this, l.chips[i], followUpAnswer());
+                if (menu_)
+                    holdHoverWhileOpen(menu_);
                 return;
             }
         }
@@ -1038,6 +1062,7 @@ void TaskRowView::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     menu_ = menu;
+    holdHoverWhileOpen(menu);
     menu->popup(event->globalPos());
 }
 

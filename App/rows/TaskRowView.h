@@ -247,6 +247,11 @@ private:
     std::function<void(FollowUpRowAction)> followUpAnswer() const;
     std::optional<QString> restingSymbol() const;
     void setHovered(bool hovered);
+    void pointerLeft();
+    // The row stays under the pointer while a menu of its own is open: the
+    // menu takes the pointer's events, and the row keeps its hover until the
+    // menu closes, then follows where the pointer is.
+    void holdHoverWhileOpen(QMenu* menu);
     void placeChildren();
     bool quietFocus_ = false;
     void startDrag();
@@ -258,6 +263,7 @@ private:
     std::vector<std::pair<QString, std::function<void()>>> extraActions_;
     QPointer<pickers::ScheduleBadgeView> badge_;
     bool hovered_ = false;
+    bool menuHoldsHover_ = false;
     bool leadingHovered_ = false;
     double hoverAmount_ = 0;
     double checkboxHover_ = 0;

@@ -62,11 +62,13 @@ protected:
         host.activateWindow();
         return panel;
     }
-    // Three focus goals, one more this year, one for later and one done.
+    // Three focus goals, one more this year, one for later (in the first
+    // pillar) and one done.
     void insertFullYear()
     {
         Goal later = goal(QStringLiteral("later"));
         later.description = QStringLiteral("Sail the coast");
+        later.folderId = state->sidebarVM().folders().front().id;
         Goal done = goal(QStringLiteral("done"), GoalStatus::Done);
         done.description = QStringLiteral("Read 10 books");
         insert(yearGoal("f1", "Run a marathon", true, 1), yearGoal("f2", "Ship 4 releases", true, 2),
@@ -532,6 +534,14 @@ TEST_F(GoalsPanel, ALaterLineTurnsItsChevron)
     ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("later")) != nullptr; }));
     EXPECT_FALSE(panel->chevronTurn()) << "motion reduced: at once";
     EXPECT_FALSE(panel->rowsCrossfade());
+    // A later goal is drawn as an open one: its pillar's name at its end,
+    // no week dots.
+    {
+        GoalRowView* later = panel->row(QStringLiteral("later"));
+        const QString pillar = state->sidebarVM().folders().front().name;
+        EXPECT_TRUE(design::test::drawnTexts(later).contains(pillar)) << design::test::drawnTexts(later).join(" | ").toStdString();
+        EXPECT_FALSE(later->findChild<goals::GoalWeekDotsView*>());
+    }
     QTest::mouseClick(panel->laterLine(), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("later")) == nullptr; }));
 

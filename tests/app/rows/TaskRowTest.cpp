@@ -22,6 +22,7 @@
 #include "support/FrameAnimationDriver.h"
 
 #include <QAccessible>
+#include <QCursor>
 #include <QDrag>
 #include <QMenu>
 #include <QMimeData>
@@ -496,6 +497,51 @@ TEST(TaskRow, HoverFadesUnlessMotionIsReduced)
         QApplication::sendEvent(row.get(), &leave);
         EXPECT_FALSE(row->isAccessoryShown());
     }
+}
+
+// A row keeps its hover while a menu of its own is open (the menu takes the
+// pointer's events, so the row may hear a leave, or none, whatever the
+// pointer does); once the menu closes, the hover follows where the pointer
+// is: gone with the pointer away, kept with the pointer back on the row.
+// Read from the pixels drawn at a spot of the row clear of its text.
+TEST(TaskRow, ARowKeepsItsHoverUnderItsMenuAndFollowsThePointerOnceItCloses)
+{
+    PlainRows rows(true);
+    QWidget window;
+    window.resize(500, 120);
+    auto row = rows.row(task("t", "Book the dentist"));
+    row->setParent(&window);
+    row->move(10, 10);
+    row->setContextMenuProvider([](QMenu& menu, const WendrilTask&) { menu.addAction("Open"); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint spot(row->width() - 4, row->height() / 2);
+    const auto drawn = [&] { return row->grab().toImage().pixelColor(spot); };
+    const QPoint away = window.mapToGlobal(QPoint(5, 100));
+    QTest::mouseMove(&window, QPoint(5, 100));
+    const QColor resting = drawn();
+    QTest::mouseMove(&window, row->geometry().center());
+    ASSERT_TRUE(processEventsUntil([&] { return drawn() != resting; })) << "no hover under the pointer";
+    const QColor hovered = drawn();
+
+    for (const bool pointerBack : {false, true}) {
+        SCOPED_TRACE(pointerBack ? "the pointer back on the row" : "the pointer away");
+        menuclicks::rightClick(row.get());
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        QMenu* menu = menuclicks::openMenu();
+        QTest::mouseMove(menu, menu->mapFromGlobal(away));
+        QCursor::setPos(away);
+        design::test::spin(20);
+        EXPECT_EQ(drawn(), hovered) << "the row under its open menu keeps its hover";
+        if (pointerBack)
+            QCursor::setPos(row->mapToGlobal(row->rect().center()));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return drawn() == (pointerBack ? hovered : resting); }))
+            << (pointerBack ? "the hover went with the pointer on the row" : "the row still shows the hover");
+        EXPECT_EQ(row->isHovered(), pointerBack);
+    }
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
 }
 
 // The open box's border turns to the accent under the pointer over a tenth

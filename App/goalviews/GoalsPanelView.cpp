@@ -42,6 +42,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace wendril::goals {
 
 using design::DesignContext;
@@ -169,6 +171,11 @@ void GoalsPanelView::rebuild()
     }
     rebuilding_ = true;
     const bool addFieldHadFocus = addField_ && addField_->hasFocus();
+    // Where the keyboard stood in the panel's content, for it to stay there
+    // when what held it goes (a goal added, or marked done into the folded
+    // list).
+    const bool heldKeyboard = content_ && content_->isAncestorOf(QApplication::focusWidget());
+    const qsizetype heldAt = focusedRowKey_ ? shownKeys_.indexOf(*focusedRowKey_) : -1;
     rows_.clear();
     addButton_ = nullptr;
     addField_ = nullptr;
@@ -271,6 +278,18 @@ void GoalsPanelView::rebuild()
             focusedRowKey_.reset();
     } else if (addField_ && (addFieldHadFocus || focusAddField_)) {
         addField_->setFocus(Qt::OtherFocusReason);
+    }
+    shownKeys_ = keyOrder();
+    if (heldKeyboard && QApplication::focusWidget() == this) {
+        // The row now where the one that left stood, else the row before
+        // it; after an add (or with no row left), "Add a goal".
+        QWidget* landing = nullptr;
+        if (heldAt >= 0 && !shownKeys_.isEmpty())
+            landing = row(shownKeys_[std::clamp<qsizetype>(heldAt, 0, shownKeys_.size() - 1)]);
+        if (!landing)
+            landing = addButton_ ? addButton_ : emptyAction_;
+        if (landing)
+            landing->setFocus(Qt::OtherFocusReason);
     }
     focusAddField_ = false;
     turning_ = nullptr;

@@ -147,6 +147,8 @@ private:
     bool hadGoals_ = false;
     std::optional<RenameState> rename_;
     std::optional<QString> focusedRowKey_;
+    // The rows' keys in the order the last build showed them.
+    QStringList shownKeys_;
     bool focusAddField_ = false;
     bool rebuilding_ = false;
     bool rebuildPending_ = false;

@@ -7,6 +7,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/DragPayloads.h"
+#include "design/Hover.h"
 #include "design/IntegrationIcons.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
@@ -898,11 +899,34 @@ QColor TaskRowView::titleColor() const
 
 // --- Pointer -----------------------------------------------------------------
 
+void TaskRowView::watchMoves(bool watch)
+{
+    for (const QPointer<QWidget>& ancestor : std::as_const(watchedAncestors_))
+        if (ancestor)
+            ancestor->removeEventFilter(this);
+    watchedAncestors_.clear();
+    if (!watch)
+        return;
+    for (QWidget* ancestor = parentWidget(); ancestor && !ancestor->isWindow(); ancestor = ancestor->parentWidget()) {
+        ancestor->installEventFilter(this);
+        watchedAncestors_ << ancestor;
+    }
+}
+
+bool TaskRowView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The row moved with a list that moved or changed size around it.
+    if (hovered_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched != this)
+        design::followRestingPointer(this);
+    return QWidget::eventFilter(watched, event);
+}
+
 void TaskRowView::setHovered(bool hovered)
 {
     if (hovered_ == hovered)
         return;
     hovered_ = hovered;
+    watchMoves(hovered);
     if (hoverFade_)
         hoverFade_->stop();
     const int duration = context_.design.duration(DSAnimation::fastAnimation.milliseconds);
@@ -1043,6 +1067,10 @@ void TaskRowView::contextMenuEvent(QContextMenuEvent* event)
 
 bool TaskRowView::event(QEvent* event)
 {
+    // A row that moves out from under a resting pointer hears no leave from
+    // the toolkit: the pointer is asked again where it rests.
+    if (event->type() == QEvent::Move && hovered_)
+        design::followRestingPointer(this);
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QPointF at = help->pos();

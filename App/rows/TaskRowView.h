@@ -238,6 +238,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Layout;
@@ -247,6 +248,10 @@ private:
     std::function<void(FollowUpRowAction)> followUpAnswer() const;
     std::optional<QString> restingSymbol() const;
     void setHovered(bool hovered);
+    // While hovered, the row hears its own moves and its ancestors': the
+    // pointer resting where it was is asked again what lies under it.
+    void watchMoves(bool watch);
+    QList<QPointer<QWidget>> watchedAncestors_;
     void placeChildren();
     bool quietFocus_ = false;
     void startDrag();

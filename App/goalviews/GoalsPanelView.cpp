@@ -280,7 +280,13 @@ void GoalsPanelView::rebuild()
         addField_->setFocus(Qt::OtherFocusReason);
     }
     shownKeys_ = keyOrder();
-    if (heldKeyboard && QApplication::focusWidget() == this) {
+    QWidget* const focus = QApplication::focusWidget();
+    if (addField_) {
+        addedByKeys_ = false;
+    } else if (addedByKeys_ && addButton_ && (!focus || focus == this)) {
+        addedByKeys_ = false;
+        addButton_->setFocus(Qt::OtherFocusReason);
+    } else if (heldKeyboard && focus == this) {
         // The row now where the one that left stood, else the row before
         // it; after an add (or with no row left), "Add a goal".
         QWidget* landing = nullptr;
@@ -430,7 +436,11 @@ QWidget* GoalsPanelView::addGoalRow()
             if (addHint_)
                 addHint_->setVisible(GoalTitleHint::needsHint(text));
         });
-        connect(field, &QLineEdit::returnPressed, this, [this] { commitNewGoal(); });
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            // Added by the keys, the keyboard goes back to "Add a goal".
+            addedByKeys_ = true;
+            commitNewGoal();
+        });
         addField_ = field;
         row->addWidget(field, 1);
     } else {

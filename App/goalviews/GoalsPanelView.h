@@ -149,6 +149,8 @@ private:
     std::optional<QString> focusedRowKey_;
     // The rows' keys in the order the last build showed them.
     QStringList shownKeys_;
+    // A goal was added with Return in its field.
+    bool addedByKeys_ = false;
     bool focusAddField_ = false;
     bool rebuilding_ = false;
     bool rebuildPending_ = false;

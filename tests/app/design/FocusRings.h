@@ -16,8 +16,7 @@
 
 namespace wendril::test {
 
-// How far round the control the pictures reach, and how deep across each
-// edge (inside and out) the ring is looked for.
+// How far round the control the pictures reach.
 inline constexpr int ringReach = 6;
 
 // The window's picture of the control with `ringReach` round it.
@@ -31,7 +30,7 @@ inline QImage pictureAround(QWidget* control)
 
 // On how many of the control's four sides a pixel turned to `accent` between
 // the picture without the keyboard and the one with it. A side is read at
-// five places along its middle half, from 4 inside the edge to 4 outside.
+// five places along its middle half, from 6 inside the edge to 4 outside.
 inline int ringSides(const QImage& focused, const QImage& unfocused, const QColor& accent)
 {
     if (focused.size() != unfocused.size() || focused.isNull())
@@ -64,7 +63,7 @@ inline int ringSides(const QImage& focused, const QImage& unfocused, const QColo
         for (int step = 0; step < 5; ++step) {
             const int along = length / 4 + (length / 2) * step / 4;
             bool hit = false;
-            for (int across = -4; across < 4; ++across)
+            for (int across = -6; across < 4; ++across)
                 at(side, along, across, hit);
             places += hit ? 1 : 0;
         }

@@ -25,6 +25,7 @@
 #include "stores/SidebarViewModel.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -950,7 +951,11 @@ TEST_F(GoalsPanel, TheKeyboardIsRingedOnAddAGoalAndStaysInThePanelAfterAnAddOrAD
         GoalRowView* painting = panel->row(QStringLiteral("open"));
         ASSERT_TRUE(painting);
         painting->setFocus(Qt::TabFocusReason);
-        keyOn(painting, Qt::Key_Menu);
+        // The Menu key, as the display hands it on: a context menu asked for
+        // by the keyboard, to the widget that has it.
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, painting->rect().center(),
+            painting->mapToGlobal(painting->rect().center()));
+        QApplication::sendEvent(QApplication::focusWidget(), &menuKey);
         ASSERT_TRUE(until([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         for (int step = 0; step < 10 && !(menu->activeAction() && menu->activeAction()->text() == QLatin1String("Done")); ++step)

@@ -38,6 +38,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -1285,7 +1287,8 @@ TEST_F(SettingsFocusRings, EveryStopTabReachesDrawsTheRingInBothSchemes)
             QWidget* focus = QApplication::focusWidget();
             ASSERT_TRUE(focus);
             // A switch is seen on: its track is then the accent itself.
-            if (auto* toggle = qobject_cast<settings::ToggleSwitch*>(focus); toggle && !toggle->isChecked() && !switchOnSeen) {
+            if (auto* toggle = qobject_cast<settings::ToggleSwitch*>(focus); toggle && !toggle->isChecked() && !switchOnSeen
+                && nameOf(toggle) == QLatin1String("Share usage and crash reports")) {
                 QTest::keyClick(toggle, Qt::Key_Space);
                 ASSERT_TRUE(processEventsUntil([&] { return toggle->isChecked(); }));
             }
@@ -1295,17 +1298,23 @@ TEST_F(SettingsFocusRings, EveryStopTabReachesDrawsTheRingInBothSchemes)
             const QImage with = pictureAround(focus);
             const QString name = nameOf(focus);
             const bool isSwitch = qobject_cast<settings::ToggleSwitch*>(focus) && static_cast<QAbstractButton*>(focus)->isChecked();
+            // The same place without the keyboard, before Tab scrolls the
+            // page on to the next stop.
+            focus->clearFocus();
+            design::test::spin(10);
+            const QImage without = pictureAround(focus);
+            focus->setFocus(Qt::TabFocusReason);
             QTest::keyClick(focus, Qt::Key_Tab);
             design::test::spin(10);
             if (!QApplication::focusWidget() || QApplication::focusWidget() == focus)
                 break;
             // A text field shows the keyboard by its caret.
-            if (!qobject_cast<QLineEdit*>(focus)) {
-                const int sides = ringSides(with, pictureAround(focus), accent);
+            if (!qobject_cast<QLineEdit*>(focus) && !qobject_cast<QPlainTextEdit*>(focus) && !qobject_cast<QTextEdit*>(focus)) {
+                const int sides = ringSides(with, without, accent);
                 if (sides == 4)
                     ringed.insert(isSwitch ? QStringLiteral("switch on") : name);
                 else
-                    unringed << QStringLiteral("%1 (%2 sides)").arg(name).arg(sides);
+                    unringed << QStringLiteral("%1 [%2] (%3 sides)").arg(name, QString::fromLatin1(focus->metaObject()->className())).arg(sides);
             }
             if (QApplication::focusWidget() == first)
                 break;

@@ -33,6 +33,7 @@
 #include "viewlogic/ToastManager.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -174,7 +175,8 @@ void GoalsPanelView::rebuild()
     // Where the keyboard stood in the panel's content, for it to stay there
     // when what held it goes (a goal added, or marked done into the folded
     // list).
-    const bool heldKeyboard = content_ && content_->isAncestorOf(QApplication::focusWidget());
+    // The window's own: it keeps its focus while a menu of the panel is up.
+    const bool heldKeyboard = content_ && content_->isAncestorOf(window()->focusWidget());
     const qsizetype heldAt = focusedRowKey_ ? shownKeys_.indexOf(*focusedRowKey_) : -1;
     rows_.clear();
     addButton_ = nullptr;
@@ -189,7 +191,7 @@ void GoalsPanelView::rebuild()
     closedLine_ = nullptr;
     sectionTitles_.clear();
     // The old rows go with their focus: no field of theirs commits on it.
-    if (content_ && content_->isAncestorOf(QApplication::focusWidget()))
+    if (heldKeyboard)
         setFocus(Qt::OtherFocusReason);
     delete content_;
     content_ = new QWidget(this);
@@ -280,13 +282,13 @@ void GoalsPanelView::rebuild()
         addField_->setFocus(Qt::OtherFocusReason);
     }
     shownKeys_ = keyOrder();
-    QWidget* const focus = QApplication::focusWidget();
+    QWidget* const focus = window()->focusWidget();
     if (addField_) {
         addedByKeys_ = false;
     } else if (addedByKeys_ && addButton_ && (!focus || focus == this)) {
         addedByKeys_ = false;
         addButton_->setFocus(Qt::OtherFocusReason);
-    } else if (heldKeyboard && focus == this) {
+    } else if (heldKeyboard && (!focus || focus == this)) {
         // The row now where the one that left stood, else the row before
         // it; after an add (or with no row left), "Add a goal".
         QWidget* landing = nullptr;
@@ -698,7 +700,9 @@ bool GoalsPanelView::eventFilter(QObject* watched, QEvent* event)
         sources_.sidebar.setGoalRowKeyFocused(true);
         break;
     case QEvent::FocusOut:
-        if (!rebuilding_) {
+        // A menu of the row (its context menu) keeps the row's place: the
+        // keyboard comes back to it, or to where it stood.
+        if (!rebuilding_ && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
             QTimer::singleShot(0, this, [this] {
                 if (!qobject_cast<GoalRowView*>(QApplication::focusWidget()) && !rename_) {
                     focusedRowKey_.reset();

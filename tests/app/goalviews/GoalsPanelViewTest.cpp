@@ -942,7 +942,9 @@ TEST_F(GoalsPanel, TheKeyboardIsRingedOnAddAGoalAndStaysInThePanelAfterAnAddOrAD
         }));
         design::test::spin(20);
         QWidget* landed = QApplication::focusWidget();
-        ASSERT_TRUE(landed);
+        ASSERT_TRUE(landed) << "popup " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none")
+                            << " active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+                            << " panel focus " << (panel->focusWidget() ? panel->focusWidget()->metaObject()->className() : "none");
         EXPECT_NE(landed, panel.get()) << "the keyboard went to the panel's frame after the add";
         EXPECT_EQ(landed, panel->addGoalButton());
 
@@ -964,9 +966,15 @@ TEST_F(GoalsPanel, TheKeyboardIsRingedOnAddAGoalAndStaysInThePanelAfterAnAddOrAD
         ASSERT_EQ(menu->activeAction()->text(), "Done");
         QTest::keyClick(menu, Qt::Key_Return);
         ASSERT_TRUE(until([&] { return storedGoal(QStringLiteral("open"))->status == GoalStatus::Done && !panel->row(QStringLiteral("open")); }));
+        // The window comes forward again as the menu goes, as a desktop
+        // gives it back.
+        panel->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
         design::test::spin(20);
         landed = QApplication::focusWidget();
-        ASSERT_TRUE(landed);
+        ASSERT_TRUE(landed) << "popup " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none")
+                            << " active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+                            << " panel focus " << (panel->focusWidget() ? panel->focusWidget()->metaObject()->className() : "none");
         EXPECT_NE(landed, panel.get()) << "the keyboard went to the panel's frame after Done";
         auto* row = qobject_cast<GoalRowView*>(landed);
         ASSERT_TRUE(row) << landed->metaObject()->className();

@@ -32,7 +32,9 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDrag>
+#include <QTimer>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QFocusEvent>
@@ -917,8 +919,26 @@ bool TaskRowView::eventFilter(QObject* watched, QEvent* event)
 {
     // The row moved with a list that moved or changed size around it.
     if (hovered_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched != this)
-        design::followRestingPointer(this);
+        followPointerAfterMove();
     return QWidget::eventFilter(watched, event);
+}
+
+void TaskRowView::followPointerAfterMove()
+{
+    // What now lies under the pointer hears it there; this row, once its
+    // place has settled, lets go of the hover when the pointer is no longer
+    // on it (the toolkit tells a widget that moves away nothing).
+    design::followRestingPointer(this);
+    QTimer::singleShot(0, this, [this] {
+        if (!hovered_ || QApplication::mouseButtons() != Qt::NoButton)
+            return;
+        const QPoint global = QCursor::pos(screen());
+        QWidget* under = QApplication::widgetAt(global);
+        if (rect().contains(mapFromGlobal(global)) && (under == this || isAncestorOf(under)))
+            return;
+        QEvent leave(QEvent::Leave);
+        leaveEvent(&leave);
+    });
 }
 
 void TaskRowView::setHovered(bool hovered)
@@ -1070,7 +1090,7 @@ bool TaskRowView::event(QEvent* event)
     // A row that moves out from under a resting pointer hears no leave from
     // the toolkit: the pointer is asked again where it rests.
     if (event->type() == QEvent::Move && hovered_)
-        design::followRestingPointer(this);
+        followPointerAfterMove();
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QPointF at = help->pos();

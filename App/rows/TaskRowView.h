@@ -251,6 +251,7 @@ private:
     // While hovered, the row hears its own moves and its ancestors': the
     // pointer resting where it was is asked again what lies under it.
     void watchMoves(bool watch);
+    void followPointerAfterMove();
     QList<QPointer<QWidget>> watchedAncestors_;
     void placeChildren();
     bool quietFocus_ = false;

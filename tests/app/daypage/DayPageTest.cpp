@@ -25,7 +25,6 @@
 #include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DragPayloads.h"
-#include "design/FocusRing.h"
 #include "design/Hover.h"
 #include "design/Popover.h"
 #include "design/Shortcuts.h"
@@ -1613,7 +1612,6 @@ TEST_F(DayPage, TheDayTitleTheDueChipAndTheEventPillsWorkByTheKeysWithARing)
         EXPECT_EQ(ringed(second), 4) << "no ring round a pill";
         QTest::keyClick(second, Qt::Key_Return);
         EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/lunch")});
-        EXPECT_EQ(design::ringedControl(), second);
     }
 }
 

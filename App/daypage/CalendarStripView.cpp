@@ -22,6 +22,7 @@
 #include "viewlogic/CalendarEventDisplay.h"
 
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -401,10 +402,9 @@ CalendarStripView::CalendarStripView(DatabaseManager& db, const Clock& clock, st
         row_->addWidget(dueSeparator_);
     }
     auto* band = new Band(this);
-    // Without the due chip the band keeps 12 points before its pills, so a
-    // pill scrolled to the leading edge sits clear of the leading fade; the
-    // pills' row holds the ring's room of them.
-    band->setLeadingPadding(inputs_.dueCount >= 1 ? 0 : 12 - focusRingOutset);
+    // Without the due chip the band keeps 12 points before its viewport, so
+    // a pill scrolled to the leading edge sits clear of the leading fade.
+    band->setLeadingPadding(inputs_.dueCount >= 1 ? 0 : 12);
     band_ = band;
     band_->setObjectName(QStringLiteral("band"));
     band_->setFrameShape(QFrame::NoFrame);
@@ -510,8 +510,7 @@ void CalendarStripView::rebuildPills()
     band_->setVisible(!events_.empty());
     pillsRow_ = new QWidget(band_->viewport());
     auto* row = new QHBoxLayout(pillsRow_);
-    // Room before the first pill for the ring round it.
-    row->setContentsMargins(focusRingOutset, 4, 12, 4);
+    row->setContentsMargins(0, 4, 12, 4);
     row->setSpacing(12);
     const Calendar calendar = calendar_();
     const std::vector<CalendarEvent> ordered = EventStrip::sorted(events_);
@@ -610,8 +609,11 @@ bool CalendarStripView::eventFilter(QObject* watched, QEvent* event)
         scrolledTo_.reset();
         scrollToCurrent();
     }
-    // A pill the keyboard reaches comes out from under the fades, ring and all.
-    if (event->type() == QEvent::FocusIn)
+    // A pill that Tab reaches comes out from under the fades, ring and all
+    // (the window's first Tab stop as it comes forward stays where it is).
+    if (event->type() == QEvent::FocusIn
+        && (static_cast<QFocusEvent*>(event)->reason() == Qt::TabFocusReason
+            || static_cast<QFocusEvent*>(event)->reason() == Qt::BacktabFocusReason))
         if (auto* pill = qobject_cast<CalendarEventPill*>(watched); pill && pills_.contains(pill)) {
             if (scroll_)
                 scroll_->stop();

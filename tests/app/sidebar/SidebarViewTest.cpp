@@ -274,6 +274,10 @@ TEST_F(SidebarViewTest, ANewListOptionWashesOnlyItsIconFrame)
     makeSidebar();
     QAbstractButton* option = openNewPillarOption();
     ASSERT_TRUE(option) << "the New List popover with its New Pillar option";
+    // Its look without the keyboard, which the first choice takes as the
+    // popover opens: Down hands it on to the second.
+    QTest::keyClick(option, Qt::Key_Down);
+    ASSERT_FALSE(option->hasFocus());
     const auto drawn = [&] {
         settle();
         QImage image(option->size(), QImage::Format_ARGB32_Premultiplied);

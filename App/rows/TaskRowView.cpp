@@ -928,8 +928,13 @@ void TaskRowView::followPointerAfterMove()
     // What now lies under the pointer hears it there; this row, once its
     // place has settled, lets go of the hover when the pointer is no longer
     // on it (the toolkit tells a widget that moves away nothing).
+    // Once a turn, however many moves a layout makes.
+    if (pointerCheckPending_)
+        return;
+    pointerCheckPending_ = true;
     design::followRestingPointer(this);
     QTimer::singleShot(0, this, [this] {
+        pointerCheckPending_ = false;
         if (!hovered_ || QApplication::mouseButtons() != Qt::NoButton)
             return;
         const QPoint global = QCursor::pos(screen());

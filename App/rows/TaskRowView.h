@@ -252,6 +252,7 @@ private:
     // pointer resting where it was is asked again what lies under it.
     void watchMoves(bool watch);
     void followPointerAfterMove();
+    bool pointerCheckPending_ = false;
     QList<QPointer<QWidget>> watchedAncestors_;
     void placeChildren();
     bool quietFocus_ = false;

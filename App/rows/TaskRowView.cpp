@@ -32,7 +32,9 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDrag>
+#include <QTimer>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QFocusEvent>
@@ -899,11 +901,57 @@ QColor TaskRowView::titleColor() const
 
 // --- Pointer -----------------------------------------------------------------
 
+void TaskRowView::watchMoves(bool watch)
+{
+    for (const QPointer<QWidget>& ancestor : std::as_const(watchedAncestors_))
+        if (ancestor)
+            ancestor->removeEventFilter(this);
+    watchedAncestors_.clear();
+    if (!watch)
+        return;
+    for (QWidget* ancestor = parentWidget(); ancestor && !ancestor->isWindow(); ancestor = ancestor->parentWidget()) {
+        ancestor->installEventFilter(this);
+        watchedAncestors_ << ancestor;
+    }
+}
+
+bool TaskRowView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The row moved with a list that moved or changed size around it.
+    if (hovered_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched != this)
+        followPointerAfterMove();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TaskRowView::followPointerAfterMove()
+{
+    // What now lies under the pointer hears it there; this row, once its
+    // place has settled, lets go of the hover when the pointer is no longer
+    // on it (the toolkit tells a widget that moves away nothing).
+    // Once a turn, however many moves a layout makes.
+    if (pointerCheckPending_)
+        return;
+    pointerCheckPending_ = true;
+    design::followRestingPointer(this);
+    QTimer::singleShot(0, this, [this] {
+        pointerCheckPending_ = false;
+        if (!hovered_ || QApplication::mouseButtons() != Qt::NoButton)
+            return;
+        const QPoint global = QCursor::pos(screen());
+        QWidget* under = QApplication::widgetAt(global);
+        if (rect().contains(mapFromGlobal(global)) && (under == this || isAncestorOf(under)))
+            return;
+        QEvent leave(QEvent::Leave);
+        leaveEvent(&leave);
+    });
+}
+
 void TaskRowView::setHovered(bool hovered)
 {
     if (hovered_ == hovered)
         return;
     hovered_ = hovered;
+    watchMoves(hovered);
     if (hoverFade_)
         hoverFade_->stop();
     const int duration = context_.design.duration(DSAnimation::fastAnimation.milliseconds);
@@ -1068,6 +1116,10 @@ void TaskRowView::contextMenuEvent(QContextMenuEvent* event)
 
 bool TaskRowView::event(QEvent* event)
 {
+    // A row that moves out from under a resting pointer hears no leave from
+    // the toolkit: the pointer is asked again where it rests.
+    if (event->type() == QEvent::Move && hovered_)
+        followPointerAfterMove();
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QPointF at = help->pos();

@@ -238,6 +238,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Layout;
@@ -252,6 +253,12 @@ private:
     // menu takes the pointer's events, and the row keeps its hover until the
     // menu closes, then follows where the pointer is.
     void holdHoverWhileOpen(QMenu* menu);
+    // While hovered, the row hears its own moves and its ancestors': the
+    // pointer resting where it was is asked again what lies under it.
+    void watchMoves(bool watch);
+    void followPointerAfterMove();
+    bool pointerCheckPending_ = false;
+    QList<QPointer<QWidget>> watchedAncestors_;
     void placeChildren();
     bool quietFocus_ = false;
     void startDrag();

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <set>
 
@@ -881,6 +882,45 @@ TEST_F(TodayRows, ContextMenuComesFromThePage)
     EXPECT_EQ(asked, "r-1");
     ASSERT_TRUE(shown->openMenu());
     shown->openMenu()->close();
+}
+
+
+// A row that moves out from under the resting pointer (the list laid out
+// anew under it) loses its hover fill, and the row that moved in under the
+// pointer takes it, with the real pointer resting still all the while.
+TEST_F(TodayRows, ARowThatMovesFromUnderTheRestingPointerLetsGoOfItsHover)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    std::unique_ptr<TodayTaskRow> first = row("r-1");
+    std::unique_ptr<TodayTaskRow> second = row("r-2");
+    first->setParent(&window);
+    second->setParent(&window);
+    column->addWidget(first.get());
+    column->addWidget(second.get());
+    column->addStretch(1);
+    window.resize(480, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(processEventsUntil([&] { return first->isVisible() && second->y() > first->y(); }));
+    const QPoint resting = first->mapToGlobal(first->rect().center());
+    QCursor::setPos(resting);
+    ASSERT_TRUE(processEventsUntil([&] { return first->isHovered(); })) << "the pointer rests on the first row";
+
+    // The first row goes below the second: the second now lies under the
+    // pointer, which has not moved.
+    column->removeWidget(first.get());
+    column->insertWidget(1, first.get());
+    ASSERT_TRUE(processEventsUntil([&] { return first->y() > second->y(); }));
+    ASSERT_EQ(QCursor::pos(), resting);
+    EXPECT_TRUE(processEventsUntil([&] { return !first->isHovered(); })) << "the row that moved away keeps its hover";
+    EXPECT_TRUE(processEventsUntil([&] { return second->isHovered(); })) << "the row under the pointer is not hovered";
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
+    first->setParent(nullptr);
+    second->setParent(nullptr);
 }
 
 }  // namespace

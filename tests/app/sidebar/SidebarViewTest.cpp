@@ -9,6 +9,7 @@
 #include "app/design/InPlaceEdits.h"
 #include "app/menus/MenuClicks.h"
 #include "app/design/ScreenshotPixels.h"
+#include "app/design/FocusRings.h"
 #include "support/DelayBounds.h"
 #include "support/FrameAnimationDriver.h"
 #include "app/state/AppStateFixture.h"
@@ -274,6 +275,10 @@ TEST_F(SidebarViewTest, ANewListOptionWashesOnlyItsIconFrame)
     makeSidebar();
     QAbstractButton* option = openNewPillarOption();
     ASSERT_TRUE(option) << "the New List popover with its New Pillar option";
+    // Its look without the keyboard, which the first choice takes as the
+    // popover opens: Down hands it on to the second.
+    QTest::keyClick(option, Qt::Key_Down);
+    ASSERT_FALSE(option->hasFocus());
     const auto drawn = [&] {
         settle();
         QImage image(option->size(), QImage::Format_ARGB32_Premultiplied);
@@ -1787,6 +1792,47 @@ TEST_F(SparkleInTheWindow, TheDotIsWholeOnEveryPage)
         EXPECT_EQ(dot.top(), button.top() - 3);
         // No box around it cuts any of it.
         EXPECT_EQ(badge->visibleRegion(), QRegion(badge->rect()));
+    }
+}
+
+
+// The New List popover opens with the keyboard on its first choice, ringed;
+// the arrows move the ring between the choices and Return chooses.
+TEST_F(SidebarViewTest, TheNewListPopoverOpensWithTheKeyboardRingedOnItsFirstChoice)
+{
+    makeSidebar();
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        settle();
+        QAbstractButton* pillar = openNewPillarOption();
+        ASSERT_TRUE(pillar) << "the New List popover with its New Pillar option";
+        auto* project = sidebar->newListPopover()->findChild<QAbstractButton*>(QStringLiteral("newProject"));
+        ASSERT_TRUE(project);
+        ASSERT_TRUE(processEventsUntil([&] { return pillar->hasFocus(); }))
+            << "the keyboard is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        const QColor accent = design.context.color(design.context.palette().accentPrimary);
+        settle();
+        const QImage pillarRinged = wendril::test::pictureAround(pillar);
+        const QImage projectPlain = wendril::test::pictureAround(project);
+        QTest::keyClick(pillar, Qt::Key_Down);
+        ASSERT_TRUE(processEventsUntil([&] { return project->hasFocus(); })) << "Down did not move the keyboard";
+        settle();
+        EXPECT_EQ(wendril::test::ringSides(pillarRinged, wendril::test::pictureAround(pillar), accent), 4)
+            << "no ring round New Pillar";
+        EXPECT_EQ(wendril::test::ringSides(wendril::test::pictureAround(project), projectPlain, accent), 4)
+            << "no ring round New Project";
+        QTest::keyClick(project, Qt::Key_Up);
+        ASSERT_TRUE(processEventsUntil([&] { return pillar->hasFocus(); })) << "Up did not move the keyboard back";
+        const size_t pillars = state->sidebarVM().folders().size();
+        QTest::keyClick(pillar, Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return state->sidebarVM().folders().size() == pillars + 1; }))
+            << "Return did not choose New Pillar";
+        settle();
+        EXPECT_FALSE(sidebar->newListPopover()->isVisible());
+        // The new pillar's name field takes the keyboard; out of it, on.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
     }
 }
 

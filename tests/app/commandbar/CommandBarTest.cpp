@@ -66,12 +66,20 @@ protected:
                 return int(i);
         return -1;
     }
+    // Steps the highlight to the item by the arrows. The list may still be
+    // filling in while it steps, so the item's place is read again at each
+    // key, and the walk is bounded: a highlight that never gets there fails.
     void highlight(const QString& itemId)
     {
-        const int index = indexOf(itemId);
-        ASSERT_GE(index, 0) << itemId.toStdString();
-        while (bar->highlightedIndex() != index)
-            press(Qt::Key_Down);
+        for (int step = 0; step < 100; ++step) {
+            const int index = indexOf(itemId);
+            ASSERT_GE(index, 0) << itemId.toStdString();
+            const int at = bar->highlightedIndex();
+            if (at == index)
+                return;
+            press(at < index ? Qt::Key_Down : Qt::Key_Up);
+        }
+        FAIL() << "the highlight never reached " << itemId.toStdString();
     }
     bool taskTitled(const QString& title)
     {

@@ -25,8 +25,9 @@
 # parallel compiles and tests; WENDRIL_COVERAGE_EXCLUDE, a ctest -E regex,
 # leaves the tests it matches out (the screen-reader journeys, which wait
 # their turn for the machine's one Orca: '^Acceptance\.'). The packages and
-# npm modules come from scripts/setup.sh, run once before. The report tool (Debian's gcovr) is
-# installed here when it is missing: only this script needs it.
+# npm modules come from scripts/setup.sh, run once before. The report tool
+# (Debian's gcovr) is installed here when it is missing: only this script
+# needs it.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

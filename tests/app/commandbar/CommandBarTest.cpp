@@ -643,13 +643,23 @@ TEST(CommandBarItems, LabelsAndSymbolsByKind)
         commandbar::RowFacts facts;
         QString spoken;
     };
+    // Unread is heard only while the reply is not streaming in.
+    commandbar::RowFacts unreadFacts = titled("Chat");
+    unreadFacts.isUnread = true;
     const std::vector<Case> cases = {
         {CommandBarItem::ofSession(chat), chatFacts, "Chat, streaming, active, 2 minutes ago"},
+        {CommandBarItem::ofSession(chat), unreadFacts, "Chat, unread"},
+        {CommandBarItem::ofTask(task("v", "Buy milk")), titled("Buy milk"), "Buy milk, task"},
+        {CommandBarItem::ofTask(both), titled("Pay rent"), "Pay rent, task, Done"},
+        {CommandBarItem::ofTask(letGo), titled("Old plan"), "Old plan, task, Let go"},
         {CommandBarItem::ofPlace({SidebarSelection::folder("f"), "Work"}), titled("Work"), "Work, pillar"},
         {CommandBarItem::ofPlace({SidebarSelection::project("p"), "Move"}), titled("Move"), "Move, project"},
         {CommandBarItem::ofPlace({SidebarPage::Logbook, "Logbook"}), titled("Logbook"), "Logbook, list"},
         {CommandBarItem::createWithTitle("Milk"), titled("Create \"Milk\""), "Create \"Milk\", action"},
         {CommandBarItem::ofKind(Kind::WeeklyReview), titled("Weekly Review"), "Weekly Review, opens the weekly review"},
+        {CommandBarItem::ofKind(Kind::NewConversation), titled("New conversation"), "New conversation, action"},
+        {CommandBarItem::ofKind(Kind::NewTask), titled("New task"), "New task, action"},
+        {CommandBarItem::ofKind(Kind::Goals), titled("Goals"), "Goals, opens the Goals panel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spoken.toStdString());

@@ -30,6 +30,7 @@
 #include "viewlogic/FrecencyTracker.h"
 #include "viewlogic/SidebarPage.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -471,6 +472,25 @@ TEST_F(CommandBar, ReturnAndCtrlReturnActOnTheHighlightOverAnEarlierSelection)
             << "no title took the keys: the key went to the entry";
         state->selection().deselectTask();
     }
+}
+
+// Return acts when it goes down, not again while it is held: the key's
+// repeats leave the bar open on what it shows.
+TEST_F(CommandBar, AReturnHeldDownActsOnceOnItsFirstPress)
+{
+    insert(task(QStringLiteral("q-jam"), QStringLiteral("Quince jam")));
+    openBar();
+    type(QStringLiteral("Quince"));
+    ASSERT_TRUE(processEventsUntil([&] { return indexOf(QStringLiteral("task_q-jam")) >= 0; }, 2000));
+    ASSERT_NO_FATAL_FAILURE(highlight(QStringLiteral("task_q-jam")));
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+    QApplication::sendEvent(bar->searchField(), &held);
+    QTest::qWait(1);
+    EXPECT_TRUE(state->menus().isCommandBarOpen()) << "a repeat of Return is no press";
+    EXPECT_EQ(state->selection().selectedTaskId(), std::nullopt);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("q-jam"));
 }
 
 // A conversation keeps the task selected before it and opens in the

@@ -13,6 +13,7 @@
 #include "chat/NudgeChipBar.h"
 
 #include "coding/Records.h"
+#include "design/Tooltip.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
@@ -221,7 +222,9 @@ TEST_F(ChatPanelTest, ReturnWhileStreamingReplacesTheReplyAndTheStopButtonKeepsT
 {
     open();
     replies = {sse::hanging(QStringLiteral("Thinking about")), sse::hanging(QStringLiteral("Second"))};
+    EXPECT_EQ(input().sendTooltip(), QStringLiteral("Send Message")) << "no text yet";
     type(QStringLiteral("First"));
+    EXPECT_EQ(input().sendTooltip(), QStringLiteral("Send Message"));
     press(input().field(), Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return manager->turns().isCurrentSessionStreaming(); }));
     EXPECT_EQ(input().sendButton()->mode(), SendButton::Mode::Stop);
@@ -1550,6 +1553,16 @@ TEST_F(ChatPanelTest, TheModelMenuOffersModelsEffortAndTheProviderSwitch)
     EXPECT_FALSE(pill.isCodex());
     EXPECT_EQ(pill.effectiveModel(), manager->turns().defaultClaudeModel());
     EXPECT_EQ(pill.effortLabel(), QStringLiteral("Auto"));
+    // The pill's help under the pointer names the provider the next message goes to.
+    auto* tips = new design::TooltipLayer(design.context, panel.get());
+    const auto helpUnderThePointer = [&] {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&pill, &leave);
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), pill.mapToGlobal(QPointF(2, 2)));
+        QCoreApplication::sendEvent(&pill, &enter);
+        return tips->request() ? tips->request()->label : QString();
+    };
+    EXPECT_EQ(helpUnderThePointer(), QStringLiteral("Pemmo runs on Claude. Model + effort apply on your next message."));
 
     std::unique_ptr<QMenu> menu(pill.buildMenu(nullptr));
     QStringList texts;
@@ -1585,6 +1598,8 @@ TEST_F(ChatPanelTest, TheModelMenuOffersModelsEffortAndTheProviderSwitch)
         }
     EXPECT_TRUE(pill.isCodex());
     EXPECT_EQ(pill.efforts(), PemmoRecommendedModels::standardCodexEfforts);
+    EXPECT_EQ(helpUnderThePointer(),
+        QStringLiteral("Pemmo runs on your ChatGPT subscription. Model + effort apply on your next message."));
     menu.reset(pill.buildMenu(nullptr));
     EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Codex · your subscription"));
     for (QAction* action : menu->actions())

@@ -1180,6 +1180,15 @@ TEST_F(GoalReviewSheetTest, NotThisTimeSaysUnderThePointerThatTheReviewWaitsForI
     ASSERT_TRUE(until([&] { return sheet.leadingButton()->text() == QStringLiteral("Back"); }));
     hover(sheet.leadingButton());
     EXPECT_FALSE(layer->request()) << "Back has no help";
+    leave(sheet.leadingButton());
+
+    // The close button says the answers are kept, under the pointer and to a screen reader.
+    hover(sheet.closeButton());
+    ASSERT_TRUE(layer->request());
+    EXPECT_EQ(layer->request()->label, QStringLiteral("Close. Your answers are kept"));
+    QAccessibleInterface* close = QAccessible::queryAccessibleInterface(sheet.closeButton());
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(QAccessible::Name), QStringLiteral("Close the review. Your answers are kept"));
 }
 
 }  // namespace

@@ -376,12 +376,14 @@ TEST_F(CommandBar, SessionsLeadTheEmptyListAndCtrlReturnOpensTheTask)
                now.addSecs(-7200)),
         session("s-ritual", AISession::SessionType::ritual, QStringLiteral("Morning"), std::nullopt, now.addSecs(-60)),
         session("s-task", AISession::SessionType::task, std::nullopt, QStringLiteral("z-open"), now.addSecs(-59)),
-        session("s-gone", AISession::SessionType::task, std::nullopt, QStringLiteral("missing"), now.addDays(-8)));
+        session("s-gone", AISession::SessionType::task, std::nullopt, QStringLiteral("missing"), now.addDays(-8)),
+        // An empty stored name is no name.
+        session("s-blank", AISession::SessionType::conversation, QString(""), std::nullopt, now.addDays(-9)));
     openBar();
     const QStringList outline = bar->layoutOutline();
     ASSERT_EQ(outline.value(0), "label: SESSIONS");
     for (const char* row : {"row: Pemmo", "row: Trip planning", "row: Zebra report draft", "row: Task Session",
-             "row: New conversation", "label: TASKS", "row: Goals", "row: New task"})
+             "row: New Conversation", "row: New conversation", "label: TASKS", "row: Goals", "row: New task"})
         EXPECT_TRUE(outline.contains(row)) << row << " in " << outline.join(" | ").toStdString();
     EXPECT_EQ(outline.mid(outline.size() - 3), (QStringList{"divider", "row: Goals", "row: New task"}));
     EXPECT_TRUE(bar->model().resolvedTaskSessionIds().contains("s-task"));

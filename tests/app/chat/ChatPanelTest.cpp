@@ -38,6 +38,7 @@
 
 #include <QVBoxLayout>
 #include <functional>
+#include <tuple>
 #include <QClipboard>
 #include <QCursor>
 #include <QFontMetrics>
@@ -1822,6 +1823,23 @@ TEST_F(ChatPanelTest, TheHeaderNamesTheSessionAndSwitchesWithTheSelection)
     // With no task selected a picker request stays raised.
     state->menus().setTriggerMovePicker(true);
     EXPECT_TRUE(state->menus().triggerMovePicker());
+
+    // A task session whose task is gone is headed by its stored name, or
+    // "Task Session" without one.
+    for (const auto& [id, name, title] : {std::tuple{"s-named", std::optional<QString>("Invoice questions"), "Invoice questions"},
+             std::tuple{"s-unnamed", std::optional<QString>(), "Task Session"}}) {
+        AISession orphan;
+        orphan.id = QString::fromLatin1(id);
+        orphan.type = AISession::SessionType::task;
+        orphan.taskId = QStringLiteral("gone");
+        orphan.name = name;
+        orphan.createdAt = orphan.updatedAt = QDateTime::currentDateTimeUtc();
+        state->db().dbWriter().write([&](Database& db) { wendril::Records::save(db, orphan); });
+        manager->loadSession(orphan.id);
+        ASSERT_TRUE(processEventsUntil([&] { return manager->currentSession() && manager->currentSession()->id == orphan.id; }));
+        EXPECT_FALSE(manager->contextTask());
+        EXPECT_EQ(panel->headerTitle(), QString::fromLatin1(title));
+    }
 }
 
 // Every item of the task actions menu, opened by a click on the header's

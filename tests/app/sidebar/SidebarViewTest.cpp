@@ -670,7 +670,20 @@ TEST_F(SidebarViewTest, PillarMenuAndDeleteDialog)
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(items, (QStringList{"Rename", "-", "Delete"}));
 
-    // A pillar the server knows waits for its deletes; a new one goes.
+    // A pillar the server knows waits for its deletes: its Delete, as a
+    // right-click opens the menu, is disabled and says why.
+    ASSERT_TRUE(work.mayExistOnServer());
+    ASSERT_FALSE(state->folderStore().policy().backendSupportsDeletes);
+    menuclicks::rightClick(row);
+    ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+    QAction* waits = menuclicks::actionAt(menuclicks::openMenu(), "Delete");
+    ASSERT_TRUE(waits);
+    EXPECT_FALSE(waits->isEnabled());
+    EXPECT_EQ(waits->toolTip(), QStringLiteral("Delete is available once Wendril is connected to the updated server."));
+    menuclicks::openMenu()->close();
+    settle();
+
+    // A new one goes.
     const auto created = state->folderStore().create(QStringLiteral("Temporary"), std::nullopt);
     ASSERT_TRUE(std::holds_alternative<QString>(created));
     const QString id = std::get<QString>(created);

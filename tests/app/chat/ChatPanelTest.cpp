@@ -1785,6 +1785,22 @@ TEST_F(ChatPanelTest, TheHeaderNamesTheSessionAndSwitchesWithTheSelection)
     EXPECT_EQ(panel->closeButton()->accessibleName(), QStringLiteral("Deselect task"));
     EXPECT_EQ(panel->taskActionsButton()->accessibleName(), QStringLiteral("Task actions"));
     EXPECT_EQ(panel->taskDetailsButton()->accessibleName(), QStringLiteral("Switch to task detail"));
+    {
+        // Each header button's help, under the pointer.
+        auto* tips = new design::TooltipLayer(design.context, panel.get());
+        const auto help = [&](QWidget* button) {
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
+            QCoreApplication::sendEvent(button, &enter);
+            const QString label = tips->request() ? tips->request()->label : QString();
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(button, &leave);
+            return label;
+        };
+        EXPECT_EQ(help(panel->sessionButton()), QStringLiteral("Switch Session"));
+        EXPECT_EQ(help(panel->newConversationButton()), QStringLiteral("New Conversation"));
+        EXPECT_EQ(help(panel->taskDetailsButton()), QStringLiteral("Task Details"));
+        EXPECT_EQ(help(panel->taskActionsButton()), QStringLiteral("More Actions"));
+    }
     EXPECT_EQ(input().field()->placeholderText(), QStringLiteral("Ask about this task..."));
     EXPECT_TRUE(list().taskCard()->isVisible());
     EXPECT_EQ(list().taskCard()->titleText(), manager->contextTask()->title);

@@ -26,6 +26,9 @@ using ColorFn = std::function<QColor()>;
 // The ring of a control that has the keyboard focus: the accent, 2 wide,
 // inside the rectangle's rounded edge.
 void paintFocusRing(QPainter& painter, const QRectF& rect, const DesignContext& context, double radius);
+// The same ring in another colour (the palette's `Highlight`, which the
+// program makes the accent, for a control that holds no design context).
+void paintFocusRing(QPainter& painter, const QRectF& rect, const QColor& color, double radius);
 
 class SymbolView : public QWidget {
     Q_OBJECT
@@ -49,7 +52,8 @@ private:
 };
 
 // A plain button showing its text; its accessible name is the text unless
-// set otherwise.
+// set otherwise. A Tab stop: while it has the keyboard the ring stands
+// round it (`ringWhileFocused`).
 class TextButton : public QAbstractButton {
     Q_OBJECT
 

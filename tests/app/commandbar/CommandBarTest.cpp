@@ -120,6 +120,38 @@ TEST_F(CommandBar, EscapeClearsThenClosesAndTheBackdropCloses)
 // The bar comes in fading and growing from 95 % about its centre over the
 // normal animation, and goes the same way back; with motion reduced it is
 // there and gone at once.
+// Ctrl+K as a screen reader hears it: the field's focus, with nothing of the
+// field's text or caret reported ahead of it (a caret move a reader takes in
+// after the focus landed makes the field its own without a word), on the
+// first opening and on one after a search was left in the field.
+TEST_F(CommandBar, OpeningReportsTheFieldsFocusWithNothingOfItsTextAhead)
+{
+    AccessibleEventLog events;
+    for (const char* when : {"the first opening", "an opening after a search was left"}) {
+        SCOPED_TRACE(when);
+        events.clear();
+        openBar();
+        QStringList ahead;
+        bool focused = false;
+        for (const AccessibleEventLog::Entry& entry : events.entries()) {
+            if (entry.object != bar->searchField())
+                continue;
+            if (entry.type == QAccessible::Focus) {
+                focused = true;
+                break;
+            }
+            if (entry.type != QAccessible::ObjectShow)
+                ahead << QString::number(int(entry.type), 16);
+        }
+        EXPECT_TRUE(focused) << "no focus event for the field";
+        EXPECT_TRUE(ahead.isEmpty()) << "reported ahead of the field's focus: events 0x" << ahead.join(", 0x").toStdString();
+        EXPECT_EQ(bar->searchText(), "");
+        type("zeb");
+        press(Qt::Key_K, Qt::ControlModifier);
+        ASSERT_FALSE(state->menus().isCommandBarOpen());
+    }
+}
+
 // The rows as a screen reader meets them: buttons pressed as a click presses
 // them, the highlighted one selected and, while the field keeps the keys,
 // announced as the list's active descendant and the focus.
@@ -224,16 +256,28 @@ TEST_F(CommandBar, TypedTextFindsPlacesAndTasksOrOffersToCreate)
     EXPECT_FALSE(state->menus().isCommandBarOpen());
     EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Inbox));
 
-    // A finished task after an open one gets a divider above it; the create
-    // entry comes last, after its own divider.
+    // The first finished task after an open one gets a divider above it, the
+    // finished ones after it none; the create entry comes last, after its
+    // own divider.
+    state->db().dbWriter().write([](Database& db) {
+        WendrilTask letGo = task(QStringLiteral("z-let-go"), QStringLiteral("Zebra report old"));
+        letGo.canceled = true;
+        letGo.canceledAt = utc(2026, 3, 1, 9, 0, 0);
+        Records::save(db, letGo);
+    });
     openBar();
     type("zebra report");
+    ASSERT_TRUE(processEventsUntil([&] { return bar->layoutOutline().contains("row: Zebra report old"); }))
+        << bar->layoutOutline().join(" | ").toStdString();
     const QStringList outline = bar->layoutOutline();
     const qsizetype open = outline.indexOf("row: Zebra report draft");
     const qsizetype done = outline.indexOf("row: Zebra report final");
+    const qsizetype letGo = outline.indexOf("row: Zebra report old");
     ASSERT_GE(open, 0) << outline.join(" | ").toStdString();
     ASSERT_GT(done, open);
-    EXPECT_EQ(outline.mid(open + 1, done - open - 1).count("divider"), 1);
+    ASSERT_GT(letGo, open);
+    EXPECT_EQ(std::abs(done - letGo), 1) << outline.join(" | ").toStdString();
+    EXPECT_EQ(outline.mid(open + 1, std::max(done, letGo) - open).count("divider"), 1) << outline.join(" | ").toStdString();
     EXPECT_EQ(outline.value(outline.size() - 2), "divider");
     EXPECT_TRUE(outline.back() == "row: Create \"zebra report\"" || outline.back() == "row: New task");
     CommandBarRow* finished = bar->rowFor("task_z-done");

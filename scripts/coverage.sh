@@ -22,9 +22,12 @@
 # proves unreachable are left out: they are the compiler's, not the code's.
 #
 # WENDRIL_COVERAGE_BUILD_JOBS (5) and WENDRIL_COVERAGE_TEST_JOBS (8) set the
-# parallel compiles and tests; the packages and npm modules come from
-# scripts/setup.sh, run once before. The report tool (Debian's gcovr) is
-# installed here when it is missing: only this script needs it.
+# parallel compiles and tests; WENDRIL_COVERAGE_EXCLUDE, a ctest -E regex,
+# leaves the tests it matches out (the screen-reader journeys, which wait
+# their turn for the machine's one Orca: '^Acceptance\.'). The packages and
+# npm modules come from scripts/setup.sh, run once before. The report tool
+# (Debian's gcovr) is installed here when it is missing: only this script
+# needs it.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -77,6 +80,7 @@ if ((run_tests)); then
   find "$build" -name '*.gcda' -delete
   args=(--test-dir "$build" --parallel "$test_jobs" --timeout 900)
   if [[ -n "$filter" ]]; then args+=(-R "$filter"); fi
+  if [[ -n "${WENDRIL_COVERAGE_EXCLUDE:-}" ]]; then args+=(-E "$WENDRIL_COVERAGE_EXCLUDE"); fi
   # A failing test still counts what it ran; the run goes on to the report.
   ctest "${args[@]}" >"$out/ctest.log" 2>&1 || true
   grep -E '^\s+[0-9]+ - .* \((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception)' "$out/ctest.log" \

@@ -13,6 +13,7 @@
 #include "chat/NudgeChipBar.h"
 
 #include "coding/Records.h"
+#include "design/Tooltip.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
@@ -40,6 +41,7 @@
 
 #include <QVBoxLayout>
 #include <functional>
+#include <tuple>
 #include <QClipboard>
 #include <QCursor>
 #include <QFontMetrics>
@@ -249,7 +251,9 @@ TEST_F(ChatPanelTest, ReturnWhileStreamingReplacesTheReplyAndTheStopButtonKeepsT
 {
     open();
     replies = {sse::hanging(QStringLiteral("Thinking about")), sse::hanging(QStringLiteral("Second"))};
+    EXPECT_EQ(input().sendTooltip(), QStringLiteral("Send Message")) << "no text yet";
     type(QStringLiteral("First"));
+    EXPECT_EQ(input().sendTooltip(), QStringLiteral("Send Message"));
     press(input().field(), Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return manager->turns().isCurrentSessionStreaming(); }));
     EXPECT_EQ(input().sendButton()->mode(), SendButton::Mode::Stop);
@@ -1621,6 +1625,16 @@ TEST_F(ChatPanelTest, TheModelMenuOffersModelsEffortAndTheProviderSwitch)
     EXPECT_FALSE(pill.isCodex());
     EXPECT_EQ(pill.effectiveModel(), manager->turns().defaultClaudeModel());
     EXPECT_EQ(pill.effortLabel(), QStringLiteral("Auto"));
+    // The pill's help under the pointer names the provider the next message goes to.
+    auto* tips = new design::TooltipLayer(design.context, panel.get());
+    const auto helpUnderThePointer = [&] {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&pill, &leave);
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), pill.mapToGlobal(QPointF(2, 2)));
+        QCoreApplication::sendEvent(&pill, &enter);
+        return tips->request() ? tips->request()->label : QString();
+    };
+    EXPECT_EQ(helpUnderThePointer(), QStringLiteral("Pemmo runs on Claude. Model + effort apply on your next message."));
 
     std::unique_ptr<QMenu> menu(pill.buildMenu(nullptr));
     QStringList texts;
@@ -1656,6 +1670,8 @@ TEST_F(ChatPanelTest, TheModelMenuOffersModelsEffortAndTheProviderSwitch)
         }
     EXPECT_TRUE(pill.isCodex());
     EXPECT_EQ(pill.efforts(), PemmoRecommendedModels::standardCodexEfforts);
+    EXPECT_EQ(helpUnderThePointer(),
+        QStringLiteral("Pemmo runs on your ChatGPT subscription. Model + effort apply on your next message."));
     menu.reset(pill.buildMenu(nullptr));
     EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Codex · your subscription"));
     for (QAction* action : menu->actions())
@@ -1850,6 +1866,22 @@ TEST_F(ChatPanelTest, TheHeaderNamesTheSessionAndSwitchesWithTheSelection)
     EXPECT_EQ(panel->closeButton()->accessibleName(), QStringLiteral("Deselect task"));
     EXPECT_EQ(panel->taskActionsButton()->accessibleName(), QStringLiteral("Task actions"));
     EXPECT_EQ(panel->taskDetailsButton()->accessibleName(), QStringLiteral("Switch to task detail"));
+    {
+        // Each header button's help, under the pointer.
+        auto* tips = new design::TooltipLayer(design.context, panel.get());
+        const auto help = [&](QWidget* button) {
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
+            QCoreApplication::sendEvent(button, &enter);
+            const QString label = tips->request() ? tips->request()->label : QString();
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(button, &leave);
+            return label;
+        };
+        EXPECT_EQ(help(panel->sessionButton()), QStringLiteral("Switch Session"));
+        EXPECT_EQ(help(panel->newConversationButton()), QStringLiteral("New Conversation"));
+        EXPECT_EQ(help(panel->taskDetailsButton()), QStringLiteral("Task Details"));
+        EXPECT_EQ(help(panel->taskActionsButton()), QStringLiteral("More Actions"));
+    }
     EXPECT_EQ(input().field()->placeholderText(), QStringLiteral("Ask about this task..."));
     EXPECT_TRUE(list().taskCard()->isVisible());
     EXPECT_EQ(list().taskCard()->titleText(), manager->contextTask()->title);
@@ -1888,6 +1920,23 @@ TEST_F(ChatPanelTest, TheHeaderNamesTheSessionAndSwitchesWithTheSelection)
     // With no task selected a picker request stays raised.
     state->menus().setTriggerMovePicker(true);
     EXPECT_TRUE(state->menus().triggerMovePicker());
+
+    // A task session whose task is gone is headed by its stored name, or
+    // "Task Session" without one.
+    for (const auto& [id, name, title] : {std::tuple{"s-named", std::optional<QString>("Invoice questions"), "Invoice questions"},
+             std::tuple{"s-unnamed", std::optional<QString>(), "Task Session"}}) {
+        AISession orphan;
+        orphan.id = QString::fromLatin1(id);
+        orphan.type = AISession::SessionType::task;
+        orphan.taskId = QStringLiteral("gone");
+        orphan.name = name;
+        orphan.createdAt = orphan.updatedAt = QDateTime::currentDateTimeUtc();
+        state->db().dbWriter().write([&](Database& db) { wendril::Records::save(db, orphan); });
+        manager->loadSession(orphan.id);
+        ASSERT_TRUE(processEventsUntil([&] { return manager->currentSession() && manager->currentSession()->id == orphan.id; }));
+        EXPECT_FALSE(manager->contextTask());
+        EXPECT_EQ(panel->headerTitle(), QString::fromLatin1(title));
+    }
 }
 
 // The task card names the task's home as the sidebar lists it now and its

@@ -30,6 +30,7 @@
 #include "viewlogic/FrecencyTracker.h"
 #include "viewlogic/SidebarPage.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -427,12 +428,14 @@ TEST_F(CommandBar, SessionsLeadTheEmptyListAndCtrlReturnOpensTheTask)
                now.addSecs(-7200)),
         session("s-ritual", AISession::SessionType::ritual, QStringLiteral("Morning"), std::nullopt, now.addSecs(-60)),
         session("s-task", AISession::SessionType::task, std::nullopt, QStringLiteral("z-open"), now.addSecs(-59)),
-        session("s-gone", AISession::SessionType::task, std::nullopt, QStringLiteral("missing"), now.addDays(-8)));
+        session("s-gone", AISession::SessionType::task, std::nullopt, QStringLiteral("missing"), now.addDays(-8)),
+        // An empty stored name is no name.
+        session("s-blank", AISession::SessionType::conversation, QString(""), std::nullopt, now.addDays(-9)));
     openBar();
     const QStringList outline = bar->layoutOutline();
     ASSERT_EQ(outline.value(0), "label: SESSIONS");
     for (const char* row : {"row: Pemmo", "row: Trip planning", "row: Zebra report draft", "row: Task Session",
-             "row: New conversation", "label: TASKS", "row: Goals", "row: New task"})
+             "row: New Conversation", "row: New conversation", "label: TASKS", "row: Goals", "row: New task"})
         EXPECT_TRUE(outline.contains(row)) << row << " in " << outline.join(" | ").toStdString();
     EXPECT_EQ(outline.mid(outline.size() - 3), (QStringList{"divider", "row: Goals", "row: New task"}));
     EXPECT_TRUE(bar->model().resolvedTaskSessionIds().contains("s-task"));
@@ -523,6 +526,25 @@ TEST_F(CommandBar, ReturnAndCtrlReturnActOnTheHighlightOverAnEarlierSelection)
             << "no title took the keys: the key went to the entry";
         state->selection().deselectTask();
     }
+}
+
+// Return acts when it goes down, not again while it is held: the key's
+// repeats leave the bar open on what it shows.
+TEST_F(CommandBar, AReturnHeldDownActsOnceOnItsFirstPress)
+{
+    insert(task(QStringLiteral("q-jam"), QStringLiteral("Quince jam")));
+    openBar();
+    type(QStringLiteral("Quince"));
+    ASSERT_TRUE(processEventsUntil([&] { return indexOf(QStringLiteral("task_q-jam")) >= 0; }, 2000));
+    ASSERT_NO_FATAL_FAILURE(highlight(QStringLiteral("task_q-jam")));
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+    QApplication::sendEvent(bar->searchField(), &held);
+    QTest::qWait(1);
+    EXPECT_TRUE(state->menus().isCommandBarOpen()) << "a repeat of Return is no press";
+    EXPECT_EQ(state->selection().selectedTaskId(), std::nullopt);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("q-jam"));
 }
 
 // A conversation keeps the task selected before it and opens in the
@@ -695,13 +717,23 @@ TEST(CommandBarItems, LabelsAndSymbolsByKind)
         commandbar::RowFacts facts;
         QString spoken;
     };
+    // Unread is heard only while the reply is not streaming in.
+    commandbar::RowFacts unreadFacts = titled("Chat");
+    unreadFacts.isUnread = true;
     const std::vector<Case> cases = {
         {CommandBarItem::ofSession(chat), chatFacts, "Chat, streaming, active, 2 minutes ago"},
+        {CommandBarItem::ofSession(chat), unreadFacts, "Chat, unread"},
+        {CommandBarItem::ofTask(task("v", "Buy milk")), titled("Buy milk"), "Buy milk, task"},
+        {CommandBarItem::ofTask(both), titled("Pay rent"), "Pay rent, task, Done"},
+        {CommandBarItem::ofTask(letGo), titled("Old plan"), "Old plan, task, Let go"},
         {CommandBarItem::ofPlace({SidebarSelection::folder("f"), "Work"}), titled("Work"), "Work, pillar"},
         {CommandBarItem::ofPlace({SidebarSelection::project("p"), "Move"}), titled("Move"), "Move, project"},
         {CommandBarItem::ofPlace({SidebarPage::Logbook, "Logbook"}), titled("Logbook"), "Logbook, list"},
         {CommandBarItem::createWithTitle("Milk"), titled("Create \"Milk\""), "Create \"Milk\", action"},
         {CommandBarItem::ofKind(Kind::WeeklyReview), titled("Weekly Review"), "Weekly Review, opens the weekly review"},
+        {CommandBarItem::ofKind(Kind::NewConversation), titled("New conversation"), "New conversation, action"},
+        {CommandBarItem::ofKind(Kind::NewTask), titled("New task"), "New task, action"},
+        {CommandBarItem::ofKind(Kind::Goals), titled("Goals"), "Goals, opens the Goals panel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spoken.toStdString());

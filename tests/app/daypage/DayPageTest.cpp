@@ -682,6 +682,25 @@ TEST_F(DayPage, ALinesActionsFollowWhatItShows)
     EXPECT_TRUE(processEventsUntil([&] { return actions().isEmpty(); })) << actions().join(", ").toStdString();
 }
 
+// A filled line is heard with whom its task waits on, and as a follow-up
+// to make today once that day has come.
+TEST_F(DayPage, ALineIsHeardWithWhoItsTaskWaitsOn)
+{
+    insert(task("w", "Call the bank @Bea"), task("d", "Ping the vet"));
+    // One follow-up still ahead, one due today.
+    insert(followUp("f-1", "w", "2026-03-12", 0), followUp("f-2", "d", "2026-03-09", 0));
+    ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().dueEntry(QStringLiteral("d")).has_value(); }));
+    state->taskStore().place(QStringLiteral("w"), DayPageSection::big3, day());
+    state->taskStore().place(QStringLiteral("d"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitForBig3(2));
+    auto view = showToday();
+    const auto heard = [&](int i) { return accessible(view->page()->lines()->line(i))->text(QAccessible::Name); };
+    EXPECT_TRUE(processEventsUntil([&] { return heard(0) == "Big 3, line 1: Call the bank, waiting on Ana, @Bea"; }))
+        << heard(0).toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return heard(1) == "Big 3, line 2: Ping the vet, follow up with Ana today"; }))
+        << heard(1).toStdString();
+}
+
 // A line's drag shows its title whole, at the line's own size and fully
 // opaque, however long the title (the task row's drag is its own).
 TEST_F(DayPage, ALinesDragShowsItsWholeTitleAtFullSizeAndOpacity)

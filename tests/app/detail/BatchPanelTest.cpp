@@ -340,8 +340,9 @@ TEST_F(BatchPanelTest, MovePickerOffersOnlyPlacesThatTakeATask)
 
 
 // The action buttons' symbols in the roles each names, read from the
-// panel's drawing: Add to Today's star in the star colour, This Evening's
-// moon in the accent, Move to Someday's box in the secondary text colour,
+// panel's drawing: Complete All's check in the success colour, Add to
+// Today's star in the star colour, This Evening's moon in the accent, Move
+// to Someday's box and Let Go of All's cross in the secondary text colour,
 // Delete All's bin in the danger accent.
 TEST_F(BatchPanelTest, TheActionSymbolsAreDrawnInTheirRoles)
 {
@@ -349,15 +350,17 @@ TEST_F(BatchPanelTest, TheActionSymbolsAreDrawnInTheirRoles)
     showBatch({"a", "b"});
     const ThemePalette& roles = design.context.palette();
     const std::vector<QColor> inks{design.context.color(roles.accentStar), design.context.color(roles.accentPrimary),
-        design.context.color(roles.textSecondary), design.context.color(roles.accentDanger)};
+        design.context.color(roles.textSecondary), design.context.color(roles.accentDanger),
+        design.context.color(roles.accentSuccess)};
     const QImage drawn = drawnOver(batch, design.context.color(roles.bgPrimary));
     struct Case {
         const char* button;
         const char* symbol;
         int ink;
     };
-    for (const Case& c : {Case{"Add to Today", "star.fill", 0}, Case{"This Evening", "moon.fill", 1},
-             Case{"Move to Someday", "archivebox", 2}, Case{"Delete All", "trash", 3}}) {
+    for (const Case& c : {Case{"Complete All", "checkmark.circle", 4}, Case{"Add to Today", "star.fill", 0},
+             Case{"This Evening", "moon.fill", 1}, Case{"Move to Someday", "archivebox", 2},
+             Case{"Let Go of All", "xmark.circle", 2}, Case{"Delete All", "trash", 3}}) {
         SCOPED_TRACE(c.button);
         QAbstractButton* button = batch->button(QString::fromUtf8(c.button));
         ASSERT_TRUE(button);

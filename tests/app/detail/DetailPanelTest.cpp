@@ -17,6 +17,7 @@
 #include "notes/NoteFileUploads.h"
 #include "projects/CommentFilesRow.h"
 #include "rows/CheckboxView.h"
+#include "stores/GoalStore.h"
 #include "support/AccessibleTree.h"
 #include "support/DelayBounds.h"
 #include "support/FrameAnimationDriver.h"
@@ -112,6 +113,49 @@ TEST_F(DetailPanelTest, PropertiesFollowTheKindOfTask)
         EXPECT_EQ(section.row(TaskProperty::Move)->shownText(), "Inbox");
         EXPECT_EQ(section.row(TaskProperty::When)->shownText(), "When...");
     }
+}
+
+// A task from another app repeats there: its repeat row is a plain line
+// naming the app, with no chip to add a repeat. A
+// task filed in a project that serves a goal shows that goal beside its
+// home; a goal of its own takes the place of the project's.
+TEST_F(DetailPanelTest, AnAppsRepeatAndAProjectsGoalAreShownBesideTheProperties)
+{
+    WendrilTask fromTodoist = task("todoist", "Water the plants");
+    fromTodoist.integrationType = QStringLiteral("todoist");
+    fromTodoist.integrationId = QStringLiteral("123");
+    fromTodoist.integrationRecurring = true;
+    WendrilTask filed = task("filed", "Draft the plan");
+    filed.parentableType = QStringLiteral("Project");
+    filed.parentableId = QStringLiteral("p");
+    WendrilTask own = filed;
+    own.id = QStringLiteral("own");
+    own.goalId = QStringLiteral("g-own");
+    insert(goal("g"), goal("g-own"), project("p", QStringLiteral("g")), fromTodoist, filed, own);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto& goals = state->goalStore().goals();
+        return std::count_if(goals.begin(), goals.end(), [](const Goal& g) { return g.id == "g" || g.id == "g-own"; }) == 2;
+    }));
+
+    show("todoist");
+    QWidget* line = panel->properties()->staticRepeatLine();
+    ASSERT_TRUE(line);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(line);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Repeat: Repeats in Todoist"));
+    EXPECT_FALSE(chipNames(*panel->properties()).contains(QStringLiteral("Add repeat")));
+
+    const auto goalBesideTheHome = [&]() -> QString {
+        for (QAccessibleInterface* node : accessibleNodes(panel->properties()->row(TaskProperty::Move)))
+            if (node->text(QAccessible::Name).startsWith(QStringLiteral("Goal from project")))
+                return node->text(QAccessible::Name);
+        return QString();
+    };
+    show("filed");
+    EXPECT_TRUE(processEventsUntil([&] { return goalBesideTheHome() == QStringLiteral("Goal from project: Goal g"); }))
+        << goalBesideTheHome().toStdString();
+    show("own");
+    EXPECT_TRUE(processEventsUntil([&] { return goalBesideTheHome().isEmpty(); })) << "its own goal is its goal row's";
 }
 
 // The properties' fixed texts, each read as it is drawn: the add chips'

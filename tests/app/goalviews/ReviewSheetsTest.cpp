@@ -1270,6 +1270,12 @@ TEST_F(GoalReviewSheetTest, NotThisTimeSaysUnderThePointerThatTheReviewWaitsForI
     ASSERT_TRUE(until([&] { return sheet.leadingButton()->text() == QStringLiteral("Back"); }));
     EXPECT_EQ(helpOf(sheet.leadingButton()), QString()) << "Back has no help";
     EXPECT_FALSE(layer->request());
+
+    // The close button says the answers are kept, under the pointer and to a screen reader.
+    EXPECT_EQ(helpOf(sheet.closeButton()), QStringLiteral("Close. Your answers are kept"));
+    QAccessibleInterface* close = QAccessible::queryAccessibleInterface(sheet.closeButton());
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(QAccessible::Name), QStringLiteral("Close the review. Your answers are kept"));
     QToolTip::hideText();
 }
 

@@ -199,6 +199,21 @@ TEST_F(ListPickersTest, GoalPickerListsFocusGoalsFirstNarrowsByTextAndLinksOnRet
     QTest::mouseClick(current, Qt::LeftButton);
     EXPECT_EQ(dismissals, 4);
     EXPECT_EQ(stored("t1")->goalId, "g-book");
+
+    // "No goal" for a task the picker shows without a goal writes nothing
+    // and closes it, as above: a link made elsewhere meanwhile stays.
+    state->taskStore().setGoal(QStringLiteral("t1"), std::nullopt, ActivityLog::Actor::user);
+    auto unlinked = goalPicker("t1");
+    state->taskStore().setGoal(QStringLiteral("t1"), QStringLiteral("g-book"), ActivityLog::Actor::user);
+    HoverablePickerRow* noGoal = nullptr;
+    for (HoverablePickerRow* row : unlinked->rows())
+        if (row->text() == "No goal")
+            noGoal = row;
+    ASSERT_TRUE(noGoal);
+    ASSERT_TRUE(noGoal->hasCheckmark());
+    QTest::mouseClick(noGoal, Qt::LeftButton);
+    EXPECT_EQ(dismissals, 5);
+    EXPECT_EQ(stored("t1")->goalId, "g-book");
 }
 
 // Up moves the highlight to the row above and no further than the first:

@@ -676,7 +676,20 @@ TEST_F(SidebarViewTest, PillarMenuAndDeleteDialog)
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(items, (QStringList{"Rename", "-", "Delete"}));
 
-    // A pillar the server knows waits for its deletes; a new one goes.
+    // A pillar the server knows waits for its deletes: its Delete, as a
+    // right-click opens the menu, is disabled and says why.
+    ASSERT_TRUE(work.mayExistOnServer());
+    ASSERT_FALSE(state->folderStore().policy().backendSupportsDeletes);
+    menuclicks::rightClick(row);
+    ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+    QAction* waits = menuclicks::actionAt(menuclicks::openMenu(), "Delete");
+    ASSERT_TRUE(waits);
+    EXPECT_FALSE(waits->isEnabled());
+    EXPECT_EQ(waits->toolTip(), QStringLiteral("Delete is available once Wendril is connected to the updated server."));
+    menuclicks::openMenu()->close();
+    settle();
+
+    // A new one goes.
     const auto created = state->folderStore().create(QStringLiteral("Temporary"), std::nullopt);
     ASSERT_TRUE(std::holds_alternative<QString>(created));
     const QString id = std::get<QString>(created);
@@ -1422,6 +1435,32 @@ TEST_F(MainToolbar, TitlesAndSubtitles)
     EXPECT_FALSE(toolbar->subtitleLabel()->isFirstVisit());
     EXPECT_EQ(toolbar->subtitleLabel()->opacity(), 0) << "seen before: transparent until the title is hovered";
     EXPECT_EQ(toolbar->titleLabel()->accessibleDescription(), "New tasks land here. Give them a day.");
+
+    // Each list page's line under its title, as the bar shows it; Today and
+    // the Planner have none.
+    const std::vector<std::pair<SidebarPage, const char*>> lines = {
+        {SidebarPage::All, "Every task, newest first."},
+        {SidebarPage::Upcoming, "Tasks with a day. Drag to Today."},
+        {SidebarPage::Someday, "Ideas for later. Nothing here nags."},
+        {SidebarPage::Waiting, "Handed over. Waiting on someone."},
+        {SidebarPage::Notes, "Things to keep, not to do."},
+        {SidebarPage::Logbook, "Done and let go."},
+        {SidebarPage::Today, nullptr},
+        {SidebarPage::Planner, nullptr},
+    };
+    for (const auto& [page, line] : lines) {
+        SCOPED_TRACE(SidebarPages::rawValue(page).toStdString());
+        state->sidebar().selectSidebarItem(SidebarSelection(page));
+        if (!line) {
+            EXPECT_TRUE(processEventsUntil([&] { return !toolbar->subtitleLabel(); }, 2000));
+            continue;
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return toolbar->subtitleLabel() != nullptr; }, 2000));
+        EXPECT_EQ(toolbar->subtitleLabel()->text(), QString::fromUtf8(line));
+        QAccessibleInterface* title = QAccessible::queryAccessibleInterface(toolbar->titleLabel());
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->text(QAccessible::Description), QString::fromUtf8(line)) << "heard with the title";
+    }
 }
 
 // A pillar or project page's title is its name, wherever the name is found:

@@ -219,6 +219,15 @@ TEST_F(AppStateMenus, BigThreeAndEveningTogglesCountTheirTasks)
     selectRows({"d", "e"});
     state->menus().commandToggleEveningPin();
     EXPECT_EQ(toasts().value(0), QStringLiteral("Toggled Evening for 2 tasks"));
+
+    // Finished tasks take no evening: nothing changes, and nothing is said.
+    insert(completed(task(QStringLiteral("f")), utc(2026, 3, 9, 9, 0, 0)),
+        completed(task(QStringLiteral("g")), utc(2026, 3, 9, 9, 0, 0)));
+    state->selection().setVisibleTaskIds({"a", "b", "c", "d", "e", "f", "g"});
+    const QStringList before = toasts();
+    selectRows({"f", "g"});
+    state->menus().commandToggleEveningPin();
+    EXPECT_EQ(toasts(), before);
 }
 
 TEST_F(AppStateMenus, TheRitualViewStartsTheMorningOnlyWhenNeitherRunningNorDone)

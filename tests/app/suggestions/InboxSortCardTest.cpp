@@ -61,8 +61,8 @@ protected:
 };
 
 // The close button is read as "Stop sorting" and its tooltip names Esc, the
-// key that does the same.
-TEST_F(SortCard, TheCloseButtonSaysStopSortingAndItsKey)
+// key that does the same; the step chips and the title name their keys too.
+TEST_F(SortCard, TheCloseButtonStepChipsAndTitleSayWhatTheyDoAndTheirKeys)
 {
     insertInbox({"a"});
     InboxSortCard& shown = show();
@@ -74,6 +74,24 @@ TEST_F(SortCard, TheCloseButtonSaysStopSortingAndItsKey)
     QApplication::sendEvent(close, &enter);
     ASSERT_TRUE(tips->request());
     EXPECT_EQ(tips->request()->label, "Stop sorting (Esc)");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(close, &leave);
+
+    // The step chips and the title say which keys do what they do; the
+    // title's help under the pointer says how to edit it.
+    const auto hint = [](QWidget* widget) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+        return node ? node->text(QAccessible::Description) : QString();
+    };
+    EXPECT_EQ(hint(shown.backChip()), "Key Left Arrow, or Ctrl+Z");
+    EXPECT_EQ(hint(shown.skipChip()), "Key Right Arrow");
+    EXPECT_EQ(hint(shown.titleButton()), "Edits the title. Key Return");
+    EXPECT_EQ(hint(shown.titleField()), "Return saves, Escape cancels");
+    QAbstractButton* title = shown.titleButton();
+    QEnterEvent onTitle(QPointF(2, 2), QPointF(2, 2), title->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(title, &onTitle);
+    ASSERT_TRUE(tips->request());
+    EXPECT_EQ(tips->request()->label, "Click or press Return to edit");
 }
 
 TEST_F(SortCard, LettersAnswerArrowsStepAndTheLastAnswerEndsThePass)

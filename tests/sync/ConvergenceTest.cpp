@@ -610,6 +610,8 @@ private:
     QString resolveGoal(int device, QString id) { return resolve(learned().goals[device], std::move(id)); }
     QString resolveRule(int device, QString id) { return resolve(learned().rules[device], std::move(id)); }
     static QString resolve(const QHash<QString, QString>& rekeys, QString id);
+    // Every id the record went by, the device's own first.
+    static QStringList idsOf(const QHash<QString, QString>& rekeys, QString id);
     // Where each record went, read from the backend's log of accepted writes
     // and the script's own edits, never from what the engines say.
     struct Learned {
@@ -796,6 +798,16 @@ QString ConvergenceRun::resolve(const QHash<QString, QString>& rekeys, QString i
     for (int hops = 0; hops < 16 && rekeys.contains(id); ++hops)
         id = rekeys.value(id);
     return id;
+}
+
+QStringList ConvergenceRun::idsOf(const QHash<QString, QString>& rekeys, QString id)
+{
+    QStringList ids{id};
+    for (int hops = 0; hops < 16 && rekeys.contains(id); ++hops) {
+        id = rekeys.value(id);
+        ids.append(id);
+    }
+    return ids;
 }
 
 int ConvergenceRun::duplicates()
@@ -1192,14 +1204,21 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
                                              : edit.id;
     const QString key = recordKey(edit.kind, id);
     const Form form = editFormOf(edit.kind, edit.key);
-    // A value naming a task or goal names the backend's record for it.
+    // A value naming a task or goal names the backend's record for it, by
+    // whichever id it had when the value went.
     QJsonValue value = edit.value;
-    if ((edit.key == QLatin1String("goal_id") || (edit.kind == goalKind && edit.key == QLatin1String("id")))
-        && value.isString())
-        value = resolveGoal(edit.device, value.toString());
+    QStringList named{value.toString()};
+    if (edit.key == QLatin1String("goal_id") && value.isString())
+        named = idsOf(learned().goals[edit.device], value.toString());
     if (edit.key == QLatin1String("task_id") && value.isString())
-        value = resolveTask(edit.device, value.toString());
+        named = idsOf(learned().tasks[edit.device], value.toString());
+    if (value.isString())
+        value = named.last();
     auto held = [&](const QJsonObject& record) { return reading(form, record.value(edit.key)); };
+    auto sets = [&](const QJsonObject& record) {
+        const QJsonValue there = held(record);
+        return there == value || (edit.value.isString() && there.isString() && named.contains(there.toString()));
+    };
     const QString where = QStringLiteral("device %1, edit #%2: %3 %4")
                               .arg(devices_[size_t(edit.device)]->name)
                               .arg(edit.operation)
@@ -1266,7 +1285,7 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
                 || deleted.contains(recordKey(projectKind, named.toString()))
                 || deleted.contains(recordKey(goalKind, named.toString())));
     };
-    if (namesDeleted(value))
+    if (edit.value.isString() && std::any_of(named.begin(), named.end(), [&](const QString& name) { return namesDeleted(name); }))
         return std::nullopt;
     if (edit.key == QLatin1String("parentable_type")) {
         for (const Edit& home : allEdits_) {
@@ -1281,23 +1300,43 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
         && learned().setsBecameEdits[edit.device].contains(edit.id))
         return std::nullopt;
 
+    // A follow-up closes with its task: once the script finished the task
+    // on either device, an open state may never leave.
+    if (edit.kind == followUpKind && edit.key == QLatin1String("state")) {
+        QStringList tasks;
+        for (const Edit& made : allEdits_) {
+            if (made.kind == followUpKind && made.id == edit.id && made.key == QLatin1String("task_id"))
+                tasks = idsOf(learned().tasks[made.device], made.value.toString());
+        }
+        for (const Edit& other : allEdits_) {
+            if (other.kind == taskKind && other.value == QJsonValue(true)
+                && (other.key == QLatin1String("completed") || other.key == QLatin1String("canceled"))
+                && tasks.contains(resolveTask(other.device, other.id)))
+                return std::nullopt;
+        }
+    }
+
     const QString collection = collectionOf(edit.kind);
+    const QStringList ids = edit.kind == taskKind ? idsOf(learned().tasks[edit.device], edit.id)
+        : edit.kind == goalKind                   ? idsOf(learned().goals[edit.device], edit.id)
+        : edit.kind == ruleKind                   ? idsOf(learned().rules[edit.device], edit.id)
+                                                  : QStringList{edit.id};
     // The value the backend already held when the user chose it: the last
     // write of the field before the edit.
     for (qsizetype i = edit.acceptedBefore - 1; i >= 0; --i) {
         const test::AcceptedWrite& write = log.at(i);
-        if (write.collection != collection || write.id != id
+        if (write.collection != collection || !ids.contains(write.id)
             || (write.kind != test::AcceptedWrite::Kind::Delete && !write.keys.contains(edit.key)))
             continue;
-        if (write.kind != test::AcceptedWrite::Kind::Delete && held(write.record) == value)
+        if (write.kind != test::AcceptedWrite::Kind::Delete && sets(write.record))
             return std::nullopt;
         break;
     }
     const QByteArray client = devices_[size_t(edit.device)]->token.toUtf8();
     for (qsizetype i = edit.acceptedBefore; i < log.size(); ++i) {
         const test::AcceptedWrite& write = log.at(i);
-        if (write.collection == collection && write.id == id && write.client == client
-            && write.keys.contains(edit.key) && held(write.record) == value)
+        if (write.collection == collection && ids.contains(write.id) && write.client == client
+            && write.keys.contains(edit.key) && sets(write.record))
             return std::nullopt;
     }
     QJsonValue server;
@@ -1471,6 +1510,9 @@ std::optional<QString> ConvergenceRun::complete(Device&, Database& db)
         return std::nullopt;
     TaskWrites::setCompleted(db, task->id, !task->completed, origin());
     made(taskKind, task->id, QStringLiteral("completed"), !task->completed);
+    // Done is not let go.
+    if (!task->completed)
+        changed(taskKind, task->id, QStringLiteral("canceled"), task->canceled, false);
     return task->id;
 }
 
@@ -1481,6 +1523,9 @@ std::optional<QString> ConvergenceRun::letGo(Device&, Database& db)
         return std::nullopt;
     TaskWrites::setCanceled(db, task->id, !task->canceled, origin());
     made(taskKind, task->id, QStringLiteral("canceled"), !task->canceled);
+    // Let go is not done.
+    if (!task->canceled)
+        changed(taskKind, task->id, QStringLiteral("completed"), task->completed, false);
     return task->id;
 }
 

@@ -582,6 +582,9 @@ private:
     void checkAgreement();
     void checkNothingLost();
     std::optional<QString> lossOf(const Edit& edit);
+    // Whether the script set the flag ("completed" or "canceled") of the
+    // follow-up's task on either device.
+    bool taskFinishedByScript(const QString& followUp, const QString& flag);
     // Notes an edit the running operation made: the record by its kind and
     // the id the device holds it by, the field by its wire name, the value
     // the user chose.
@@ -595,6 +598,8 @@ private:
         if (reading(editFormOf(kind, key), shown) != reading(editFormOf(kind, key), value))
             made(kind, id, key, value);
     }
+    // A task given a day or a place in the plan leaves Someday.
+    void leftSomeday(const WendrilTask& task) { changed(taskKind, task.id, QStringLiteral("someday"), task.someday, false); }
     static QJsonValue time(const std::optional<QDateTime>& moment)
     {
         return moment ? QJsonValue(moment->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
@@ -1246,16 +1251,22 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
                         && other.value == QJsonValue(QStringLiteral("cancelled")))))
                 discarded = true;
         }
-        // A repeat set its device dropped before it was sent: its task made
+        // A follow-up never sent that closes as its task is let go, on either
+    // device, leaves as it came: a cancelled follow-up the backend never had
+    // is deleted.
+    if (edit.kind == followUpKind && taskFinishedByScript(edit.id, QStringLiteral("canceled")))
+        discarded = true;
+    // A repeat set its device dropped before it was sent: its task made
         // a note (a note never repeats) or in the Trash when it was to go (a
-        // trashed task takes no repeat), or another repeat set on that task.
+        // trashed task takes no repeat), on either device, or another repeat
+        // set on that task.
         for (const RuleSet& set : sets_) {
             if (edit.kind != ruleKind || set.device != edit.device || set.rule != edit.id)
                 continue;
             const QString task = resolveTask(set.device, set.task);
             bool inTrash = false;
             for (const Edit& other : allEdits_) {
-                if (other.device != set.device || other.kind != taskKind || resolveTask(other.device, other.id) != task)
+                if (other.kind != taskKind || resolveTask(other.device, other.id) != task)
                     continue;
                 if (other.operation > set.operation && other.key == QLatin1String("task_type")
                     && other.value == QJsonValue(QStringLiteral("note")))
@@ -1302,19 +1313,10 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
 
     // A follow-up closes with its task: once the script finished the task
     // on either device, an open state may never leave.
-    if (edit.kind == followUpKind && edit.key == QLatin1String("state")) {
-        QStringList tasks;
-        for (const Edit& made : allEdits_) {
-            if (made.kind == followUpKind && made.id == edit.id && made.key == QLatin1String("task_id"))
-                tasks = idsOf(learned().tasks[made.device], made.value.toString());
-        }
-        for (const Edit& other : allEdits_) {
-            if (other.kind == taskKind && other.value == QJsonValue(true)
-                && (other.key == QLatin1String("completed") || other.key == QLatin1String("canceled"))
-                && tasks.contains(resolveTask(other.device, other.id)))
-                return std::nullopt;
-        }
-    }
+    if (edit.kind == followUpKind && edit.key == QLatin1String("state")
+        && (taskFinishedByScript(edit.id, QStringLiteral("completed"))
+            || taskFinishedByScript(edit.id, QStringLiteral("canceled"))))
+        return std::nullopt;
 
     const QString collection = collectionOf(edit.kind);
     const QStringList ids = edit.kind == taskKind ? idsOf(learned().tasks[edit.device], edit.id)
@@ -1377,6 +1379,21 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
 // earlier ones were replaced on the device itself before they could leave.
 // A record is the backend's one it stands for, whichever id the device
 // held it by when it was edited.
+bool ConvergenceRun::taskFinishedByScript(const QString& followUp, const QString& flag)
+{
+    QStringList tasks;
+    for (const Edit& made : allEdits_) {
+        if (made.kind == followUpKind && made.id == followUp && made.key == QLatin1String("task_id"))
+            tasks = idsOf(learned().tasks[made.device], made.value.toString());
+    }
+    for (const Edit& other : allEdits_) {
+        if (other.kind == taskKind && other.key == flag && other.value == QJsonValue(true)
+            && tasks.contains(resolveTask(other.device, other.id)))
+            return true;
+    }
+    return false;
+}
+
 void ConvergenceRun::checkNothingLost()
 {
     std::map<QString, Edit> last;
@@ -1500,6 +1517,13 @@ std::optional<QString> ConvergenceRun::toggleNote(Device&, Database& db)
         return std::nullopt;
     TaskWrites::setNote(db, task->id, !task->isNote(), origin());
     made(taskKind, task->id, QStringLiteral("task_type"), task->isNote() ? QJsonValue() : QJsonValue(QStringLiteral("note")));
+    // A note is never finished, in Someday or planned.
+    if (!task->isNote()) {
+        changed(taskKind, task->id, QStringLiteral("completed"), task->completed, false);
+        changed(taskKind, task->id, QStringLiteral("canceled"), task->canceled, false);
+        changed(taskKind, task->id, QStringLiteral("someday"), task->someday, false);
+        changed(taskKind, task->id, QStringLiteral("planned_at"), time(task->plannedAt), QJsonValue());
+    }
     return task->id;
 }
 
@@ -1558,6 +1582,7 @@ std::optional<QString> ConvergenceRun::someday(Device&, Database& db)
         return std::nullopt;
     TaskWrites::moveToSomeday(db, task->id, std::nullopt, origin());
     changed(taskKind, task->id, QStringLiteral("someday"), task->someday, true);
+    changed(taskKind, task->id, QStringLiteral("planned_at"), time(task->plannedAt), QJsonValue());
     return task->id;
 }
 
@@ -1590,6 +1615,11 @@ std::optional<QString> ConvergenceRun::moveTask(Device&, Database& db)
         made(taskKind, task->id, QStringLiteral("parentable_id"), home);
         made(taskKind, task->id, QStringLiteral("parentable_type"), type);
     }
+    // Into the Inbox it leaves the plan and Someday.
+    if (!parent) {
+        leftSomeday(*task);
+        changed(taskKind, task->id, QStringLiteral("planned_at"), time(task->plannedAt), QJsonValue());
+    }
     return task->id;
 }
 
@@ -1598,7 +1628,8 @@ std::optional<QString> ConvergenceRun::nominate(Device&, Database& db)
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
-    DayPlanWrites::nominate(db, task->id, someTime(), origin(), calendar());
+    if (DayPlanWrites::nominate(db, task->id, someTime(), origin(), calendar()).changed)
+        leftSomeday(*task);
     return task->id;
 }
 
@@ -1609,8 +1640,10 @@ std::optional<QString> ConvergenceRun::place(Device&, Database& db)
         return std::nullopt;
     const DayPageSection section = DayPageSection(below(3));
     const std::optional<int> index = chance(0.5) ? std::optional(below(4)) : std::nullopt;
-    DayPlanWrites::place(
-        db, task->id, section, someTime(), index, 0, origin(), std::nullopt, calendar());
+    const DayPlanWrites::Change placed =
+        DayPlanWrites::place(db, task->id, section, someTime(), index, 0, origin(), std::nullopt, calendar());
+    if (placed.changed)
+        leftSomeday(*task);
     return task->id;
 }
 
@@ -1619,9 +1652,12 @@ std::optional<QString> ConvergenceRun::unplan(Device&, Database& db)
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
-    DayPlanWrites::unplan(db, task->id,
-        chance(0.5) ? DayPlanWrites::SomedayFlag::keep : DayPlanWrites::SomedayFlag::clear, origin());
+    const DayPlanWrites::SomedayFlag flag =
+        chance(0.5) ? DayPlanWrites::SomedayFlag::keep : DayPlanWrites::SomedayFlag::clear;
+    DayPlanWrites::unplan(db, task->id, flag, origin());
     changed(taskKind, task->id, QStringLiteral("planned_at"), time(task->plannedAt), QJsonValue());
+    if (flag == DayPlanWrites::SomedayFlag::clear)
+        leftSomeday(*task);
     return task->id;
 }
 

@@ -6,37 +6,42 @@
 // changes any more, the two databases and the backend must hold the same
 // records, and no local edit may have been lost on the way.
 //
-// What "lost" means here: each device's last edit of each field of each
-// record (earlier ones were replaced on the device itself before they could
-// leave) is followed. When a cycle of the device ends with that field's
-// push marks gone, the value the user chose, or the value the device then
-// holds (a value the engine gave the field since by one of its rules, as a
-// follow-up closing when a pull finishes its task), must have been accepted
-// by the backend after the edit, by a write of that record that set the
-// field, or have been the backend's value already. Edits whose marks never went are
-// held to the same at the end. Exempt are edits of records that went away
-// (a delete the backend accepted; a record deleted or a task trashed on its
-// device before it was ever created on the backend, which by design never
-// leaves) and values naming a record the backend had deleted by then (it
-// files the task in the Inbox instead), and the start day and pause of a
-// repeat set on a task that already repeated on the backend (the set
-// becomes an update of the backend's rule, by design). A change a write
-// makes along with a delete and leaves to the backend's own delete (no
-// marks: the tasks of a deleted pillar go to the Inbox on both sides) needs
-// that delete to have reached the backend. A later edit by the other device
-// may replace a value on the backend: that is not a loss, and the agreement
-// check shows that the devices end on the backend's value.
-//
-// Which backend record a device's record stands for is read from the
-// backend's own log and the script's own edits, never from what the engines
-// under test say they did: a create carries a title the script gave one
-// record of one device, and a repeat set is the rule its device's create
-// made for the set's task, or the rule that task named on the backend when
-// that device sent the set's schedule to it.
+// What "lost" means here. Each operation of the script notes the edits it
+// makes, by the backend's wire name of each field and the value the user
+// chose (a title, a cleared deadline, a pause), together with the changes
+// the writes make along with it by their stated rules (done clears let go,
+// a note leaves the plan, a day in the plan leaves Someday). Neither the
+// device's record nor any builder of the engine decides what an edit is.
+// Each device's last edit of each field of each record (earlier ones were
+// replaced on the device itself before they could leave) must then appear
+// in the backend's log of accepted writes: a write of that record by that
+// device, accepted after the edit, that set the field to the chosen value,
+// or the backend held that value already. A later accepted write of the
+// field by the other device may replace it there: the last accepted write
+// wins, and the agreement check shows that both devices end on it.
+// Exempt, by the rules the devices follow:
+// - records that went away: a delete the backend accepted; a record the
+//   script deleted, or a task it trashed, on its device before it was ever
+//   created on the backend (by design it never leaves);
+// - values naming a record the backend had deleted (it files the task in
+//   the Inbox instead, and drops the goal link or pillar);
+// - the start day of a repeat set on a task that already repeated on the
+//   backend (the set becomes an update of the backend's rule, which keeps
+//   its own start), and a set its device drops before it goes: its task
+//   made a note or in the Trash on either device, or set again;
+// - a plan day cleared on a task while its repeat set was still to be taken
+//   (a set the backend takes gives a task without a plan day the
+//   occurrence's);
+// - the state of a follow-up whose task the script finished on either
+//   device (a follow-up closes with its task), and a follow-up never sent
+//   whose task was let go (cancelled before it left, it is deleted).
 //
 // Tasks and goals whose create the backend took while the answer was lost
-// are created twice (their create carries no id of the device's): each
-// run's summary line counts them, and the soak's last line adds them up.
+// are created twice (their create carries no id of the device's, so the
+// device cannot know the backend has it), and one the device deleted before
+// it sent the create again stays on the backend: both devices then show the
+// backend's copy. Each run's summary line counts these duplicates, and the
+// soak's last line adds them up.
 //
 // A failing run names its seed and the operations it ran. A run is
 // deterministic given its seed: the same edits on the same records, the
@@ -67,7 +72,6 @@
 #include "models/WendrilTask.h"
 #include "platform/Calendar.h"
 #include "sql/Database.h"
-#include "sync/SupportProbes.h"
 #include "sync/RecurrenceOpQueue.h"
 #include "sync/SyncEngine.h"
 #include "writes/DayPlanWrites.h"
@@ -600,6 +604,15 @@ private:
     }
     // A task given a day or a place in the plan leaves Someday.
     void leftSomeday(const WendrilTask& task) { changed(taskKind, task.id, QStringLiteral("someday"), task.someday, false); }
+    // A task given a place or a day in the plan: planned for the start of
+    // that day (in this run's calendar, UTC) unless already within it.
+    void plannedFor(const WendrilTask& task, const QDateTime& moment)
+    {
+        const QDateTime start(moment.date(), QTime(0, 0), QTimeZone::utc());
+        if (!task.plannedAt || *task.plannedAt < start || *task.plannedAt >= start.addDays(1))
+            made(taskKind, task.id, QStringLiteral("planned_at"), time(start));
+        leftSomeday(task);
+    }
     static QJsonValue time(const std::optional<QDateTime>& moment)
     {
         return moment ? QJsonValue(moment->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
@@ -628,6 +641,8 @@ private:
         // The sets (by their device's rule id) that met a rule the task had
         // on the backend already and became an edit of it.
         QSet<QString> setsBecameEdits[2];
+        // Where in the log each set (by its device's rule id) was taken.
+        QHash<QString, qsizetype> setTaken[2];
         // The creates of tasks and goals that a device took as its record's.
         QSet<QString> adopted;
     };
@@ -925,6 +940,7 @@ void ConvergenceRun::learnRules(Learned& into)
                     into.rules[set.device].insert(set.rule, write.id);
                     if (became)
                         into.setsBecameEdits[set.device].insert(set.rule);
+                    into.setTaken[set.device].insert(set.rule, i);
                     break;
                 }
             }
@@ -1256,6 +1272,15 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
     // is deleted.
     if (edit.kind == followUpKind && taskFinishedByScript(edit.id, QStringLiteral("canceled")))
         discarded = true;
+    // One whose task never reached the backend waits for it for good (the
+    // task's own edits say whether it should have).
+    if (edit.kind == followUpKind) {
+        for (const Edit& made : allEdits_) {
+            if (made.kind == followUpKind && made.id == edit.id && made.key == QLatin1String("task_id")
+                && !reached.contains(recordKey(taskKind, resolveTask(made.device, made.value.toString()))))
+                discarded = true;
+        }
+    }
     // A repeat set its device dropped before it was sent: its task made
         // a note (a note never repeats) or in the Trash when it was to go (a
         // trashed task takes no repeat), on either device, or another repeat
@@ -1288,13 +1313,22 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
     if (edit.key == deletedKey)
         return QStringLiteral("%1: deleted here, never deleted on the backend").arg(where);
 
-    // A value naming a record the backend deleted lands as if named after the
-    // delete (the Inbox, no goal, no pillar); so does the type of a home.
+    // A value naming a record the backend deleted, or the script deleted on
+    // either device, lands as if named after the delete (the Inbox, no goal,
+    // no pillar): the delete takes the link away; so does the type of a home.
+    QSet<QString> gone = deleted;
+    for (const Edit& other : allEdits_) {
+        if (other.key == deletedKey) {
+            const QString otherId = other.kind == goalKind ? resolveGoal(other.device, other.id) : other.id;
+            gone.insert(recordKey(other.kind, otherId));
+            gone.insert(recordKey(other.kind, other.id));
+        }
+    }
     auto namesDeleted = [&](const QJsonValue& named) {
         return named.isString()
-            && (deleted.contains(recordKey(folderKind, named.toString()))
-                || deleted.contains(recordKey(projectKind, named.toString()))
-                || deleted.contains(recordKey(goalKind, named.toString())));
+            && (gone.contains(recordKey(folderKind, named.toString()))
+                || gone.contains(recordKey(projectKind, named.toString()))
+                || gone.contains(recordKey(goalKind, named.toString())));
     };
     if (edit.value.isString() && std::any_of(named.begin(), named.end(), [&](const QString& name) { return namesDeleted(name); }))
         return std::nullopt;
@@ -1317,6 +1351,19 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
         && (taskFinishedByScript(edit.id, QStringLiteral("completed"))
             || taskFinishedByScript(edit.id, QStringLiteral("canceled"))))
         return std::nullopt;
+
+    // A repeat set the backend takes gives its task the occurrence's plan
+    // day when the task has none: a plan cleared on the device while its
+    // set was still to be taken gets the backend's day back.
+    if (edit.kind == taskKind && edit.key == QLatin1String("planned_at") && value.isNull()) {
+        for (const RuleSet& set : sets_) {
+            const auto taken = learned().setTaken[set.device].constFind(set.rule);
+            if (set.device == edit.device && set.operation < edit.operation
+                && taken != learned().setTaken[set.device].constEnd() && *taken >= edit.acceptedBefore
+                && resolveTask(set.device, set.task) == id)
+                return std::nullopt;
+        }
+    }
 
     const QString collection = collectionOf(edit.kind);
     const QStringList ids = edit.kind == taskKind ? idsOf(learned().tasks[edit.device], edit.id)
@@ -1628,8 +1675,9 @@ std::optional<QString> ConvergenceRun::nominate(Device&, Database& db)
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
-    if (DayPlanWrites::nominate(db, task->id, someTime(), origin(), calendar()).changed)
-        leftSomeday(*task);
+    const QDateTime moment = someTime();
+    if (DayPlanWrites::nominate(db, task->id, moment, origin(), calendar()).changed)
+        plannedFor(*task, moment);
     return task->id;
 }
 
@@ -1640,10 +1688,9 @@ std::optional<QString> ConvergenceRun::place(Device&, Database& db)
         return std::nullopt;
     const DayPageSection section = DayPageSection(below(3));
     const std::optional<int> index = chance(0.5) ? std::optional(below(4)) : std::nullopt;
-    const DayPlanWrites::Change placed =
-        DayPlanWrites::place(db, task->id, section, someTime(), index, 0, origin(), std::nullopt, calendar());
-    if (placed.changed)
-        leftSomeday(*task);
+    const QDateTime moment = someTime();
+    if (DayPlanWrites::place(db, task->id, section, moment, index, 0, origin(), std::nullopt, calendar()).changed)
+        plannedFor(*task, moment);
     return task->id;
 }
 

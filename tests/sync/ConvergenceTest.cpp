@@ -602,6 +602,13 @@ private:
         if (reading(editFormOf(kind, key), shown) != reading(editFormOf(kind, key), value))
             made(kind, id, key, value);
     }
+    // Keeps a value drawn for an argument and passes it on.
+    template <class T>
+    static T kept(T& into, T value)
+    {
+        into = value;
+        return value;
+    }
     // A task given a day or a place in the plan leaves Someday.
     void leftSomeday(const WendrilTask& task) { changed(taskKind, task.id, QStringLiteral("someday"), task.someday, false); }
     // A task given a place or a day in the plan: planned for the start of
@@ -1510,9 +1517,12 @@ std::optional<QString> ConvergenceRun::createTask(Device& device, Database& db)
     const QString id = QStringLiteral("%1-task-%2").arg(device.name.toLower()).arg(++counter_);
     const std::optional<TaskWrites::Parent> parent = somewhere(db);
     const std::optional<QString> notes = chance(0.3) ? std::optional(words(4)) : std::nullopt;
-    const QString title = words(2) + QStringLiteral(" %1").arg(counter_);
-    const bool isNote = chance(0.1);
-    TaskWrites::create(db, title, parent, notes, id, origin(), calendar(), {.isNote = isNote});
+    // The draws stay inside the one call, in the order the compiler gives
+    // its arguments, so that a seed keeps making the same edits.
+    QString title;
+    bool isNote = false;
+    TaskWrites::create(db, kept(title, words(2) + QStringLiteral(" %1").arg(counter_)), parent, notes, id, origin(),
+        calendar(), {.isNote = kept(isNote, chance(0.1))});
     made(taskKind, id, QStringLiteral("title"), title);
     made(taskKind, id, QStringLiteral("description"), optional(notes));
     made(taskKind, id, QStringLiteral("task_type"), isNote ? QJsonValue(QStringLiteral("note")) : QJsonValue());
@@ -1836,12 +1846,16 @@ std::optional<QString> ConvergenceRun::createGoal(Device& device, Database& db)
 {
     const QString id = QStringLiteral("%1-goal-%2").arg(device.name.toLower()).arg(++counter_);
     const std::optional<Folder> pillar = chance(0.5) ? pick(pillars(db)) : std::nullopt;
-    const QString title = QStringLiteral("Goal %1 ").arg(counter_) + words(2);
-    const std::optional<qint64> year = chance(0.7) ? std::optional<qint64>(2026) : std::nullopt;
-    const std::optional<QString> notes = chance(0.4) ? std::optional(words(4)) : std::nullopt;
-    const std::optional<double> order = chance(0.5) ? std::optional<double>(below(20)) : std::nullopt;
-    GoalWrites::create(db, title, pillar ? std::optional(pillar->id) : std::nullopt, GoalStatus::Open, year, false,
-        notes, order, std::nullopt, id, now_);
+    // The draws stay inside the one call (see createTask).
+    QString title;
+    std::optional<qint64> year;
+    std::optional<QString> notes;
+    std::optional<double> order;
+    GoalWrites::create(db, kept(title, QStringLiteral("Goal %1 ").arg(counter_) + words(2)),
+        pillar ? std::optional(pillar->id) : std::nullopt, GoalStatus::Open,
+        kept(year, chance(0.7) ? std::optional<qint64>(2026) : std::nullopt), false,
+        kept(notes, chance(0.4) ? std::optional(words(4)) : std::nullopt),
+        kept(order, chance(0.5) ? std::optional<double>(below(20)) : std::nullopt), std::nullopt, id, now_);
     made(goalKind, id, QStringLiteral("description"), title);
     made(goalKind, id, QStringLiteral("folder_id"), pillar ? QJsonValue(pillar->id) : QJsonValue());
     made(goalKind, id, QStringLiteral("status"), QStringLiteral("open"));
@@ -1946,10 +1960,12 @@ std::optional<QString> ConvergenceRun::wait(Device&, Database& db)
         if (followUp.taskId == task->id && followUp.state == FollowUpState::Open)
             shown = followUp;
     }
-    const QString person = QString::fromUtf8(people[below(int(std::size(people)))]);
-    const QString day = someDay().date().toString(Qt::ISODate);
-    const FollowUp written = FollowUpWrites::setWaiting(
-        db, task->id, person, day, std::nullopt, FollowUpWrites::WaitingSource::byHand, now_);
+    // The draws stay inside the one call (see createTask).
+    QString person;
+    QString day;
+    const FollowUp written = FollowUpWrites::setWaiting(db, task->id,
+        kept(person, QString::fromUtf8(people[below(int(std::size(people)))])),
+        kept(day, someDay().date().toString(Qt::ISODate)), std::nullopt, FollowUpWrites::WaitingSource::byHand, now_);
     if (!shown) {
         made(followUpKind, written.id, QStringLiteral("task_id"), task->id);
         made(followUpKind, written.id, QStringLiteral("state"), QStringLiteral("open"));

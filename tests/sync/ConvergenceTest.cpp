@@ -14,11 +14,13 @@
 // device's record nor any builder of the engine decides what an edit is.
 // Each device's last edit of each field of each record (earlier ones were
 // replaced on the device itself before they could leave) must then appear
-// in the backend's log of accepted writes: a write of that record by that
-// device, accepted after the edit, that set the field to the chosen value,
-// or the backend held that value already. A later accepted write of the
-// field by the other device may replace it there: the last accepted write
-// wins, and the agreement check shows that both devices end on it.
+// in the backend's log of accepted writes: a write of that record,
+// accepted after the edit, that set the field to the chosen value, or the
+// backend held that value already. It is judged as soon as a cycle of its
+// device ends with the device's push marks for it gone (the marks say when,
+// never what), else at the end. A later accepted write of the field by the
+// other device may replace it there: the last accepted write wins, and the
+// agreement check shows that both devices end on it.
 // Exempt, by the rules the devices follow:
 // - records that went away: a delete the backend accepted; a record the
 //   script deleted, or a task it trashed, on its device before it was ever
@@ -517,6 +519,9 @@ struct Edit {
     QJsonValue value;
     qsizetype acceptedBefore = 0;
     int operation = 0;
+    // Checked once: when its device's push marks for it were first seen
+    // gone after a cycle, else at the end.
+    bool checked = false;
 };
 
 class ConvergenceRun;
@@ -586,6 +591,16 @@ private:
     void checkAgreement();
     void checkNothingLost();
     std::optional<QString> lossOf(const Edit& edit);
+    // When to judge an edit, never what it was: the device no longer holds
+    // it as unsent.
+    bool marksCleared(Database& db, const Edit& edit);
+    void checkSettledEdits(int deviceIndex);
+    // A later edit of the same field of the same record on the same device
+    // replaced it there before it could leave.
+    bool replaced(const Edit& edit);
+    // The id the device holds the record under now: its own while it has
+    // it, else the backend's.
+    QString heldId(Database& db, const Edit& edit);
     // Whether the script set the flag ("completed" or "canceled") of the
     // follow-up's task on either device.
     bool taskFinishedByScript(const QString& followUp, const QString& flag);
@@ -594,7 +609,7 @@ private:
     // the user chose.
     void made(const QString& kind, const QString& id, const QString& key, const QJsonValue& value)
     {
-        made_.push_back({0, kind, id, key, reading(editFormOf(kind, key), value), 0, 0});
+        made_.push_back({0, kind, id, key, reading(editFormOf(kind, key), value), 0, 0, false});
     }
     // The same, only when it differs from what the device showed the user.
     void changed(const QString& kind, const QString& id, const QString& key, const QJsonValue& shown, const QJsonValue& value)
@@ -1003,6 +1018,7 @@ void ConvergenceRun::cycle(Device& device)
     cycling_ = &device;
     test::runTask(device.engine->syncCycle());
     cycling_ = nullptr;
+    checkSettledEdits(device.index);
 }
 
 // While a push waits for a write, the user may go on editing on either
@@ -1211,9 +1227,9 @@ void ConvergenceRun::checkAgreement()
 
 // Why the edit counts as lost, or none. Judged from the backend's log of
 // accepted writes alone, by the field's wire name: the edit holds when a
-// write of the record by the device that made it, accepted after it, set
-// the field to the value the user chose, or when the backend held that
-// value already.
+// write of the record accepted after it set the field to the value the user
+// chose (the other device may have chosen the same), or when the backend
+// held that value already.
 std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
 {
     const QList<test::AcceptedWrite>& log = backend_.acceptedWrites();
@@ -1391,8 +1407,8 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
     const QByteArray client = devices_[size_t(edit.device)]->token.toUtf8();
     for (qsizetype i = edit.acceptedBefore; i < log.size(); ++i) {
         const test::AcceptedWrite& write = log.at(i);
-        if (write.collection == collection && ids.contains(write.id) && write.client == client
-            && write.keys.contains(edit.key) && sets(write.record))
+        if (write.collection == collection && ids.contains(write.id) && write.keys.contains(edit.key)
+            && sets(write.record))
             return std::nullopt;
     }
     QJsonValue server;
@@ -1429,10 +1445,124 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
         .arg(where, compact(value), compact(server), unansweredCreate, writes.join(u'\n'));
 }
 
-// Each device's last edit of each field of each record is followed: the
-// earlier ones were replaced on the device itself before they could leave.
-// A record is the backend's one it stands for, whichever id the device
-// held it by when it was edited.
+QString ConvergenceRun::heldId(Database& db, const Edit& edit)
+{
+    auto has = [&](const QString& id) {
+        const char* table = edit.kind == taskKind ? "task" : edit.kind == goalKind ? "goal" : "recurrence_rule";
+        return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM %1 WHERE id = ?").arg(QLatin1String(table)), {id})
+                   .value_or(0)
+            > 0;
+    };
+    if (edit.kind == taskKind)
+        return has(edit.id) ? edit.id : resolveTask(edit.device, edit.id);
+    if (edit.kind == goalKind)
+        return has(edit.id) ? edit.id : resolveGoal(edit.device, edit.id);
+    if (edit.kind == ruleKind)
+        return has(edit.id) ? edit.id : resolveRule(edit.device, edit.id);
+    return edit.id;
+}
+
+// Whether the device no longer holds the edit as unsent: its push marks for
+// that field are gone (or the record is).
+bool ConvergenceRun::marksCleared(Database& db, const Edit& edit)
+{
+    const QString& key = edit.key;
+    if (edit.kind == taskKind) {
+        const std::optional<WendrilTask> task = Records::fetchByKey<WendrilTask>(db, heldId(db, edit));
+        if (!task)
+            return true;
+        if (task->isNew)
+            return false;
+        if (key == QLatin1String("goal_id"))
+            return !task->goalIdDirty;
+        static const QHash<QString, TaskSyncFields> bits{{"title", TaskSyncFields::title},
+            {"description", TaskSyncFields::notes}, {"task_type", TaskSyncFields::taskType},
+            {"completed", TaskSyncFields::completed | TaskSyncFields::canceled},
+            {"canceled", TaskSyncFields::completed | TaskSyncFields::canceled},
+            {"archived", TaskSyncFields::archived}, {"someday", TaskSyncFields::someday},
+            {"trashed_at", TaskSyncFields::trash}, {"planned_at", TaskSyncFields::plannedAt},
+            {"due_at", TaskSyncFields::dueAt}, {"parentable_id", TaskSyncFields::parent},
+            {"parentable_type", TaskSyncFields::parent}, {"pinned_type", TaskSyncFields::pin},
+            {"sort_index_pinned", TaskSyncFields::pin}, {"pinned_at", TaskSyncFields::pin},
+            {"priority", TaskSyncFields::priority}, {"state_id", TaskSyncFields::state}};
+        return (task->pendingSyncFields() & bits.value(key, TaskSyncFields::all)).isEmpty();
+    }
+    if (edit.kind == folderKind) {
+        const std::optional<Folder> folder = Records::fetchByKey<Folder>(db, edit.id);
+        if (!folder || key == deletedKey)
+            return !folder;
+        return !folder->isNew && (key == QLatin1String("sort_index") ? !folder->sortDirty : !folder->isDirty);
+    }
+    if (edit.kind == projectKind) {
+        const std::optional<Project> project = Records::fetchByKey<Project>(db, edit.id);
+        if (!project || key == deletedKey)
+            return !project;
+        if (project->isNew)
+            return false;
+        if (key == QLatin1String("goal_id"))
+            return !project->goalIdDirty;
+        return key == QLatin1String("name") ? !project->nameDirty : !project->placementDirty;
+    }
+    if (edit.kind == goalKind) {
+        const std::optional<Goal> goal = Records::fetchByKey<Goal>(db, heldId(db, edit));
+        if (!goal || key == deletedKey)
+            return !goal;
+        return !goal->isNew && !goal->isDirty;
+    }
+    if (edit.kind == followUpKind) {
+        const std::optional<FollowUp> followUp = Records::fetchByKey<FollowUp>(db, edit.id);
+        if (!followUp || key == deletedKey)
+            return !followUp;
+        return !followUp->isNew && !followUp->isDirty;
+    }
+    if (edit.kind == ruleKind) {
+        // Sent once no queued edit of the rule is left, under either id.
+        return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM recurrence_op WHERE rule_id IN (?, ?)"),
+                     {edit.id, resolveRule(edit.device, edit.id)})
+                   .value_or(0)
+            == 0;
+    }
+    const std::optional<GoalReview> review = Records::fetchByKey<GoalReview>(db, edit.id);
+    return !review || !review->isNew;
+}
+
+
+bool ConvergenceRun::replaced(const Edit& edit)
+{
+    const QString id = edit.kind == taskKind ? resolveTask(edit.device, edit.id)
+        : edit.kind == goalKind              ? resolveGoal(edit.device, edit.id)
+        : edit.kind == ruleKind              ? resolveRule(edit.device, edit.id)
+                                             : edit.id;
+    for (const Edit& later : allEdits_) {
+        if (later.operation <= edit.operation || later.device != edit.device || later.kind != edit.kind
+            || later.key != edit.key)
+            continue;
+        const QString laterId = later.kind == taskKind ? resolveTask(later.device, later.id)
+            : later.kind == goalKind                   ? resolveGoal(later.device, later.id)
+            : later.kind == ruleKind                   ? resolveRule(later.device, later.id)
+                                                       : later.id;
+        if (laterId == id)
+            return true;
+    }
+    return false;
+}
+
+// After a cycle of the device: each edit whose push marks it has now shed
+// must have reached the backend by then.
+void ConvergenceRun::checkSettledEdits(int deviceIndex)
+{
+    Device& device = *devices_[size_t(deviceIndex)];
+    device.db.dbWriter().read([&](Database& db) {
+        for (Edit& edit : allEdits_) {
+            if (edit.device != deviceIndex || edit.checked || replaced(edit) || !marksCleared(db, edit))
+                continue;
+            edit.checked = true;
+            if (const std::optional<QString> loss = lossOf(edit))
+                lost_.append(*loss + QStringLiteral(" (its marks were gone after cycle %1)").arg(cycles_));
+        }
+    });
+}
+
 bool ConvergenceRun::taskFinishedByScript(const QString& followUp, const QString& flag)
 {
     QStringList tasks;
@@ -1448,19 +1578,18 @@ bool ConvergenceRun::taskFinishedByScript(const QString& followUp, const QString
     return false;
 }
 
+// Each device's last edit of each field of each record is followed: the
+// earlier ones were replaced on the device itself before they could leave.
+// A record is the backend's one it stands for, whichever id the device
+// held it by when it was edited.
 void ConvergenceRun::checkNothingLost()
 {
-    std::map<QString, Edit> last;
-    for (const Edit& edit : allEdits_) {
-        const QString id = edit.kind == taskKind ? resolveTask(edit.device, edit.id)
-            : edit.kind == goalKind              ? resolveGoal(edit.device, edit.id)
-            : edit.kind == ruleKind              ? resolveRule(edit.device, edit.id)
-                                                 : edit.id;
-        last[QStringLiteral("%1|%2|%3|%4").arg(edit.device).arg(edit.kind, id, edit.key)] = edit;
-    }
-    for (const auto& [ledgerKey, edit] : last) {
+    for (Edit& edit : allEdits_) {
+        if (edit.checked || replaced(edit))
+            continue;
+        edit.checked = true;
         if (const std::optional<QString> loss = lossOf(edit))
-            lost_.append(*loss);
+            lost_.append(*loss + QStringLiteral(" (at the end)"));
     }
     EXPECT_TRUE(lost_.isEmpty()) << "edits lost:\n" << lost_.join(u'\n').toStdString();
 }

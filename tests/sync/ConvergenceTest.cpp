@@ -1291,20 +1291,20 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
                 discarded = true;
         }
         // A follow-up never sent that closes as its task is let go, on either
-    // device, leaves as it came: a cancelled follow-up the backend never had
-    // is deleted.
-    if (edit.kind == followUpKind && taskFinishedByScript(edit.id, QStringLiteral("canceled")))
-        discarded = true;
-    // One whose task never reached the backend waits for it for good (the
-    // task's own edits say whether it should have).
-    if (edit.kind == followUpKind) {
-        for (const Edit& made : allEdits_) {
-            if (made.kind == followUpKind && made.id == edit.id && made.key == QLatin1String("task_id")
-                && !reached.contains(recordKey(taskKind, resolveTask(made.device, made.value.toString()))))
-                discarded = true;
+        // device, leaves as it came: a cancelled follow-up the backend never
+        // had is deleted.
+        if (edit.kind == followUpKind && taskFinishedByScript(edit.id, QStringLiteral("canceled")))
+            discarded = true;
+        // One whose task never reached the backend waits for it for good (the
+        // task's own edits say whether it should have).
+        if (edit.kind == followUpKind) {
+            for (const Edit& made : allEdits_) {
+                if (made.kind == followUpKind && made.id == edit.id && made.key == QLatin1String("task_id")
+                    && !reached.contains(recordKey(taskKind, resolveTask(made.device, made.value.toString()))))
+                    discarded = true;
+            }
         }
-    }
-    // A repeat set its device dropped before it was sent: its task made
+        // A repeat set its device dropped before it was sent: its task made
         // a note (a note never repeats) or in the Trash when it was to go (a
         // trashed task takes no repeat), on either device, or another repeat
         // set on that task.
@@ -1333,8 +1333,18 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
             return std::nullopt;
         return QStringLiteral("%1 %2: the record never reached the backend").arg(where, compact(value));
     }
+    const QString collection = collectionOf(edit.kind);
+    const QByteArray client = devices_[size_t(edit.device)]->token.toUtf8();
+    // A record the device created whose create the backend took but whose
+    // answer never came back: worth knowing when the edit went missing.
+    QString unansweredCreate;
+    for (const test::AcceptedWrite& write : log) {
+        if (write.kind == test::AcceptedWrite::Kind::Create && write.answerLost && write.collection == collection
+            && write.id == id && write.client == client)
+            unansweredCreate = QStringLiteral(" [the backend took this device's create of it, but the answer never came back]");
+    }
     if (edit.key == deletedKey)
-        return QStringLiteral("%1: deleted here, never deleted on the backend").arg(where);
+        return QStringLiteral("%1: deleted here, never deleted on the backend%2").arg(where, unansweredCreate);
 
     // A value naming a record the backend deleted, or the script deleted on
     // either device, lands as if named after the delete (the Inbox, no goal,
@@ -1370,7 +1380,7 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
 
     // A follow-up closes with its task: once the script finished the task
     // on either device, an open state may never leave.
-    if (edit.kind == followUpKind && edit.key == QLatin1String("state")
+    if (edit.kind == followUpKind && edit.key == QLatin1String("state") && value == QJsonValue(QStringLiteral("open"))
         && (taskFinishedByScript(edit.id, QStringLiteral("completed"))
             || taskFinishedByScript(edit.id, QStringLiteral("canceled"))))
         return std::nullopt;
@@ -1388,7 +1398,6 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
         }
     }
 
-    const QString collection = collectionOf(edit.kind);
     const QStringList ids = edit.kind == taskKind ? idsOf(learned().tasks[edit.device], edit.id)
         : edit.kind == goalKind                   ? idsOf(learned().goals[edit.device], edit.id)
         : edit.kind == ruleKind                   ? idsOf(learned().rules[edit.device], edit.id)
@@ -1404,7 +1413,6 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
             return std::nullopt;
         break;
     }
-    const QByteArray client = devices_[size_t(edit.device)]->token.toUtf8();
     for (qsizetype i = edit.acceptedBefore; i < log.size(); ++i) {
         const test::AcceptedWrite& write = log.at(i);
         if (write.collection == collection && ids.contains(write.id) && write.keys.contains(edit.key)
@@ -1415,14 +1423,6 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
     for (const QJsonObject& record : backend_.collection(collection)) {
         if (record.value(QStringLiteral("id")).toString() == id)
             server = held(record);
-    }
-    // A record the device created whose create the backend took but whose
-    // answer never came back: worth knowing when the edit went missing.
-    QString unansweredCreate;
-    for (const test::AcceptedWrite& write : log) {
-        if (write.kind == test::AcceptedWrite::Kind::Create && write.answerLost && write.collection == collection
-            && write.id == id && write.client == client)
-            unansweredCreate = QStringLiteral(" [the backend took this device's create of it, but the answer never came back]");
     }
     // The backend's writes of the record, for the report: where the edit
     // came, and what each write set.

@@ -596,8 +596,10 @@ private:
     bool marksCleared(Database& db, const Edit& edit);
     void checkSettledEdits(int deviceIndex);
     // A later edit of the same field of the same record on the same device
-    // replaced it there before it could leave.
-    bool replaced(const Edit& edit);
+    // replaces an earlier one there before it can leave: by device, record
+    // (the backend's one it stands for) and field, the last edit's number.
+    QString fieldKey(const Edit& edit);
+    QHash<QString, int> lastEdits();
     // The id the device holds the record under now: its own while it has
     // it, else the backend's.
     QString heldId(Database& db, const Edit& edit);
@@ -1527,24 +1529,21 @@ bool ConvergenceRun::marksCleared(Database& db, const Edit& edit)
 }
 
 
-bool ConvergenceRun::replaced(const Edit& edit)
+QString ConvergenceRun::fieldKey(const Edit& edit)
 {
     const QString id = edit.kind == taskKind ? resolveTask(edit.device, edit.id)
         : edit.kind == goalKind              ? resolveGoal(edit.device, edit.id)
         : edit.kind == ruleKind              ? resolveRule(edit.device, edit.id)
                                              : edit.id;
-    for (const Edit& later : allEdits_) {
-        if (later.operation <= edit.operation || later.device != edit.device || later.kind != edit.kind
-            || later.key != edit.key)
-            continue;
-        const QString laterId = later.kind == taskKind ? resolveTask(later.device, later.id)
-            : later.kind == goalKind                   ? resolveGoal(later.device, later.id)
-            : later.kind == ruleKind                   ? resolveRule(later.device, later.id)
-                                                       : later.id;
-        if (laterId == id)
-            return true;
-    }
-    return false;
+    return QStringLiteral("%1|%2|%3|%4").arg(edit.device).arg(edit.kind, id, edit.key);
+}
+
+QHash<QString, int> ConvergenceRun::lastEdits()
+{
+    QHash<QString, int> last;
+    for (const Edit& edit : allEdits_)
+        last.insert(fieldKey(edit), edit.operation);
+    return last;
 }
 
 // After a cycle of the device: each edit whose push marks it has now shed
@@ -1552,9 +1551,11 @@ bool ConvergenceRun::replaced(const Edit& edit)
 void ConvergenceRun::checkSettledEdits(int deviceIndex)
 {
     Device& device = *devices_[size_t(deviceIndex)];
+    const QHash<QString, int> last = lastEdits();
     device.db.dbWriter().read([&](Database& db) {
         for (Edit& edit : allEdits_) {
-            if (edit.device != deviceIndex || edit.checked || replaced(edit) || !marksCleared(db, edit))
+            if (edit.device != deviceIndex || edit.checked || last.value(fieldKey(edit)) > edit.operation
+                || !marksCleared(db, edit))
                 continue;
             edit.checked = true;
             if (const std::optional<QString> loss = lossOf(edit))
@@ -1584,8 +1585,9 @@ bool ConvergenceRun::taskFinishedByScript(const QString& followUp, const QString
 // held it by when it was edited.
 void ConvergenceRun::checkNothingLost()
 {
+    const QHash<QString, int> last = lastEdits();
     for (Edit& edit : allEdits_) {
-        if (edit.checked || replaced(edit))
+        if (edit.checked || last.value(fieldKey(edit)) > edit.operation)
             continue;
         edit.checked = true;
         if (const std::optional<QString> loss = lossOf(edit))

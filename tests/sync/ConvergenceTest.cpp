@@ -629,13 +629,23 @@ private:
     // A task given a day or a place in the plan leaves Someday.
     void leftSomeday(const WendrilTask& task) { changed(taskKind, task.id, QStringLiteral("someday"), task.someday, false); }
     // A task given a place or a day in the plan: planned for the start of
-    // that day (in this run's calendar, UTC) unless already within it.
-    void plannedFor(const WendrilTask& task, const QDateTime& moment)
+    // that day (in this run's calendar, UTC) unless already within it; given
+    // only a day, it leaves its place on another one.
+    void plannedFor(const WendrilTask& task, const QDateTime& moment, bool dayOnly)
     {
         const QDateTime start(moment.date(), QTime(0, 0), QTimeZone::utc());
-        if (!task.plannedAt || *task.plannedAt < start || *task.plannedAt >= start.addDays(1))
+        if (!task.plannedAt || *task.plannedAt < start || *task.plannedAt >= start.addDays(1)) {
             made(taskKind, task.id, QStringLiteral("planned_at"), time(start));
+            if (dayOnly)
+                unpinned(task);
+        }
         leftSomeday(task);
+    }
+    // A task taken out of the plan, into Someday or the Inbox, or made a
+    // note loses its place in the day.
+    void unpinned(const WendrilTask& task)
+    {
+        changed(taskKind, task.id, QStringLiteral("pinned_type"), number(task.pinnedType), QJsonValue());
     }
     static QJsonValue time(const std::optional<QDateTime>& moment)
     {
@@ -1707,6 +1717,7 @@ std::optional<QString> ConvergenceRun::toggleNote(Device&, Database& db)
     made(taskKind, task->id, QStringLiteral("task_type"), task->isNote() ? QJsonValue() : QJsonValue(QStringLiteral("note")));
     // A note is never finished, in Someday or planned.
     if (!task->isNote()) {
+        unpinned(*task);
         changed(taskKind, task->id, QStringLiteral("completed"), task->completed, false);
         changed(taskKind, task->id, QStringLiteral("canceled"), task->canceled, false);
         changed(taskKind, task->id, QStringLiteral("someday"), task->someday, false);
@@ -1771,6 +1782,7 @@ std::optional<QString> ConvergenceRun::someday(Device&, Database& db)
     TaskWrites::moveToSomeday(db, task->id, std::nullopt, origin());
     changed(taskKind, task->id, QStringLiteral("someday"), task->someday, true);
     changed(taskKind, task->id, QStringLiteral("planned_at"), time(task->plannedAt), QJsonValue());
+    unpinned(*task);
     return task->id;
 }
 
@@ -1806,6 +1818,7 @@ std::optional<QString> ConvergenceRun::moveTask(Device&, Database& db)
     // Into the Inbox it leaves the plan and Someday.
     if (!parent) {
         leftSomeday(*task);
+        unpinned(*task);
         changed(taskKind, task->id, QStringLiteral("planned_at"), time(task->plannedAt), QJsonValue());
     }
     return task->id;
@@ -1818,7 +1831,7 @@ std::optional<QString> ConvergenceRun::nominate(Device&, Database& db)
         return std::nullopt;
     const QDateTime moment = someTime();
     if (DayPlanWrites::nominate(db, task->id, moment, origin(), calendar()).changed)
-        plannedFor(*task, moment);
+        plannedFor(*task, moment, true);
     return task->id;
 }
 
@@ -1830,8 +1843,15 @@ std::optional<QString> ConvergenceRun::place(Device&, Database& db)
     const DayPageSection section = DayPageSection(below(3));
     const std::optional<int> index = chance(0.5) ? std::optional(below(4)) : std::nullopt;
     const QDateTime moment = someTime();
-    if (DayPlanWrites::place(db, task->id, section, moment, index, 0, origin(), std::nullopt, calendar()).changed)
-        plannedFor(*task, moment);
+    const DayPlanWrites::Change placed =
+        DayPlanWrites::place(db, task->id, section, moment, index, 0, origin(), std::nullopt, calendar());
+    if (placed.changed) {
+        plannedFor(*task, moment, false);
+        // The section it went to: Other when the Big 3 was full.
+        if (placed.section)
+            changed(taskKind, task->id, QStringLiteral("pinned_type"), number(task->pinnedType),
+                double(int(*placed.section)));
+    }
     return task->id;
 }
 
@@ -1844,6 +1864,7 @@ std::optional<QString> ConvergenceRun::unplan(Device&, Database& db)
         chance(0.5) ? DayPlanWrites::SomedayFlag::keep : DayPlanWrites::SomedayFlag::clear;
     DayPlanWrites::unplan(db, task->id, flag, origin());
     changed(taskKind, task->id, QStringLiteral("planned_at"), time(task->plannedAt), QJsonValue());
+    unpinned(*task);
     if (flag == DayPlanWrites::SomedayFlag::clear)
         leftSomeday(*task);
     return task->id;

@@ -669,6 +669,7 @@ private:
     struct Learned {
         qsizetype writes = -1;
         size_t sets = 0;
+        size_t edits = 0;
         QHash<QString, QString> tasks[2];
         QHash<QString, QString> goals[2];
         QHash<QString, QString> rules[2];
@@ -879,11 +880,13 @@ int ConvergenceRun::duplicates()
 
 const ConvergenceRun::Learned& ConvergenceRun::learned()
 {
-    if (learned_.writes == backend_.acceptedWrites().size() && learned_.sets == sets_.size())
+    if (learned_.writes == backend_.acceptedWrites().size() && learned_.sets == sets_.size()
+        && learned_.edits == allEdits_.size())
         return learned_;
     Learned fresh;
     fresh.writes = backend_.acceptedWrites().size();
     fresh.sets = sets_.size();
+    fresh.edits = allEdits_.size();
     learnCreates(taskKind, fresh);
     learnCreates(goalKind, fresh);
     learned_ = std::move(fresh);
@@ -959,11 +962,22 @@ void ConvergenceRun::learnRules(Learned& into)
     for (const RuleSet& set : sets_) {
         const QString task = resolve(into.tasks[set.device], set.task);
         const QByteArray client = devices_[size_t(set.device)]->token.toUtf8();
+        // The set goes with its own schedule, or with one the device's user
+        // gave the rule before it went.
+        QList<QJsonObject> schedules{set.schedule};
+        std::map<int, QJsonObject> changes;
+        for (const Edit& edit : allEdits_) {
+            if (edit.device == set.device && edit.kind == ruleKind && edit.id == set.rule
+                && edit.operation > set.operation && scheduleKeys.contains(edit.key))
+                changes[edit.operation].insert(edit.key, edit.value);
+        }
+        for (const auto& [operation, schedule] : changes)
+            schedules.append(schedule);
         QString link;
         for (qsizetype i = 0; i < log.size(); ++i) {
             const test::AcceptedWrite& write = log.at(i);
             if (i >= set.acceptedBefore && write.client == client && write.collection == collectionOf(ruleKind)
-                && !claimed.contains(i) && scheduleHeld(write.record) == set.schedule) {
+                && !claimed.contains(i) && schedules.contains(scheduleHeld(write.record))) {
                 const bool made = write.kind == test::AcceptedWrite::Kind::Create && i + 1 < log.size()
                     && log.at(i + 1).collection == collectionOf(taskKind) && log.at(i + 1).id == task
                     && log.at(i + 1).record.value(QStringLiteral("recurrence_rule_id")).toString() == write.id;

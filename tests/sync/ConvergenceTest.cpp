@@ -619,6 +619,22 @@ private:
         if (reading(editFormOf(kind, key), shown) != reading(editFormOf(kind, key), value))
             made(kind, id, key, value);
     }
+    // The task's open follow-ups as the device shows them; they close with
+    // the task.
+    QStringList openFollowUps(Database& db, const QString& task)
+    {
+        QStringList ids;
+        for (const FollowUp& followUp : followUps(db)) {
+            if (followUp.taskId == task && followUp.isOpen())
+                ids.append(followUp.id);
+        }
+        return ids;
+    }
+    void stoppedWaiting(const QStringList& followUps, const QString& state)
+    {
+        for (const QString& id : followUps)
+            made(followUpKind, id, QStringLiteral("state"), state);
+    }
     // Keeps a value drawn for an argument and passes it on.
     template <class T>
     static T kept(T& into, T value)
@@ -1745,11 +1761,15 @@ std::optional<QString> ConvergenceRun::complete(Device&, Database& db)
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
+    const QStringList waiting = openFollowUps(db, task->id);
     TaskWrites::setCompleted(db, task->id, !task->completed, origin());
     made(taskKind, task->id, QStringLiteral("completed"), !task->completed);
-    // Done is not let go.
-    if (!task->completed)
+    // Done is not let go, and a task done stops waiting.
+    if (!task->completed) {
         changed(taskKind, task->id, QStringLiteral("canceled"), task->canceled, false);
+        if (!task->canceled)
+            stoppedWaiting(waiting, QStringLiteral("done"));
+    }
     return task->id;
 }
 
@@ -1758,11 +1778,15 @@ std::optional<QString> ConvergenceRun::letGo(Device&, Database& db)
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
+    const QStringList waiting = openFollowUps(db, task->id);
     TaskWrites::setCanceled(db, task->id, !task->canceled, origin());
     made(taskKind, task->id, QStringLiteral("canceled"), !task->canceled);
-    // Let go is not done.
-    if (!task->canceled)
+    // Let go is not done, and a task let go stops waiting.
+    if (!task->canceled) {
         changed(taskKind, task->id, QStringLiteral("completed"), task->completed, false);
+        if (!task->completed)
+            stoppedWaiting(waiting, QStringLiteral("cancelled"));
+    }
     return task->id;
 }
 

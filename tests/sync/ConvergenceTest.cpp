@@ -630,10 +630,11 @@ private:
         }
         return ids;
     }
+    // The write closes one of them: followed when there is only the one.
     void stoppedWaiting(const QStringList& followUps, const QString& state)
     {
-        for (const QString& id : followUps)
-            made(followUpKind, id, QStringLiteral("state"), state);
+        if (followUps.size() == 1)
+            made(followUpKind, followUps.first(), QStringLiteral("state"), state);
     }
     // Keeps a value drawn for an argument and passes it on.
     template <class T>

@@ -6,37 +6,44 @@
 // changes any more, the two databases and the backend must hold the same
 // records, and no local edit may have been lost on the way.
 //
-// What "lost" means here: each device's last edit of each field of each
-// record (earlier ones were replaced on the device itself before they could
-// leave) is followed. When a cycle of the device ends with that field's
-// push marks gone, the value the user chose, or the value the device then
-// holds (a value the engine gave the field since by one of its rules, as a
-// follow-up closing when a pull finishes its task), must have been accepted
-// by the backend after the edit, by a write of that record that set the
-// field, or have been the backend's value already. Edits whose marks never went are
-// held to the same at the end. Exempt are edits of records that went away
-// (a delete the backend accepted; a record deleted or a task trashed on its
-// device before it was ever created on the backend, which by design never
-// leaves) and values naming a record the backend had deleted by then (it
-// files the task in the Inbox instead), and the start day and pause of a
-// repeat set on a task that already repeated on the backend (the set
-// becomes an update of the backend's rule, by design). A change a write
-// makes along with a delete and leaves to the backend's own delete (no
-// marks: the tasks of a deleted pillar go to the Inbox on both sides) needs
-// that delete to have reached the backend. A later edit by the other device
-// may replace a value on the backend: that is not a loss, and the agreement
-// check shows that the devices end on the backend's value.
-//
-// Which backend record a device's record stands for is read from the
-// backend's own log and the script's own edits, never from what the engines
-// under test say they did: a create carries a title the script gave one
-// record of one device, and a repeat set is the rule its device's create
-// made for the set's task, or the rule that task named on the backend when
-// that device sent the set's schedule to it.
+// What "lost" means here. Each operation of the script notes the edits it
+// makes, by the backend's wire name of each field and the value the user
+// chose (a title, a cleared deadline, a pause), together with the changes
+// the writes make along with it by their stated rules (done clears let go,
+// a note leaves the plan, a day in the plan leaves Someday). Neither the
+// device's record nor any builder of the engine decides what an edit is.
+// Each device's last edit of each field of each record (earlier ones were
+// replaced on the device itself before they could leave) must then appear
+// in the backend's log of accepted writes: a write of that record,
+// accepted after the edit, that set the field to the chosen value, or the
+// backend held that value already. It is judged as soon as a cycle of its
+// device ends with the device's push marks for it gone (the marks say when,
+// never what), else at the end. A later accepted write of the field by the
+// other device may replace it there: the last accepted write wins, and the
+// agreement check shows that both devices end on it.
+// Exempt, by the rules the devices follow:
+// - records that went away: a delete the backend accepted; a record the
+//   script deleted, or a task it trashed, on its device before it was ever
+//   created on the backend (by design it never leaves);
+// - values naming a record the backend had deleted (it files the task in
+//   the Inbox instead, and drops the goal link or pillar);
+// - the start day of a repeat set on a task that already repeated on the
+//   backend (the set becomes an update of the backend's rule, which keeps
+//   its own start), and a set its device drops before it goes: its task
+//   made a note or in the Trash on either device, or set again;
+// - a plan day cleared on a task while its repeat set was still to be taken
+//   (a set the backend takes gives a task without a plan day the
+//   occurrence's);
+// - the state of a follow-up whose task the script finished on either
+//   device (a follow-up closes with its task), and a follow-up never sent
+//   whose task was let go (cancelled before it left, it is deleted).
 //
 // Tasks and goals whose create the backend took while the answer was lost
-// are created twice (their create carries no id of the device's): each
-// run's summary line counts them, and the soak's last line adds them up.
+// are created twice (their create carries no id of the device's, so the
+// device cannot know the backend has it), and one the device deleted before
+// it sent the create again stays on the backend: both devices then show the
+// backend's copy. Each run's summary line counts these duplicates, and the
+// soak's last line adds them up.
 //
 // A failing run names its seed and the operations it ran. A run is
 // deterministic given its seed: the same edits on the same records, the
@@ -67,7 +74,6 @@
 #include "models/WendrilTask.h"
 #include "platform/Calendar.h"
 #include "sql/Database.h"
-#include "sync/SupportProbes.h"
 #include "sync/RecurrenceOpQueue.h"
 #include "sync/SyncEngine.h"
 #include "writes/DayPlanWrites.h"
@@ -128,20 +134,147 @@ const QString ruleKind = QStringLiteral("rule");
 // The key of a record's deletion among its edits.
 const QString deletedKey = QStringLiteral("(deleted)");
 
-QJsonValue text(const std::optional<QString>& value)
+// --- The compared fields -------------------------------------------------------
+//
+// Each kind of record by the backend's own wire names, and how a value of
+// each field reads. The same reading serves the backend's JSON, a device's
+// columns (named as the wire names them) and the script's own edits, so
+// that no builder of the engine chooses what is compared or how:
+// - tasks: title, notes ("description"), note or task, the completed,
+//   canceled, archived and Someday flags with the times the backend stamps
+//   for them, trash time, plan day, deadline, home, day-plan section, order
+//   and pin time, priority, state, goal link, repeat rule and occurrence day;
+// - pillars: name, percentage and order as whole numbers (as sent);
+// - projects: name, pillar (no pillar means the Inbox pillar, where the
+//   backend files it), goal link and colour;
+// - goals: title ("description"), pillar, status, year, focus, notes, order
+//   and the time it closed (stamped by the backend);
+// - follow-ups: task, person, day, state and note;
+// - repeat rules: mode, frequency, interval, weekday, day of month, month,
+//   start and end day, and when it was paused (stamped by the backend);
+// - goal reviews: the time of the newest one (a pull fetches only that one).
+// Not compared: creation and change times and sync marks (each side keeps
+// its own), the tasks' own order ("sort_index", which no push sends and
+// each device keeps for itself), the assistant's records (a device pulls
+// that history once, so the two devices' copies differ by design; the quiet
+// check holds that every local one was sent) and the ids of goal reviews
+// (the backend gives its own). Projects archived locally because the
+// backend no longer lists them are left out: the backend has nothing to
+// compare them with.
+
+enum class Form {
+    Text,     // text; empty counts as none
+    Flag,     // true or false; none is false
+    Time,     // a moment, to the millisecond, in UTC
+    Number,   // a number
+    Whole,    // a number as sent: rounded to a whole one
+    Note,     // "note" for a note, none for a task (a device stores 0)
+    Pillar,   // a project's pillar: none is the Inbox pillar
+    Present,  // whether there is a value at all (a trash or pause time)
+};
+
+struct Field {
+    QString name;
+    Form form;
+};
+
+const std::vector<Field>& fieldsOf(const QString& kind)
 {
-    return value && !value->isEmpty() ? QJsonValue(*value) : QJsonValue();
+    static const std::map<QString, std::vector<Field>> fields{
+        {QStringLiteral("task"),
+            {{"title", Form::Text}, {"description", Form::Text}, {"task_type", Form::Note},
+                {"completed", Form::Flag}, {"canceled", Form::Flag}, {"archived", Form::Flag},
+                {"someday", Form::Flag}, {"completed_at", Form::Time}, {"canceled_at", Form::Time},
+                {"archived_at", Form::Time}, {"someday_at", Form::Time}, {"trashed_at", Form::Time},
+                {"planned_at", Form::Time}, {"due_at", Form::Time}, {"parentable_id", Form::Text},
+                {"parentable_type", Form::Text}, {"pinned_type", Form::Number}, {"sort_index_pinned", Form::Number},
+                {"pinned_at", Form::Time}, {"priority", Form::Number}, {"state_id", Form::Text},
+                {"goal_id", Form::Text}, {"recurrence_rule_id", Form::Text}, {"occurrence_date", Form::Text}}},
+        {QStringLiteral("folder"), {{"name", Form::Text}, {"percentage", Form::Whole}, {"sort_index", Form::Whole}}},
+        {QStringLiteral("project"),
+            {{"name", Form::Text}, {"folder_id", Form::Pillar}, {"goal_id", Form::Text}, {"color", Form::Text}}},
+        {QStringLiteral("goal"),
+            {{"description", Form::Text}, {"folder_id", Form::Text}, {"status", Form::Text}, {"year", Form::Number},
+                {"is_focus", Form::Flag}, {"notes", Form::Text}, {"sort_index", Form::Number},
+                {"closed_at", Form::Time}}},
+        {QStringLiteral("follow_up"),
+            {{"task_id", Form::Text}, {"person_name", Form::Text}, {"follow_up_on", Form::Text},
+                {"state", Form::Text}, {"note", Form::Text}}},
+        {QStringLiteral("rule"),
+            {{"mode", Form::Text}, {"freq", Form::Text}, {"interval", Form::Number}, {"by_weekday", Form::Number},
+                {"by_month_day", Form::Number}, {"by_month", Form::Number}, {"start_date", Form::Text},
+                {"until_date", Form::Text}, {"paused_at", Form::Time}}},
+        {QStringLiteral("review"), {{"reviewed_at", Form::Time}}},
+    };
+    static const std::vector<Field> none;
+    const auto found = fields.find(kind);
+    return found == fields.end() ? none : found->second;
 }
 
-QJsonValue timeText(const std::optional<QDateTime>& value)
+Form formOf(const QString& kind, const QString& key)
 {
-    return value ? QJsonValue(value->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
+    for (const Field& field : fieldsOf(kind)) {
+        if (field.name == key)
+            return field.form;
+    }
+    return Form::Text;
 }
 
-QJsonValue whole(const std::optional<double>& value)
+// How an edit of a field is judged: a trash or a pause by whether there is
+// a time at all (each side stamps its own), everything else as compared.
+Form editFormOf(const QString& kind, const QString& key)
 {
-    const std::optional<qint64> number = FolderServerCopies::wholeNumber(value);
-    return number ? QJsonValue(*number) : QJsonValue();
+    if ((kind == QLatin1String("task") && key == QLatin1String("trashed_at"))
+        || (kind == QLatin1String("rule") && key == QLatin1String("paused_at")))
+        return Form::Present;
+    return formOf(kind, key);
+}
+
+QJsonValue reading(Form form, const QJsonValue& value)
+{
+    const bool none = value.isNull() || value.isUndefined() || (value.isString() && value.toString().isEmpty());
+    switch (form) {
+    case Form::Text:
+        return none ? QJsonValue() : value;
+    case Form::Flag:
+        return value.isBool() ? value.toBool() : value.isDouble() ? value.toDouble() != 0 : false;
+    case Form::Time: {
+        if (none)
+            return QJsonValue();
+        QString text = value.toString();
+        text.replace(u' ', u'T');
+        if (!text.endsWith(u'Z') && !text.contains(u'+') && text.lastIndexOf(u'-') < 10)
+            text += u'Z';
+        const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+        return moment.isValid() ? QJsonValue(moment.toUTC().toString(Qt::ISODateWithMs)) : value;
+    }
+    case Form::Number:
+        return none ? QJsonValue() : QJsonValue(value.toDouble());
+    case Form::Whole:
+        return none ? QJsonValue() : QJsonValue(std::round(value.toDouble()));
+    case Form::Note:
+        return value == QJsonValue(QStringLiteral("note")) || (value.isDouble() && value.toDouble() == 0)
+            ? QJsonValue(QStringLiteral("note"))
+            : QJsonValue();
+    case Form::Pillar:
+        return none ? QJsonValue(FakeBackend::inboxId) : value;
+    case Form::Present:
+        return !none && value != QJsonValue(false);
+    }
+    return value;
+}
+
+QJsonValue columnValue(const SqlValue* value)
+{
+    if (!value || value->isNull())
+        return QJsonValue();
+    switch (value->type()) {
+    case SqlValue::Type::Integer:
+    case SqlValue::Type::Double:
+        return value->toText().toDouble();
+    default:
+        return value->toText();
+    }
 }
 
 QString compact(const QJsonValue& value)
@@ -153,136 +286,12 @@ QString compact(const QJsonValue& value)
     return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
-// --- The compared fields -------------------------------------------------------
-//
-// Per kind of record, the fields a push sends, as the push would send them
-// (the "pushed" view, which the lost-edit check follows), and for the
-// agreement check those plus the fields the backend keeps for the record
-// (the "stored" view):
-// - tasks: every field of "update_task" (title, notes, note or task, the
-//   completed, canceled, archived and Someday flags, trash time, plan day,
-//   deadline, home, day-plan section, order and pin time, priority, state)
-//   and the goal link; stored also the times of the four flags (stamped by
-//   the backend), the repeat rule and occurrence day;
-// - pillars: name, percentage and order as whole numbers (as sent);
-// - projects: name, pillar (no pillar means the Inbox pillar, where the
-//   backend files it) and goal link; stored also the colour (sent with the
-//   create only);
-// - goals: title, pillar, status, year, focus, notes, order; stored also the
-//   time it closed (stamped by the backend);
-// - follow-ups: task, person, day, state and a non-empty note (an empty one
-//   is never sent);
-// - goal reviews: the time of the newest one (a pull fetches only that one);
-// - repeat rules: mode, frequency, interval, weekday, day of month, month,
-//   start and end day (what "set_task_recurrence" and "update_recurrence"
-//   send) and whether it is paused; stored also the time it was paused
-//   (stamped by the backend). The link of a task to its rule is a stored
-//   field of the task: the queued edits carry it, not the task push.
-// Not compared, of what a push sends: the creation time a goal's create
-// carries (each side keeps its own creation times), the assistant's records (a device pulls that history once, so the two
-// devices' copies differ by design; the quiet check holds that every local
-// one was sent) and the ids of goal reviews (the backend gives its own).
-// Not compared either: the tasks' own order ("sort_index", which no push
-// sends and each device keeps for itself), change times and sync marks.
-// Priority and state are compared but never edited: no local write sets
-// them. Projects archived locally because the backend no longer lists them
-// are left out: the backend has nothing to compare them with.
-
-QJsonObject pushedTask(const WendrilTask& task)
+// One backend record, read field by field.
+QJsonObject wireFields(const QString& kind, const QJsonObject& record)
 {
-    QJsonObject fields = TaskPushStage::taskUpdateParams(task, TaskSyncFields::all);
-    fields.remove(QStringLiteral("id"));
-    fields.insert(QStringLiteral("goal_id"), text(task.goalId));
-    return fields;
-}
-
-QJsonObject storedTask(const WendrilTask& task)
-{
-    QJsonObject fields = pushedTask(task);
-    fields.insert(QStringLiteral("completed_at"), timeText(task.completedAt));
-    fields.insert(QStringLiteral("canceled_at"), timeText(task.canceledAt));
-    fields.insert(QStringLiteral("archived_at"), timeText(task.archivedAt));
-    fields.insert(QStringLiteral("someday_at"), timeText(task.somedayAt));
-    fields.insert(QStringLiteral("recurrence_rule_id"), text(task.recurrenceRuleId));
-    fields.insert(QStringLiteral("occurrence_date"), text(task.occurrenceDate));
-    return fields;
-}
-
-QJsonObject pushedFolder(const Folder& folder)
-{
-    return {{QStringLiteral("name"), folder.name}, {QStringLiteral("percentage"), whole(folder.percentage)},
-        {QStringLiteral("sort_index"), whole(folder.sortIndex)}};
-}
-
-QJsonObject pushedProject(const Project& project)
-{
-    const QString pillar = project.folderId && !project.folderId->isEmpty() ? *project.folderId : FakeBackend::inboxId;
-    return {{QStringLiteral("name"), project.name}, {QStringLiteral("folder_id"), pillar},
-        {QStringLiteral("goal_id"), text(project.goalId)}};
-}
-
-QJsonObject storedProject(const Project& project)
-{
-    QJsonObject fields = pushedProject(project);
-    fields.insert(QStringLiteral("color"), text(project.color));
-    return fields;
-}
-
-QJsonObject pushedGoal(const Goal& goal)
-{
-    return APIEndpoints::goalPushBody(goal, false);
-}
-
-QJsonObject storedGoal(const Goal& goal)
-{
-    QJsonObject fields = pushedGoal(goal);
-    fields.insert(QStringLiteral("closed_at"), timeText(goal.closedAt));
-    return fields;
-}
-
-QJsonObject pushedFollowUp(const FollowUp& followUp)
-{
-    return APIEndpoints::followUpPushBody(followUp, false);
-}
-
-QJsonObject pushedRule(const RecurrenceRule& rule)
-{
-    auto number = [](const std::optional<qint64>& value) { return value ? QJsonValue(*value) : QJsonValue(); };
-    return {{QStringLiteral("mode"), rule.mode ? QJsonValue(RecurrenceModes::rawValue(*rule.mode)) : QJsonValue()},
-        {QStringLiteral("freq"), rule.freq ? QJsonValue(RecurrenceFreqs::rawValue(*rule.freq)) : QJsonValue()},
-        {QStringLiteral("interval"), rule.interval}, {QStringLiteral("by_weekday"), number(rule.byWeekday)},
-        {QStringLiteral("by_month_day"), number(rule.byMonthDay)}, {QStringLiteral("by_month"), number(rule.byMonth)},
-        {QStringLiteral("start_date"), text(rule.startDate)}, {QStringLiteral("until_date"), text(rule.untilDate)},
-        // Whether it is paused: the backend stamps its own time.
-        {QStringLiteral("paused_at"), rule.pausedAt.has_value()}};
-}
-
-// The schedule alone of a rule's pushed fields: what a set and an edit of
-// the rule both carry.
-QJsonObject scheduleOf(QJsonObject pushed)
-{
-    pushed.remove(QStringLiteral("start_date"));
-    pushed.remove(QStringLiteral("paused_at"));
-    return pushed;
-}
-
-QJsonObject scheduleOf(const RecurrenceOpQueue::Schedule& schedule)
-{
-    RecurrenceRule rule;
-    rule.mode = schedule.mode;
-    rule.freq = schedule.freq;
-    rule.interval = schedule.interval;
-    rule.byWeekday = schedule.byWeekday;
-    rule.byMonthDay = schedule.byMonthDay;
-    rule.byMonth = schedule.byMonth;
-    rule.untilDate = schedule.untilDate;
-    return scheduleOf(pushedRule(rule));
-}
-
-QJsonObject storedRule(const RecurrenceRule& rule)
-{
-    QJsonObject fields = pushedRule(rule);
-    fields.insert(QStringLiteral("paused_time"), timeText(rule.pausedAt));
+    QJsonObject fields;
+    for (const Field& field : fieldsOf(kind))
+        fields.insert(field.name, reading(field.form, record.value(field.name)));
     return fields;
 }
 
@@ -294,28 +303,26 @@ QString recordKey(const QString& kind, const QString& id)
     return kind + QLatin1Char('|') + id;
 }
 
-// A device's records: `stored` picks the agreement's fields, else the
-// pushed ones. Deleted records and archived projects are left out.
-View localView(Database& db, bool stored)
+// A device's records, read from its columns. Deleted records and archived
+// projects are left out.
+View deviceView(Database& db)
 {
+    const std::pair<QString, QString> tables[] = {
+        {taskKind, QStringLiteral("SELECT * FROM task")},
+        {folderKind, QStringLiteral("SELECT * FROM folder WHERE deleted_at IS NULL")},
+        {projectKind, QStringLiteral("SELECT * FROM project WHERE deleted_at IS NULL AND archived = 0")},
+        {goalKind, QStringLiteral("SELECT * FROM goal WHERE deleted_at IS NULL")},
+        {followUpKind, QStringLiteral("SELECT * FROM follow_up WHERE deleted_at IS NULL")},
+        {ruleKind, QStringLiteral("SELECT * FROM recurrence_rule WHERE deleted_at IS NULL")},
+    };
     View view;
-    for (const WendrilTask& task : Records::fetchAll<WendrilTask>(db))
-        view[recordKey(taskKind, task.id)] = stored ? storedTask(task) : pushedTask(task);
-    for (const Folder& folder : Records::fetchAll<Folder>(db, QStringLiteral("WHERE deleted_at IS NULL")))
-        view[recordKey(folderKind, folder.id)] = pushedFolder(folder);
-    for (const Project& project :
-        Records::fetchAll<Project>(db, QStringLiteral("WHERE deleted_at IS NULL AND archived = 0")))
-        view[recordKey(projectKind, project.id)] = stored ? storedProject(project) : pushedProject(project);
-    for (const Goal& goal : Records::fetchAll<Goal>(db, QStringLiteral("WHERE deleted_at IS NULL")))
-        view[recordKey(goalKind, goal.id)] = stored ? storedGoal(goal) : pushedGoal(goal);
-    for (const FollowUp& followUp : Records::fetchAll<FollowUp>(db, QStringLiteral("WHERE deleted_at IS NULL")))
-        view[recordKey(followUpKind, followUp.id)] = pushedFollowUp(followUp);
-    for (const RecurrenceRule& rule : Records::fetchAll<RecurrenceRule>(db, QStringLiteral("WHERE deleted_at IS NULL")))
-        view[recordKey(ruleKind, rule.id)] = stored ? storedRule(rule) : pushedRule(rule);
-    if (!stored) {
-        for (const GoalReview& review : Records::fetchAll<GoalReview>(db))
-            view[recordKey(reviewKind, review.id)] = {{QStringLiteral("reviewed_at"),
-                APIEndpoints::iso8601WithFractionalSeconds(review.reviewedAt)}};
+    for (const auto& [kind, query] : tables) {
+        for (const Row& row : db.fetchAll(query)) {
+            QJsonObject fields;
+            for (const Field& field : fieldsOf(kind))
+                fields.insert(field.name, reading(field.form, columnValue(row.find(field.name))));
+            view[recordKey(kind, columnValue(row.find(QStringLiteral("id"))).toString())] = fields;
+        }
     }
     return view;
 }
@@ -340,46 +347,40 @@ QString collectionOf(const QString& kind)
     return collections.value(kind);
 }
 
-// One record of the backend as a device would see it once pulled.
-QJsonObject backendFields(const QString& kind, const QJsonObject& record, bool stored)
-{
-    if (kind == taskKind) {
-        const WendrilTask task = Coding::fromJson<WendrilTask>(record);
-        return stored ? storedTask(task) : pushedTask(task);
-    }
-    if (kind == folderKind)
-        return pushedFolder(Coding::fromJson<Folder>(record));
-    if (kind == projectKind) {
-        const Project project = Coding::fromJson<Project>(record);
-        return stored ? storedProject(project) : pushedProject(project);
-    }
-    if (kind == goalKind) {
-        const Goal goal = Coding::fromJson<Goal>(record);
-        return stored ? storedGoal(goal) : pushedGoal(goal);
-    }
-    if (kind == followUpKind)
-        return pushedFollowUp(Coding::fromJson<FollowUp>(record));
-    if (kind == reviewKind) {
-        return {{QStringLiteral("reviewed_at"), APIEndpoints::iso8601WithFractionalSeconds(
-                                                   Coding::fromJson<GoalReview>(record).reviewedAt)}};
-    }
-    if (kind == ruleKind) {
-        const RecurrenceRule rule = Coding::fromJson<RecurrenceRule>(record);
-        return stored ? storedRule(rule) : pushedRule(rule);
-    }
-    return {};
-}
-
 View backendView(FakeBackend& backend)
 {
     View view;
     for (const char* collection : {"tasks", "folders", "projects", "goals", "follow_ups", "recurrence_rules"}) {
         const QString name = QString::fromLatin1(collection);
         for (const QJsonObject& record : backend.collection(name))
-            view[recordKey(kindOf(name), record.value(QStringLiteral("id")).toString())]
-                = backendFields(kindOf(name), record, true);
+            view[recordKey(kindOf(name), record.value(QStringLiteral("id")).toString())] = wireFields(kindOf(name), record);
     }
     return view;
+}
+
+// A repeat schedule as the wire names it: what a set and an edit of a rule
+// both carry.
+const QStringList scheduleKeys{QStringLiteral("mode"), QStringLiteral("freq"), QStringLiteral("interval"),
+    QStringLiteral("by_weekday"), QStringLiteral("by_month_day"), QStringLiteral("by_month"), QStringLiteral("until_date")};
+
+QJsonObject scheduleOf(const QJsonObject& record)
+{
+    QJsonObject schedule;
+    for (const QString& key : scheduleKeys)
+        schedule.insert(key, reading(formOf(ruleKind, key), record.value(key)));
+    return schedule;
+}
+
+QJsonObject scheduleOf(const RecurrenceOpQueue::Schedule& schedule)
+{
+    static const char* const modes[] = {"fixed_schedule", "after_completion"};
+    static const char* const freqs[] = {"daily", "weekly", "monthly", "yearly"};
+    auto number = [](const std::optional<qint64>& value) { return value ? QJsonValue(double(*value)) : QJsonValue(); };
+    return scheduleOf(QJsonObject{{"mode", QLatin1String(modes[int(schedule.mode)])},
+        {"freq", QLatin1String(freqs[int(schedule.freq)])}, {"interval", double(qMax<qint64>(1, schedule.interval))},
+        {"by_weekday", number(schedule.byWeekday)}, {"by_month_day", number(schedule.byMonthDay)},
+        {"by_month", number(schedule.byMonth)},
+        {"until_date", schedule.untilDate ? QJsonValue(*schedule.untilDate) : QJsonValue()}});
 }
 
 // The rows a device still has to send, each named; empty when quiet.
@@ -506,27 +507,21 @@ quint64 fnv1a(const QByteArray& bytes, quint64 hash = 1469598103934665603ULL)
     return hash;
 }
 
-// One edit the lost-edit check follows: the value a device gave one field
-// of one record (or its deletion), and how far the backend's log of
-// accepted writes had got then.
+// One edit of the script: the value a device's user gave one field of one
+// record (or its deletion), by the field's wire name and in its reading,
+// and how far the backend's log of accepted writes had got then.
 struct Edit {
     int device = 0;
     QString kind;
+    // The record under the id the device held it by then.
     QString id;
     QString key;
     QJsonValue value;
     qsizetype acceptedBefore = 0;
     int operation = 0;
-    // Whether the edit set push marks. A write that changes a record along
-    // with a delete may leave the change to the backend's own delete and set
-    // none (the tasks of a deleted pillar go to the Inbox on both sides).
-    bool marked = false;
-    // Checked once: when its marks were first seen gone, else at the end.
+    // Checked once: when its device's push marks for it were first seen
+    // gone after a cycle, else at the end.
     bool checked = false;
-    // The records the same edit deleted ("kind|id").
-    QStringList deletedAlong;
-    // Made on a repeat rule that still had this device's own id.
-    bool onLocalRule = false;
 };
 
 class ConvergenceRun;
@@ -595,9 +590,87 @@ private:
     void checkQuiet();
     void checkAgreement();
     void checkNothingLost();
-    void checkSettledEdits(int deviceIndex);
+    std::optional<QString> lossOf(const Edit& edit);
+    // When to judge an edit, never what it was: the device no longer holds
+    // it as unsent.
     bool marksCleared(Database& db, const Edit& edit);
-    std::optional<QString> lossOf(const Edit& edit, const View& here, const std::optional<QJsonValue>& settled);
+    void checkSettledEdits(int deviceIndex);
+    // A later edit of the same field of the same record on the same device
+    // replaces an earlier one there before it can leave: by device, record
+    // (the backend's one it stands for) and field, the last edit's number.
+    QString fieldKey(const Edit& edit);
+    QHash<QString, int> lastEdits();
+    // The id the device holds the record under now: its own while it has
+    // it, else the backend's.
+    QString heldId(Database& db, const Edit& edit);
+    // Whether the script set the flag ("completed" or "canceled") of the
+    // follow-up's task on either device.
+    bool taskFinishedByScript(const QString& followUp, const QString& flag);
+    // Notes an edit the running operation made: the record by its kind and
+    // the id the device holds it by, the field by its wire name, the value
+    // the user chose.
+    void made(const QString& kind, const QString& id, const QString& key, const QJsonValue& value)
+    {
+        made_.push_back({0, kind, id, key, reading(editFormOf(kind, key), value), 0, 0, false});
+    }
+    // The same, only when it differs from what the device showed the user.
+    void changed(const QString& kind, const QString& id, const QString& key, const QJsonValue& shown, const QJsonValue& value)
+    {
+        if (reading(editFormOf(kind, key), shown) != reading(editFormOf(kind, key), value))
+            made(kind, id, key, value);
+    }
+    // The task's open follow-ups as the device shows them; they close with
+    // the task.
+    QStringList openFollowUps(Database& db, const QString& task)
+    {
+        QStringList ids;
+        for (const FollowUp& followUp : followUps(db)) {
+            if (followUp.taskId == task && followUp.isOpen())
+                ids.append(followUp.id);
+        }
+        return ids;
+    }
+    // The write closes one of them: followed when there is only the one.
+    void stoppedWaiting(const QStringList& followUps, const QString& state)
+    {
+        if (followUps.size() == 1)
+            made(followUpKind, followUps.first(), QStringLiteral("state"), state);
+    }
+    // Keeps a value drawn for an argument and passes it on.
+    template <class T>
+    static T kept(T& into, T value)
+    {
+        into = value;
+        return value;
+    }
+    // A task given a day or a place in the plan leaves Someday.
+    void leftSomeday(const WendrilTask& task) { changed(taskKind, task.id, QStringLiteral("someday"), task.someday, false); }
+    // A task given a place or a day in the plan: planned for the start of
+    // that day (in this run's calendar, UTC) unless already within it; given
+    // only a day, it leaves its place on another one.
+    void plannedFor(const WendrilTask& task, const QDateTime& moment, bool dayOnly)
+    {
+        const QDateTime start(moment.date(), QTime(0, 0), QTimeZone::utc());
+        if (!task.plannedAt || *task.plannedAt < start || *task.plannedAt >= start.addDays(1)) {
+            made(taskKind, task.id, QStringLiteral("planned_at"), time(start));
+            if (dayOnly)
+                unpinned(task);
+        }
+        leftSomeday(task);
+    }
+    // A task taken out of the plan, into Someday or the Inbox, or made a
+    // note loses its place in the day.
+    void unpinned(const WendrilTask& task)
+    {
+        changed(taskKind, task.id, QStringLiteral("pinned_type"), number(task.pinnedType), QJsonValue());
+    }
+    static QJsonValue time(const std::optional<QDateTime>& moment)
+    {
+        return moment ? QJsonValue(moment->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
+    }
+    static QJsonValue optional(const std::optional<QString>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
+    static QJsonValue number(const std::optional<double>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
+    static QJsonValue number(const std::optional<qint64>& value) { return value ? QJsonValue(double(*value)) : QJsonValue(); }
     // The backend record a device's record stands for: a created task or
     // goal is the backend's record its create made, a goal the device
     // created again after the backend lost it the one made then, and a
@@ -606,17 +679,22 @@ private:
     QString resolveGoal(int device, QString id) { return resolve(learned().goals[device], std::move(id)); }
     QString resolveRule(int device, QString id) { return resolve(learned().rules[device], std::move(id)); }
     static QString resolve(const QHash<QString, QString>& rekeys, QString id);
-    // The id the device holds the record under now: its own while it has
-    // it, else the backend's.
-    QString heldId(Database& db, const Edit& edit);
+    // Every id the record went by, the device's own first.
+    static QStringList idsOf(const QHash<QString, QString>& rekeys, QString id);
     // Where each record went, read from the backend's log of accepted writes
     // and the script's own edits, never from what the engines say.
     struct Learned {
         qsizetype writes = -1;
         size_t sets = 0;
+        size_t edits = 0;
         QHash<QString, QString> tasks[2];
         QHash<QString, QString> goals[2];
         QHash<QString, QString> rules[2];
+        // The sets (by their device's rule id) that met a rule the task had
+        // on the backend already and became an edit of it.
+        QSet<QString> setsBecameEdits[2];
+        // Where in the log each set (by its device's rule id) was taken.
+        QHash<QString, qsizetype> setTaken[2];
         // The creates of tasks and goals that a device took as its record's.
         QSet<QString> adopted;
     };
@@ -719,13 +797,16 @@ private:
         QString task;
         QJsonObject schedule;
         qsizetype acceptedBefore = 0;
+        int operation = 0;
     };
     std::vector<RuleSet> sets_;
     // The set the running edit makes, kept once the write holds.
     std::optional<RuleSet> pendingSet_;
     Learned learned_;
-    // The last edit of each device, record and field.
-    std::map<QString, Edit> lastEdits_;
+    // The edits of the running operation, kept once its write holds.
+    std::vector<Edit> made_;
+    // Every edit of the script, in order.
+    std::vector<Edit> allEdits_;
     // Tasks a device put in the Trash, by "device|id".
     QSet<QString> trashedTasks_;
     QStringList lost_;
@@ -791,6 +872,16 @@ QString ConvergenceRun::resolve(const QHash<QString, QString>& rekeys, QString i
     return id;
 }
 
+QStringList ConvergenceRun::idsOf(const QHash<QString, QString>& rekeys, QString id)
+{
+    QStringList ids{id};
+    for (int hops = 0; hops < 16 && rekeys.contains(id); ++hops) {
+        id = rekeys.value(id);
+        ids.append(id);
+    }
+    return ids;
+}
+
 int ConvergenceRun::duplicates()
 {
     const QSet<QString> adopted = learned().adopted;
@@ -806,11 +897,13 @@ int ConvergenceRun::duplicates()
 
 const ConvergenceRun::Learned& ConvergenceRun::learned()
 {
-    if (learned_.writes == backend_.acceptedWrites().size() && learned_.sets == sets_.size())
+    if (learned_.writes == backend_.acceptedWrites().size() && learned_.sets == sets_.size()
+        && learned_.edits == allEdits_.size())
         return learned_;
     Learned fresh;
     fresh.writes = backend_.acceptedWrites().size();
     fresh.sets = sets_.size();
+    fresh.edits = allEdits_.size();
     learnCreates(taskKind, fresh);
     learnCreates(goalKind, fresh);
     learned_ = std::move(fresh);
@@ -821,8 +914,9 @@ const ConvergenceRun::Learned& ConvergenceRun::learned()
 // A task or goal create carries its title, which names the record and the
 // device the script gave it to. When a device's create was taken more than
 // once (an answer lost), the device's record is the one whose answer came
-// back: later edits belong there; one taken with its answer lost too is a
-// duplicate. A goal the device made again after the backend lost it carries
+// back: later edits belong there; one taken with its answer lost is a
+// duplicate, also when the device never got an answer for any (it deleted
+// the record before it was sent again). A goal the device made again after the backend lost it carries
 // a name the script gave that goal, on either device.
 void ConvergenceRun::learnCreates(const QString& kind, Learned& into) const
 {
@@ -854,20 +948,16 @@ void ConvergenceRun::learnCreates(const QString& kind, Learned& into) const
             if ((device == namedOn) != own)
                 continue;
             // Each create whose answer came back made the record the device
-            // went on with, the next one after the backend lost it.
+            // went on with, the next one after the backend lost it. One whose
+            // answer never came back left the device's record new: the
+            // device creates it again, or, deleted there first, never.
             QString record = own ? named : resolve(moves[namedOn], named);
-            bool answered = false;
             for (const Made& create : creates) {
                 if (!create.answered)
                     continue;
-                answered = true;
                 moves[device].insert(record, create.id);
                 into.adopted.insert(recordKey(kind, create.id));
                 record = create.id;
-            }
-            if (!answered) {
-                moves[device].insert(record, creates.back().id);
-                into.adopted.insert(recordKey(kind, creates.back().id));
             }
         }
     }
@@ -883,17 +973,28 @@ void ConvergenceRun::learnRules(Learned& into)
 {
     const QList<test::AcceptedWrite>& log = backend_.acceptedWrites();
     auto scheduleHeld = [](const QJsonObject& record) {
-        return scheduleOf(backendFields(ruleKind, record, false));
+        return scheduleOf(record);
     };
     QSet<qsizetype> claimed;
     for (const RuleSet& set : sets_) {
         const QString task = resolve(into.tasks[set.device], set.task);
         const QByteArray client = devices_[size_t(set.device)]->token.toUtf8();
+        // The set goes with its own schedule, or with one the device's user
+        // gave the rule before it went.
+        QList<QJsonObject> schedules{set.schedule};
+        std::map<int, QJsonObject> changes;
+        for (const Edit& edit : allEdits_) {
+            if (edit.device == set.device && edit.kind == ruleKind && edit.id == set.rule
+                && edit.operation > set.operation && scheduleKeys.contains(edit.key))
+                changes[edit.operation].insert(edit.key, edit.value);
+        }
+        for (const auto& [operation, schedule] : changes)
+            schedules.append(schedule);
         QString link;
         for (qsizetype i = 0; i < log.size(); ++i) {
             const test::AcceptedWrite& write = log.at(i);
             if (i >= set.acceptedBefore && write.client == client && write.collection == collectionOf(ruleKind)
-                && !claimed.contains(i) && scheduleHeld(write.record) == set.schedule) {
+                && !claimed.contains(i) && schedules.contains(scheduleHeld(write.record))) {
                 const bool made = write.kind == test::AcceptedWrite::Kind::Create && i + 1 < log.size()
                     && log.at(i + 1).collection == collectionOf(taskKind) && log.at(i + 1).id == task
                     && log.at(i + 1).record.value(QStringLiteral("recurrence_rule_id")).toString() == write.id;
@@ -902,6 +1003,9 @@ void ConvergenceRun::learnRules(Learned& into)
                 if (made || became) {
                     claimed.insert(i);
                     into.rules[set.device].insert(set.rule, write.id);
+                    if (became)
+                        into.setsBecameEdits[set.device].insert(set.rule);
+                    into.setTaken[set.device].insert(set.rule, i);
                     break;
                 }
             }
@@ -910,23 +1014,6 @@ void ConvergenceRun::learnRules(Learned& into)
                 link = write.record.value(QStringLiteral("recurrence_rule_id")).toString();
         }
     }
-}
-
-QString ConvergenceRun::heldId(Database& db, const Edit& edit)
-{
-    auto has = [&](const QString& id) {
-        const char* table = edit.kind == taskKind ? "task" : edit.kind == goalKind ? "goal" : "recurrence_rule";
-        return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM %1 WHERE id = ?").arg(QLatin1String(table)), {id})
-                   .value_or(0)
-            > 0;
-    };
-    if (edit.kind == taskKind)
-        return has(edit.id) ? edit.id : resolveTask(edit.device, edit.id);
-    if (edit.kind == goalKind)
-        return has(edit.id) ? edit.id : resolveGoal(edit.device, edit.id);
-    if (edit.kind == ruleKind)
-        return has(edit.id) ? edit.id : resolveRule(edit.device, edit.id);
-    return edit.id;
 }
 
 QString ConvergenceRun::words(int count)
@@ -1012,51 +1099,11 @@ void ConvergenceRun::edit(int deviceIndex)
     const qsizetype acceptedBefore = backend_.acceptedWrites().size();
     editing_ = true;
     std::optional<QString> target;
-    std::vector<Edit> changes;
     QString refusal;
     pendingSet_.reset();
+    made_.clear();
     try {
-        changes = device.db.dbWriter().write([&](Database& db) {
-            const View before = localView(db, false);
-            target = (this->*chosen->apply)(device, db);
-            const View after = localView(db, false);
-            std::vector<Edit> found;
-            auto add = [&](const QString& record, const QString& field, const QJsonValue& value) {
-                Edit change;
-                change.device = deviceIndex;
-                change.kind = record.section(u'|', 0, 0);
-                change.id = record.section(u'|', 1);
-                change.key = field;
-                change.value = value;
-                change.acceptedBefore = acceptedBefore;
-                change.operation = number;
-                change.onLocalRule = change.kind == ruleKind && RecurrenceOpQueue::isLocalRuleId(change.id);
-                found.push_back(change);
-            };
-            for (const auto& [key, fields] : after) {
-                const auto earlier = before.find(key);
-                for (auto it = fields.begin(); it != fields.end(); ++it) {
-                    if (earlier != before.end() && earlier->second.value(it.key()) == it.value()
-                        && earlier->second.contains(it.key()))
-                        continue;
-                    add(key, it.key(), it.value());
-                }
-            }
-            for (const auto& [key, fields] : before) {
-                if (!after.contains(key))
-                    add(key, deletedKey, QJsonValue(true));
-            }
-            QStringList deletedAlong;
-            for (const Edit& change : found) {
-                if (change.key == deletedKey)
-                    deletedAlong.append(recordKey(change.kind, change.id));
-            }
-            for (Edit& change : found) {
-                change.marked = !marksCleared(db, change);
-                change.deletedAlong = deletedAlong;
-            }
-            return found;
-        });
+        device.db.dbWriter().write([&](Database& db) { target = (this->*chosen->apply)(device, db); });
     } catch (const wendril::WriteError& error) {
         refusal = error.reason();
     } catch (const FolderProjectWrites::WriteError& error) {
@@ -1069,18 +1116,24 @@ void ConvergenceRun::edit(int deviceIndex)
         refusal = error.reason();
     }
     editing_ = false;
+    if (!refusal.isEmpty())
+        made_.clear();
     if (pendingSet_ && refusal.isEmpty()) {
         pendingSet_->acceptedBefore = acceptedBefore;
+        pendingSet_->operation = number;
         sets_.push_back(*pendingSet_);
     }
     pendingSet_.reset();
 
-    for (const Edit& change : changes) {
+    for (Edit change : std::exchange(made_, {})) {
+        change.device = deviceIndex;
+        change.acceptedBefore = acceptedBefore;
+        change.operation = number;
         if ((change.kind == taskKind && change.key == QLatin1String("title"))
             || (change.kind == goalKind && change.key == QLatin1String("description")))
             namedBy_.insert(recordKey(change.kind, change.value.toString()), {change.device, change.id});
-        lastEdits_[QStringLiteral("%1|%2|%3|%4").arg(change.device).arg(change.kind, change.id, change.key)] = change;
-        if (change.kind == taskKind && change.key == QLatin1String("trashed_at") && !change.value.isNull())
+        allEdits_.push_back(change);
+        if (change.kind == taskKind && change.key == QLatin1String("trashed_at") && change.value.toBool())
             trashedTasks_.insert(QStringLiteral("%1|%2").arg(deviceIndex).arg(change.id));
     }
     note(QStringLiteral("#%1 %2 %3 %4%5")
@@ -1138,7 +1191,7 @@ void ConvergenceRun::settle()
     auto state = [this] {
         QStringList parts;
         for (auto& device : devices_) {
-            const View view = device->db.dbWriter().read([](Database& db) { return localView(db, true); });
+            const View view = device->db.dbWriter().read([](Database& db) { return deviceView(db); });
             for (const auto& [key, fields] : view)
                 parts.append(key + compact(fields));
             parts.append(device->db.dbWriter().read([](Database& db) { return unsentRows(db); }));
@@ -1178,7 +1231,7 @@ void ConvergenceRun::checkAgreement()
 {
     const View server = backendView(backend_);
     for (auto& device : devices_) {
-        const View local = device->db.dbWriter().read([](Database& db) { return localView(db, true); });
+        const View local = device->db.dbWriter().read([](Database& db) { return deviceView(db); });
         QStringList differences;
         for (const auto& [key, fields] : server) {
             const auto found = local.find(key);
@@ -1202,12 +1255,10 @@ void ConvergenceRun::checkAgreement()
             return db.fetchValue<QString>(QStringLiteral("SELECT reviewed_at FROM goal_review ORDER BY reviewed_at DESC LIMIT 1"));
         });
         const QList<QJsonObject>& reviews = backend_.collection(QStringLiteral("goal_reviews"));
-        const QJsonValue localNewest = newest ? QJsonValue(APIEndpoints::iso8601WithFractionalSeconds(
-                                                    RowTimestamp::parse(*newest).value_or(QDateTime())))
-                                              : QJsonValue();
+        const QJsonValue localNewest = reading(Form::Time, newest ? QJsonValue(*newest) : QJsonValue());
         const QJsonValue serverNewest = reviews.isEmpty()
             ? QJsonValue()
-            : backendFields(reviewKind, reviews.first(), true).value(QStringLiteral("reviewed_at"));
+            : reading(Form::Time, reviews.first().value(QStringLiteral("reviewed_at")));
         if (localNewest != serverNewest)
             differences.append(QStringLiteral("newest goal review: here %1, backend %2")
                                    .arg(compact(localNewest), compact(serverNewest)));
@@ -1215,6 +1266,243 @@ void ConvergenceRun::checkAgreement()
                                            << " and the backend disagree:\n"
                                            << differences.join(u'\n').toStdString();
     }
+}
+
+// Why the edit counts as lost, or none. Judged from the backend's log of
+// accepted writes alone, by the field's wire name: the edit holds when a
+// write of the record accepted after it set the field to the value the user
+// chose (the other device may have chosen the same), or when the backend
+// held that value already.
+std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
+{
+    const QList<test::AcceptedWrite>& log = backend_.acceptedWrites();
+    QSet<QString> reached;
+    QSet<QString> deleted;
+    for (const test::AcceptedWrite& write : log) {
+        const QString key = recordKey(kindOf(write.collection), write.id);
+        reached.insert(key);
+        if (write.kind == test::AcceptedWrite::Kind::Delete)
+            deleted.insert(key);
+    }
+
+    const QString id = edit.kind == taskKind ? resolveTask(edit.device, edit.id)
+        : edit.kind == goalKind              ? resolveGoal(edit.device, edit.id)
+        : edit.kind == ruleKind              ? resolveRule(edit.device, edit.id)
+                                             : edit.id;
+    const QString key = recordKey(edit.kind, id);
+    const Form form = editFormOf(edit.kind, edit.key);
+    // A value naming a task or goal names the backend's record for it, by
+    // whichever id it had when the value went.
+    QJsonValue value = edit.value;
+    QStringList named{value.toString()};
+    if (edit.key == QLatin1String("goal_id") && value.isString())
+        named = idsOf(learned().goals[edit.device], value.toString());
+    if (edit.key == QLatin1String("task_id") && value.isString())
+        named = idsOf(learned().tasks[edit.device], value.toString());
+    if (value.isString())
+        value = named.last();
+    auto held = [&](const QJsonObject& record) { return reading(form, record.value(edit.key)); };
+    auto sets = [&](const QJsonObject& record) {
+        const QJsonValue there = held(record);
+        return there == value || (edit.value.isString() && there.isString() && named.contains(there.toString()));
+    };
+    const QString where = QStringLiteral("device %1, edit #%2: %3 %4")
+                              .arg(devices_[size_t(edit.device)]->name)
+                              .arg(edit.operation)
+                              .arg(key, edit.key);
+
+    if (edit.kind == reviewKind) {
+        // The backend gives a review its own id: found by its time.
+        for (qsizetype i = edit.acceptedBefore; i < log.size(); ++i) {
+            if (log.at(i).collection == QLatin1String("goal_reviews") && held(log.at(i).record) == value)
+                return std::nullopt;
+        }
+        return QStringLiteral("%1 %2 never reached the backend").arg(where, compact(value));
+    }
+    if (deleted.contains(key))
+        return std::nullopt;
+    if (!reached.contains(key)) {
+        // Never created on the backend: only a record the script deleted on
+        // this device, or a task it trashed there, before its create may
+        // stay behind.
+        bool discarded = trashedTasks_.contains(QStringLiteral("%1|%2").arg(edit.device).arg(edit.id));
+        for (const Edit& other : allEdits_) {
+            if (other.device == edit.device && other.kind == edit.kind && other.id == edit.id
+                && (other.key == deletedKey
+                    || (other.kind == followUpKind && other.key == QLatin1String("state")
+                        && other.value == QJsonValue(QStringLiteral("cancelled")))))
+                discarded = true;
+        }
+        // A follow-up never sent that closes as its task is let go, on either
+        // device, leaves as it came: a cancelled follow-up the backend never
+        // had is deleted.
+        if (edit.kind == followUpKind && taskFinishedByScript(edit.id, QStringLiteral("canceled")))
+            discarded = true;
+        // One whose task never reached the backend waits for it for good (the
+        // task's own edits say whether it should have).
+        if (edit.kind == followUpKind) {
+            for (const Edit& made : allEdits_) {
+                if (made.kind == followUpKind && made.id == edit.id && made.key == QLatin1String("task_id")
+                    && !reached.contains(recordKey(taskKind, resolveTask(made.device, made.value.toString()))))
+                    discarded = true;
+            }
+        }
+        // A repeat set its device dropped before it was sent: its task made
+        // a note (a note never repeats) or in the Trash when it was to go (a
+        // trashed task takes no repeat), on either device, or another repeat
+        // set on that task.
+        for (const RuleSet& set : sets_) {
+            if (edit.kind != ruleKind || set.device != edit.device || set.rule != edit.id)
+                continue;
+            const QString task = resolveTask(set.device, set.task);
+            bool inTrash = false;
+            for (const Edit& other : allEdits_) {
+                if (other.kind != taskKind || resolveTask(other.device, other.id) != task)
+                    continue;
+                if (other.operation > set.operation && other.key == QLatin1String("task_type")
+                    && other.value == QJsonValue(QStringLiteral("note")))
+                    discarded = true;
+                if (other.key == QLatin1String("trashed_at") && (other.operation < set.operation || other.value.toBool()))
+                    inTrash = other.value.toBool();
+            }
+            discarded = discarded || inTrash;
+            for (const RuleSet& later : sets_) {
+                if (later.device == set.device && later.operation > set.operation
+                    && resolveTask(later.device, later.task) == task)
+                    discarded = true;
+            }
+        }
+        if (discarded)
+            return std::nullopt;
+        return QStringLiteral("%1 %2: the record never reached the backend").arg(where, compact(value));
+    }
+    const QString collection = collectionOf(edit.kind);
+    const QByteArray client = devices_[size_t(edit.device)]->token.toUtf8();
+    // A record the device created whose create the backend took but whose
+    // answer never came back: worth knowing when the edit went missing.
+    QString unansweredCreate;
+    for (const test::AcceptedWrite& write : log) {
+        if (write.kind == test::AcceptedWrite::Kind::Create && write.answerLost && write.collection == collection
+            && write.id == id && write.client == client)
+            unansweredCreate = QStringLiteral(" [the backend took this device's create of it, but the answer never came back]");
+    }
+    if (edit.key == deletedKey)
+        return QStringLiteral("%1: deleted here, never deleted on the backend%2").arg(where, unansweredCreate);
+
+    // A value naming a record the backend deleted, or the script deleted on
+    // either device, lands as if named after the delete (the Inbox, no goal,
+    // no pillar): the delete takes the link away; so does the type of a home.
+    QSet<QString> gone = deleted;
+    for (const Edit& other : allEdits_) {
+        if (other.key == deletedKey) {
+            const QString otherId = other.kind == goalKind ? resolveGoal(other.device, other.id) : other.id;
+            gone.insert(recordKey(other.kind, otherId));
+            gone.insert(recordKey(other.kind, other.id));
+        }
+    }
+    auto namesDeleted = [&](const QJsonValue& named) {
+        return named.isString()
+            && (gone.contains(recordKey(folderKind, named.toString()))
+                || gone.contains(recordKey(projectKind, named.toString()))
+                || gone.contains(recordKey(goalKind, named.toString())));
+    };
+    if (edit.value.isString() && std::any_of(named.begin(), named.end(), [&](const QString& name) { return namesDeleted(name); }))
+        return std::nullopt;
+    if (edit.key == QLatin1String("parentable_type")) {
+        for (const Edit& home : allEdits_) {
+            if (home.operation == edit.operation && home.key == QLatin1String("parentable_id") && namesDeleted(home.value))
+                return std::nullopt;
+        }
+    }
+    // A repeat set on a task that already repeats on the backend (either
+    // device set one before) becomes an update of the backend's rule, which
+    // carries the schedule but never a start day: the rule keeps its own.
+    if (edit.kind == ruleKind && edit.key == QLatin1String("start_date")
+        && learned().setsBecameEdits[edit.device].contains(edit.id))
+        return std::nullopt;
+
+    // A follow-up closes with its task: once the script finished the task
+    // on either device, an open state may never leave.
+    if (edit.kind == followUpKind && edit.key == QLatin1String("state") && value == QJsonValue(QStringLiteral("open"))
+        && (taskFinishedByScript(edit.id, QStringLiteral("completed"))
+            || taskFinishedByScript(edit.id, QStringLiteral("canceled"))))
+        return std::nullopt;
+
+    // A repeat set the backend takes gives its task the occurrence's plan
+    // day when the task has none: a plan cleared on the device while its
+    // set was still to be taken gets the backend's day back.
+    if (edit.kind == taskKind && edit.key == QLatin1String("planned_at") && value.isNull()) {
+        for (const RuleSet& set : sets_) {
+            const auto taken = learned().setTaken[set.device].constFind(set.rule);
+            if (set.device == edit.device && set.operation < edit.operation
+                && taken != learned().setTaken[set.device].constEnd() && *taken >= edit.acceptedBefore
+                && resolveTask(set.device, set.task) == id)
+                return std::nullopt;
+        }
+    }
+
+    const QStringList ids = edit.kind == taskKind ? idsOf(learned().tasks[edit.device], edit.id)
+        : edit.kind == goalKind                   ? idsOf(learned().goals[edit.device], edit.id)
+        : edit.kind == ruleKind                   ? idsOf(learned().rules[edit.device], edit.id)
+                                                  : QStringList{edit.id};
+    // The value the backend already held when the user chose it: the last
+    // write of the field before the edit.
+    for (qsizetype i = edit.acceptedBefore - 1; i >= 0; --i) {
+        const test::AcceptedWrite& write = log.at(i);
+        if (write.collection != collection || !ids.contains(write.id)
+            || (write.kind != test::AcceptedWrite::Kind::Delete && !write.keys.contains(edit.key)))
+            continue;
+        if (write.kind != test::AcceptedWrite::Kind::Delete && sets(write.record))
+            return std::nullopt;
+        break;
+    }
+    for (qsizetype i = edit.acceptedBefore; i < log.size(); ++i) {
+        const test::AcceptedWrite& write = log.at(i);
+        if (write.collection == collection && ids.contains(write.id) && write.keys.contains(edit.key)
+            && sets(write.record))
+            return std::nullopt;
+    }
+    QJsonValue server;
+    for (const QJsonObject& record : backend_.collection(collection)) {
+        if (record.value(QStringLiteral("id")).toString() == id)
+            server = held(record);
+    }
+    // The backend's writes of the record, for the report: where the edit
+    // came, and what each write set.
+    QStringList writes;
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        const test::AcceptedWrite& write = log.at(i);
+        if (i == edit.acceptedBefore)
+            writes.append(QStringLiteral("    (the edit)"));
+        if (write.collection != collection || write.id != id)
+            continue;
+        writes.append(QStringLiteral("    %1%2 by %3: %4 = %5")
+                          .arg(write.kind == test::AcceptedWrite::Kind::Create ? QStringLiteral("create")
+                                  : write.kind == test::AcceptedWrite::Kind::Delete ? QStringLiteral("delete")
+                                                                                      : QStringLiteral("update"),
+                              write.cascade ? QStringLiteral(" (cascade)") : QString(),
+                              QString::fromUtf8(write.client), edit.key,
+                              write.keys.contains(edit.key) ? compact(held(write.record)) : QStringLiteral("(not set)")));
+    }
+    return QStringLiteral("%1 %2 never reached the backend; it holds %3%4; its writes:\n%5")
+        .arg(where, compact(value), compact(server), unansweredCreate, writes.join(u'\n'));
+}
+
+QString ConvergenceRun::heldId(Database& db, const Edit& edit)
+{
+    auto has = [&](const QString& id) {
+        const char* table = edit.kind == taskKind ? "task" : edit.kind == goalKind ? "goal" : "recurrence_rule";
+        return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM %1 WHERE id = ?").arg(QLatin1String(table)), {id})
+                   .value_or(0)
+            > 0;
+    };
+    if (edit.kind == taskKind)
+        return has(edit.id) ? edit.id : resolveTask(edit.device, edit.id);
+    if (edit.kind == goalKind)
+        return has(edit.id) ? edit.id : resolveGoal(edit.device, edit.id);
+    if (edit.kind == ruleKind)
+        return has(edit.id) ? edit.id : resolveRule(edit.device, edit.id);
+    return edit.id;
 }
 
 // Whether the device no longer holds the edit as unsent: its push marks for
@@ -1281,198 +1569,70 @@ bool ConvergenceRun::marksCleared(Database& db, const Edit& edit)
     return !review || !review->isNew;
 }
 
-// Why the edit counts as lost, or none. `here` is the device's records now.
-// `settled` is the value the device held when it was seen to have sent the
-// field: the edit's own, unless the engine changed it since by a rule (a
-// follow-up closes when a pull finishes its task).
-std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here, const std::optional<QJsonValue>& settled)
-{
-    const QList<test::AcceptedWrite>& log = backend_.acceptedWrites();
-    QSet<QString> reached;
-    QSet<QString> deleted;
-    for (const test::AcceptedWrite& write : log) {
-        const QString key = recordKey(kindOf(write.collection), write.id);
-        reached.insert(key);
-        if (write.kind == test::AcceptedWrite::Kind::Delete)
-            deleted.insert(key);
-    }
 
+QString ConvergenceRun::fieldKey(const Edit& edit)
+{
     const QString id = edit.kind == taskKind ? resolveTask(edit.device, edit.id)
         : edit.kind == goalKind              ? resolveGoal(edit.device, edit.id)
         : edit.kind == ruleKind              ? resolveRule(edit.device, edit.id)
                                              : edit.id;
-    const QString key = recordKey(edit.kind, id);
-    auto resolved = [&](QJsonValue value) {
-        if (edit.key == QLatin1String("goal_id") && value.isString())
-            value = resolveGoal(edit.device, value.toString());
-        if (edit.key == QLatin1String("task_id") && value.isString())
-            value = resolveTask(edit.device, value.toString());
-        return value;
-    };
-    // What the user chose counts, and so does what the device held once it
-    // had sent the field: a rule may have changed the value since, and a pull
-    // may have laid an older backend value over it before the push went.
-    const QJsonValue chosen = resolved(edit.value);
-    const QJsonValue value = resolved(settled.value_or(edit.value));
-    auto isEdited = [&](const QJsonValue& held) { return held == chosen || held == value; };
-    QString where = QStringLiteral("device %1, edit #%2: %3 %4")
-                        .arg(devices_[size_t(edit.device)]->name)
-                        .arg(edit.operation)
-                        .arg(key, edit.key);
-    if (settled && *settled != edit.value)
-        where += QStringLiteral(" (edited to %1, sent as)").arg(compact(edit.value));
+    return QStringLiteral("%1|%2|%3|%4").arg(edit.device).arg(edit.kind, id, edit.key);
+}
 
-    if (edit.kind == reviewKind) {
-        // The backend gives a review its own id: found by its time.
-        for (qsizetype i = edit.acceptedBefore; i < log.size(); ++i) {
-            if (log.at(i).collection == QLatin1String("goal_reviews")
-                && isEdited(backendFields(reviewKind, log.at(i).record, false).value(edit.key)))
-                return std::nullopt;
-        }
-        return QStringLiteral("%1 = %2 never reached the backend").arg(where, compact(value));
-    }
-    if (deleted.contains(key))
-        return std::nullopt;
-    if (!reached.contains(key)) {
-        // Never created on the backend: only a record this device deleted, or
-        // a task it trashed, before its create may stay behind.
-        const bool goneHere = !here.contains(recordKey(edit.kind, edit.id)) && !here.contains(key);
-        const bool discarded = edit.kind != taskKind
-            || trashedTasks_.contains(QStringLiteral("%1|%2").arg(edit.device).arg(edit.id));
-        if (goneHere && discarded)
-            return std::nullopt;
-        return QStringLiteral("%1 = %2: the record never reached the backend").arg(where, compact(value));
-    }
-    // A record the device created whose create the backend took but whose
-    // answer never came back: worth knowing when the edit went missing.
-    QString unansweredCreate;
-    for (const test::AcceptedWrite& write : log) {
-        if (write.kind == test::AcceptedWrite::Kind::Create && write.answerLost && write.collection == collectionOf(edit.kind)
-            && write.id == id && write.client == devices_[size_t(edit.device)]->token.toUtf8())
-            unansweredCreate =
-                QStringLiteral(" [the backend took this device's create of it, but the answer never came back]");
-    }
-    if (edit.key == deletedKey)
-        return QStringLiteral("%1: deleted here, never deleted on the backend%2").arg(where, unansweredCreate);
-
-    // A value naming a record the backend deleted lands as if named after the
-    // delete (the Inbox, no goal); so does the type of a home.
-    auto namesDeleted = [&](const QJsonValue& named) {
-        return named.isString()
-            && (deleted.contains(recordKey(folderKind, named.toString()))
-                || deleted.contains(recordKey(projectKind, named.toString()))
-                || deleted.contains(recordKey(goalKind, named.toString())));
-    };
-    if (namesDeleted(value) || namesDeleted(chosen))
-        return std::nullopt;
-    if (edit.key == QLatin1String("parentable_type")) {
-        const auto home =
-            lastEdits_.find(QStringLiteral("%1|%2|%3|parentable_id").arg(edit.device).arg(edit.kind, edit.id));
-        if (home != lastEdits_.end() && namesDeleted(home->second.value))
-            return std::nullopt;
-    }
-    // A repeat set on a task that already repeats on the backend (the other
-    // device set one first) becomes an update of the backend's rule, which
-    // carries the schedule but never a start day or a pause: the rule keeps
-    // its own.
-    if (edit.onLocalRule && (edit.key == QLatin1String("start_date") || edit.key == QLatin1String("paused_at"))) {
-        for (const test::AcceptedWrite& write : log) {
-            if (write.kind == test::AcceptedWrite::Kind::Create && write.collection == collectionOf(ruleKind)
-                && write.id == id && write.client != devices_[size_t(edit.device)]->token.toUtf8())
-                return std::nullopt;
-        }
-    }
-    // A change made along with a delete and left to the backend's own delete
-    // (no marks) needs that delete to have reached the backend; what the
-    // backend then holds may be newer.
-    if (!edit.marked) {
-        for (const QString& companion : edit.deletedAlong) {
-            if (deleted.contains(companion))
-                return std::nullopt;
-        }
-    }
-
-    // A write the backend made itself counts too: what a device changes along
-    // with a delete (the goals of a deleted pillar leave it) it leaves to the
-    // backend, which does the same. So does a value the backend already held
-    // when the device made the edit.
-    const QString collection = collectionOf(edit.kind);
-    for (qsizetype i = edit.acceptedBefore - 1; i >= 0; --i) {
-        const test::AcceptedWrite& write = log.at(i);
-        if (write.collection != collection || write.id != id
-            || (write.kind != test::AcceptedWrite::Kind::Delete && !write.keys.contains(edit.key)))
-            continue;
-        if (write.kind != test::AcceptedWrite::Kind::Delete
-            && isEdited(backendFields(edit.kind, write.record, false).value(edit.key)))
-            return std::nullopt;
-        break;
-    }
-    for (qsizetype i = edit.acceptedBefore; i < log.size(); ++i) {
-        const test::AcceptedWrite& write = log.at(i);
-        if (write.collection == collection && write.id == id && write.keys.contains(edit.key)
-            && isEdited(backendFields(edit.kind, write.record, false).value(edit.key)))
-            return std::nullopt;
-    }
-    QJsonValue server;
-    for (const QJsonObject& record : backend_.collection(collection)) {
-        if (record.value(QStringLiteral("id")).toString() == id)
-            server = backendFields(edit.kind, record, false).value(edit.key);
-    }
-    // The backend's writes of the record, for the report: where the edit
-    // came, and what each write set.
-    QStringList writes;
-    for (qsizetype i = 0; i < log.size(); ++i) {
-        const test::AcceptedWrite& write = log.at(i);
-        if (i == edit.acceptedBefore)
-            writes.append(QStringLiteral("    (the edit)"));
-        if (write.collection != collection || write.id != id)
-            continue;
-        writes.append(QStringLiteral("    %1%2 by %3: %4 = %5")
-                          .arg(write.kind == test::AcceptedWrite::Kind::Create ? QStringLiteral("create")
-                                  : write.kind == test::AcceptedWrite::Kind::Delete ? QStringLiteral("delete")
-                                                                                      : QStringLiteral("update"),
-                              write.cascade ? QStringLiteral(" (cascade)") : QString(),
-                              QString::fromUtf8(write.client), edit.key,
-                              write.keys.contains(edit.key)
-                                  ? compact(backendFields(edit.kind, write.record, false).value(edit.key))
-                                  : QStringLiteral("(not set)")));
-    }
-    return QStringLiteral("%1 = %2 never accepted by the backend (it holds %3)%4; its writes:\n%5")
-        .arg(where, compact(value), compact(server), unansweredCreate, writes.join(u'\n'));
+QHash<QString, int> ConvergenceRun::lastEdits()
+{
+    QHash<QString, int> last;
+    for (const Edit& edit : allEdits_)
+        last.insert(fieldKey(edit), edit.operation);
+    return last;
 }
 
 // After a cycle of the device: each edit whose push marks it has now shed
-// must have reached the backend.
+// must have reached the backend by then.
 void ConvergenceRun::checkSettledEdits(int deviceIndex)
 {
     Device& device = *devices_[size_t(deviceIndex)];
+    const QHash<QString, int> last = lastEdits();
     device.db.dbWriter().read([&](Database& db) {
-        const View here = localView(db, false);
-        for (auto& [ledgerKey, edit] : lastEdits_) {
-            if (edit.device != deviceIndex || edit.checked || !edit.marked || !marksCleared(db, edit))
+        for (Edit& edit : allEdits_) {
+            if (edit.device != deviceIndex || edit.checked || last.value(fieldKey(edit)) > edit.operation
+                || !marksCleared(db, edit))
                 continue;
             edit.checked = true;
-            std::optional<QJsonValue> settled;
-            if (const auto record = here.find(recordKey(edit.kind, heldId(db, edit)));
-                record != here.end() && edit.key != deletedKey)
-                settled = record->second.value(edit.key);
-            if (const std::optional<QString> loss = lossOf(edit, here, settled))
+            if (const std::optional<QString> loss = lossOf(edit))
                 lost_.append(*loss + QStringLiteral(" (its marks were gone after cycle %1)").arg(cycles_));
         }
     });
 }
 
+bool ConvergenceRun::taskFinishedByScript(const QString& followUp, const QString& flag)
+{
+    QStringList tasks;
+    for (const Edit& made : allEdits_) {
+        if (made.kind == followUpKind && made.id == followUp && made.key == QLatin1String("task_id"))
+            tasks = idsOf(learned().tasks[made.device], made.value.toString());
+    }
+    for (const Edit& other : allEdits_) {
+        if (other.kind == taskKind && other.key == flag && other.value == QJsonValue(true)
+            && tasks.contains(resolveTask(other.device, other.id)))
+            return true;
+    }
+    return false;
+}
+
+// Each device's last edit of each field of each record is followed: the
+// earlier ones were replaced on the device itself before they could leave.
+// A record is the backend's one it stands for, whichever id the device
+// held it by when it was edited.
 void ConvergenceRun::checkNothingLost()
 {
-    for (int deviceIndex = 0; deviceIndex < 2; ++deviceIndex) {
-        const View here = devices_[size_t(deviceIndex)]->db.dbWriter().read([](Database& db) { return localView(db, false); });
-        for (auto& [ledgerKey, edit] : lastEdits_) {
-            if (edit.device != deviceIndex || edit.checked)
-                continue;
-            edit.checked = true;
-            if (const std::optional<QString> loss = lossOf(edit, here, std::nullopt))
-                lost_.append(*loss + QStringLiteral(" (at the end)"));
-        }
+    const QHash<QString, int> last = lastEdits();
+    for (Edit& edit : allEdits_) {
+        if (edit.checked || last.value(fieldKey(edit)) > edit.operation)
+            continue;
+        edit.checked = true;
+        if (const std::optional<QString> loss = lossOf(edit))
+            lost_.append(*loss + QStringLiteral(" (at the end)"));
     }
     EXPECT_TRUE(lost_.isEmpty()) << "edits lost:\n" << lost_.join(u'\n').toStdString();
 }
@@ -1529,8 +1689,19 @@ std::optional<QString> ConvergenceRun::createTask(Device& device, Database& db)
     const QString id = QStringLiteral("%1-task-%2").arg(device.name.toLower()).arg(++counter_);
     const std::optional<TaskWrites::Parent> parent = somewhere(db);
     const std::optional<QString> notes = chance(0.3) ? std::optional(words(4)) : std::nullopt;
-    TaskWrites::create(db, words(2) + QStringLiteral(" %1").arg(counter_), parent, notes, id, origin(), calendar(),
-        {.isNote = chance(0.1)});
+    // The draws stay inside the one call, in the order the compiler gives
+    // its arguments, so that a seed keeps making the same edits.
+    QString title;
+    bool isNote = false;
+    TaskWrites::create(db, kept(title, words(2) + QStringLiteral(" %1").arg(counter_)), parent, notes, id, origin(),
+        calendar(), {.isNote = kept(isNote, chance(0.1))});
+    made(taskKind, id, QStringLiteral("title"), title);
+    made(taskKind, id, QStringLiteral("description"), optional(notes));
+    made(taskKind, id, QStringLiteral("task_type"), isNote ? QJsonValue(QStringLiteral("note")) : QJsonValue());
+    if (parent) {
+        made(taskKind, id, QStringLiteral("parentable_id"), parent->id);
+        made(taskKind, id, QStringLiteral("parentable_type"), parent->type);
+    }
     return id;
 }
 
@@ -1540,7 +1711,9 @@ std::optional<QString> ConvergenceRun::retitleTask(Device&, Database& db)
     if (!task)
         return std::nullopt;
     // Each title is the script's own, so that a create names its task.
-    TaskWrites::setTitle(db, task->id, words(3) + QStringLiteral(" #%1").arg(edits_), origin(), calendar());
+    const QString title = words(3) + QStringLiteral(" #%1").arg(edits_);
+    TaskWrites::setTitle(db, task->id, title, origin(), calendar());
+    made(taskKind, task->id, QStringLiteral("title"), title);
     return task->id;
 }
 
@@ -1549,7 +1722,9 @@ std::optional<QString> ConvergenceRun::setNotes(Device&, Database& db)
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
-    TaskWrites::setNotes(db, task->id, chance(0.8) ? std::optional(words(5)) : std::nullopt, origin());
+    const std::optional<QString> notes = chance(0.8) ? std::optional(words(5)) : std::nullopt;
+    TaskWrites::setNotes(db, task->id, notes, origin());
+    changed(taskKind, task->id, QStringLiteral("description"), optional(task->description), optional(notes));
     return task->id;
 }
 
@@ -1558,7 +1733,9 @@ std::optional<QString> ConvergenceRun::setDeadline(Device&, Database& db)
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
-    TaskWrites::setDeadline(db, task->id, chance(0.75) ? std::optional(someDay()) : std::nullopt, origin());
+    const std::optional<QDateTime> deadline = chance(0.75) ? std::optional(someDay()) : std::nullopt;
+    TaskWrites::setDeadline(db, task->id, deadline, origin());
+    changed(taskKind, task->id, QStringLiteral("due_at"), time(task->dueAt), time(deadline));
     return task->id;
 }
 
@@ -1568,6 +1745,15 @@ std::optional<QString> ConvergenceRun::toggleNote(Device&, Database& db)
     if (!task)
         return std::nullopt;
     TaskWrites::setNote(db, task->id, !task->isNote(), origin());
+    made(taskKind, task->id, QStringLiteral("task_type"), task->isNote() ? QJsonValue() : QJsonValue(QStringLiteral("note")));
+    // A note is never finished, in Someday or planned.
+    if (!task->isNote()) {
+        unpinned(*task);
+        changed(taskKind, task->id, QStringLiteral("completed"), task->completed, false);
+        changed(taskKind, task->id, QStringLiteral("canceled"), task->canceled, false);
+        changed(taskKind, task->id, QStringLiteral("someday"), task->someday, false);
+        changed(taskKind, task->id, QStringLiteral("planned_at"), time(task->plannedAt), QJsonValue());
+    }
     return task->id;
 }
 
@@ -1576,7 +1762,15 @@ std::optional<QString> ConvergenceRun::complete(Device&, Database& db)
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
+    const QStringList waiting = openFollowUps(db, task->id);
     TaskWrites::setCompleted(db, task->id, !task->completed, origin());
+    made(taskKind, task->id, QStringLiteral("completed"), !task->completed);
+    // Done is not let go, and a task done stops waiting.
+    if (!task->completed) {
+        changed(taskKind, task->id, QStringLiteral("canceled"), task->canceled, false);
+        if (!task->canceled)
+            stoppedWaiting(waiting, QStringLiteral("done"));
+    }
     return task->id;
 }
 
@@ -1585,7 +1779,15 @@ std::optional<QString> ConvergenceRun::letGo(Device&, Database& db)
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
+    const QStringList waiting = openFollowUps(db, task->id);
     TaskWrites::setCanceled(db, task->id, !task->canceled, origin());
+    made(taskKind, task->id, QStringLiteral("canceled"), !task->canceled);
+    // Let go is not done, and a task let go stops waiting.
+    if (!task->canceled) {
+        changed(taskKind, task->id, QStringLiteral("completed"), task->completed, false);
+        if (!task->completed)
+            stoppedWaiting(waiting, QStringLiteral("cancelled"));
+    }
     return task->id;
 }
 
@@ -1595,6 +1797,7 @@ std::optional<QString> ConvergenceRun::trash(Device&, Database& db)
     if (!task)
         return std::nullopt;
     TaskWrites::trash(db, task->id, origin());
+    changed(taskKind, task->id, QStringLiteral("trashed_at"), time(task->trashedAt), true);
     return task->id;
 }
 
@@ -1606,6 +1809,7 @@ std::optional<QString> ConvergenceRun::restore(Device&, Database& db)
     if (!task)
         return std::nullopt;
     TaskWrites::restoreFromTrash(db, task->id, origin());
+    made(taskKind, task->id, QStringLiteral("trashed_at"), false);
     return task->id;
 }
 
@@ -1615,6 +1819,9 @@ std::optional<QString> ConvergenceRun::someday(Device&, Database& db)
     if (!task)
         return std::nullopt;
     TaskWrites::moveToSomeday(db, task->id, std::nullopt, origin());
+    changed(taskKind, task->id, QStringLiteral("someday"), task->someday, true);
+    changed(taskKind, task->id, QStringLiteral("planned_at"), time(task->plannedAt), QJsonValue());
+    unpinned(*task);
     return task->id;
 }
 
@@ -1624,7 +1831,9 @@ std::optional<QString> ConvergenceRun::linkGoal(Device&, Database& db)
     if (!task)
         return std::nullopt;
     const std::optional<Goal> goal = chance(0.8) ? pick(goals(db)) : std::nullopt;
-    TaskWrites::setGoal(db, task->id, goal ? std::optional(goal->id) : std::nullopt, origin());
+    const std::optional<QString> link = goal ? std::optional(goal->id) : std::nullopt;
+    TaskWrites::setGoal(db, task->id, link, origin());
+    changed(taskKind, task->id, QStringLiteral("goal_id"), optional(task->goalId), optional(link));
     return task->id;
 }
 
@@ -1638,6 +1847,19 @@ std::optional<QString> ConvergenceRun::moveTask(Device&, Database& db)
         : parent->type == TaskWrites::folderParentType ? TaskWrites::MoveTarget::pillar(parent->id)
                                                        : TaskWrites::MoveTarget::project(parent->id);
     TaskWrites::move(db, task->id, target, origin());
+    // The Inbox is the Inbox pillar.
+    const QString home = parent ? parent->id : FakeBackend::inboxId;
+    const QString type = parent ? parent->type : TaskWrites::folderParentType;
+    if (optional(task->parentableId) != QJsonValue(home) || optional(task->parentableType) != QJsonValue(type)) {
+        made(taskKind, task->id, QStringLiteral("parentable_id"), home);
+        made(taskKind, task->id, QStringLiteral("parentable_type"), type);
+    }
+    // Into the Inbox it leaves the plan and Someday.
+    if (!parent) {
+        leftSomeday(*task);
+        unpinned(*task);
+        changed(taskKind, task->id, QStringLiteral("planned_at"), time(task->plannedAt), QJsonValue());
+    }
     return task->id;
 }
 
@@ -1646,7 +1868,9 @@ std::optional<QString> ConvergenceRun::nominate(Device&, Database& db)
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
-    DayPlanWrites::nominate(db, task->id, someTime(), origin(), calendar());
+    const QDateTime moment = someTime();
+    if (DayPlanWrites::nominate(db, task->id, moment, origin(), calendar()).changed)
+        plannedFor(*task, moment, true);
     return task->id;
 }
 
@@ -1657,8 +1881,16 @@ std::optional<QString> ConvergenceRun::place(Device&, Database& db)
         return std::nullopt;
     const DayPageSection section = DayPageSection(below(3));
     const std::optional<int> index = chance(0.5) ? std::optional(below(4)) : std::nullopt;
-    DayPlanWrites::place(
-        db, task->id, section, someTime(), index, 0, origin(), std::nullopt, calendar());
+    const QDateTime moment = someTime();
+    const DayPlanWrites::Change placed =
+        DayPlanWrites::place(db, task->id, section, moment, index, 0, origin(), std::nullopt, calendar());
+    if (placed.changed) {
+        plannedFor(*task, moment, false);
+        // The section it went to: Other when the Big 3 was full.
+        if (placed.section)
+            changed(taskKind, task->id, QStringLiteral("pinned_type"), number(task->pinnedType),
+                double(int(*placed.section)));
+    }
     return task->id;
 }
 
@@ -1667,8 +1899,13 @@ std::optional<QString> ConvergenceRun::unplan(Device&, Database& db)
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
-    DayPlanWrites::unplan(db, task->id,
-        chance(0.5) ? DayPlanWrites::SomedayFlag::keep : DayPlanWrites::SomedayFlag::clear, origin());
+    const DayPlanWrites::SomedayFlag flag =
+        chance(0.5) ? DayPlanWrites::SomedayFlag::keep : DayPlanWrites::SomedayFlag::clear;
+    DayPlanWrites::unplan(db, task->id, flag, origin());
+    changed(taskKind, task->id, QStringLiteral("planned_at"), time(task->plannedAt), QJsonValue());
+    unpinned(*task);
+    if (flag == DayPlanWrites::SomedayFlag::clear)
+        leftSomeday(*task);
     return task->id;
 }
 
@@ -1678,13 +1915,18 @@ std::optional<QString> ConvergenceRun::unplace(Device&, Database& db)
     if (!task)
         return std::nullopt;
     DayPlanWrites::unplace(db, task->id, origin());
+    changed(taskKind, task->id, QStringLiteral("pinned_type"), number(task->pinnedType), QJsonValue());
     return task->id;
 }
 
 std::optional<QString> ConvergenceRun::createPillar(Device&, Database& db)
 {
     const std::optional<int> percentage = chance(0.5) ? std::optional(below(101)) : std::nullopt;
-    return FolderProjectWrites::createFolder(db, QStringLiteral("Pillar %1").arg(++counter_), percentage, now_).id;
+    const QString name = QStringLiteral("Pillar %1").arg(++counter_);
+    const QString id = FolderProjectWrites::createFolder(db, name, percentage, now_).id;
+    made(folderKind, id, QStringLiteral("name"), name);
+    made(folderKind, id, QStringLiteral("percentage"), percentage ? QJsonValue(*percentage) : QJsonValue());
+    return id;
 }
 
 std::optional<QString> ConvergenceRun::renamePillar(Device&, Database& db)
@@ -1692,7 +1934,9 @@ std::optional<QString> ConvergenceRun::renamePillar(Device&, Database& db)
     const std::optional<Folder> pillar = pick(pillars(db));
     if (!pillar)
         return std::nullopt;
-    FolderProjectWrites::renameFolder(db, pillar->id, QStringLiteral("Pillar %1").arg(++counter_));
+    const QString name = QStringLiteral("Pillar %1").arg(++counter_);
+    FolderProjectWrites::renameFolder(db, pillar->id, name);
+    made(folderKind, pillar->id, QStringLiteral("name"), name);
     return pillar->id;
 }
 
@@ -1701,7 +1945,10 @@ std::optional<QString> ConvergenceRun::setPercentage(Device&, Database& db)
     const std::optional<Folder> pillar = pick(pillars(db));
     if (!pillar)
         return std::nullopt;
-    FolderProjectWrites::setFolderPercentage(db, pillar->id, chance(0.8) ? std::optional(below(101)) : std::nullopt);
+    const std::optional<int> percentage = chance(0.8) ? std::optional(below(101)) : std::nullopt;
+    FolderProjectWrites::setFolderPercentage(db, pillar->id, percentage);
+    changed(folderKind, pillar->id, QStringLiteral("percentage"), number(pillar->percentage),
+        percentage ? QJsonValue(*percentage) : QJsonValue());
     return pillar->id;
 }
 
@@ -1724,15 +1971,19 @@ std::optional<QString> ConvergenceRun::deletePillar(Device&, Database& db)
     if (!pillar)
         return std::nullopt;
     FolderProjectWrites::deleteFolder(db, pillar->id, now_);
+    made(folderKind, pillar->id, deletedKey, true);
     return pillar->id;
 }
 
 std::optional<QString> ConvergenceRun::createProject(Device&, Database& db)
 {
     const std::optional<Folder> pillar = chance(0.7) ? pick(pillars(db)) : std::nullopt;
-    return FolderProjectWrites::createProject(
-        db, QStringLiteral("Project %1").arg(++counter_), pillar ? std::optional(pillar->id) : std::nullopt, now_)
-        .id;
+    const QString name = QStringLiteral("Project %1").arg(++counter_);
+    const QString id =
+        FolderProjectWrites::createProject(db, name, pillar ? std::optional(pillar->id) : std::nullopt, now_).id;
+    made(projectKind, id, QStringLiteral("name"), name);
+    made(projectKind, id, QStringLiteral("folder_id"), pillar ? QJsonValue(pillar->id) : QJsonValue());
+    return id;
 }
 
 std::optional<QString> ConvergenceRun::renameProject(Device&, Database& db)
@@ -1740,7 +1991,9 @@ std::optional<QString> ConvergenceRun::renameProject(Device&, Database& db)
     const std::optional<Project> project = pick(projects(db));
     if (!project)
         return std::nullopt;
-    FolderProjectWrites::renameProject(db, project->id, QStringLiteral("Project %1").arg(++counter_));
+    const QString name = QStringLiteral("Project %1").arg(++counter_);
+    FolderProjectWrites::renameProject(db, project->id, name);
+    made(projectKind, project->id, QStringLiteral("name"), name);
     return project->id;
 }
 
@@ -1751,6 +2004,8 @@ std::optional<QString> ConvergenceRun::moveProject(Device&, Database& db)
         return std::nullopt;
     const std::optional<Folder> pillar = chance(0.8) ? pick(pillars(db)) : std::nullopt;
     FolderProjectWrites::moveProject(db, project->id, pillar ? std::optional(pillar->id) : std::nullopt);
+    changed(projectKind, project->id, QStringLiteral("folder_id"), optional(project->folderId),
+        pillar ? QJsonValue(pillar->id) : QJsonValue());
     return project->id;
 }
 
@@ -1760,6 +2015,7 @@ std::optional<QString> ConvergenceRun::deleteProject(Device&, Database& db)
     if (!project)
         return std::nullopt;
     FolderProjectWrites::deleteProject(db, project->id, now_);
+    made(projectKind, project->id, deletedKey, true);
     return project->id;
 }
 
@@ -1773,6 +2029,7 @@ std::optional<QString> ConvergenceRun::linkProjectGoal(Device&, Database& db)
     const std::optional<Goal> goal = chance(0.8) ? pick(goals(db)) : std::nullopt;
     db.execute(QStringLiteral("UPDATE project SET goal_id = ?, goal_id_dirty = 1 WHERE id = ?"),
         {goal ? SqlValue(goal->id) : SqlValue(), project->id});
+    made(projectKind, project->id, QStringLiteral("goal_id"), goal ? QJsonValue(goal->id) : QJsonValue());
     return project->id;
 }
 
@@ -1780,11 +2037,23 @@ std::optional<QString> ConvergenceRun::createGoal(Device& device, Database& db)
 {
     const QString id = QStringLiteral("%1-goal-%2").arg(device.name.toLower()).arg(++counter_);
     const std::optional<Folder> pillar = chance(0.5) ? pick(pillars(db)) : std::nullopt;
-    GoalWrites::create(db, QStringLiteral("Goal %1 ").arg(counter_) + words(2),
+    // The draws stay inside the one call (see createTask).
+    QString title;
+    std::optional<qint64> year;
+    std::optional<QString> notes;
+    std::optional<double> order;
+    GoalWrites::create(db, kept(title, QStringLiteral("Goal %1 ").arg(counter_) + words(2)),
         pillar ? std::optional(pillar->id) : std::nullopt, GoalStatus::Open,
-        chance(0.7) ? std::optional<qint64>(2026) : std::nullopt, false,
-        chance(0.4) ? std::optional(words(4)) : std::nullopt,
-        chance(0.5) ? std::optional<double>(below(20)) : std::nullopt, std::nullopt, id, now_);
+        kept(year, chance(0.7) ? std::optional<qint64>(2026) : std::nullopt), false,
+        kept(notes, chance(0.4) ? std::optional(words(4)) : std::nullopt),
+        kept(order, chance(0.5) ? std::optional<double>(below(20)) : std::nullopt), std::nullopt, id, now_);
+    made(goalKind, id, QStringLiteral("description"), title);
+    made(goalKind, id, QStringLiteral("folder_id"), pillar ? QJsonValue(pillar->id) : QJsonValue());
+    made(goalKind, id, QStringLiteral("status"), QStringLiteral("open"));
+    made(goalKind, id, QStringLiteral("year"), number(year));
+    made(goalKind, id, QStringLiteral("is_focus"), false);
+    made(goalKind, id, QStringLiteral("notes"), optional(notes));
+    made(goalKind, id, QStringLiteral("sort_index"), number(order));
     return id;
 }
 
@@ -1794,32 +2063,60 @@ std::optional<QString> ConvergenceRun::editGoal(Device&, Database& db)
     if (!goal)
         return std::nullopt;
     GoalChange change;
+    static const char* const statuses[] = {"open", "done", "dropped"};
+    QString key;
+    QJsonValue shown;
+    QJsonValue value;
     switch (below(7)) {
     case 0:
         change.description = QStringLiteral("Goal %1 ").arg(++counter_) + words(2);
+        key = QStringLiteral("description");
+        shown = goal->description;
+        value = *change.description;
         break;
-    case 1:
-        change.status = GoalStatus(below(3));
+    case 1: {
+        const int status = below(3);
+        change.status = GoalStatus(status);
+        key = QStringLiteral("status");
+        shown = QLatin1String(statuses[int(goal->status)]);
+        value = QLatin1String(statuses[status]);
         break;
+    }
     case 2:
         change.year = chance(0.7) ? std::optional<qint64>(2026 + below(2)) : std::nullopt;
+        key = QStringLiteral("year");
+        shown = number(goal->year);
+        value = number(*change.year);
         break;
     case 3:
         change.isFocus = chance(0.5);
+        key = QStringLiteral("is_focus");
+        shown = goal->isFocus;
+        value = *change.isFocus;
         break;
     case 4:
         change.notes = chance(0.7) ? std::optional(words(3)) : std::nullopt;
+        key = QStringLiteral("notes");
+        shown = optional(goal->notes);
+        value = optional(*change.notes);
         break;
     case 5:
         change.sortIndex = chance(0.8) ? std::optional<double>(below(20)) : std::nullopt;
+        key = QStringLiteral("sort_index");
+        shown = number(goal->sortIndex);
+        value = number(*change.sortIndex);
         break;
     default: {
         const std::optional<Folder> pillar = chance(0.7) ? pick(pillars(db)) : std::nullopt;
         change.folderId = pillar ? std::optional(pillar->id) : std::nullopt;
+        key = QStringLiteral("folder_id");
+        shown = optional(goal->folderId);
+        value = optional(*change.folderId);
         break;
     }
     }
     GoalWrites::update(db, goal->id, change, now_);
+    changed(goalKind, goal->id, key, shown, value);
     return goal->id;
 }
 
@@ -1829,6 +2126,7 @@ std::optional<QString> ConvergenceRun::deleteGoal(Device&, Database& db)
     if (!goal)
         return std::nullopt;
     GoalWrites::remove(db, goal->id, now_);
+    made(goalKind, goal->id, deletedKey, true);
     return goal->id;
 }
 
@@ -1837,6 +2135,7 @@ std::optional<QString> ConvergenceRun::recordReview(Device& device, Database& db
     const QString id = QStringLiteral("%1-review-%2").arg(device.name.toLower()).arg(++counter_);
     HalfYearReviewWriter::write(HalfYearReview::Plan{}, now_, std::nullopt, id,
         [this] { return QStringLiteral("review-step-%1").arg(++counter_); }, calendar(), db);
+    made(reviewKind, id, QStringLiteral("reviewed_at"), time(now_));
     return id;
 }
 
@@ -1846,8 +2145,24 @@ std::optional<QString> ConvergenceRun::wait(Device&, Database& db)
     if (!task)
         return std::nullopt;
     static const char* const people[] = {"Ana", "Ben", "Chloé", "Dev", "Ezra"};
-    FollowUpWrites::setWaiting(db, task->id, QString::fromUtf8(people[below(int(std::size(people)))]),
-        someDay().date().toString(Qt::ISODate), std::nullopt, FollowUpWrites::WaitingSource::byHand, now_);
+    // The task's open follow-up, if it has one, is the one it changes.
+    std::optional<FollowUp> shown;
+    for (const FollowUp& followUp : followUps(db)) {
+        if (followUp.taskId == task->id && followUp.state == FollowUpState::Open)
+            shown = followUp;
+    }
+    // The draws stay inside the one call (see createTask).
+    QString person;
+    QString day;
+    const FollowUp written = FollowUpWrites::setWaiting(db, task->id,
+        kept(person, QString::fromUtf8(people[below(int(std::size(people)))])),
+        kept(day, someDay().date().toString(Qt::ISODate)), std::nullopt, FollowUpWrites::WaitingSource::byHand, now_);
+    if (!shown) {
+        made(followUpKind, written.id, QStringLiteral("task_id"), task->id);
+        made(followUpKind, written.id, QStringLiteral("state"), QStringLiteral("open"));
+    }
+    changed(followUpKind, written.id, QStringLiteral("person_name"), shown ? QJsonValue(shown->personName) : QJsonValue(), person);
+    changed(followUpKind, written.id, QStringLiteral("follow_up_on"), shown ? QJsonValue(shown->followUpOn) : QJsonValue(), day);
     return task->id;
 }
 
@@ -1856,7 +2171,8 @@ std::optional<QString> ConvergenceRun::stopWaiting(Device&, Database& db)
     const std::optional<FollowUp> followUp = pick(followUps(db));
     if (!followUp)
         return std::nullopt;
-    FollowUpWrites::clearWaiting(db, followUp->taskId, now_);
+    const FollowUp closed = FollowUpWrites::clearWaiting(db, followUp->taskId, now_);
+    made(followUpKind, closed.id, QStringLiteral("state"), QStringLiteral("cancelled"));
     return followUp->id;
 }
 
@@ -1865,7 +2181,11 @@ std::optional<QString> ConvergenceRun::closeFollowUp(Device&, Database& db)
     const std::optional<FollowUp> followUp = pick(followUps(db));
     if (!followUp)
         return std::nullopt;
-    FollowUpWrites::close(db, followUp->id, FollowUpState(below(3)), now_);
+    static const char* const states[] = {"open", "done", "cancelled"};
+    const int state = below(3);
+    FollowUpWrites::close(db, followUp->id, FollowUpState(state), now_);
+    changed(followUpKind, followUp->id, QStringLiteral("state"), QLatin1String(states[int(followUp->state)]),
+        QLatin1String(states[state]));
     return followUp->id;
 }
 
@@ -1874,7 +2194,12 @@ std::optional<QString> ConvergenceRun::chase(Device&, Database& db)
     const std::optional<FollowUp> followUp = pick(followUps(db));
     if (!followUp)
         return std::nullopt;
-    FollowUpWrites::chase(db, followUp->id, someDay().date().toString(Qt::ISODate));
+    static const char* const states[] = {"open", "done", "cancelled"};
+    const QString day = someDay().date().toString(Qt::ISODate);
+    FollowUpWrites::chase(db, followUp->id, day);
+    changed(followUpKind, followUp->id, QStringLiteral("follow_up_on"), followUp->followUpOn, day);
+    changed(followUpKind, followUp->id, QStringLiteral("state"), QLatin1String(states[int(followUp->state)]),
+        QStringLiteral("open"));
     return followUp->id;
 }
 
@@ -1909,6 +2234,12 @@ std::optional<QString> ConvergenceRun::setRepeat(Device& device, Database& db)
     const RecurrenceOpQueue::Schedule made = schedule();
     const QString rule = RecurrenceOpQueue::set(db, task->id, made, start, now_, calendar());
     pendingSet_ = RuleSet{device.index, rule, task->id, scheduleOf(made), 0};
+    note(QStringLiteral("  (the repeat of %1)").arg(task->id));
+    const QJsonObject schedule = scheduleOf(made);
+    for (auto it = schedule.begin(); it != schedule.end(); ++it)
+        this->made(ruleKind, rule, it.key(), it.value());
+    if (start)
+        this->made(ruleKind, rule, QStringLiteral("start_date"), *start);
     return rule;
 }
 
@@ -1917,7 +2248,11 @@ std::optional<QString> ConvergenceRun::changeRepeat(Device&, Database& db)
     const std::optional<RecurrenceRule> rule = pick(rules(db));
     if (!rule)
         return std::nullopt;
-    RecurrenceOpQueue::update(db, rule->id, schedule(), now_, calendar());
+    const RecurrenceOpQueue::Schedule made = schedule();
+    RecurrenceOpQueue::update(db, rule->id, made, now_, calendar());
+    const QJsonObject values = scheduleOf(made);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        this->made(ruleKind, rule->id, it.key(), it.value());
     return rule->id;
 }
 
@@ -1927,6 +2262,7 @@ std::optional<QString> ConvergenceRun::pauseRepeat(Device&, Database& db)
     if (!rule)
         return std::nullopt;
     RecurrenceOpQueue::pause(db, rule->id, !rule->isPaused(), now_, calendar());
+    made(ruleKind, rule->id, QStringLiteral("paused_at"), !rule->isPaused());
     return rule->id;
 }
 
@@ -1938,6 +2274,7 @@ std::optional<QString> ConvergenceRun::stopRepeat(Device&, Database& db)
     if (!rule)
         return std::nullopt;
     RecurrenceOpQueue::stop(db, rule->id, std::nullopt, now_, calendar());
+    made(ruleKind, rule->id, deletedKey, true);
     return rule->id;
 }
 

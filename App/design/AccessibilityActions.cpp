@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QWidget>
@@ -243,7 +244,10 @@ public:
 // does.
 class KitAccessible : public QAccessibleWidget, public ReadOnlyText {
 public:
-    KitAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role)
+    enum class Kind { Control, Container };
+
+    KitAccessible(QWidget* widget, QAccessible::Role role, Kind kind = Kind::Control)
+        : QAccessibleWidget(widget, role), container_(kind == Kind::Container)
     {
         if (qobject_cast<QAbstractButton*>(widget))
             addControllingSignal(QStringLiteral("clicked(bool)"));
@@ -260,15 +264,26 @@ public:
         // opens a menu says so by its role, which the bridge speaks as
         // "menu button".
         const bool menuButton = b && opensMenu(b, t);
-        if (t && t->role)
-            return menuButton && *t->role == QAccessible::Button ? QAccessible::ButtonMenu : *t->role;
+        if (t && t->role) {
+            if (*t->role == QAccessible::Button && menuButton)
+                return QAccessible::ButtonMenu;
+            if (*t->role == QAccessible::Button && readsSelected(t))
+                return QAccessible::RadioButton;
+            return *t->role;
+        }
         if (b) {
             if (menuButton)
                 return QAccessible::ButtonMenu;
+            if (readsSelected(t))
+                return QAccessible::RadioButton;
             if (b->isCheckable() && !(t && t->plain))
                 return isOneOfSeveral(b) ? QAccessible::RadioButton : QAccessible::CheckBox;
             return QAccessible::Button;
         }
+        // A plain container is a window only while it stands alone: one
+        // made before its parent reads as part of the window it joins.
+        if (container_)
+            return widget()->isWindow() ? QAccessible::Window : QAccessible::Client;
         return QAccessibleWidget::role();
     }
 
@@ -280,6 +295,13 @@ public:
         if (t && t->selected) {
             s.selectable = true;
             s.selected = *t->selected;
+            // A pressable choice is heard as a chosen one of its kind: a
+            // screen reader speaks "selected" only for a checked radio
+            // button.
+            if (role() == QAccessible::RadioButton) {
+                s.checkable = true;
+                s.checked = *t->selected;
+            }
         } else if (b && b->isCheckable() && !(t && t->plain)) {
             s.checkable = true;
             s.checked = b->isChecked();
@@ -399,6 +421,18 @@ private:
         Traits* t = traits();
         return t && t->element;
     }
+
+    // Whether the widget is a pressable choice that carries the selected
+    // state: a button the views mark as the current one. A row that stands
+    // in for a list's keyboard is not: its mark is the highlight, which the
+    // focus on it already tells.
+    bool readsSelected(const Traits* t) const
+    {
+        return t && t->selected && !t->plain && !t->focusHolder
+            && (button() || (t->role && *t->role == QAccessible::Button));
+    }
+
+    bool container_ = false;
 };
 
 // The kit's drop-down list: read by the name its view gives it, with the
@@ -500,12 +534,17 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         return new KitAccessible(widget, QAccessible::Button);
     if (dynamic_cast<ElidedLabel*>(widget))
         return new KitAccessible(widget, QAccessible::StaticText);
+    // A stack of pages is a plain container: what it holds speaks, it says
+    // nothing of its own.
+    if (qobject_cast<QStackedWidget*>(widget) && !Traits::of(widget))
+        return new KitAccessible(widget, QAccessible::Client, KitAccessible::Kind::Container);
     if (Traits* traits = Traits::of(widget))
-        return new KitAccessible(widget, traits->role.value_or(QAccessible::Client));
+        return traits->role ? new KitAccessible(widget, *traits->role)
+                            : new KitAccessible(widget, QAccessible::Client, KitAccessible::Kind::Container);
     // A plain container (every class above it had its say) with a child out
     // of the tree: ours, so that it leaves the child out.
     if (className == QLatin1String("QWidget") && hasHiddenChild(widget))
-        return new KitAccessible(widget, widget->isWindow() ? QAccessible::Window : QAccessible::Client);
+        return new KitAccessible(widget, QAccessible::Client, KitAccessible::Kind::Container);
     return nullptr;
 }
 
@@ -651,7 +690,13 @@ void setAccessibleSelected(QWidget* widget, bool selected)
     if (traits.selected == selected)
         return;
     traits.selected = selected;
-    stateChanged(widget, [](QAccessible::State& s) { s.selected = true; });
+    // A chosen button is heard by its checked state (see the interface);
+    // anything else by its selected one.
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget);
+    if (interface && interface->role() == QAccessible::RadioButton)
+        stateChanged(widget, [](QAccessible::State& s) { s.checked = true; });
+    else
+        stateChanged(widget, [](QAccessible::State& s) { s.selected = true; });
 }
 
 void setAccessibleFocusChild(QWidget* holder, QWidget* child)

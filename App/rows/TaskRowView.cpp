@@ -129,11 +129,12 @@ private:
     QPointer<TaskRowView> row_;
 };
 
-// One accessible element per row: a button, selected or not, named by the
-// row's description, with the row's named actions, and its check box.
+// One accessible element per row: a pressable choice, selected or not (a
+// radio button, the one role a screen reader speaks as selected), named by
+// the row's description, with the row's named actions, and its check box.
 class TaskRowAccessible : public QAccessibleWidget {
 public:
-    explicit TaskRowAccessible(TaskRowView* row) : QAccessibleWidget(row, QAccessible::Button) {}
+    explicit TaskRowAccessible(TaskRowView* row) : QAccessibleWidget(row, QAccessible::RadioButton) {}
     ~TaskRowAccessible() override
     {
         if (checkboxId_)
@@ -173,6 +174,8 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         s.selectable = true;
         s.selected = row()->isSelected();
+        s.checkable = true;
+        s.checked = row()->isSelected();
         return s;
     }
     // A button: its press is the click's, then the row's named actions.
@@ -375,6 +378,10 @@ void TaskRowView::setSelected(bool selected)
     if (inputs_.isSelected == selected)
         return;
     inputs_.isSelected = selected;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     update();
 }
 

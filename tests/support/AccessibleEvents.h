@@ -47,9 +47,15 @@ public:
         QPointer<QObject> object;
         bool focusedState = false;
         bool selectedState = false;
+        bool checkedState = false;
+        // For a state change: the states it says changed.
+        QAccessible::State changed;
     };
 
-    AccessibleEventLog()
+    // What is recorded beside the focus moves and active descendants.
+    enum class Also { Nothing, StateChanges };
+
+    explicit AccessibleEventLog(Also also = Also::Nothing) : also_(also)
     {
         wasActive_ = QAccessible::isActive();
         setAccessibilityActive(true);
@@ -102,7 +108,10 @@ private:
     static void record(QAccessibleEvent* event)
     {
         AccessibleEventLog* log = current();
-        if (!log || (event->type() != QAccessible::Focus && event->type() != QAccessible::ActiveDescendantChanged))
+        if (!log)
+            return;
+        const bool stateChange = event->type() == QAccessible::StateChanged && log->also_ == Also::StateChanges;
+        if (event->type() != QAccessible::Focus && event->type() != QAccessible::ActiveDescendantChanged && !stateChange)
             return;
         QAccessibleInterface* node = event->accessibleInterface();
         Entry entry;
@@ -113,10 +122,14 @@ private:
             entry.object = node->object();
             entry.focusedState = node->state().focused;
             entry.selectedState = node->state().selected;
+            entry.checkedState = node->state().checked;
         }
+        if (stateChange)
+            entry.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
         log->entries_.push_back(entry);
     }
 
+    Also also_ = Also::Nothing;
     std::vector<Entry> entries_;
     QAccessible::UpdateHandler previous_ = nullptr;
     bool wasActive_ = false;

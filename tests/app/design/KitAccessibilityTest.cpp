@@ -4,12 +4,15 @@
 #include "design/Surfaces.h"
 
 #include "app/design/DesignFakes.h"
+#include "support/AccessibleEvents.h"
 #include "support/AccessibleTree.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -216,6 +219,81 @@ TEST(KitAccessibility, AButtonThatOpensAMenuSaysSoAndItsActionsOpenIt)
     EXPECT_EQ(accessible(plain)->role(), QAccessible::Button);
     EXPECT_TRUE(actionsOf(plain).contains(QAccessibleActionInterface::pressAction()));
     EXPECT_FALSE(actionsOf(plain).contains(QAccessibleActionInterface::showMenuAction()));
+}
+
+// A pressable choice marked as the current one (a page row, a tile, a
+// star) is heard as selected: a screen reader on this desktop speaks
+// "selected" only for a checked radio button, never for a push button or a
+// check box. Each change of the mark is told as a change of that state.
+TEST(KitAccessibility, AMarkedChoiceIsHeardAsSelected)
+{
+    Design design;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* page = new QPushButton("Today", &window);
+    auto* star = new QPushButton("Remove from focus: Run a marathon", &window);
+    star->setCheckable(true);
+    star->setChecked(true);
+    auto* chip = new QWidget(&window);
+    chip->setAccessibleName("Health");
+    addAccessibilityAction(chip, QAccessible::Button, QAccessibleActionInterface::pressAction(), [] {});
+    for (QWidget* widget : std::initializer_list<QWidget*>{page, star, chip})
+        column->addWidget(widget);
+    window.show();
+    wendril::test::AccessibleEventLog events(wendril::test::AccessibleEventLog::Also::StateChanges);
+
+    for (QWidget* widget : std::initializer_list<QWidget*>{page, star, chip}) {
+        SCOPED_TRACE(widget->accessibleName().toStdString());
+        events.clear();
+        setAccessibleSelected(widget, true);
+        QAccessibleInterface* read = accessible(widget);
+        EXPECT_EQ(read->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(read->state().checkable);
+        EXPECT_TRUE(read->state().checked);
+        EXPECT_TRUE(read->state().selected);
+        EXPECT_TRUE(actionsOf(widget).contains(QAccessibleActionInterface::pressAction()));
+        setAccessibleSelected(widget, false);
+        EXPECT_EQ(read->role(), QAccessible::RadioButton);
+        EXPECT_FALSE(read->state().checked);
+        // The star is read by its mark, not by its own checked flag.
+        EXPECT_FALSE(read->state().selected);
+        std::vector<bool> told;
+        for (const auto& entry : events.entries())
+            if (entry.type == QAccessible::StateChanged && entry.object == widget && entry.changed.checked)
+                told.push_back(entry.checkedState);
+        EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    }
+}
+
+// A container says nothing of its own: a stack of pages is a plain part of
+// its window, and a section made before its parent (its interface made
+// while it stood alone) reads as part of the window it joins, not as a
+// window inside it.
+TEST(KitAccessibility, ContainersReadAsPartsOfTheirWindow)
+{
+    Design design;
+    QWidget window;
+    window.setWindowTitle("Settings");
+    auto* column = new QVBoxLayout(&window);
+    auto* stack = new QStackedWidget(&window);
+    stack->addWidget(new QPushButton("Open goals"));
+    column->addWidget(stack);
+    auto* section = new QWidget;
+    auto* hiddenWord = new QLabel("and", section);
+    setHiddenFromAccessibility(hiddenWord, true);
+    auto* marked = new QWidget;
+    setAccessibleValue(marked, "open");
+    EXPECT_EQ(accessible(section)->role(), QAccessible::Window);
+    column->addWidget(section);
+    column->addWidget(marked);
+    window.show();
+
+    EXPECT_EQ(accessible(stack)->role(), QAccessible::Client);
+    EXPECT_EQ(accessible(stack)->childCount(), 1);
+    EXPECT_EQ(accessible(section)->role(), QAccessible::Client);
+    EXPECT_EQ(accessible(section)->parent()->object(), &window);
+    EXPECT_EQ(accessible(section)->childCount(), 0);
+    EXPECT_EQ(accessible(marked)->role(), QAccessible::Client);
 }
 
 }  // namespace

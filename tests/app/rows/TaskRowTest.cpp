@@ -372,7 +372,7 @@ TEST(TaskRow, RestoreMarkTakesTheLeadingPlace)
     EXPECT_EQ(row->accessibilityActionNames(), QStringList{"Restore"});
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row.get());
     ASSERT_TRUE(accessible);
-    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->role(), QAccessible::RadioButton);
     accessible->actionInterface()->doAction("Restore");
     EXPECT_EQ(restored, 2);
 }
@@ -392,7 +392,7 @@ TEST(TaskRow, ItsPressActionDoesWhatAClickDoes)
     row->show();
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(row.get());
     ASSERT_TRUE(read && read->actionInterface());
-    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->role(), QAccessible::RadioButton);
     EXPECT_EQ(read->actionInterface()->actionNames(),
         (QStringList{QAccessibleActionInterface::pressAction(), QStringLiteral("Restore")}));
     read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

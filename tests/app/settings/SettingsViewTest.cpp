@@ -140,7 +140,10 @@ TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequests
     };
     EXPECT_TRUE(accessibleState("account").selected);
     EXPECT_FALSE(accessibleState("general").selected);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->sidebar()->row("account"))->role(), QAccessible::Button);
+    // A chosen one of several, as a screen reader speaks "selected".
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->sidebar()->row("account"))->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(accessibleState("account").checked);
+    EXPECT_FALSE(accessibleState("general").checked);
 
     // A sidebar click marks at once and scrolls there; the choice is kept.
     QTest::mouseClick(view->sidebar()->row("integrations"), Qt::LeftButton);

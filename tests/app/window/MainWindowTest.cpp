@@ -10,6 +10,7 @@
 #include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
+#include "support/AccessibleEvents.h"
 #include "support/AccessibleTree.h"
 #include "support/DelayBounds.h"
 #include "chrome/Banners.h"
@@ -633,7 +634,9 @@ TEST_F(MainWindow, TabWalksTheSidebarThenTheToolbarAndKeysOpenRows)
         if (qobject_cast<sidebar::SidebarRow*>(stop.widget))
             rowStops << stop.widget;
         EXPECT_FALSE(stop.name.isEmpty()) << "an unnamed stop after " << names.join(" | ").toStdString();
-        EXPECT_EQ(stop.role, QAccessible::Button) << stop.name.toStdString();
+        // A page row is one of several, heard "selected" when it is the page.
+        EXPECT_EQ(stop.role, qobject_cast<sidebar::SidebarRow*>(stop.widget) ? QAccessible::RadioButton : QAccessible::Button)
+            << stop.name.toStdString();
     }
     EXPECT_EQ(rowStops, rows) << names.join(" | ").toStdString();
     ASSERT_GE(walk.size(), 6u);
@@ -1144,11 +1147,23 @@ TEST_F(MainWindow, ThePageShownAndTheArrowsLeaveTheKeyboardWhereAScreenReaderRea
     const auto described = [](QAccessibleInterface* node) {
         return node ? node->text(QAccessible::Name).toStdString() : std::string("nothing");
     };
-    // The row of `id` is the focused object, announced as focused.
+    // The row of `id` is the focused object, announced as focused: a
+    // pressable choice, heard "selected" (checked) while it is selected.
     const auto readsRow = [&](const QString& id) {
         QAccessibleInterface* node = readAsFocused();
         rows::TaskRowView* row = rowOf(id);
-        return node && row && node->object() == row && node->role() == QAccessible::Button && node->state().focused;
+        return node && row && node->object() == row && node->role() == QAccessible::RadioButton && node->state().focused
+            && node->state().checked == row->isSelected();
+    };
+    // The selection's changes as the bridge is told them: the rows whose
+    // checked state was said to change, and to what.
+    wendril::test::AccessibleEventLog events(wendril::test::AccessibleEventLog::Also::StateChanges);
+    const auto toldChecked = [&](const QString& id) {
+        std::vector<bool> told;
+        for (const auto& entry : events.entries())
+            if (entry.type == QAccessible::StateChanged && entry.changed.checked && entry.object && entry.object == rowOf(id))
+                told.push_back(entry.checkedState);
+        return told;
     };
     const QColor ring = design.context.color(design.context.palette().accentPrimary);
     const auto ringed = [&](rows::TaskRowView* row) {
@@ -1171,14 +1186,19 @@ TEST_F(MainWindow, ThePageShownAndTheArrowsLeaveTheKeyboardWhereAScreenReaderRea
     const QString second = state->selection().visibleTaskIds()[1];
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(first); }, 10000))
         << "the Inbox's first row, not " << described(readAsFocused());
+    events.clear();
     QTest::keyClick(view.get(), Qt::Key_Down);
     EXPECT_EQ(state->selection().selectedTaskId(), first);
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(first); }, 10000))
         << "the selected row, not " << described(readAsFocused());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(rowOf(first))->state().checked);
+    EXPECT_EQ(toldChecked(first), std::vector<bool>{true}) << "the first Down's selection is told";
     QTest::keyClick(view.get(), Qt::Key_Down);
     EXPECT_EQ(state->selection().selectedTaskId(), second);
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(second); }, 10000))
         << "the row the arrow selected, not " << described(readAsFocused());
+    EXPECT_EQ(toldChecked(first), (std::vector<bool>{true, false}));
+    EXPECT_EQ(toldChecked(second), std::vector<bool>{true});
     EXPECT_FALSE(ringed(rowOf(second))) << "the selection marks the row, no ring";
     QTest::keyClick(view.get(), Qt::Key_Up);
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(first); }, 10000))

@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QTimer>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QFocusEvent>
@@ -382,6 +383,17 @@ void TaskRowView::setSelected(bool selected)
     changed.checked = true;
     QAccessibleStateChangeEvent event(this, changed);
     QAccessible::updateAccessibility(&event);
+    // The row that holds the keyboard chosen where it stands (the first
+    // arrow on a page): a screen reader speaks a focused choice's state
+    // only as the focus comes to it, so the choice is announced. Once the
+    // key has done all it does: a row the keyboard came to meanwhile was
+    // heard so, and a multi-selection speaks its count instead.
+    if (selected && hasFocus() && !focusArriving_)
+        QTimer::singleShot(0, this, [this] {
+            const bool alone = !context_.drops || !context_.drops->dragPayload(task().id).contains(QLatin1Char('\n'));
+            if (isSelected() && hasFocus() && !focusArriving_ && alone)
+                context_.design.announce(this, accessibilityDescription() + QStringLiteral(", selected"));
+        });
     update();
 }
 
@@ -885,6 +897,8 @@ void TaskRowView::focusInEvent(QFocusEvent* event)
     // Tabbed to, the row shows the keyboard there.
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
         quietFocus_ = false;
+    focusArriving_ = true;
+    QTimer::singleShot(0, this, [this] { focusArriving_ = false; });
     update();
     QWidget::focusInEvent(event);
 }

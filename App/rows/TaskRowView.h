@@ -249,6 +249,8 @@ private:
     void setHovered(bool hovered);
     void placeChildren();
     bool quietFocus_ = false;
+    // The keyboard came this turn: the focus's coming speaks the row's state.
+    bool focusArriving_ = false;
     void startDrag();
     void refreshBadge();
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The events a screen reader's bridge is sent, caught where the bridge
-// would catch them: the focus moves and the active descendants of lists,
-// each read (name, role, object) as it is sent.
+// would catch them: the focus moves, the active descendants of lists,
+// objects shown and text fields' text and caret reports, each read (name,
+// role, object) as it is sent.
 
 #include <QAccessible>
 #include <QPointer>
@@ -52,15 +53,16 @@ public:
         QAccessible::State changed;
     };
 
-    // What is recorded beside the focus moves and active descendants.
+    // What is recorded beside the focus moves and the rest below.
     enum class Also { Nothing, StateChanges };
 
-    explicit AccessibleEventLog(Also also = Also::Nothing) : also_(also)
+    explicit AccessibleEventLog(Also also = Also::Nothing)
     {
         wasActive_ = QAccessible::isActive();
         setAccessibilityActive(true);
         current() = this;
-        previous_ = QAccessible::installUpdateHandler(&AccessibleEventLog::record);
+        previous_ = QAccessible::installUpdateHandler(
+            also == Also::StateChanges ? &AccessibleEventLog::recordWithStates : &AccessibleEventLog::record);
     }
     ~AccessibleEventLog()
     {
@@ -99,6 +101,25 @@ private:
         return std::nullopt;
     }
 
+    // The focus moves, objects coming into view (a notification is read as
+    // it shows) and what a text field reports of its text and caret.
+    static bool recorded(QAccessible::Event type)
+    {
+        switch (type) {
+        case QAccessible::Focus:
+        case QAccessible::ActiveDescendantChanged:
+        case QAccessible::ObjectShow:
+        case QAccessible::TextCaretMoved:
+        case QAccessible::TextSelectionChanged:
+        case QAccessible::TextUpdated:
+        case QAccessible::TextInserted:
+        case QAccessible::TextRemoved:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     static AccessibleEventLog*& current()
     {
         static AccessibleEventLog* log = nullptr;
@@ -108,10 +129,7 @@ private:
     static void record(QAccessibleEvent* event)
     {
         AccessibleEventLog* log = current();
-        if (!log)
-            return;
-        const bool stateChange = event->type() == QAccessible::StateChanged && log->also_ == Also::StateChanges;
-        if (event->type() != QAccessible::Focus && event->type() != QAccessible::ActiveDescendantChanged && !stateChange)
+        if (!log || !recorded(event->type()))
             return;
         QAccessibleInterface* node = event->accessibleInterface();
         Entry entry;
@@ -122,14 +140,33 @@ private:
             entry.object = node->object();
             entry.focusedState = node->state().focused;
             entry.selectedState = node->state().selected;
-            entry.checkedState = node->state().checked;
         }
-        if (stateChange)
-            entry.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
         log->entries_.push_back(entry);
     }
 
-    Also also_ = Also::Nothing;
+    // A state change (the states it says changed, and the object's checked
+    // state after it) beside what `record` keeps.
+    static void recordWithStates(QAccessibleEvent* event)
+    {
+        AccessibleEventLog* log = current();
+        if (!log || event->type() != QAccessible::StateChanged) {
+            record(event);
+            return;
+        }
+        Entry entry;
+        entry.type = event->type();
+        if (QAccessibleInterface* node = event->accessibleInterface(); node && node->isValid()) {
+            entry.name = node->text(QAccessible::Name);
+            entry.role = node->role();
+            entry.object = node->object();
+            entry.focusedState = node->state().focused;
+            entry.selectedState = node->state().selected;
+            entry.checkedState = node->state().checked;
+        }
+        entry.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+        log->entries_.push_back(entry);
+    }
+
     std::vector<Entry> entries_;
     QAccessible::UpdateHandler previous_ = nullptr;
     bool wasActive_ = false;

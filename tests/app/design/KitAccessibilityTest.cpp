@@ -8,8 +8,10 @@
 #include "support/AccessibleTree.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -294,6 +296,64 @@ TEST(KitAccessibility, ContainersReadAsPartsOfTheirWindow)
     EXPECT_EQ(accessible(section)->parent()->object(), &window);
     EXPECT_EQ(accessible(section)->childCount(), 0);
     EXPECT_EQ(accessible(marked)->role(), QAccessible::Client);
+}
+
+// A field's text is read as it shows: a screen reader joins the runs of
+// attributes it is given and speaks what they cover, so the runs cover the
+// whole text ("40" heard "40", not "4"), as the selection a Tab makes does.
+TEST(KitAccessibility, AFieldIsReadByItsWholeTextAndSelection)
+{
+    Design design;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QPushButton("Wrap-up time", &window);
+    auto* share = new QLineEdit("40", &window);
+    share->setAlignment(Qt::AlignRight);
+    share->setAccessibleName("Work percentage");
+    auto* label = new ElidedLabel("Wendril App", DSFont::smRegular(), [] { return QColor(Qt::black); }, &window);
+    column->addWidget(before);
+    column->addWidget(share);
+    column->addWidget(label);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), share);
+
+    QAccessibleInterface* read = accessible(share);
+    ASSERT_TRUE(read && read->textInterface());
+    QAccessibleTextInterface* text = read->textInterface();
+    EXPECT_EQ(read->role(), QAccessible::EditableText);
+    EXPECT_EQ(read->text(QAccessible::Name), "Work percentage");
+    EXPECT_EQ(read->text(QAccessible::Value), "40");
+    EXPECT_TRUE(read->state().editable);
+    // The runs from the start, joined as the reader joins them.
+    const auto joinedRuns = [](QAccessibleTextInterface* text) {
+        int offset = 0;
+        int end = 0;
+        while (offset < text->characterCount()) {
+            int runStart = 0;
+            int runEnd = 0;
+            text->attributes(offset, &runStart, &runEnd);
+            end = std::max(end, runEnd);
+            offset = std::max(runEnd, offset + 1);
+        }
+        return text->text(0, end);
+    };
+    EXPECT_EQ(joinedRuns(text), "40");
+    int start = -1;
+    int end = -1;
+    ASSERT_EQ(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(text->text(start, end), "40");
+    EXPECT_EQ(text->cursorPosition(), 2);
+    int lineStart = -1;
+    int lineEnd = -1;
+    EXPECT_EQ(text->textAtOffset(1, QAccessible::LineBoundary, &lineStart, &lineEnd), "40");
+    QTest::keyClicks(share, "5");
+    EXPECT_EQ(joinedRuns(text), "5");
+    EXPECT_EQ(joinedRuns(accessible(label)->textInterface()), "Wendril App");
 }
 
 }  // namespace

@@ -1193,12 +1193,21 @@ TEST_F(MainWindow, ThePageShownAndTheArrowsLeaveTheKeyboardWhereAScreenReaderRea
         << "the selected row, not " << described(readAsFocused());
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(rowOf(first))->state().checked);
     EXPECT_EQ(toldChecked(first), std::vector<bool>{true}) << "the first Down's selection is told";
+    // The row keeps the keyboard, where a screen reader speaks no state
+    // change: the choice is announced, by the row's label.
+    const QString firstChosen = rowOf(first)->accessibilityDescription() + ", selected";
+    EXPECT_TRUE(processEventsUntil([&] { return design.announcements.contains(firstChosen); }, 10000))
+        << design.announcements.join(" | ").toStdString();
     QTest::keyClick(view.get(), Qt::Key_Down);
     EXPECT_EQ(state->selection().selectedTaskId(), second);
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(second); }, 10000))
         << "the row the arrow selected, not " << described(readAsFocused());
     EXPECT_EQ(toldChecked(first), (std::vector<bool>{true, false}));
     EXPECT_EQ(toldChecked(second), std::vector<bool>{true});
+    // The focus coming to the row speaks its state: nothing more is said.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(design.announcements.count(firstChosen), 1);
+    EXPECT_FALSE(design.announcements.contains(rowOf(second)->accessibilityDescription() + ", selected"));
     EXPECT_FALSE(ringed(rowOf(second))) << "the selection marks the row, no ring";
     QTest::keyClick(view.get(), Qt::Key_Up);
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(first); }, 10000))

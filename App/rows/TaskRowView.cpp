@@ -897,8 +897,6 @@ void TaskRowView::focusInEvent(QFocusEvent* event)
     // Tabbed to, the row shows the keyboard there.
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
         quietFocus_ = false;
-    focusArriving_ = true;
-    QTimer::singleShot(0, this, [this] { focusArriving_ = false; });
     update();
     QWidget::focusInEvent(event);
 }
@@ -1064,6 +1062,10 @@ void TaskRowView::contextMenuEvent(QContextMenuEvent* event)
 
 bool TaskRowView::event(QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn) {
+        focusArriving_ = true;
+        QTimer::singleShot(0, this, [this] { focusArriving_ = false; });
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QPointF at = help->pos();

@@ -249,8 +249,6 @@ private:
     void setHovered(bool hovered);
     void placeChildren();
     bool quietFocus_ = false;
-    // The keyboard came this turn: the focus's coming speaks the row's state.
-    bool focusArriving_ = false;
     void startDrag();
     void refreshBadge();
 
@@ -260,6 +258,8 @@ private:
     std::vector<std::pair<QString, std::function<void()>>> extraActions_;
     QPointer<pickers::ScheduleBadgeView> badge_;
     bool hovered_ = false;
+    // The keyboard came this turn: the focus's coming speaks the row's state.
+    bool focusArriving_ = false;
     bool leadingHovered_ = false;
     double hoverAmount_ = 0;
     double checkboxHover_ = 0;

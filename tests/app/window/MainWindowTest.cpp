@@ -1236,6 +1236,56 @@ TEST_F(MainWindow, ThePageShownAndTheArrowsLeaveTheKeyboardWhereAScreenReaderRea
     EXPECT_FALSE(ringed(rowOf(selected)));
 }
 
+// Ctrl+Z and Ctrl+Shift+Z: the task the step brought back takes the
+// keyboard on its row, as a screen reader then reads what changed; a step
+// that takes a task out of the page leaves the keyboard on a row there.
+TEST_F(MainWindow, UndoAndRedoHandTheKeyboardToTheTaskTheyChanged)
+{
+    auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    sidebar::SidebarView* sidebar = view->sidebarView();
+    ASSERT_TRUE(sidebar);
+    const auto focusedRowTask = [] {
+        auto* row = qobject_cast<rows::TaskRowView*>(QApplication::focusWidget());
+        return row && row->isVisible() ? row->task().id : QString();
+    };
+    QWidget* inbox = sidebar->pageRow(SidebarPage::Inbox);
+    QTest::mouseClick(inbox, Qt::LeftButton, {}, inbox->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() >= 3 && !focusedRowTask().isEmpty(); }, 10000));
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    const QString done = state->selection().visibleTaskIds()[1];
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRowTask() == done; }, 10000));
+    state->menus().commandToggleComplete();
+    ASSERT_TRUE(processEventsUntil([&] { return !state->selection().visibleTaskIds().contains(done) && !focusedRowTask().isEmpty(); }, 10000));
+    // Elsewhere on the page, then the undo.
+    state->selection().deselectTask();
+    const QString elsewhere = state->selection().visibleTaskIds().last();
+    ASSERT_NE(elsewhere, done);
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(processEventsUntil([&] { return focusedRowTask() == done; }, 10000))
+        << "the task brought back, not " << focusedRowTask().toStdString();
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(processEventsUntil([&] { return !state->selection().visibleTaskIds().contains(done) && !focusedRowTask().isEmpty(); }, 10000))
+        << "a row of the page, not " << focusedRowTask().toStdString();
+}
+
+// The Goals panel opened (Ctrl+0, "Open goals") while the keyboard stays
+// where it was is announced as it comes.
+TEST_F(MainWindow, TheGoalsPanelThatOpensIsAnnounced)
+{
+    auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    EXPECT_FALSE(design.announcements.contains("Goals panel"));
+    state->sidebar().openGoals();
+    EXPECT_TRUE(processEventsUntil([&] { return design.announcements.contains("Goals panel"); }, 10000))
+        << design.announcements.join(" | ").toStdString();
+    EXPECT_EQ(design.announcements.count("Goals panel"), 1);
+}
+
 // The Inbox's sort card holds the keyboard while it shows; left with Escape,
 // it hands it to the Inbox's list, on its current row.
 TEST_F(MainWindow, TheSortCardLeftWithEscapeHandsTheKeyboardToTheInboxsRow)

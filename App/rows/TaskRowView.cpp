@@ -363,6 +363,8 @@ void TaskRowView::setTask(const WendrilTask& task)
     // A recycled row that takes another task shows its box as it is; only
     // the same task's new state eases there.
     const bool sameTask = task.id == inputs_.task.id;
+    const CheckboxState before = TaskRowText::checkboxState(inputs_.task);
+    const QString heardBefore = accessibilityDescription();
     inputs_.task = task;
     if (sameTask)
         checkbox_.setState(TaskRowText::checkboxState(task));
@@ -371,7 +373,35 @@ void TaskRowView::setTask(const WendrilTask& task)
     refreshBadge();
     setFixedHeight(rowHeight());
     placeChildren();
+    if (sameTask && TaskRowText::checkboxState(task) != before)
+        toldStateChanged(heardBefore);
     update();
+}
+
+void TaskRowView::toldStateChanged(const QString& heardBefore)
+{
+    // The box's new state, and the row's name, which says it.
+    if (QAccessibleInterface* row = QAccessible::queryAccessibleInterface(this)) {
+        for (int i = 0; i < row->childCount(); ++i) {
+            QAccessibleInterface* child = row->child(i);
+            if (child && child->role() == QAccessible::CheckBox && !child->object()) {
+                QAccessible::State changed;
+                changed.checked = true;
+                QAccessibleStateChangeEvent event(child, changed);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    }
+    const QString heard = accessibilityDescription();
+    if (heard == heardBefore)
+        return;
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+    // Done (or brought back) where the keyboard is: the row may leave the
+    // page at once, before a screen reader reads its new name, so the
+    // change is announced by it.
+    if (hasFocus())
+        context_.design.announce(this, heard);
 }
 
 void TaskRowView::setSelected(bool selected)

@@ -248,6 +248,8 @@ private:
     std::optional<QString> restingSymbol() const;
     void setHovered(bool hovered);
     void placeChildren();
+    // The box's state changed: told to assistive technology.
+    void toldStateChanged(const QString& heardBefore);
     bool quietFocus_ = false;
     void startDrag();
     void refreshBadge();

@@ -1259,6 +1259,7 @@ TEST_F(MainWindow, UndoAndRedoHandTheKeyboardToTheTaskTheyChanged)
     ASSERT_TRUE(processEventsUntil([&] { return focusedRowTask() == done; }, 10000));
     state->menus().commandToggleComplete();
     ASSERT_TRUE(processEventsUntil([&] { return !state->selection().visibleTaskIds().contains(done) && !focusedRowTask().isEmpty(); }, 10000));
+
     // Elsewhere on the page, then the undo.
     state->selection().deselectTask();
     const QString elsewhere = state->selection().visibleTaskIds().last();

@@ -397,11 +397,18 @@ void TaskRowView::toldStateChanged(const QString& heardBefore)
         return;
     QAccessibleEvent renamed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&renamed);
-    // Done (or brought back) where the keyboard is: the row may leave the
-    // page at once, before a screen reader reads its new name, so the
-    // change is announced by it.
-    if (hasFocus())
+    // Done (or brought back) where the keyboard is, or was until the
+    // selection moved it on to the next row: the row may leave the page at
+    // once, before a screen reader reads its new name, so the change is
+    // announced by it.
+    if (hasFocus() || (keyboardLeftLast() == this && qobject_cast<TaskRowView*>(QApplication::focusWidget())))
         context_.design.announce(this, heard);
+}
+
+QPointer<TaskRowView>& TaskRowView::keyboardLeftLast()
+{
+    static QPointer<TaskRowView> row;
+    return row;
 }
 
 void TaskRowView::setSelected(bool selected)
@@ -1096,6 +1103,9 @@ bool TaskRowView::event(QEvent* event)
         focusArriving_ = true;
         QTimer::singleShot(0, this, [this] { focusArriving_ = false; });
     }
+    // The keyboard went on to another row (the selection moved on).
+    if (event->type() == QEvent::FocusOut && qobject_cast<TaskRowView*>(QApplication::focusWidget()))
+        keyboardLeftLast() = this;
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QPointF at = help->pos();

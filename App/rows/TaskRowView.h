@@ -250,6 +250,8 @@ private:
     void placeChildren();
     // The box's state changed: told to assistive technology.
     void toldStateChanged(const QString& heardBefore);
+    // The row the keyboard last left for another row.
+    static QPointer<TaskRowView>& keyboardLeftLast();
     bool quietFocus_ = false;
     void startDrag();
     void refreshBadge();

@@ -149,9 +149,10 @@ TEST(TaskRowTexts, CheckboxStateAndLabel)
 }
 
 // A row's task done or brought back is told: its box's checked state, its
-// name (which says "completed"), and, where the row holds the keyboard, an
-// announcement of it, since the row may leave the page before a screen
-// reader reads it. A row done elsewhere announces nothing.
+// name (which says "completed"), and, where the row holds the keyboard (or
+// held it until the selection moved on), an announcement of it, since the
+// row may leave the page before a screen reader reads it. A row done
+// elsewhere announces nothing.
 TEST(TaskRow, ItsCompletionIsToldAndHeardWhereTheKeyboardIs)
 {
     PlainRows rows;
@@ -192,6 +193,10 @@ TEST(TaskRow, ItsCompletionIsToldAndHeardWhereTheKeyboardIs)
     EXPECT_EQ(rows.design.announcements, QStringList{"Call the bank, completed"});
     other->setTask(completed(other->task(), utc(2026, 3, 10, 8, 0, 0)));
     EXPECT_EQ(rows.design.announcements, QStringList{"Call the bank, completed"});
+    // The keyboard moved on to the next row with the selection before the
+    // change came back: still heard.
+    other->setFocus();
+    ASSERT_TRUE(other->hasFocus());
     row->setTask(open);
     EXPECT_EQ(rows.design.announcements, (QStringList{"Call the bank, completed", "Call the bank"}));
 }

@@ -1,6 +1,7 @@
 #include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
+#include "design/SectionHeaderView.h"
 #include "design/Surfaces.h"
 
 #include "app/design/DesignFakes.h"
@@ -354,6 +355,39 @@ TEST(KitAccessibility, AFieldIsReadByItsWholeTextAndSelection)
     QTest::keyClicks(share, "5");
     EXPECT_EQ(joinedRuns(text), "5");
     EXPECT_EQ(joinedRuns(accessible(label)->textInterface()), "Wendril App");
+}
+
+// A header that folds its section says whether it is open, and tells each
+// change; one that does not fold says nothing of it.
+TEST(KitAccessibility, AFoldingHeaderSaysWhetherItsSectionIsOpen)
+{
+    Design design;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    SectionHeaderView::Options folds;
+    folds.count = 1;
+    folds.isCollapsible = true;
+    folds.isCollapsed = true;
+    auto* finished = new SectionHeaderView(design.context, "Finished today", folds, &window);
+    auto* plain = new SectionHeaderView(design.context, "Morning", &window);
+    column->addWidget(finished);
+    column->addWidget(plain);
+    window.show();
+    wendril::test::AccessibleEventLog events(wendril::test::AccessibleEventLog::Also::StateChanges);
+
+    QAccessibleInterface* read = accessible(finished);
+    EXPECT_EQ(read->text(QAccessible::Name), "Finished today (1)");
+    EXPECT_TRUE(read->state().expandable);
+    EXPECT_TRUE(read->state().collapsed);
+    EXPECT_FALSE(read->state().expanded);
+    QTest::mouseClick(finished, Qt::LeftButton);
+    EXPECT_TRUE(read->state().expanded);
+    EXPECT_FALSE(read->state().collapsed);
+    int told = 0;
+    for (const auto& entry : events.entries())
+        told += entry.type == QAccessible::StateChanged && entry.object == finished && entry.changed.expanded;
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(accessible(plain)->state().expandable);
 }
 
 }  // namespace

@@ -1187,6 +1187,8 @@ TEST_F(MainWindow, ThePageShownAndTheArrowsLeaveTheKeyboardWhereAScreenReaderRea
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(first); }, 10000))
         << "the Inbox's first row, not " << described(readAsFocused());
     events.clear();
+    // The keyboard came to the row a while ago, as before a person's key.
+    QCoreApplication::processEvents();
     QTest::keyClick(view.get(), Qt::Key_Down);
     EXPECT_EQ(state->selection().selectedTaskId(), first);
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(first); }, 10000))

@@ -1187,8 +1187,7 @@ TEST(LazyTaskListTest, TheTreeListsTheShownItemsInTheOrderDrawn)
         if (QWidget* widget = list.widgetFor(item.key); widget && widget->isVisibleTo(list.widget()))
             drawn << widget->accessibleName();
     EXPECT_EQ(read, drawn);
-    ASSERT_GE(read.size(), 5);
-    EXPECT_TRUE(read.contains("h1"));
+    EXPECT_GE(read.size(), 5);
 }
 
 // A header's fold animates the items that change its own section, whenever

@@ -49,6 +49,8 @@ public:
     bool element = false;
     bool plain = false;
     bool opensMenu = false;
+    // The selected state is a highlight, not a choice.
+    bool highlight = false;
     // The object a screen reader follows while this widget has the keyboard,
     // and (on that object) the widget holding the keyboard for it.
     QPointer<QWidget> focusChild;
@@ -433,7 +435,7 @@ private:
     // focus on it already tells.
     bool readsSelected(const Traits* t) const
     {
-        return t && t->selected && !t->plain && !t->focusHolder
+        return t && t->selected && !t->plain && !t->focusHolder && !t->highlight
             && (button() || (t->role && *t->role == QAccessible::Button));
     }
 
@@ -924,6 +926,13 @@ void setAccessiblePlainButton(QWidget* button)
     Traits& traits = traitsOf(button);
     traits.role = QAccessible::Button;
     traits.plain = true;
+}
+
+void setAccessibleSelectedIsHighlight(QWidget* widget, bool highlight)
+{
+    if (!widget)
+        return;
+    traitsOf(widget).highlight = highlight;
 }
 
 void setAccessibleOpensMenu(QWidget* button)

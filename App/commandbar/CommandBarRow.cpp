@@ -42,6 +42,7 @@ CommandBarRow::CommandBarRow(
             onSelect();
     });
     setAccessibleElement(this);
+    setAccessibleSelectedIsHighlight(this);
     setAccessibleSelected(this, state_.isHighlighted);
     if (state_.item.kind == CommandBarItem::Kind::Session) {
         dot_ = new StreamingDot(context_, false, this);

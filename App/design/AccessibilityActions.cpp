@@ -6,12 +6,16 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QAbstractSpinBox>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QFocusFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QWidget>
@@ -45,6 +49,8 @@ public:
     bool element = false;
     bool plain = false;
     bool opensMenu = false;
+    // The selected state is a highlight, not a choice.
+    bool highlight = false;
     // The object a screen reader follows while this widget has the keyboard,
     // and (on that object) the widget holding the keyboard for it.
     QPointer<QWidget> focusChild;
@@ -228,10 +234,12 @@ public:
     QRect characterRect(int) const override { return area(); }
     int offsetAtPoint(const QPoint&) const override { return -1; }
     void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* start, int* end) const override
+    QString attributes(int, int* start, int* end) const override
     {
-        *start = offset;
-        *end = offset;
+        // One run, with no attributes, over the whole text: a screen reader
+        // joins the runs it is given before it speaks them.
+        *start = 0;
+        *end = characterCount();
         return {};
     }
 };
@@ -243,7 +251,10 @@ public:
 // does.
 class KitAccessible : public QAccessibleWidget, public ReadOnlyText {
 public:
-    KitAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role)
+    enum class Kind { Control, Container };
+
+    KitAccessible(QWidget* widget, QAccessible::Role role, Kind kind = Kind::Control)
+        : QAccessibleWidget(widget, role), container_(kind == Kind::Container)
     {
         if (qobject_cast<QAbstractButton*>(widget))
             addControllingSignal(QStringLiteral("clicked(bool)"));
@@ -260,15 +271,26 @@ public:
         // opens a menu says so by its role, which the bridge speaks as
         // "menu button".
         const bool menuButton = b && opensMenu(b, t);
-        if (t && t->role)
-            return menuButton && *t->role == QAccessible::Button ? QAccessible::ButtonMenu : *t->role;
+        if (t && t->role) {
+            if (*t->role == QAccessible::Button && menuButton)
+                return QAccessible::ButtonMenu;
+            if (*t->role == QAccessible::Button && readsSelected(t))
+                return QAccessible::RadioButton;
+            return *t->role;
+        }
         if (b) {
             if (menuButton)
                 return QAccessible::ButtonMenu;
+            if (readsSelected(t))
+                return QAccessible::RadioButton;
             if (b->isCheckable() && !(t && t->plain))
                 return isOneOfSeveral(b) ? QAccessible::RadioButton : QAccessible::CheckBox;
             return QAccessible::Button;
         }
+        // A plain container is a window only while it stands alone: one
+        // made before its parent reads as part of the window it joins.
+        if (container_)
+            return widget()->isWindow() ? QAccessible::Window : QAccessible::Client;
         return QAccessibleWidget::role();
     }
 
@@ -280,6 +302,13 @@ public:
         if (t && t->selected) {
             s.selectable = true;
             s.selected = *t->selected;
+            // A pressable choice is heard as a chosen one of its kind: a
+            // screen reader speaks "selected" only for a checked radio
+            // button.
+            if (role() == QAccessible::RadioButton) {
+                s.checkable = true;
+                s.checked = *t->selected;
+            }
         } else if (b && b->isCheckable() && !(t && t->plain)) {
             s.checkable = true;
             s.checked = b->isChecked();
@@ -399,6 +428,18 @@ private:
         Traits* t = traits();
         return t && t->element;
     }
+
+    // Whether the widget is a pressable choice that carries the selected
+    // state: a button the views mark as the current one. A row that stands
+    // in for a list's keyboard is not: its mark is the highlight, which the
+    // focus on it already tells.
+    bool readsSelected(const Traits* t) const
+    {
+        return t && t->selected && !t->plain && !t->focusHolder && !t->highlight
+            && (button() || (t->role && *t->role == QAccessible::Button));
+    }
+
+    bool container_ = false;
 };
 
 // The kit's drop-down list: read by the name its view gives it, with the
@@ -464,6 +505,144 @@ public:
     QRect area() const override { return rect(); }
 };
 
+// A single-line text field as a screen reader reads it: its text, caret
+// and selection, and its text as one run of attributes. (The toolkit's own
+// reports a run of no characters at each offset, and a screen reader that
+// joins runs before speaking drops the last character: "40" heard "4".)
+class LineEditAccessible : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface {
+public:
+    explicit LineEditAccessible(QLineEdit* field) : QAccessibleWidget(field, QAccessible::EditableText) {}
+
+    QLineEdit* field() const { return static_cast<QLineEdit*>(widget()); }
+
+    // What a screen reader may read: the text itself, the dots of a
+    // password, nothing of a field that echoes nothing.
+    QString readable() const
+    {
+        switch (field()->echoMode()) {
+        case QLineEdit::Normal: return field()->text();
+        case QLineEdit::NoEcho: return {};
+        default: return field()->displayText();
+        }
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return readable();
+        QString value = QAccessibleWidget::text(t);
+        if (t == QAccessible::Description && value.isEmpty())
+            value = field()->placeholderText();
+        return value;
+    }
+    void setText(QAccessible::Text t, const QString& text) override
+    {
+        if (t != QAccessible::Value) {
+            QAccessibleWidget::setText(t, text);
+            return;
+        }
+        if (!field()->isReadOnly())
+            field()->setText(text);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (field()->isReadOnly())
+            s.readOnly = true;
+        else
+            s.editable = true;
+        s.selectableText = true;
+        if (field()->echoMode() != QLineEdit::Normal)
+            s.passwordEdit = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // Text.
+    void selection(int index, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        if (index != 0 || !field()->hasSelectedText())
+            return;
+        *start = field()->selectionStart();
+        *end = *start + int(field()->selectedText().size());
+    }
+    int selectionCount() const override { return field()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            field()->deselect();
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index != 0)
+            return;
+        field()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return field()->cursorPosition(); }
+    void setCursorPosition(int position) override { field()->setCursorPosition(position); }
+    QString text(int start, int end) const override
+    {
+        const QString all = readable();
+        if (end < 0 || end > all.size())
+            end = int(all.size());
+        start = std::clamp(start, 0, end);
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(readable().size()); }
+    QRect characterRect(int offset) const override
+    {
+        // Where the character stands, as far as the field's font tells.
+        const QFontMetrics metrics(field()->font());
+        const QString all = readable();
+        offset = std::clamp(offset, 0, int(all.size()));
+        const QRect area = field()->contentsRect();
+        const int x = area.left() + metrics.horizontalAdvance(all.left(offset));
+        const int width = offset < all.size() ? metrics.horizontalAdvance(all.at(offset)) : 1;
+        const QRect local(x, area.top(), width, area.height());
+        return QRect(field()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override { return field()->cursorPositionAt(field()->mapFromGlobal(point)); }
+    void scrollToSubstring(int start, int) override { field()->setCursorPosition(start); }
+    QString attributes(int, int* start, int* end) const override
+    {
+        // One run, with no attributes, over the whole text.
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+    // Editing, as typing would.
+    void deleteText(int start, int end) override
+    {
+        if (field()->isReadOnly())
+            return;
+        field()->setText(field()->text().remove(start, end - start));
+    }
+    void insertText(int offset, const QString& text) override
+    {
+        if (field()->isReadOnly())
+            return;
+        field()->setText(field()->text().insert(offset, text));
+    }
+    void replaceText(int start, int end, const QString& text) override
+    {
+        if (field()->isReadOnly())
+            return;
+        field()->setText(field()->text().replace(start, end - start, text));
+    }
+};
+
 // A widget out of the tree: invisible to assistive technology, with no
 // children to walk into. Its parent does not list it either, where the
 // parent is a plain widget (see the factory).
@@ -495,17 +674,26 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         return new HiddenAccessible(widget);
     if (auto* box = qobject_cast<DropDown*>(widget))
         return new DropDownAccessible(box);
+    // A field of its own (a spin box's or a drop-down's is theirs).
+    if (auto* field = qobject_cast<QLineEdit*>(widget); field && !Traits::of(widget)
+        && !qobject_cast<QAbstractSpinBox*>(field->parentWidget()) && !qobject_cast<QComboBox*>(field->parentWidget()))
+        return new LineEditAccessible(field);
     // Every button: its actions are the kit's, whatever class it is.
     if (qobject_cast<QAbstractButton*>(widget))
         return new KitAccessible(widget, QAccessible::Button);
     if (dynamic_cast<ElidedLabel*>(widget))
         return new KitAccessible(widget, QAccessible::StaticText);
+    // A stack of pages is a plain container: what it holds speaks, it says
+    // nothing of its own.
+    if (qobject_cast<QStackedWidget*>(widget) && !Traits::of(widget))
+        return new KitAccessible(widget, QAccessible::Client, KitAccessible::Kind::Container);
     if (Traits* traits = Traits::of(widget))
-        return new KitAccessible(widget, traits->role.value_or(QAccessible::Client));
+        return traits->role ? new KitAccessible(widget, *traits->role)
+                            : new KitAccessible(widget, QAccessible::Client, KitAccessible::Kind::Container);
     // A plain container (every class above it had its say) with a child out
     // of the tree: ours, so that it leaves the child out.
     if (className == QLatin1String("QWidget") && hasHiddenChild(widget))
-        return new KitAccessible(widget, widget->isWindow() ? QAccessible::Window : QAccessible::Client);
+        return new KitAccessible(widget, QAccessible::Client, KitAccessible::Kind::Container);
     return nullptr;
 }
 
@@ -651,7 +839,13 @@ void setAccessibleSelected(QWidget* widget, bool selected)
     if (traits.selected == selected)
         return;
     traits.selected = selected;
-    stateChanged(widget, [](QAccessible::State& s) { s.selected = true; });
+    // A chosen button is heard by its checked state (see the interface);
+    // anything else by its selected one.
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget);
+    if (interface && interface->role() == QAccessible::RadioButton)
+        stateChanged(widget, [](QAccessible::State& s) { s.checked = true; });
+    else
+        stateChanged(widget, [](QAccessible::State& s) { s.selected = true; });
 }
 
 void setAccessibleFocusChild(QWidget* holder, QWidget* child)
@@ -732,6 +926,13 @@ void setAccessiblePlainButton(QWidget* button)
     Traits& traits = traitsOf(button);
     traits.role = QAccessible::Button;
     traits.plain = true;
+}
+
+void setAccessibleSelectedIsHighlight(QWidget* widget, bool highlight)
+{
+    if (!widget)
+        return;
+    traitsOf(widget).highlight = highlight;
 }
 
 void setAccessibleOpensMenu(QWidget* button)

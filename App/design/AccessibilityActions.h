@@ -63,6 +63,11 @@ void setAccessibleElement(QWidget* widget, bool element = true);
 // picker). A button keeps its press action.
 void setAccessibleSelected(QWidget* widget, bool selected);
 
+// Says that the widget's selected state is a list's highlight (the row the
+// keys are on, heard as the focus), not a choice: the widget keeps its own
+// role rather than reading as a chosen radio button.
+void setAccessibleSelectedIsHighlight(QWidget* widget, bool highlight = true);
+
 // Makes `child` what a screen reader follows while `holder` has the
 // keyboard: for a list whose arrow keys move a highlight while the list
 // keeps the keys (no Space presses a row, no row draws a focus ring). The

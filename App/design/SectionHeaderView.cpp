@@ -1,5 +1,6 @@
 #include "design/SectionHeaderView.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
@@ -41,6 +42,9 @@ SectionHeaderView::SectionHeaderView(DesignContext& context, const QString& titl
     setEnabled(options_.isCollapsible);
     setFocusPolicy(options_.isCollapsible ? Qt::TabFocus : Qt::NoFocus);
     nameForAccessibility();
+    // A header that folds says whether its section is open.
+    if (options_.isCollapsible)
+        setAccessibleExpanded(this, !options_.isCollapsed);
     // The chevron turns over 0.15 s even while motion is reduced: only what
     // the section shows or hides changes at once then.
     turn_->setDuration(DSAnimation::normalAnimation.milliseconds);
@@ -124,6 +128,8 @@ void SectionHeaderView::setCollapsed(bool collapsed)
     if (options_.isCollapsed == collapsed)
         return;
     options_.isCollapsed = collapsed;
+    if (options_.isCollapsible)
+        setAccessibleExpanded(this, !collapsed);
     turnChevron();
     Q_EMIT collapsedChanged(collapsed);
 }

@@ -186,13 +186,19 @@ BatchActionsPanel::BatchActionsPanel(const Sources& sources, DesignContext& cont
 void BatchActionsPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The panel that opened is heard by its count ("25 tasks selected"):
+    // the keyboard stays on the page, where the change was made.
+    context_.announce(this, header_->text());
     // A request made before the panel came serves once it is on screen.
     QTimer::singleShot(0, this, &BatchActionsPanel::serveRequest);
 }
 
 void BatchActionsPanel::rebuildButtons()
 {
-    header_->setText(QStringLiteral("%1 tasks selected").arg(sources_.selection.selectedTaskIds().size()));
+    const QString count = QStringLiteral("%1 tasks selected").arg(sources_.selection.selectedTaskIds().size());
+    if (isVisible() && header_->text() != count)
+        context_.announce(this, count);
+    header_->setText(count);
     auto* column = static_cast<QVBoxLayout*>(sections_->layout());
     QLayoutItem* item;
     while ((item = column->takeAt(0))) {

@@ -134,6 +134,9 @@ void GoalsPanelView::showEvent(QShowEvent* event)
 {
     viewModel_.start(sources_.todayVM.todayAnchor());
     QWidget::showEvent(event);
+    // Opened by its key or from elsewhere, the keyboard stays where it was:
+    // the panel that came is announced.
+    context_.announce(this, QStringLiteral("Goals panel"));
 }
 
 void GoalsPanelView::hideEvent(QHideEvent* event)

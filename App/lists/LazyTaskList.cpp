@@ -5,6 +5,7 @@
 #include "design/Motion.h"
 #include "design/SectionHeaderView.h"
 
+#include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMetaObject>
@@ -24,8 +25,11 @@ namespace wendril::lists {
 
 // The content draws the band behind the items.
 class LazyListContent : public QWidget {
+    Q_OBJECT
 public:
     explicit LazyListContent(LazyTaskList* list) : list_(list) {}
+
+    const LazyTaskList* list() const { return list_; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -38,8 +42,48 @@ private:
     LazyTaskList* list_;
 };
 
+namespace {
+
+// The content as a screen reader walks it: the items shown, in the order
+// drawn (the toolkit's own lists its children in the order they were made).
+class LazyListContentAccessible : public QAccessibleWidget {
+public:
+    explicit LazyListContentAccessible(LazyListContent* content) : QAccessibleWidget(content, QAccessible::Client) {}
+
+    QList<QWidget*> shown() const { return static_cast<LazyListContent*>(widget())->list()->shownInOrder(); }
+
+    int childCount() const override { return int(shown().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> widgets = shown();
+        if (index < 0 || index >= widgets.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(widgets.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child)
+            return -1;
+        return int(shown().indexOf(qobject_cast<QWidget*>(child->object())));
+    }
+};
+
+QAccessibleInterface* contentAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* content = qobject_cast<LazyListContent*>(object))
+        return new LazyListContentAccessible(content);
+    return nullptr;
+}
+
+}  // namespace
+
 LazyTaskList::LazyTaskList(QWidget* parent) : QScrollArea(parent), content_(new LazyListContent(this))
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(contentAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setFrameShape(QFrame::NoFrame);
     // The keyboard walks the rows through the selection, not the scroll area.
     setFocusPolicy(Qt::NoFocus);
@@ -450,6 +494,15 @@ void LazyTaskList::relayout()
     }
 }
 
+QList<QWidget*> LazyTaskList::shownInOrder() const
+{
+    QList<QWidget*> widgets;
+    for (const Item& item : items_)
+        if (QWidget* widget = live_.value(item.key, nullptr); widget && widget->isVisibleTo(content_))
+            widgets.append(widget);
+    return widgets;
+}
+
 QWidget* LazyTaskList::acquire(int index)
 {
     const Item& item = items_[size_t(index)];
@@ -492,3 +545,5 @@ void LazyTaskList::release(const QString& key)
 }
 
 }  // namespace wendril::lists
+
+#include "LazyTaskList.moc"

@@ -89,6 +89,10 @@ public:
     QWidget* pinnedHeader() const { return pinned_; }
     // Every widget built now, for rebinding selection and the like.
     QList<QWidget*> liveWidgets() const;
+    // The widgets shown now in the order of their items, top to bottom: the
+    // order a screen reader reads them in, whatever order they were built,
+    // pooled or stacked in.
+    QList<QWidget*> shownInOrder() const;
     int builtCount() const { return int(live_.size()); }
     // Calls each live item's bind again.
     void rebindAll();

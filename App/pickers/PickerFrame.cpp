@@ -69,6 +69,7 @@ void HoverablePickerRow::setSelectedReads(SelectedReads reads)
 
 void HoverablePickerRow::refreshSelected()
 {
+    design::setAccessibleSelectedIsHighlight(this, selectedReads_ != SelectedReads::Choice);
     design::setAccessibleSelected(this, selectedReads_ == SelectedReads::Choice ? checkmark_ : highlighted_);
 }
 

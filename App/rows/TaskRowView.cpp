@@ -132,11 +132,12 @@ private:
     QPointer<TaskRowView> row_;
 };
 
-// One accessible element per row: a button, selected or not, named by the
-// row's description, with the row's named actions, and its check box.
+// One accessible element per row: a pressable choice, selected or not (a
+// radio button, the one role a screen reader speaks as selected), named by
+// the row's description, with the row's named actions, and its check box.
 class TaskRowAccessible : public QAccessibleWidget {
 public:
-    explicit TaskRowAccessible(TaskRowView* row) : QAccessibleWidget(row, QAccessible::Button) {}
+    explicit TaskRowAccessible(TaskRowView* row) : QAccessibleWidget(row, QAccessible::RadioButton) {}
     ~TaskRowAccessible() override
     {
         if (checkboxId_)
@@ -176,6 +177,8 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         s.selectable = true;
         s.selected = row()->isSelected();
+        s.checkable = true;
+        s.checked = row()->isSelected();
         return s;
     }
     // A button: its press is the click's, then the row's named actions.
@@ -362,6 +365,8 @@ void TaskRowView::setTask(const WendrilTask& task)
     // A recycled row that takes another task shows its box as it is; only
     // the same task's new state eases there.
     const bool sameTask = task.id == inputs_.task.id;
+    const CheckboxState before = TaskRowText::checkboxState(inputs_.task);
+    const QString heardBefore = accessibilityDescription();
     inputs_.task = task;
     if (sameTask)
         checkbox_.setState(TaskRowText::checkboxState(task));
@@ -370,7 +375,42 @@ void TaskRowView::setTask(const WendrilTask& task)
     refreshBadge();
     setFixedHeight(rowHeight());
     placeChildren();
+    if (sameTask && TaskRowText::checkboxState(task) != before)
+        toldStateChanged(heardBefore);
     update();
+}
+
+void TaskRowView::toldStateChanged(const QString& heardBefore)
+{
+    // The box's new state, and the row's name, which says it.
+    if (QAccessibleInterface* row = QAccessible::queryAccessibleInterface(this)) {
+        for (int i = 0; i < row->childCount(); ++i) {
+            QAccessibleInterface* child = row->child(i);
+            if (child && child->role() == QAccessible::CheckBox && !child->object()) {
+                QAccessible::State changed;
+                changed.checked = true;
+                QAccessibleStateChangeEvent event(child, changed);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    }
+    const QString heard = accessibilityDescription();
+    if (heard == heardBefore)
+        return;
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+    // Done (or brought back) where the keyboard is, or was until the
+    // selection moved it on to the next row: the row may leave the page at
+    // once, before a screen reader reads its new name, so the change is
+    // announced by it.
+    if (hasFocus() || (keyboardLeftLast() == this && qobject_cast<TaskRowView*>(QApplication::focusWidget())))
+        context_.design.announce(this, heard);
+}
+
+QPointer<TaskRowView>& TaskRowView::keyboardLeftLast()
+{
+    static QPointer<TaskRowView> row;
+    return row;
 }
 
 void TaskRowView::setSelected(bool selected)
@@ -378,6 +418,21 @@ void TaskRowView::setSelected(bool selected)
     if (inputs_.isSelected == selected)
         return;
     inputs_.isSelected = selected;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+    // The row that holds the keyboard chosen where it stands (the first
+    // arrow on a page): a screen reader speaks a focused choice's state
+    // only as the focus comes to it, so the choice is announced. Once the
+    // key has done all it does: a row the keyboard came to meanwhile was
+    // heard so, and a multi-selection speaks its count instead.
+    if (selected && hasFocus() && !focusArriving_)
+        QTimer::singleShot(0, this, [this] {
+            const bool alone = !context_.drops || !context_.drops->dragPayload(task().id).contains(QLatin1Char('\n'));
+            if (isSelected() && hasFocus() && !focusArriving_ && alone)
+                context_.design.announce(this, accessibilityDescription() + QStringLiteral(", selected"));
+        });
     update();
 }
 
@@ -1120,6 +1175,13 @@ bool TaskRowView::event(QEvent* event)
     // the toolkit: the pointer is asked again where it rests.
     if (event->type() == QEvent::Move && hovered_)
         followPointerAfterMove();
+    if (event->type() == QEvent::FocusIn) {
+        focusArriving_ = true;
+        QTimer::singleShot(0, this, [this] { focusArriving_ = false; });
+    }
+    // The keyboard went on to another row (the selection moved on).
+    if (event->type() == QEvent::FocusOut && qobject_cast<TaskRowView*>(QApplication::focusWidget()))
+        keyboardLeftLast() = this;
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QPointF at = help->pos();

@@ -260,6 +260,10 @@ private:
     bool pointerCheckPending_ = false;
     QList<QPointer<QWidget>> watchedAncestors_;
     void placeChildren();
+    // The box's state changed: told to assistive technology.
+    void toldStateChanged(const QString& heardBefore);
+    // The row the keyboard last left for another row.
+    static QPointer<TaskRowView>& keyboardLeftLast();
     bool quietFocus_ = false;
     void startDrag();
     void refreshBadge();
@@ -271,6 +275,8 @@ private:
     QPointer<pickers::ScheduleBadgeView> badge_;
     bool hovered_ = false;
     bool menuHoldsHover_ = false;
+    // The keyboard came this turn: the focus's coming speaks the row's state.
+    bool focusArriving_ = false;
     bool leadingHovered_ = false;
     double hoverAmount_ = 0;
     double checkboxHover_ = 0;

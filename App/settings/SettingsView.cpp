@@ -107,9 +107,8 @@ SettingsView::SettingsView(Sources sources, DesignContext& context, SettingsEnvi
     page_->setFrameShape(QFrame::NoFrame);
     page_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     page_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    page_->setAccessibleName(QStringLiteral("Settings"));
-    // Tab scrolls the page to each control it reaches; the page itself is
-    // no stop, which would hold the keyboard with nothing to show for it.
+    // The page scrolls to whatever takes the keyboard inside it; it is no
+    // stop of its own.
     page_->setFocusPolicy(Qt::NoFocus);
     // The page shows the window's own background.
     page_->viewport()->setAutoFillBackground(false);
@@ -133,17 +132,19 @@ SettingsView::SettingsView(Sources sources, DesignContext& context, SettingsEnvi
     const auto now = [this] { return sources_.clock.now().toTimeZone(sources_.calendar().timeZone()); };
     SettingsEnvironment sections = environment_;
     general_ = new GeneralSection(context, sources_.preferences, sections, now, columnWidget);
-    pillars_ = new PillarSettingsSection(context, sources_.folderStore, pillarFields_);
+    pillars_ = new PillarSettingsSection(context, sources_.folderStore, pillarFields_, columnWidget);
     goals_ = new GoalsSettingsSection(context, sources_.preferences, sources_.goalReviewStore,
         [this] {
             sources_.sidebar.openGoals();
             if (environment_.showMainWindow)
                 environment_.showMainWindow();
-        });
-    integrations_ = new IntegrationsSettingsSection(context, sources_.integrationManager, sources_.toastManager);
-    calendars_ = new CalendarManagementSection(context, sources_.integrationManager, sources_.toastManager);
-    pemmo_ = new PemmoSettingsSection(context, sources_.pemmo, environment_);
-    account_ = new AccountSettingsSection(context, sources_.account, *toasts_, environment_);
+        },
+        columnWidget);
+    integrations_ =
+        new IntegrationsSettingsSection(context, sources_.integrationManager, sources_.toastManager, columnWidget);
+    calendars_ = new CalendarManagementSection(context, sources_.integrationManager, sources_.toastManager, columnWidget);
+    pemmo_ = new PemmoSettingsSection(context, sources_.pemmo, environment_, columnWidget);
+    account_ = new AccountSettingsSection(context, sources_.account, *toasts_, environment_, columnWidget);
     privacy_ = new PrivacySettingsSection(context, sources_.preferences, [this](bool granted) {
         if (Analytics* analytics = sources_.analytics()) {
             Analytics::CrashReports crashReports;
@@ -151,8 +152,8 @@ SettingsView::SettingsView(Sources sources, DesignContext& context, SettingsEnvi
                 crashReports.clearBreadcrumb = [path] { CrashReporter::clearBreadcrumb(path); };
             analytics->consentChanged(granted, KeychainHelper::loadUserId(), crashReports);
         }
-    });
-    about_ = new AboutSettingsSection(context, sources_.about, environment_);
+    }, columnWidget);
+    about_ = new AboutSettingsSection(context, sources_.about, environment_, columnWidget);
 
     groups_[QStringLiteral("general")] = general_;
     groups_[QStringLiteral("pillarsGoals")] = groupOf(columnWidget, {pillars_, goals_});

@@ -62,6 +62,8 @@ WhatsNewSheet::WhatsNewSheet(DesignContext& context, const std::vector<WhatsNewE
     notes_->setFrameShape(QFrame::NoFrame);
     notes_->setWidgetResizable(true);
     notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The notes are read, not a stop: the keyboard starts on the sheet's button.
+    notes_->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(24, 8, 24, 16);

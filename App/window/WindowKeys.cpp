@@ -5,6 +5,7 @@
 #include "detail/DetailTitleField.h"
 #include "models/AISession.h"
 #include "models/WendrilTask.h"
+#include "writes/TaskActionHistory.h"
 #include "pemmo/AISessionManager.h"
 #include "rows/TaskRowView.h"
 #include "sql/Database.h"
@@ -257,10 +258,27 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
     if (key == Qt::Key_Z && (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
         if (!hostWindow_ || window != hostWindow_)
             return false;
+        // The tasks the step changes: their row takes the keyboard, as a
+        // dropped task's does, so that a screen reader reads what changed.
+        QStringList changed;
+        int depth = 0;
+        if (state_.hasUndoHistory() && !textResponder) {
+            const TaskActionHistory& history = state_.undoHistory();
+            const std::vector<TaskActionHistory::Action>& steps =
+                modifiers & Qt::ShiftModifier ? history.redoStack() : history.undoStack();
+            if (!steps.empty())
+                for (const TaskActionHistory::Change& change : steps.back().changes)
+                    changed << change.taskId;
+            depth = history.depth();
+        }
         if (modifiers & Qt::ShiftModifier)
             state_.menus().commandRedo();
         else
             state_.menus().commandUndo();
+        if (!changed.isEmpty() && state_.undoHistory().depth() != depth) {
+            dropped_ = changed;
+            settleSoon();
+        }
         return true;
     }
     // Another window's keys are its own.

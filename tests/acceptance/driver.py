@@ -396,9 +396,15 @@ class Session:
         """Nodes under the application (or `root`) with that role and exact
         name (or a name containing `contains`), shown ones only by default."""
         role_value = ROLE_NAMES.get(role, role) if isinstance(role, str) else role
+        # A "push button" is any button a press acts on: a choice among
+        # several (a page row, a task row, heard "selected" or not) reads as
+        # a radio button.
+        roles = {role_value}
+        if role == "push button":
+            roles.add(pyatspi.ROLE_RADIO_BUTTON)
         found = []
         for node in walk(root or self.app):
-            if role_value is not None and role_of(node) != role_value:
+            if role_value is not None and role_of(node) not in roles:
                 continue
             node_name = name_of(node)
             if name is not None and node_name != name:

@@ -145,7 +145,8 @@ class Acceptance(unittest.TestCase):
         for sibling in children(heading.parent):
             if role_of(sibling) == pyatspi.ROLE_FILLER:
                 names.extend(name_of(node) for node in children(sibling)
-                             if role_of(node) == pyatspi.ROLE_PUSH_BUTTON and is_showing(node))
+                             if role_of(node) in (pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PUSH_BUTTON)
+                             and is_showing(node))
         return names
 
     def stands_under(self, title, header):
@@ -651,7 +652,8 @@ class Acceptance(unittest.TestCase):
 
         def matches(node):
             name = name_of(node)
-            if role_of(node) != pyatspi.ROLE_PUSH_BUTTON or not node.getState().contains(pyatspi.STATE_SELECTABLE):
+            if role_of(node) not in (pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PUSH_BUTTON) \
+                    or not node.getState().contains(pyatspi.STATE_SELECTABLE):
                 return False
             if name.split(",")[0] in sidebar:
                 return False
@@ -688,7 +690,8 @@ class Acceptance(unittest.TestCase):
 
         # The Go menu's Trash: the page, read by its title.
         self.choose_from_menu_bar("Go", "Trash")
-        self.wait_for_focused(lambda node: name_of(node) == "Trash" and role_of(node) != pyatspi.ROLE_PUSH_BUTTON,
+        self.wait_for_focused(lambda node: name_of(node) == "Trash"
+                              and role_of(node) not in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_RADIO_BUTTON),
                               "the Trash page after Go, Trash")
 
         # The sidebar's Inbox, the sort card, Escape: back on the Inbox's row.

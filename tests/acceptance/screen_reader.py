@@ -423,7 +423,9 @@ def run_actions():
 # --- the keyboard journey's focus events --------------------------------------
 
 def is_task_row(heard, title=None):
-    if heard.role != pyatspi.ROLE_PUSH_BUTTON or pyatspi.STATE_SELECTABLE not in heard.states:
+    # A row is a pressable choice: heard as a radio button, "selected" or not.
+    if heard.role not in (pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PUSH_BUTTON) \
+            or pyatspi.STATE_SELECTABLE not in heard.states:
         return False
     if heard.name.split(",")[0] in SIDEBAR:
         return False

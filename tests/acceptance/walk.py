@@ -112,7 +112,8 @@ def rows_selected_twice(window):
         return []
     selected = []
     for node in walk(window):
-        if role_of(node) != pyatspi.ROLE_PUSH_BUTTON or not is_showing(node) or DAY_NAME.match(name_of(node)):
+        if role_of(node) not in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_RADIO_BUTTON) or not is_showing(node) \
+                or DAY_NAME.match(name_of(node)):
             continue
         states = safe(lambda: node.getState(), None)
         if states is not None and states.contains(pyatspi.STATE_SELECTABLE) and states.contains(pyatspi.STATE_SELECTED):

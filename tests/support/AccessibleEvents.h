@@ -48,14 +48,21 @@ public:
         QPointer<QObject> object;
         bool focusedState = false;
         bool selectedState = false;
+        bool checkedState = false;
+        // For a state change: the states it says changed.
+        QAccessible::State changed;
     };
 
-    AccessibleEventLog()
+    // What is recorded beside the focus moves and the rest below.
+    enum class Also { Nothing, StateChanges };
+
+    explicit AccessibleEventLog(Also also = Also::Nothing)
     {
         wasActive_ = QAccessible::isActive();
         setAccessibilityActive(true);
         current() = this;
-        previous_ = QAccessible::installUpdateHandler(&AccessibleEventLog::record);
+        previous_ = QAccessible::installUpdateHandler(
+            also == Also::StateChanges ? &AccessibleEventLog::recordWithStates : &AccessibleEventLog::record);
     }
     ~AccessibleEventLog()
     {
@@ -134,6 +141,29 @@ private:
             entry.focusedState = node->state().focused;
             entry.selectedState = node->state().selected;
         }
+        log->entries_.push_back(entry);
+    }
+
+    // A state change (the states it says changed, and the object's checked
+    // state after it) beside what `record` keeps.
+    static void recordWithStates(QAccessibleEvent* event)
+    {
+        AccessibleEventLog* log = current();
+        if (!log || event->type() != QAccessible::StateChanged) {
+            record(event);
+            return;
+        }
+        Entry entry;
+        entry.type = event->type();
+        if (QAccessibleInterface* node = event->accessibleInterface(); node && node->isValid()) {
+            entry.name = node->text(QAccessible::Name);
+            entry.role = node->role();
+            entry.object = node->object();
+            entry.focusedState = node->state().focused;
+            entry.selectedState = node->state().selected;
+            entry.checkedState = node->state().checked;
+        }
+        entry.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
         log->entries_.push_back(entry);
     }
 

@@ -1,15 +1,21 @@
 #include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
+#include "design/SectionHeaderView.h"
 #include "design/Surfaces.h"
 
 #include "app/design/DesignFakes.h"
+#include "support/AccessibleEvents.h"
 #include "support/AccessibleTree.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -216,6 +222,172 @@ TEST(KitAccessibility, AButtonThatOpensAMenuSaysSoAndItsActionsOpenIt)
     EXPECT_EQ(accessible(plain)->role(), QAccessible::Button);
     EXPECT_TRUE(actionsOf(plain).contains(QAccessibleActionInterface::pressAction()));
     EXPECT_FALSE(actionsOf(plain).contains(QAccessibleActionInterface::showMenuAction()));
+}
+
+// A pressable choice marked as the current one (a page row, a tile, a
+// star) is heard as selected: a screen reader on this desktop speaks
+// "selected" only for a checked radio button, never for a push button or a
+// check box. Each change of the mark is told as a change of that state.
+TEST(KitAccessibility, AMarkedChoiceIsHeardAsSelected)
+{
+    Design design;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* page = new QPushButton("Today", &window);
+    auto* star = new QPushButton("Remove from focus: Run a marathon", &window);
+    star->setCheckable(true);
+    star->setChecked(true);
+    auto* chip = new QWidget(&window);
+    chip->setAccessibleName("Health");
+    addAccessibilityAction(chip, QAccessible::Button, QAccessibleActionInterface::pressAction(), [] {});
+    for (QWidget* widget : std::initializer_list<QWidget*>{page, star, chip})
+        column->addWidget(widget);
+    window.show();
+    wendril::test::AccessibleEventLog events(wendril::test::AccessibleEventLog::Also::StateChanges);
+
+    for (QWidget* widget : std::initializer_list<QWidget*>{page, star, chip}) {
+        SCOPED_TRACE(widget->accessibleName().toStdString());
+        events.clear();
+        setAccessibleSelected(widget, true);
+        QAccessibleInterface* read = accessible(widget);
+        EXPECT_EQ(read->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(read->state().checkable);
+        EXPECT_TRUE(read->state().checked);
+        EXPECT_TRUE(read->state().selected);
+        EXPECT_TRUE(actionsOf(widget).contains(QAccessibleActionInterface::pressAction()));
+        setAccessibleSelected(widget, false);
+        EXPECT_EQ(read->role(), QAccessible::RadioButton);
+        EXPECT_FALSE(read->state().checked);
+        // The star is read by its mark, not by its own checked flag.
+        EXPECT_FALSE(read->state().selected);
+        std::vector<bool> told;
+        for (const auto& entry : events.entries())
+            if (entry.type == QAccessible::StateChanged && entry.object == widget && entry.changed.checked)
+                told.push_back(entry.checkedState);
+        EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    }
+}
+
+// A container says nothing of its own: a stack of pages is a plain part of
+// its window, and a section made before its parent (its interface made
+// while it stood alone) reads as part of the window it joins, not as a
+// window inside it.
+TEST(KitAccessibility, ContainersReadAsPartsOfTheirWindow)
+{
+    Design design;
+    QWidget window;
+    window.setWindowTitle("Settings");
+    auto* column = new QVBoxLayout(&window);
+    auto* stack = new QStackedWidget(&window);
+    stack->addWidget(new QPushButton("Open goals"));
+    column->addWidget(stack);
+    auto* section = new QWidget;
+    auto* hiddenWord = new QLabel("and", section);
+    setHiddenFromAccessibility(hiddenWord, true);
+    auto* marked = new QWidget;
+    setAccessibleValue(marked, "open");
+    EXPECT_EQ(accessible(section)->role(), QAccessible::Window);
+    column->addWidget(section);
+    column->addWidget(marked);
+    window.show();
+
+    EXPECT_EQ(accessible(stack)->role(), QAccessible::Client);
+    EXPECT_EQ(accessible(stack)->childCount(), 1);
+    EXPECT_EQ(accessible(section)->role(), QAccessible::Client);
+    EXPECT_EQ(accessible(section)->parent()->object(), &window);
+    EXPECT_EQ(accessible(section)->childCount(), 0);
+    EXPECT_EQ(accessible(marked)->role(), QAccessible::Client);
+}
+
+// A field's text is read as it shows: a screen reader joins the runs of
+// attributes it is given and speaks what they cover, so the runs cover the
+// whole text ("40" heard "40", not "4"), as the selection a Tab makes does.
+TEST(KitAccessibility, AFieldIsReadByItsWholeTextAndSelection)
+{
+    Design design;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QPushButton("Wrap-up time", &window);
+    auto* share = new QLineEdit("40", &window);
+    share->setAlignment(Qt::AlignRight);
+    share->setAccessibleName("Work percentage");
+    auto* label = new ElidedLabel("Wendril App", DSFont::smRegular(), [] { return QColor(Qt::black); }, &window);
+    column->addWidget(before);
+    column->addWidget(share);
+    column->addWidget(label);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), share);
+
+    QAccessibleInterface* read = accessible(share);
+    ASSERT_TRUE(read && read->textInterface());
+    QAccessibleTextInterface* text = read->textInterface();
+    EXPECT_EQ(read->role(), QAccessible::EditableText);
+    EXPECT_EQ(read->text(QAccessible::Name), "Work percentage");
+    EXPECT_EQ(read->text(QAccessible::Value), "40");
+    EXPECT_TRUE(read->state().editable);
+    // The runs from the start, joined as the reader joins them.
+    const auto joinedRuns = [](QAccessibleTextInterface* text) {
+        int offset = 0;
+        int end = 0;
+        while (offset < text->characterCount()) {
+            int runStart = 0;
+            int runEnd = 0;
+            text->attributes(offset, &runStart, &runEnd);
+            end = std::max(end, runEnd);
+            offset = std::max(runEnd, offset + 1);
+        }
+        return text->text(0, end);
+    };
+    EXPECT_EQ(joinedRuns(text), "40");
+    int start = -1;
+    int end = -1;
+    ASSERT_EQ(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(text->text(start, end), "40");
+    EXPECT_EQ(text->cursorPosition(), 2);
+    int lineStart = -1;
+    int lineEnd = -1;
+    EXPECT_EQ(text->textAtOffset(1, QAccessible::LineBoundary, &lineStart, &lineEnd), "40");
+    QTest::keyClicks(share, "5");
+    EXPECT_EQ(joinedRuns(text), "5");
+    EXPECT_EQ(joinedRuns(accessible(label)->textInterface()), "Wendril App");
+}
+
+// A header that folds its section says whether it is open, and tells each
+// change; one that does not fold says nothing of it.
+TEST(KitAccessibility, AFoldingHeaderSaysWhetherItsSectionIsOpen)
+{
+    Design design;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    SectionHeaderView::Options folds;
+    folds.count = 1;
+    folds.isCollapsible = true;
+    folds.isCollapsed = true;
+    auto* finished = new SectionHeaderView(design.context, "Finished today", folds, &window);
+    auto* plain = new SectionHeaderView(design.context, "Morning", &window);
+    column->addWidget(finished);
+    column->addWidget(plain);
+    window.show();
+    wendril::test::AccessibleEventLog events(wendril::test::AccessibleEventLog::Also::StateChanges);
+
+    QAccessibleInterface* read = accessible(finished);
+    EXPECT_EQ(read->text(QAccessible::Name), "Finished today (1)");
+    EXPECT_TRUE(read->state().expandable);
+    EXPECT_TRUE(read->state().collapsed);
+    EXPECT_FALSE(read->state().expanded);
+    QTest::mouseClick(finished, Qt::LeftButton);
+    EXPECT_TRUE(read->state().expanded);
+    EXPECT_FALSE(read->state().collapsed);
+    int told = 0;
+    for (const auto& entry : events.entries())
+        told += entry.type == QAccessible::StateChanged && entry.object == finished && entry.changed.expanded;
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(accessible(plain)->state().expandable);
 }
 
 }  // namespace

@@ -114,11 +114,16 @@ TEST_F(BatchPanelTest, ButtonsFollowWhatIsSelected)
             expected.removeAll(hidden);
         EXPECT_EQ(batch->buttonTitles(), expected) << c.selected.join(',').toStdString();
     }
-    // The header counts in the plural, and follows the selection.
+    // The header counts in the plural, and follows the selection; the
+    // keyboard stays on the page, so the panel that opens and each new
+    // count are announced, once.
     EXPECT_EQ(batch->header()->text(), "2 tasks selected");
+    EXPECT_TRUE(design.announcements.contains("2 tasks selected")) << design.announcements.join(" | ").toStdString();
+    design.announcements.clear();
     state->selection().toggleTaskInSelection("a");
     spin(10);
     EXPECT_EQ(batch->header()->text(), "3 tasks selected");
+    EXPECT_EQ(design.announcements, QStringList{"3 tasks selected"});
     EXPECT_EQ(batch->closeButton()->accessibleName(), "Clear selection");
     batch->closeButton()->click();
     EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());

@@ -236,9 +236,11 @@ TEST_F(GoalReviewSheetTest, TheStarLimitLineFades)
         ASSERT_TRUE(until([&] { return sheet->starButton(key) != nullptr; }));
         QTest::mouseClick(sheet->starButton(key), Qt::LeftButton);
         QTest::qWait(1);
-        // Read as selected, never as a checked box.
+        // Read as selected (a chosen radio button, as a screen reader
+        // speaks "selected"), never as a check box.
         ASSERT_TRUE(until([&] { return sheet->starButton(key) && accessible(sheet->starButton(key))->state().selected; }));
-        EXPECT_FALSE(accessible(sheet->starButton(key))->state().checkable);
+        EXPECT_EQ(accessible(sheet->starButton(key))->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(accessible(sheet->starButton(key))->state().checked);
     }
     ASSERT_EQ(state->reviews().goalReview()->starred.size(), 3u);
 

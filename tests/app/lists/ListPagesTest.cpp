@@ -47,6 +47,7 @@
 #include "writes/TaskActionHistory.h"
 
 #include <QAccessible>
+#include <QPushButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -1127,6 +1128,66 @@ TEST(LazyTaskListTest, BuildsOnlyRowsNearTheViewportReusesThemAndPinsTheHeader)
     list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
     design::test::spin(10);
     EXPECT_EQ(ends, 1);
+}
+
+// A screen reader walks the list in the order drawn, top to bottom,
+// whatever order its widgets were built, pooled and stacked in (rows
+// scrolled out and back are rebound out of order; a pinned header is
+// raised above the rows), and only the items shown.
+TEST(LazyTaskListTest, TheTreeListsTheShownItemsInTheOrderDrawn)
+{
+    design::test::Design design;
+    LazyTaskList list;
+    list.resize(400, 300);
+    list.setPinsHeaders(true);
+    std::vector<LazyTaskList::Item> items;
+    for (int section = 0; section < 3; ++section) {
+        LazyTaskList::Item header;
+        header.key = QStringLiteral("h%1").arg(section);
+        header.isHeader = true;
+        header.make = [key = header.key](QWidget* parent) {
+            auto* widget = new QPushButton(key, parent);
+            widget->setAccessibleName(key);
+            return widget;
+        };
+        items.push_back(header);
+        for (int i = 0; i < 30; ++i) {
+            LazyTaskList::Item row;
+            row.key = QStringLiteral("r%1-%2").arg(section).arg(i);
+            row.kind = "row";
+            row.make = [](QWidget* parent) { return new QPushButton(parent); };
+            row.bind = [key = row.key](QWidget* widget) { widget->setAccessibleName(key); };
+            items.push_back(row);
+        }
+    }
+    list.setItems(items);
+    list.show();
+    design::test::spin(10);
+    list.scrollToKey("r2-20");
+    design::test::spin(10);
+    list.scrollToKey("r0-3");
+    design::test::spin(10);
+    list.scrollToKey("r1-10");
+    design::test::spin(10);
+
+    QAccessibleInterface* content = QAccessible::queryAccessibleInterface(list.widget());
+    ASSERT_TRUE(content);
+    QStringList read;
+    QStringList drawn;
+    std::vector<std::pair<int, QString>> shown;
+    for (int i = 0; i < content->childCount(); ++i) {
+        auto* widget = qobject_cast<QWidget*>(content->child(i)->object());
+        ASSERT_TRUE(widget);
+        read << widget->accessibleName();
+        EXPECT_TRUE(widget->isVisibleTo(list.widget())) << widget->accessibleName().toStdString();
+        EXPECT_EQ(content->indexOfChild(content->child(i)), i);
+    }
+    // Each shown item in the order of the list's items.
+    for (const LazyTaskList::Item& item : list.items())
+        if (QWidget* widget = list.widgetFor(item.key); widget && widget->isVisibleTo(list.widget()))
+            drawn << widget->accessibleName();
+    EXPECT_EQ(read, drawn);
+    EXPECT_GE(read.size(), 5);
 }
 
 // A header's fold animates the items that change its own section, whenever

@@ -284,9 +284,10 @@ TEST(MarkerFilterBar, AChipReadsAsAButtonThatIsSelectedWhileChosen)
         SCOPED_TRACE(name.toStdString());
         QAccessibleInterface* read = QAccessible::queryAccessibleInterface(bar.chip(name, kind));
         ASSERT_TRUE(read);
-        EXPECT_EQ(read->role(), QAccessible::Button);
-        EXPECT_FALSE(read->state().checkable);
-        EXPECT_FALSE(read->state().checked);
+        // A choice, heard "selected" while chosen.
+        EXPECT_EQ(read->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(read->state().checkable);
+        EXPECT_EQ(read->state().checked, chosen);
         EXPECT_EQ(read->state().selected, chosen);
         ASSERT_TRUE(read->actionInterface());
         EXPECT_EQ(read->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});

@@ -6,6 +6,7 @@
 #include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/rows/RowFixtures.h"
+#include "support/AccessibleEvents.h"
 #include "app/state/AppStateFixture.h"
 #include "design/AccessibilityActions.h"
 #include "design/Controls.h"
@@ -146,6 +147,59 @@ TEST(TaskRowTexts, CheckboxStateAndLabel)
     EXPECT_EQ(TaskRowText::checkboxLabel(gone), "Let go");
     EXPECT_EQ(TaskRowText::checkboxState(later), CheckboxState::Someday);
     EXPECT_EQ(TaskRowText::checkboxLabel(later), "Someday task");
+}
+
+// A row's task done or brought back is told: its box's checked state, its
+// name (which says "completed"), and, where the row holds the keyboard (or
+// held it until the selection moved on), an announcement of it, since the
+// row may leave the page before a screen reader reads it. A row done
+// elsewhere announces nothing.
+TEST(TaskRow, ItsCompletionIsToldAndHeardWhereTheKeyboardIs)
+{
+    PlainRows rows;
+    const WendrilTask open = task("t", "Call the bank");
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    // The window owns the rows.
+    TaskRowView* row = rows.row(open).release();
+    TaskRowView* other = rows.row(task("u", "Water the plants")).release();
+    row->setParent(&window);
+    other->setParent(&window);
+    column->addWidget(row);
+    column->addWidget(other);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    row->setFocus();
+    ASSERT_TRUE(row->hasFocus());
+    wendril::test::AccessibleEventLog events(wendril::test::AccessibleEventLog::Also::StateChanges);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(row);
+    ASSERT_TRUE(read);
+    QAccessibleInterface* box = nullptr;
+    for (int i = 0; i < read->childCount(); ++i)
+        if (read->child(i)->role() == QAccessible::CheckBox)
+            box = read->child(i);
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->state().checked);
+
+    row->setTask(completed(open, utc(2026, 3, 10, 8, 0, 0)));
+    EXPECT_TRUE(box->state().checked);
+    const auto toldBox = [&] {
+        int told = 0;
+        for (const auto& entry : events.entries())
+            told += entry.type == QAccessible::StateChanged && entry.changed.checked && entry.name == TaskRowText::checkboxLabel(row->task());
+        return told;
+    };
+    EXPECT_EQ(toldBox(), 1);
+    EXPECT_EQ(rows.design.announcements, QStringList{"Call the bank, completed"});
+    other->setTask(completed(other->task(), utc(2026, 3, 10, 8, 0, 0)));
+    EXPECT_EQ(rows.design.announcements, QStringList{"Call the bank, completed"});
+    // The keyboard moved on to the next row with the selection before the
+    // change came back: still heard.
+    other->setFocus();
+    ASSERT_TRUE(other->hasFocus());
+    row->setTask(open);
+    EXPECT_EQ(rows.design.announcements, (QStringList{"Call the bank, completed", "Call the bank"}));
 }
 
 TEST(TaskRow, FlagAndDescriptionFollowTheTaskState)
@@ -374,7 +428,7 @@ TEST(TaskRow, RestoreMarkTakesTheLeadingPlace)
     EXPECT_EQ(row->accessibilityActionNames(), QStringList{"Restore"});
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row.get());
     ASSERT_TRUE(accessible);
-    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->role(), QAccessible::RadioButton);
     accessible->actionInterface()->doAction("Restore");
     EXPECT_EQ(restored, 2);
 }
@@ -394,7 +448,7 @@ TEST(TaskRow, ItsPressActionDoesWhatAClickDoes)
     row->show();
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(row.get());
     ASSERT_TRUE(read && read->actionInterface());
-    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->role(), QAccessible::RadioButton);
     EXPECT_EQ(read->actionInterface()->actionNames(),
         (QStringList{QAccessibleActionInterface::pressAction(), QStringLiteral("Restore")}));
     read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

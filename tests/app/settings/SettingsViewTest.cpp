@@ -41,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QDialogButtonBox>
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -147,7 +148,10 @@ TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequests
     };
     EXPECT_TRUE(accessibleState("account").selected);
     EXPECT_FALSE(accessibleState("general").selected);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->sidebar()->row("account"))->role(), QAccessible::Button);
+    // A chosen one of several, as a screen reader speaks "selected".
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->sidebar()->row("account"))->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(accessibleState("account").checked);
+    EXPECT_FALSE(accessibleState("general").checked);
 
     // A sidebar click marks at once and scrolls there; the choice is kept.
     QTest::mouseClick(view->sidebar()->row("integrations"), Qt::LeftButton);
@@ -601,6 +605,39 @@ TEST_F(SettingsViewTest, WrapUpHoursFollowTheLocalesClock)
 // The share fields, built when the pillars arrive, stand in the Tab order
 // where they are drawn: Shift+Tab from the first goes to a control drawn
 // above it, Tab from the last to one drawn below it.
+// Tab walks from the sidebar into the page's controls, each a control with
+// a name: the page's scroll area is no stop of its own, and the Goals
+// section's controls ("Open goals", the four review menus) are parts of the
+// settings window as a screen reader walks it, not a window of their own.
+TEST_F(SettingsViewTest, TabGoesFromTheSidebarToNamedControlsAndReachesTheGoalsSection)
+{
+    open();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QWidget* last = view->sidebar()->row("account");
+    last->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(last->hasFocus());
+    QStringList names;
+    bool openGoals = false;
+    for (int step = 0; step < 40 && !openGoals; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(focus);
+        ASSERT_TRUE(read);
+        names << read->text(QAccessible::Name);
+        EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(focus)) << names.join(" | ").toStdString();
+        EXPECT_FALSE(read->text(QAccessible::Name).isEmpty()) << names.join(" | ").toStdString();
+        openGoals = read->text(QAccessible::Name) == "Open goals";
+    }
+    ASSERT_TRUE(openGoals) << names.join(" | ").toStdString();
+    // Up from the button to the settings window: no window between.
+    QAccessibleInterface* up = QAccessible::queryAccessibleInterface(QApplication::focusWidget())->parent();
+    for (; up && up->object() != view.get(); up = up->parent())
+        EXPECT_NE(up->role(), QAccessible::Window) << up->text(QAccessible::Name).toStdString();
+    EXPECT_TRUE(up) << "the button is inside the settings window";
+}
+
 TEST_F(SettingsViewTest, PillarShareFieldsTakeTheirDrawnPlaceInTheTabOrder)
 {
     open();
@@ -1096,6 +1133,9 @@ TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem
     state->sidebar().setShowWhatsNew(true);
     settings::WhatsNewSheet* sheet = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (sheet = main.findChild<settings::WhatsNewSheet*>()) && sheet->isVisible(); }, 10000));
+    // The notes are read, not a stop: no scroll area takes the keyboard.
+    for (QAbstractScrollArea* area : sheet->findChildren<QAbstractScrollArea*>())
+        EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(state->sidebar().showWhatsNew());
 }

@@ -169,11 +169,14 @@ TEST_F(SidebarViewTest, PagesInOrderWithTheirCountsAndCaptions)
     // The hint is an element of its own, under the row.
     EXPECT_EQ(accessibleNames(&row), (QStringList{"Inbox, 1 item", "3 suggested"}));
     QAccessibleInterface* rowNode = accessible(&row);
-    EXPECT_EQ(rowNode->role(), QAccessible::Button);
+    // One of several, the current one heard "selected".
+    EXPECT_EQ(rowNode->role(), QAccessible::RadioButton);
     EXPECT_FALSE(rowNode->state().selected);
+    EXPECT_FALSE(rowNode->state().checked);
     row.setSelectedRow(true);
     EXPECT_TRUE(accessible(&row)->state().selected);
-    EXPECT_EQ(accessible(&row)->role(), QAccessible::Button);
+    EXPECT_TRUE(accessible(&row)->state().checked);
+    EXPECT_EQ(accessible(&row)->role(), QAccessible::RadioButton);
     EXPECT_TRUE(row.accessibleDescription().isEmpty());
 
     // Every page's symbol is bundled.

@@ -10,6 +10,7 @@
 #include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
+#include "support/AccessibleEvents.h"
 #include "support/AccessibleTree.h"
 #include "support/DelayBounds.h"
 #include "chrome/Banners.h"
@@ -633,7 +634,9 @@ TEST_F(MainWindow, TabWalksTheSidebarThenTheToolbarAndKeysOpenRows)
         if (qobject_cast<sidebar::SidebarRow*>(stop.widget))
             rowStops << stop.widget;
         EXPECT_FALSE(stop.name.isEmpty()) << "an unnamed stop after " << names.join(" | ").toStdString();
-        EXPECT_EQ(stop.role, QAccessible::Button) << stop.name.toStdString();
+        // A page row is one of several, heard "selected" when it is the page.
+        EXPECT_EQ(stop.role, qobject_cast<sidebar::SidebarRow*>(stop.widget) ? QAccessible::RadioButton : QAccessible::Button)
+            << stop.name.toStdString();
     }
     EXPECT_EQ(rowStops, rows) << names.join(" | ").toStdString();
     ASSERT_GE(walk.size(), 6u);
@@ -1163,11 +1166,23 @@ TEST_F(MainWindow, ThePageShownAndTheArrowsLeaveTheKeyboardWhereAScreenReaderRea
     const auto described = [](QAccessibleInterface* node) {
         return node ? node->text(QAccessible::Name).toStdString() : std::string("nothing");
     };
-    // The row of `id` is the focused object, announced as focused.
+    // The row of `id` is the focused object, announced as focused: a
+    // pressable choice, heard "selected" (checked) while it is selected.
     const auto readsRow = [&](const QString& id) {
         QAccessibleInterface* node = readAsFocused();
         rows::TaskRowView* row = rowOf(id);
-        return node && row && node->object() == row && node->role() == QAccessible::Button && node->state().focused;
+        return node && row && node->object() == row && node->role() == QAccessible::RadioButton && node->state().focused
+            && node->state().checked == row->isSelected();
+    };
+    // The selection's changes as the bridge is told them: the rows whose
+    // checked state was said to change, and to what.
+    wendril::test::AccessibleEventLog events(wendril::test::AccessibleEventLog::Also::StateChanges);
+    const auto toldChecked = [&](const QString& id) {
+        std::vector<bool> told;
+        for (const auto& entry : events.entries())
+            if (entry.type == QAccessible::StateChanged && entry.changed.checked && entry.object && entry.object == rowOf(id))
+                told.push_back(entry.checkedState);
+        return told;
     };
     const QColor ring = design.context.color(design.context.palette().accentPrimary);
     const auto ringed = [&](rows::TaskRowView* row) {
@@ -1190,14 +1205,30 @@ TEST_F(MainWindow, ThePageShownAndTheArrowsLeaveTheKeyboardWhereAScreenReaderRea
     const QString second = state->selection().visibleTaskIds()[1];
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(first); }, 10000))
         << "the Inbox's first row, not " << described(readAsFocused());
+    events.clear();
+    // The keyboard came to the row a while ago, as before a person's key.
+    QCoreApplication::processEvents();
     QTest::keyClick(view.get(), Qt::Key_Down);
     EXPECT_EQ(state->selection().selectedTaskId(), first);
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(first); }, 10000))
         << "the selected row, not " << described(readAsFocused());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(rowOf(first))->state().checked);
+    EXPECT_EQ(toldChecked(first), std::vector<bool>{true}) << "the first Down's selection is told";
+    // The row keeps the keyboard, where a screen reader speaks no state
+    // change: the choice is announced, by the row's label.
+    const QString firstChosen = rowOf(first)->accessibilityDescription() + ", selected";
+    EXPECT_TRUE(processEventsUntil([&] { return design.announcements.contains(firstChosen); }, 10000))
+        << design.announcements.join(" | ").toStdString();
     QTest::keyClick(view.get(), Qt::Key_Down);
     EXPECT_EQ(state->selection().selectedTaskId(), second);
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(second); }, 10000))
         << "the row the arrow selected, not " << described(readAsFocused());
+    EXPECT_EQ(toldChecked(first), (std::vector<bool>{true, false}));
+    EXPECT_EQ(toldChecked(second), std::vector<bool>{true});
+    // The focus coming to the row speaks its state: nothing more is said.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(design.announcements.count(firstChosen), 1);
+    EXPECT_FALSE(design.announcements.contains(rowOf(second)->accessibilityDescription() + ", selected"));
     EXPECT_FALSE(ringed(rowOf(second))) << "the selection marks the row, no ring";
     QTest::keyClick(view.get(), Qt::Key_Up);
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(first); }, 10000))
@@ -1224,6 +1255,57 @@ TEST_F(MainWindow, ThePageShownAndTheArrowsLeaveTheKeyboardWhereAScreenReaderRea
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(selected); }, 10000))
         << "the day's selected row, not " << described(readAsFocused());
     EXPECT_FALSE(ringed(rowOf(selected)));
+}
+
+// Ctrl+Z and Ctrl+Shift+Z: the task the step brought back takes the
+// keyboard on its row, as a screen reader then reads what changed; a step
+// that takes a task out of the page leaves the keyboard on a row there.
+TEST_F(MainWindow, UndoAndRedoHandTheKeyboardToTheTaskTheyChanged)
+{
+    auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    sidebar::SidebarView* sidebar = view->sidebarView();
+    ASSERT_TRUE(sidebar);
+    const auto focusedRowTask = [] {
+        auto* row = qobject_cast<rows::TaskRowView*>(QApplication::focusWidget());
+        return row && row->isVisible() ? row->task().id : QString();
+    };
+    QWidget* inbox = sidebar->pageRow(SidebarPage::Inbox);
+    QTest::mouseClick(inbox, Qt::LeftButton, {}, inbox->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() >= 3 && !focusedRowTask().isEmpty(); }, 10000));
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    const QString done = state->selection().visibleTaskIds()[1];
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRowTask() == done; }, 10000));
+    state->menus().commandToggleComplete();
+    ASSERT_TRUE(processEventsUntil([&] { return !state->selection().visibleTaskIds().contains(done) && !focusedRowTask().isEmpty(); }, 10000));
+
+    // Elsewhere on the page, then the undo.
+    state->selection().deselectTask();
+    const QString elsewhere = state->selection().visibleTaskIds().last();
+    ASSERT_NE(elsewhere, done);
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(processEventsUntil([&] { return focusedRowTask() == done; }, 10000))
+        << "the task brought back, not " << focusedRowTask().toStdString();
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(processEventsUntil([&] { return !state->selection().visibleTaskIds().contains(done) && !focusedRowTask().isEmpty(); }, 10000))
+        << "a row of the page, not " << focusedRowTask().toStdString();
+}
+
+// The Goals panel opened (Ctrl+0, "Open goals") while the keyboard stays
+// where it was is announced as it comes.
+TEST_F(MainWindow, TheGoalsPanelThatOpensIsAnnounced)
+{
+    auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    EXPECT_FALSE(design.announcements.contains("Goals panel"));
+    state->sidebar().openGoals();
+    EXPECT_TRUE(processEventsUntil([&] { return design.announcements.contains("Goals panel"); }, 10000))
+        << design.announcements.join(" | ").toStdString();
+    EXPECT_EQ(design.announcements.count("Goals panel"), 1);
 }
 
 // The Inbox's sort card holds the keyboard while it shows; left with Escape,

@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+class QContextMenuEvent;
+class QMenu;
 class QPainter;
 class QVariantAnimation;
 
@@ -26,6 +28,11 @@ using ColorFn = std::function<QColor()>;
 // The ring of a control that has the keyboard focus: the accent, 2 wide,
 // inside the rectangle's rounded edge.
 void paintFocusRing(QPainter& painter, const QRectF& rect, const DesignContext& context, double radius);
+
+// Opens a context menu where its event asks. Opened from the keyboard (the
+// Menu key, Shift+F10), its first item is active at once, so that the keys
+// and a screen reader start there.
+void popupContextMenu(QMenu* menu, const QContextMenuEvent* event);
 
 class SymbolView : public QWidget {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "design/RoleColours.h"
+#include "design/TabOrder.h"
 #include "pemmo/AIMessageStore.h"
 #include "platform/Keychain.h"
 #include "platform/PreferenceStore.h"
@@ -349,6 +350,9 @@ void PemmoSettingsSection::showPowerModeRows()
             context_, sources_.aiSessionManager, sources_.db, sources_.toastManager, sources_.clock, this);
         powerColumn_->addWidget(skills_);
         powerColumn_->addWidget(connectors_);
+        // Tab goes through them where they stand, not after the window's
+        // last stop.
+        followLayoutOrder(this);
     } else if (!on && skills_) {
         delete skills_.data();
         delete connectors_.data();

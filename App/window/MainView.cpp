@@ -453,9 +453,23 @@ QList<QWidget*> MainView::focusOrder() const
 bool MainView::focusNextPrevChild(bool next)
 {
     const QList<QWidget*> order = focusOrder();
-    const qsizetype at = order.indexOf(QApplication::focusWidget());
-    if (at < 0 || order.size() < 2)
+    QWidget* focus = QApplication::focusWidget();
+    const qsizetype at = order.indexOf(focus);
+    if (order.size() < 2)
         return QWidget::focusNextPrevChild(next);
+    if (at < 0) {
+        // The keyboard is on something that is no stop (a page shown with
+        // no rows, a row handed the keyboard): Tab goes on to the stop that
+        // follows it in the chain, the page's first control for a page.
+        if (focus && isAncestorOf(focus))
+            for (QWidget* to = next ? focus->nextInFocusChain() : focus->previousInFocusChain(); to && to != focus;
+                 to = next ? to->nextInFocusChain() : to->previousInFocusChain())
+                if (order.contains(to)) {
+                    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                    return true;
+                }
+        return QWidget::focusNextPrevChild(next);
+    }
     const qsizetype to = (at + (next ? 1 : order.size() - 1)) % order.size();
     order[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;

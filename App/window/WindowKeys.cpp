@@ -2,7 +2,7 @@
 
 #include "database/DatabaseManager.h"
 #include "database/TaskRequests.h"
-#include "detail/DetailTitleField.h"
+#include "detail/DetailPanelView.h"
 #include "models/AISession.h"
 #include "models/WendrilTask.h"
 #include "pemmo/AISessionManager.h"
@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -150,27 +151,28 @@ void WindowKeys::settleKeyboard()
     // wherever it stood before the drag.
     if (const QStringList dropped = std::exchange(dropped_, {}); !dropped.isEmpty()) {
         QWidget* focus = window->focusWidget();
-        if (!focus || !focus->isVisible() || holdsNothing(focus) || holdsQuietly(focus) || focus == displaced)
+        if (!focus || !focus->isVisible() || holdsNothing(focus) || holdsOnThePage(focus) || focus == displaced)
             for (const QString& id : order)
-                if (dropped.contains(id) && focusRow(id, {}, false))
+                if (dropped.contains(id) && focusRow(id, {}))
                     return;
     }
     if (QWidget* focus = window->focusWidget();
         focus && focus->isVisible() && !holdsNothing(focus) && focus != displaced)
         return;
     if (const std::optional<QString> selected = state_.selection().selectedTaskId()) {
-        if (focusRow(*selected, {}, false))
+        if (focusRow(*selected, {}))
             return;
         // A task the page does not list is open in the panel (the command
-        // bar opened it): the keyboard goes to it, not to another row a
-        // Space would open in its place.
-        if (QWidget* title = panelTitle(); title && openedElsewhere_ == selected && !order.contains(*selected)) {
-            title->setFocus(Qt::OtherFocusReason);
+        // bar opened it): the keyboard goes to it, the panel's first stop
+        // (its title, a field or read-only), not to another row a Space
+        // would open in its place.
+        if (QWidget* stop = panelFirstStop(); stop && openedElsewhere_ == selected && !order.contains(*selected)) {
+            stop->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
     for (const QString& id : order)
-        if (focusRow(id, {}, false))
+        if (focusRow(id, {}))
             return;
     page->setFocus(Qt::OtherFocusReason);
 }
@@ -201,18 +203,19 @@ bool WindowKeys::leftByGoing(const QWidget* before) const
     return row && page && page->isAncestorOf(row) && !row->isVisible();
 }
 
-QWidget* WindowKeys::panelTitle() const
+QWidget* WindowKeys::panelFirstStop() const
 {
     QWidget* panel = panel_ ? panel_() : nullptr;
     if (!panel)
         return nullptr;
-    for (detail::DetailTitleField* title : panel->findChildren<detail::DetailTitleField*>())
-        if (title->isVisible() && title->isEnabled())
-            return title;
+    for (detail::DetailPanelView* details : panel->findChildren<detail::DetailPanelView*>())
+        if (details->isVisible())
+            if (QWidget* stop = details->firstStop())
+                return stop;
     return nullptr;
 }
 
-bool WindowKeys::holdsQuietly(const QWidget* focus) const
+bool WindowKeys::holdsOnThePage(const QWidget* focus) const
 {
     if (!focus)
         return false;
@@ -220,16 +223,16 @@ bool WindowKeys::holdsQuietly(const QWidget* focus) const
     if (focus == page)
         return true;
     const auto* row = qobject_cast<const rows::TaskRowView*>(focus);
-    return row && !row->isRinged() && page && page->isAncestorOf(row);
+    return row && page && page->isAncestorOf(row);
 }
 
 void WindowKeys::followSelection(bool always)
 {
     const SelectionState& selection = state_.selection();
     const std::optional<QString> id = selection.selectedTaskId() ? selection.selectedTaskId() : selection.lastSelectedTaskId();
-    if (!id || !(always || holdsQuietly(QApplication::focusWidget())))
+    if (!id || !(always || holdsOnThePage(QApplication::focusWidget())))
         return;
-    focusRow(*id, {}, false);
+    focusRow(*id, {});
 }
 
 bool WindowKeys::isTextResponder(QWidget* widget)
@@ -265,6 +268,10 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
     }
     // Another window's keys are its own.
     if (hostWindow_ && window != hostWindow_)
+        return false;
+    // The menu bar in keyboard mode (after Alt) takes its own arrows,
+    // Return and Escape.
+    if (qobject_cast<QMenuBar*>(focus))
         return false;
 
     if (modifiers == (Qt::ControlModifier | Qt::AltModifier))
@@ -329,8 +336,8 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
             state_.selection().navigateToNextTask();
         else
             state_.selection().navigateToPreviousTask();
-        // The selected row is what a screen reader reads as the arrows move
-        // it; the selection marks it, so it takes the keyboard ringless.
+        // The selected row takes the keyboard as the arrows move it: a
+        // screen reader reads it, and its ring shows where the keys are.
         followSelection(true);
         return true;
     }
@@ -468,7 +475,7 @@ void WindowKeys::handleEscape()
         // next once the panel's field is gone.
         QWidget* focus = QApplication::focusWidget();
         QWidget* panel = panel_ ? panel_() : nullptr;
-        const bool fromPanel = !focus || holdsQuietly(focus) || (panel && panel->isAncestorOf(focus));
+        const bool fromPanel = !focus || holdsOnThePage(focus) || (panel && panel->isAncestorOf(focus));
         const QStringList order = state_.selection().visibleTaskIds();
         state_.selection().deselectTask();
         if (fromPanel)
@@ -478,7 +485,7 @@ void WindowKeys::handleEscape()
     }
 }
 
-bool WindowKeys::focusRow(const QString& id, const QStringList& order, bool ringed)
+bool WindowKeys::focusRow(const QString& id, const QStringList& order)
 {
     QWidget* page = page_ ? page_() : nullptr;
     if (!page)
@@ -499,11 +506,7 @@ bool WindowKeys::focusRow(const QString& id, const QStringList& order, bool ring
     }
     for (const QString& candidate : candidates) {
         if (rows::TaskRowView* row = shown.value(candidate)) {
-            row->takeKeyboard(ringed);
-            // A row without its ring is found again as the keyboard goes
-            // nowhere (settleKeyboard).
-            if (!ringed)
-                return true;
+            row->takeKeyboard();
             // A page builds its rows afresh as the selection or the data
             // changes: the keyboard goes on to the new row of the task, as
             // long as nothing else in the window has taken it meanwhile.
@@ -512,10 +515,10 @@ bool WindowKeys::focusRow(const QString& id, const QStringList& order, bool ring
             // Only on the same page: after a page change the rule gives
             // the new page the keyboard, without a ring.
             connect(row, &QObject::destroyed, this,
-                [this, candidate, ringed, window = QPointer<QWidget>(row->window()), shown = pagesShown_] {
-                    QTimer::singleShot(0, this, [this, candidate, ringed, window, shown] {
+                [this, candidate, window = QPointer<QWidget>(row->window()), shown = pagesShown_] {
+                    QTimer::singleShot(0, this, [this, candidate, window, shown] {
                         if (window && !window->focusWidget() && shown == pagesShown_)
-                            focusRow(candidate, {}, ringed);
+                            focusRow(candidate, {});
                     });
                 });
             return true;
@@ -527,7 +530,8 @@ bool WindowKeys::focusRow(const QString& id, const QStringList& order, bool ring
 bool WindowKeys::stepFromFocusedRow(QWidget* focus, int key)
 {
     auto* row = qobject_cast<rows::TaskRowView*>(focus);
-    if (!row || !row->isRinged())
+    QWidget* page = page_ ? page_() : nullptr;
+    if (!row || !page || !page->isAncestorOf(row))
         return false;
     SelectionState& selection = state_.selection();
     if (selection.selectedTaskId()) {

@@ -1,5 +1,6 @@
 #include "design/TabOrder.h"
 
+#include <QHash>
 #include <QLayout>
 #include <QList>
 #include <QSet>
@@ -9,46 +10,54 @@ namespace wendril::design {
 
 namespace {
 
-void collect(QWidget* widget, QList<QWidget*>& order, QSet<QWidget*>& seen);
+struct Walk {
+    // Each widget's children in the focus chain's order, for those that no
+    // layout holds.
+    QHash<QWidget*, QList<QWidget*>> children;
+    QSet<QWidget*> seen;
+    QList<QWidget*> order;
 
-void collectLayout(QLayout* layout, QList<QWidget*>& order, QSet<QWidget*>& seen)
-{
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (QWidget* child = item->widget())
-            collect(child, order, seen);
-        else if (QLayout* inner = item->layout())
-            collectLayout(inner, order, seen);
+    void widget(QWidget* at)
+    {
+        if (seen.contains(at))
+            return;
+        seen.insert(at);
+        if (at->focusPolicy() & Qt::TabFocus)
+            order << at;
+        if (QLayout* own = at->layout())
+            layout(own);
+        for (QWidget* child : children.value(at))
+            widget(child);
     }
-}
-
-void collect(QWidget* widget, QList<QWidget*>& order, QSet<QWidget*>& seen)
-{
-    if (seen.contains(widget))
-        return;
-    seen.insert(widget);
-    if (widget->focusPolicy() & Qt::TabFocus)
-        order << widget;
-    if (QLayout* layout = widget->layout())
-        collectLayout(layout, order, seen);
-    // Children no layout holds (placed by hand), in the chain's order.
-    for (QWidget* at = widget->nextInFocusChain(); at && at != widget; at = at->nextInFocusChain()) {
-        if (!widget->isAncestorOf(at))
-            continue;
-        if (at->parentWidget() == widget && !seen.contains(at))
-            collect(at, order, seen);
+    void layout(QLayout* at)
+    {
+        for (int i = 0; i < at->count(); ++i) {
+            QLayoutItem* item = at->itemAt(i);
+            if (QWidget* child = item->widget())
+                widget(child);
+            else if (QLayout* inner = item->layout())
+                layout(inner);
+        }
     }
-}
+};
 
 }  // namespace
 
-void followLayoutOrder(QWidget* region)
+QList<QWidget*> layoutOrder(QWidget* region)
 {
     if (!region)
-        return;
-    QList<QWidget*> order;
-    QSet<QWidget*> seen;
-    collect(region, order, seen);
+        return {};
+    Walk walk;
+    for (QWidget* at = region->nextInFocusChain(); at && at != region; at = at->nextInFocusChain())
+        if (QWidget* parent = at->parentWidget(); parent && !at->isWindow() && (parent == region || region->isAncestorOf(parent)))
+            walk.children[parent] << at;
+    walk.widget(region);
+    return walk.order;
+}
+
+void followLayoutOrder(QWidget* region)
+{
+    const QList<QWidget*> order = layoutOrder(region);
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }

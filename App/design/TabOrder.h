@@ -5,6 +5,8 @@
 // turns on) joins the window's Tab chain at the end; this puts the region's
 // stops back in the order its layouts lay them out.
 
+#include <QList>
+
 class QWidget;
 
 namespace wendril::design {
@@ -14,5 +16,7 @@ namespace wendril::design {
 // each child widget's own stops where that widget stands. Widgets that no
 // layout holds keep their place after those that one does.
 void followLayoutOrder(QWidget* region);
+// The Tab stops inside `region` (its own included), in that order.
+QList<QWidget*> layoutOrder(QWidget* region);
 
 }  // namespace wendril::design

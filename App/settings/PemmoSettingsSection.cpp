@@ -350,13 +350,18 @@ void PemmoSettingsSection::showPowerModeRows()
             context_, sources_.aiSessionManager, sources_.db, sources_.toastManager, sources_.clock, this);
         powerColumn_->addWidget(skills_);
         powerColumn_->addWidget(connectors_);
-        // Tab goes through them where they stand, not after the window's
-        // last stop.
-        followLayoutOrder(this);
     } else if (!on && skills_) {
         delete skills_.data();
         delete connectors_.data();
     }
+}
+
+bool PemmoSettingsSection::focusNextPrevChild(bool next)
+{
+    // Built after the window's other controls, they would come after its
+    // last stop.
+    followLayoutOrder(this);
+    return QWidget::focusNextPrevChild(next);
 }
 
 QString PemmoSettingsSection::instructionsToStore() const

@@ -19,6 +19,7 @@
 #include "detail/DetailPanelView.h"
 #include "detail/DetailTitleField.h"
 #include "design/Popover.h"
+#include "design/Surfaces.h"
 #include "planmode/PlanGridView.h"
 #include "rows/TaskRowView.h"
 #include "rows/TodayTaskRow.h"
@@ -35,6 +36,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
@@ -624,9 +626,20 @@ TEST_F(KeyboardLanding, ARowHandedTheKeyboardDrawsItsRingAndOnlyItActs)
     ASSERT_TRUE(go && go->menu());
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(go).center());
     ASSERT_TRUE(processEventsUntil([&] { return go->menu()->isVisible(); }, 5000));
-    // Closed by a click beside it, as the pointer closes a menu.
-    QTest::mouseClick(go->menu(), Qt::LeftButton, {}, QPoint(-20, go->menu()->height() / 2));
-    ASSERT_TRUE(processEventsUntil([&] { return !go->menu()->isVisible() && focusedRow(); }, 5000))
+    // Its Today chosen with the pointer: the page shown again.
+    QAction* today = nullptr;
+    for (QAction* action : go->menu()->actions())
+        if (action->text().remove(QLatin1Char('&')) == QLatin1String("Today"))
+            today = action;
+    ASSERT_TRUE(today);
+    QTest::mouseClick(go->menu(), Qt::LeftButton, {}, go->menu()->actionGeometry(today).center());
+    ASSERT_TRUE(processEventsUntil([&] { return !go->menu()->isVisible(); }, 5000));
+    // The offscreen platform leaves the closed menu active; the X server
+    // gives the window back its keys.
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 5000))
         << described(readAsFocused());
     settle();
     EXPECT_TRUE(drawsRing(focusedRow())) << "after a menu closed";
@@ -662,19 +675,24 @@ TEST_F(KeyboardLanding, AltThenDownOpensTheFirstMenuNotATask)
     openWindow();
     showPage(SidebarPage::Today);
     ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    // The program's style and palettes, which draw the menu bar.
+    design::SurfaceScheme scheme(design.context);
     QMenuBar* bar = window->menuBar();
+    const QImage idle = bar->grab(bar->actionGeometry(bar->actions().first())).toImage();
     QTest::keyClick(window->windowHandle(), Qt::Key_Alt, Qt::AltModifier);
     ASSERT_TRUE(processEventsUntil([&] { return bar->hasFocus() && bar->activeAction(); }, 5000))
         << "Alt left the keyboard on " << described(readAsFocused());
     QAction* first = bar->activeAction();
     const QRect title = bar->actionGeometry(first);
+    // Drawn active: most of the title's box changes from how it stood idle.
+    ASSERT_EQ(first, bar->actions().first());
     const QImage drawn = bar->grab(title).toImage();
-    const QColor idle = bar->palette().color(QPalette::Window);
-    int marked = 0;
+    ASSERT_EQ(drawn.size(), idle.size());
+    int changed = 0;
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x)
-            marked += drawn.pixelColor(x, y) != idle && drawn.pixelColor(x, y) != bar->palette().color(QPalette::WindowText);
-    EXPECT_GT(marked, drawn.width() * drawn.height() / 3) << "the active title is not drawn as active";
+            changed += drawn.pixelColor(x, y) != idle.pixelColor(x, y);
+    EXPECT_GT(changed, drawn.width() * drawn.height() / 2) << "the active title is not drawn as active";
     QTest::keyClick(window->windowHandle(), Qt::Key_Down);
     EXPECT_TRUE(processEventsUntil([&] { return first->menu() && first->menu()->isVisible(); }, 5000));
     EXPECT_FALSE(state->selection().selectedTaskId().has_value()) << "Down selected a task";
@@ -691,7 +709,12 @@ TEST_F(KeyboardLanding, TheMenuKeyOpensARowsMenuWithItsFirstItemActive)
     openWindow();
     showPage(SidebarPage::Today);
     ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
-    QTest::keyClick(window->windowHandle(), Qt::Key_Menu);
+    // The Menu key as the X platform delivers it: a context menu event
+    // from the keyboard to the widget with the keyboard.
+    QWidget* focus = QApplication::focusWidget();
+    const QPoint at = focus->rect().center();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+    QApplication::sendEvent(focus, &key);
     QMenu* menu = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());

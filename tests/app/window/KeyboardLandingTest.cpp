@@ -21,6 +21,8 @@
 #include "design/Popover.h"
 #include "design/Surfaces.h"
 #include "planmode/PlanGridView.h"
+#include "goalviews/GoalRowView.h"
+#include "goalviews/GoalsPanelView.h"
 #include "rows/TaskRowView.h"
 #include "rows/TodayTaskRow.h"
 #include "sidebar/SidebarView.h"
@@ -766,6 +768,49 @@ TEST_F(KeyboardLanding, AddToTodayInThePlannerKeepsTheTaskInSightWithTheKeyboard
     EXPECT_EQ(state->selection().selectedTaskId(), id);
     EXPECT_TRUE(state->selection().visibleTaskIds().contains(id));    press(Qt::Key_Escape);
     showPage(SidebarPage::Today);
+}
+
+// The Goals panel beside Today: Tab from the page's last row goes into the
+// panel, through its close button, each goal row and "Start review", and
+// on out of it to the window's first stop.
+TEST_F(KeyboardLanding, TabGoesThroughTheGoalsPanelAfterThePage)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    state->sidebar().setGoalsOpen(true);
+    goals::GoalsPanelView* goalsPanel = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        goalsPanel = view->findChild<goals::GoalsPanelView*>();
+        return goalsPanel && goalsPanel->isVisible() && goalsPanel->findChild<goals::GoalRowView*>();
+    }, 5000));
+    settle();
+    rows::TaskRowView* last = nullptr;
+    for (QWidget* stop : pageStops())
+        if (auto* row = qobject_cast<rows::TaskRowView*>(stop))
+            last = row;
+    ASSERT_TRUE(last);
+    last->setFocus(Qt::TabFocusReason);
+    settle();
+    QList<QWidget*> inside;
+    QWidget* at = nullptr;
+    for (int step = 0; step < 40; ++step) {
+        at = tab();
+        if (!goalsPanel->isAncestorOf(at))
+            break;
+        inside << at;
+    }
+    QStringList names;
+    for (QWidget* stop : inside)
+        names << nameOf(stop);
+    for (goals::GoalRowView* row : goalsPanel->findChildren<goals::GoalRowView*>()) {
+        if (row->isVisible()) {
+            EXPECT_TRUE(inside.contains(row)) << nameOf(row).toStdString() << " is never reached: "
+                                              << names.join(" | ").toStdString();
+        }
+    }
+    EXPECT_TRUE(names.contains("Start review")) << names.join(" | ").toStdString();
+    EXPECT_EQ(at, view->focusOrder().first()) << "after the panel Tab went to " << described(readAsFocused());
+    state->sidebar().setGoalsOpen(false);
 }
 
 }  // namespace

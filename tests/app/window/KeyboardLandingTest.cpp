@@ -14,6 +14,7 @@
 #include "commandbar/CommandBarView.h"
 #include "commandbar/WendrilCommands.h"
 #include "daypage/DayPlanSectionsView.h"
+#include "daypage/DayToolbarView.h"
 #include "design/DragPayloads.h"
 #include "detail/BatchActionsPanel.h"
 #include "detail/DetailPanelView.h"
@@ -472,6 +473,22 @@ TEST_F(KeyboardLanding, TabGoesThroughThePageInTheOrderDrawnIntoThePanel)
             if (QString::fromUtf8(button) != QLatin1String("Previous day") || shown == SidebarPage::Today) {
                 EXPECT_TRUE(names.contains(QString::fromUtf8(button)))
                     << button << " is never reached: " << names.join(" | ").toStdString();
+            }
+        }
+        // The day toolbar's stops from left to right as drawn; Today's rows
+        // from top to bottom.
+        auto* toolbar = page()->findChild<daypage::DayToolbarView*>();
+        ASSERT_TRUE(toolbar);
+        int left = -1;
+        int top = -1;
+        for (QWidget* stop : onPage) {
+            const QPoint at = stop->mapTo(window.get(), QPoint(0, 0));
+            if (toolbar->isAncestorOf(stop)) {
+                EXPECT_GT(at.x(), left) << nameOf(stop).toStdString() << " comes after a stop drawn right of it";
+                left = at.x();
+            } else if (shown == SidebarPage::Today && qobject_cast<rows::TaskRowView*>(stop)) {
+                EXPECT_GT(at.y(), top) << nameOf(stop).toStdString() << " comes after a row drawn below it";
+                top = at.y();
             }
         }
         // Every row shown is reached.

@@ -745,15 +745,25 @@ class Acceptance(unittest.TestCase):
         """The focused object and where it stands, once it has stayed put for
         a moment: a stop the window's rule moves on from fails the journey."""
         s = self.session
-        node = self.wait_for_focused(lambda node: True, "a focused object")
+        node = self.focused_control(self.wait_for_focused(lambda node: True, "a focused object"))
         where = s.center(node)
         name = name_of(node)
         s.settle(0.3)
-        again = self.focused_object()
+        again = self.focused_control(self.focused_object())
         self.assertTrue(again is not None and name_of(again) == name and s.center(again) == where,
                         "the keyboard landed on %r and then moved on by itself to %s"
                         % (name, self.described_focus()))
         self.assertTrue(name, "an unnamed stop: %s" % self.described_focus())
+        return node
+
+    def focused_control(self, node):
+        """The control a focused node belongs to: a text field's unnamed
+        viewport is read as the field around it."""
+        while node is not None and not name_of(node):
+            parent = safe(lambda: node.parent, None)
+            if parent is None or not safe(lambda: parent.getState().contains(pyatspi.STATE_FOCUSED), False):
+                break
+            node = parent
         return node
 
     def edge(self, node):
@@ -818,18 +828,19 @@ class Acceptance(unittest.TestCase):
         self.assertTrue(rows, "Tab reached no row on its way to the panel")
         for node, name, edge in rows:
             self.assert_ringed(node, edge, name)
-        # Back: the page's last row, then the header's buttons before the rows.
-        s.chord("Shift", "Tab")
-        self.assertEqual(name_of(self.stop_here()), rows[-1][1])
+        # Escape from the title closes the task: the keyboard back on its
+        # row. Shift+Tab from there goes back through the day header's
+        # buttons, drawn before the rows.
+        s.key("Escape")
+        wait_until(lambda: s.find(role="text", name="Task title") is None, "the panel to close")
+        self.wait_for_focused(row_stop, "the row closed")
         names = [name for _, name, _ in self.tab_through(lambda node: name_of(node) == "Previous day", limit=60,
                                                          backwards=True)]
         for wanted in ("Add task on this day", "Next day"):
             self.assertIn(wanted, names)
 
-        # Escape closes the task: the keyboard back on a ringed row; a Space
-        # opens that row.
-        s.key("Escape")
-        wait_until(lambda: s.find(role="text", name="Task title") is None, "the panel to close")
+        # A row reached by Tab draws its ring, and a Space opens that row.
+        self.tab_through(row_stop, limit=20)
         s.key("Tab")
         row = self.wait_for_focused(row_stop, "a row after Tab")
         ringed = (row, name_of(row), self.edge(row))
@@ -852,8 +863,12 @@ class Acceptance(unittest.TestCase):
         self.tab_through(lambda node: name_of(node) == "Search", limit=40)
 
         # The menu bar: Alt, then Down opens the first menu; no task opens.
+        # Back on Today, Shift+Tab from the window's first stop wraps to the
+        # page's last row.
         s.chord("Ctrl", "Left")
-        self.wait_for_focused(row_stop, "Today's row again")
+        wait_until(lambda: s.find(role="push button", name="Jump to today") is None, "Today again")
+        s.chord("Shift", "Tab")
+        self.wait_for_focused(row_stop, "Today's last row")
         s.key("Alt")
         bar_title = self.wait_for_focused(lambda node: role_of(node) == pyatspi.ROLE_MENU_ITEM
                                           or role_of(node) == pyatspi.ROLE_MENU, "the menu bar's first title")
@@ -866,10 +881,21 @@ class Acceptance(unittest.TestCase):
         s.key("Escape")
         self.wait_for_focused(row_stop, "the row once the menu bar let go")
 
-        # The Menu key: the row's menu, its first item active.
+        # The Menu key: the row's menu (a window the accessibility tree does
+        # not list), its first item drawn active: the band of its first
+        # item stands out from the menu's ground, text or no text.
+        before = {window for window, *_ in popup_windows()}
         s.key("Menu")
-        self.wait_for_focused(lambda node: role_of(node) == pyatspi.ROLE_MENU_ITEM and name_of(node),
-                              "the context menu's first item")
+        x, y, width, height = wait_until(
+            lambda: next((geometry for window, *geometry in popup_windows() if window not in before), None),
+            "the row's context menu")
+
+        def mean(top):
+            band = s.screen_rows(y + top, y + top + 6, x + 8, x + width - 8)
+            pixels = [pixel for row in band for pixel in row]
+            return [sum(pixel[i] for pixel in pixels) / max(1, len(pixels)) for i in range(3)]
+        wait_until(lambda: sum(abs(a - b) for a, b in zip(mean(8), mean(height - 14))) > 60,
+                   "the context menu's first item drawn active", timeout=5)
         s.key("Escape")
         self.wait_for_focused(row_stop, "the row after its menu")
 

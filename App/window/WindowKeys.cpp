@@ -540,12 +540,17 @@ bool WindowKeys::stepFromFocusedRow(QWidget* focus, int key)
         else
             selection.navigateToPreviousTask();
     } else {
-        // Nothing selected: the step goes from the row with the keyboard.
+        // Nothing selected: the step goes from the row with the keyboard
+        // when that is the task just closed; any other row the keyboard
+        // rests on (the page's first, as a page shows) becomes the
+        // selection itself, where its ring is.
         const QStringList order = selection.visibleTaskIds();
-        const qsizetype at = order.indexOf(row->task().id);
+        const QString id = row->task().id;
+        const qsizetype at = order.indexOf(id);
         if (at < 0)
             return false;
-        selection.selectTask(order.at(std::clamp<qsizetype>(at + (key == Qt::Key_Down ? 1 : -1), 0, order.size() - 1)));
+        const int step = selection.lastSelectedTaskId() == id ? (key == Qt::Key_Down ? 1 : -1) : 0;
+        selection.selectTask(order.at(std::clamp<qsizetype>(at + step, 0, order.size() - 1)));
     }
     // The ring goes along with the selection.
     if (selection.selectedTaskId())

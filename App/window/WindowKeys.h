@@ -86,8 +86,9 @@ private:
     void followSelection(bool always);
     void settleSoon();
     // Down or Up while a task row has the keyboard: the next or previous
-    // row (from the selected one, else from that row) is selected and
-    // takes the keyboard.
+    // row (from the selected one, else from that row when its task was the
+    // last selected, else that row itself) is selected and takes the
+    // keyboard.
     bool stepFromFocusedRow(QWidget* focus, int key);
     void raisePicker(QChar key);
 

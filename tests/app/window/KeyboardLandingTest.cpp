@@ -442,9 +442,9 @@ TEST_F(KeyboardLanding, TabGoesThroughThePageInTheOrderDrawnIntoThePanel)
         press(Qt::Key_Return);
         ASSERT_TRUE(processEventsUntil([&] {
             auto* details = view->findChild<wendril::detail::DetailPanelView*>();
-            return state->selection().selectedTaskId() && details && details->firstStop();
+            return state->selection().selectedTaskId() && details && details->titleField() && details->titleField()->isVisible();
         }, 10000));
-        QWidget* title = view->findChild<wendril::detail::DetailPanelView*>()->firstStop();
+        QWidget* title = view->findChild<wendril::detail::DetailPanelView*>()->titleField();
         const QList<QWidget*> order = view->focusOrder();
         ASSERT_FALSE(order.isEmpty());
         order.first()->setFocus(Qt::TabFocusReason);
@@ -561,7 +561,7 @@ TEST_F(KeyboardLanding, TabFromAPropertyRowGoesOnInThePanelsCycle)
     wendril::detail::DetailPanelView* details = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         details = view->findChild<wendril::detail::DetailPanelView*>();
-        return details && details->firstStop();
+        return details && details->titleField() && details->titleField()->isVisible();
     }, 10000));
     const struct {
         const char* name;

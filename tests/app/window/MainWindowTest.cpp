@@ -1179,7 +1179,7 @@ TEST_F(MainWindow, ThePageShownAndTheArrowsLeaveTheKeyboardWhereAScreenReaderRea
     EXPECT_EQ(state->selection().selectedTaskId(), second);
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(second); }, 10000))
         << "the row the arrow selected, not " << described(readAsFocused());
-    EXPECT_FALSE(ringed(rowOf(second))) << "the selection marks the row, no ring";
+    EXPECT_TRUE(ringed(rowOf(second))) << "the row with the keyboard draws its ring";
     QTest::keyClick(view.get(), Qt::Key_Up);
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(first); }, 10000))
         << "Up: the row above, not " << described(readAsFocused());
@@ -1204,7 +1204,7 @@ TEST_F(MainWindow, ThePageShownAndTheArrowsLeaveTheKeyboardWhereAScreenReaderRea
     EXPECT_EQ(state->selection().selectedTaskId(), selected);
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(selected); }, 10000))
         << "the day's selected row, not " << described(readAsFocused());
-    EXPECT_FALSE(ringed(rowOf(selected)));
+    EXPECT_TRUE(ringed(rowOf(selected)));
 }
 
 // The Inbox's sort card holds the keyboard while it shows; left with Escape,

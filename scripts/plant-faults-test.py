@@ -108,7 +108,12 @@ class Classify(unittest.TestCase):
             ({"a": F, "b": P}, {"a": F, "b": P}, {}, pf.FLAKY, ["a (failed unchanged)"]),
             ({"a": T, "b": P}, {"a": T, "b": P}, {}, pf.FLAKY, ["a (timeout unchanged)"]),
             ({"a": C, "b": P}, {"a": P, "b": P}, {}, pf.SURVIVED, []),
-            ({"a": S}, {"a": S}, {}, pf.SURVIVED, []),
+            # Nothing that works ran with the fault: not tried, never survived.
+            ({"a": S}, {"a": S}, {}, pf.NOT_TRIED, ["a (skipped unchanged)"]),
+            ({"a": S, "b": S}, {"a": S, "b": S}, {}, pf.NOT_TRIED, ["a (skipped unchanged)", "b (skipped unchanged)"]),
+            ({"a": P}, {"a": S}, {}, pf.NOT_TRIED, ["a (skipped with the fault)"]),
+            ({"a": C}, {"a": P}, {}, pf.NOT_TRIED, ["a (crashed unchanged)"]),
+            ({"a": S, "b": P}, {"a": S, "b": P}, {}, pf.SURVIVED, []),
             ({"a": F, "b": P}, {"a": F, "b": F}, {"b": F}, pf.CAUGHT, ["b"]),
         ]
         for unchanged, first, again, answer, why in cases:
@@ -116,7 +121,39 @@ class Classify(unittest.TestCase):
                 self.assertEqual(pf.classify(unchanged, first, again), (answer, why))
 
 
+    def test_a_fault_whose_every_test_skips_unchanged_is_not_planted(self):
+        planted = []
+        original = pf.try_fault
+        pf.try_fault = lambda *args: planted.append(args) or (pf.SURVIVED, "", 1.0)
+        try:
+            skipped = pf.judge("slot", None, ["^Soak\\."], {"Soak.Seeds": pf.SKIPPED, "Soak.More": pf.SKIPPED})
+            ran = pf.judge("slot", None, ["^Soak\\."], {"Soak.Seeds": pf.SKIPPED, "Rows.Passes": pf.PASSED})
+        finally:
+            pf.try_fault = original
+        self.assertEqual(skipped, (pf.NOT_TRIED, "Soak.More (skipped unchanged) Soak.Seeds (skipped unchanged)", 0.0))
+        self.assertEqual(ran, (pf.SURVIVED, "", 1.0))
+        self.assertEqual(len(planted), 1)
+
+
 class Lists(unittest.TestCase):
+    def read(self, text):
+        with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+            f.write(text)
+        try:
+            return pf.read_lists([f.name])
+        finally:
+            os.unlink(f.name)
+
+    def test_a_tests_line_that_names_nothing_is_refused(self):
+        block = "# faults\nid: one\nfolder: rows\nfile: App/rows/X.cpp\nfind: a\nreplace: b\n"
+        self.assertEqual(self.read(block)[0].tests, ["rows"], "no line: the folder")
+        for line in ("tests:", "tests: ", "tests:  , ,"):
+            with self.subTest(line=line):
+                with self.assertRaises(SystemExit) as refused:
+                    self.read(block + line + "\n")
+                self.assertRegex(str(refused.exception), r":2: one: `tests:` names no test")
+
+
     def test_a_block_keeps_its_spaces_and_its_tests(self):
         with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
             f.write("# a comment\nid: one\nfolder: rows\nfile: App/rows/X.cpp\nfind:   a  b\nreplace: \n"

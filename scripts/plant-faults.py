@@ -22,7 +22,9 @@ What a fault names (its `tests`, its folder when left out), joined by commas:
                under a compositor): as ctest runs them, with the display and
                environment ctest gives them.
   ctest:REGEX  the ctest tests REGEX matches (`ctest -R`).
-A name that matches no test stops the run before anything is planted.
+A name that matches no test stops the run before anything is planted, and so
+does a `tests:` line that names nothing (leave the line out to mean the
+folder).
 
 Before any fault, the selected tests run once on the unchanged tree. A fault
 is then
@@ -32,6 +34,10 @@ is then
   flaky-baseline  the only failures were tests that did not pass unchanged
                   (failed, crashed, timed out, skipped), or a failure that did
                   not come back on the second run;
+  not-tried       no test that passed unchanged ran with the fault: every
+                  selected test skips itself (a soak without its seeds) or
+                  none passes unchanged, so nothing could have caught it (a
+                  fault whose every test skips unchanged is not even built);
   broken-build    its text was not found exactly once, or it did not build.
 
 The scratch checkouts are git worktrees under build-plant/ (or
@@ -77,8 +83,8 @@ BUILD_TIMEOUT = 1800
 # A caught fault's failed tests run again with it planted; this many at most.
 CONFIRM_AT_MOST = 20
 
-CAUGHT, SURVIVED, FLAKY, BROKEN = "caught", "survived", "flaky-baseline", "broken-build"
-ANSWERS = (CAUGHT, SURVIVED, FLAKY, BROKEN)
+CAUGHT, SURVIVED, FLAKY, BROKEN, NOT_TRIED = "caught", "survived", "flaky-baseline", "broken-build", "not-tried"
+ANSWERS = (CAUGHT, SURVIVED, FLAKY, BROKEN, NOT_TRIED)
 # What ctest says of a test, as this runner names it.
 PASSED, FAILED, TIMEOUT, CRASHED, SKIPPED, NOT_RUN, MISSING = (
     "passed", "failed", "timeout", "crashed", "skipped", "not run", "missing")
@@ -114,6 +120,11 @@ class Fault:
             raise SystemExit(f"{where}: missing {', '.join(missing)}")
         if "replace" not in fields:
             raise SystemExit(f"{where}: missing replace")
+        # A `tests:` line left empty runs nothing, so every fault under it
+        # would survive; no line at all is what means the folder.
+        if "tests" in fields and not self.tests:
+            raise SystemExit(f"{where}: {self.id}: `tests:` names no test; "
+                             "name them, or leave the line out to run the folder's")
 
 
 def read_list(path):
@@ -188,7 +199,26 @@ def classify(baseline, first, again):
         return FLAKY, [f"{n} (passed again)" for n in witnesses]
     if failed:
         return FLAKY, [f"{n} ({baseline[n]} unchanged)" for n in failed]
-    return SURVIVED, []
+    # Survived means a test that works ran with the fault and passed; a test
+    # that skipped, unchanged or with the fault, tried nothing.
+    if any(s == PASSED and first.get(n) == PASSED for n, s in baseline.items()):
+        return SURVIVED, []
+    return NOT_TRIED, untried(baseline, first)
+
+
+def untried(baseline, first=None):
+    """Why no test tried a fault: each selected test and how it answered."""
+    def why(name):
+        if baseline[name] != PASSED:
+            return f"{name} ({baseline[name]} unchanged)"
+        return f"{name} ({(first or {}).get(name, MISSING)} with the fault)"
+    names = sorted(baseline)
+    if not names:
+        return ["no test"]
+    shown = [why(n) for n in names[:5]]
+    if len(names) > 5:
+        shown.append(f"and {len(names) - 5} more")
+    return shown
 
 
 # --- which tests a fault names ---------------------------------------------
@@ -445,12 +475,21 @@ def try_fault(slot, fault, regexes, baseline):
         restore(slot)
 
 
+def judge(slot, fault, regexes, baseline):
+    """A fault's answer, its detail and its seconds. A fault whose every test
+    skips itself on the unchanged tree is not planted: they would skip with
+    it too."""
+    if all(s == SKIPPED for s in baseline.values()):
+        return NOT_TRIED, " ".join(untried(baseline)), 0.0
+    return try_fault(slot, fault, regexes, baseline)
+
+
 def summary(results, faults):
     by_folder = collections.defaultdict(collections.Counter)
     for fault in faults:
         if fault.id in results:
             by_folder[fault.folder][results[fault.id][0]] += 1
-    heads = ["faults", "caught", "survived", "flaky", "broken"]
+    heads = ["faults", "caught", "survived", "flaky", "broken", "untried"]
     print(f"\n{'folder':18}" + "".join(f"{h:>9}" for h in heads))
     total = collections.Counter()
     for folder in sorted(by_folder):
@@ -458,7 +497,7 @@ def summary(results, faults):
         total.update(c)
         print(f"{folder:18}{sum(c.values()):9}" + "".join(f"{c[a]:9}" for a in ANSWERS))
     print(f"{'all':18}{sum(total.values()):9}" + "".join(f"{total[a]:9}" for a in ANSWERS))
-    for answer in (SURVIVED, FLAKY, BROKEN):
+    for answer in (SURVIVED, FLAKY, BROKEN, NOT_TRIED):
         chosen = [f for f in faults if results.get(f.id, ("",))[0] == answer]
         if chosen:
             print(f"\n{answer}:")
@@ -591,7 +630,7 @@ def main():
 
     def fault_on(slot, fault):
         baseline = {n: s for g in fault.tests for n, s in unchanged[g].items()}
-        answer, detail, seconds = try_fault(slot, fault, [regex[g] for g in fault.tests], baseline)
+        answer, detail, seconds = judge(slot, fault, [regex[g] for g in fault.tests], baseline)
         with results_lock:
             results[fault.id] = (answer, detail, seconds)
             with open(results_path, "a", encoding="utf-8") as f:

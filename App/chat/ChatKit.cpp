@@ -76,7 +76,8 @@ void onChipInputsChanged(const ChipSources& sources, QObject* receiver, const st
     QObject::connect(&sources.chipContext, &ChipContextStore::nowChanged, receiver, changed);
     QObject::connect(&sources.integrations, &IntegrationManager::sessionsChanged, receiver, changed);
     for (auto signal : {&stores::TodayViewModel::lastWeeklyReviewDateChanged,
-             &stores::TodayViewModel::historyStartDayChanged, &stores::TodayViewModel::todayAnchorChanged})
+             &stores::TodayViewModel::historyStartDayChanged, &stores::TodayViewModel::todayAnchorChanged,
+             &stores::TodayViewModel::isWeeklyReviewPendingChanged})
         QObject::connect(&sources.today, signal, receiver, changed);
 }
 

@@ -479,10 +479,18 @@ TaskContextCard::TaskContextCard(DesignContext& context, const stores::SidebarVi
     outer->setContentsMargins(0, 0, 0, 8);
     setVisible(false);
     // The card's texts take their colours as it is built: a new scheme builds it again.
-    connect(&context_, &DesignContext::appearanceChanged, this, [this] {
+    const auto again = [this] {
         if (task_)
             setTask(std::optional<WendrilTask>(task_));
-    });
+    };
+    connect(&context_, &DesignContext::appearanceChanged, this, again);
+    // The home line names the pillar or project as the sidebar lists it now:
+    // a rename there (by the user, a sync or the assistant) shows here too.
+    for (auto signal : {&stores::SidebarViewModel::foldersChanged, &stores::SidebarViewModel::unassignedProjectsChanged})
+        connect(&sidebar_, signal, this, [this, again] {
+            if (task_ && body_ && homeShown_ != homeText())
+                again();
+        });
 }
 
 void TaskContextCard::setTask(const std::optional<WendrilTask>& task)
@@ -513,8 +521,9 @@ void TaskContextCard::setTask(const std::optional<WendrilTask>& task)
     titleRow->addWidget(title, 1);
     column->addLayout(titleRow);
 
-    if (!homeText().isEmpty()) {
-        auto* home = plainLabel(homeText(), DSFont::smRegular(), context_, tertiary, body_);
+    homeShown_ = homeText();
+    if (!homeShown_.isEmpty()) {
+        auto* home = plainLabel(homeShown_, DSFont::smRegular(), context_, tertiary, body_);
         home->setObjectName(QStringLiteral("home"));
         column->addWidget(home);
     }

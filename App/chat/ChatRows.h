@@ -185,6 +185,8 @@ private:
     std::function<Calendar()> calendar_;
     std::optional<WendrilTask> task_;
     QWidget* body_ = nullptr;
+    // The home line as drawn.
+    QString homeShown_;
 };
 
 class InlineErrorBanner : public QWidget {

@@ -24,6 +24,7 @@
 #include "state/DaySettling.h"
 #include "state/SelectionState.h"
 #include "state/SessionStatus.h"
+#include "stores/TodayViewModel.h"
 #include "viewlogic/AddedBucket.h"
 #include "viewlogic/EmptyState.h"
 
@@ -321,6 +322,8 @@ PemmoMessageList::PemmoMessageList(const Sources& sources, AISessionManager& man
     connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, [this] { watchQuery(); });
     connect(&manager_, &AISessionManager::sessionErrorsChanged, this, [this] { refreshError(); });
     connect(&manager_, &AISessionManager::contextTaskChanged, this, [this] { refreshCard(); });
+    // The card's dates are told from the active day ("Today", "Tomorrow").
+    connect(&sources_.chips.today, &stores::TodayViewModel::todayAnchorChanged, this, [this] { refreshCard(); });
     connect(&sources_.session, &SessionStatus::isOfflineChanged, this, [this] { refreshWelcome(); });
     onChipInputsChanged(sources_.chips, this, [this] { refreshWelcome(); });
     connect(&sources_.chips.selection, &SelectionState::selectedTaskIdChanged, this, [this] { refreshWelcome(); });

@@ -35,8 +35,11 @@ PemmoNudgeChipBar::PemmoNudgeChipBar(const ChipSources& sources, AISessionManage
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     bounce_->setSingleShot(true);
     connect(bounce_, &QTimer::timeout, this, [this] { setLifted(!lifted_); });
-    spring_->setEasingCurve(QEasingCurve::OutBack);
-    spring_->setDuration(400);
+    // The hop: a spring of response 0.4 s and damping fraction 0.4, which
+    // overshoots and settles in a few swings.
+    const Motion::Spring hop = Motion::spring<0.4, 0.4>();
+    spring_->setEasingCurve(hop.curve);
+    spring_->setDuration(hop.milliseconds);
     connect(spring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         offset_ = value.toDouble();
         placeChip();
@@ -153,8 +156,15 @@ void PemmoNudgeChipBar::refresh()
 
 void PemmoNudgeChipBar::setLifted(bool lifted)
 {
-    lifted_ = lifted;
     spring_->stop();
+    // Motion reduced since the bounce began: the chip stands still at rest.
+    if (context_.duration(spring_->duration()) <= 0) {
+        lifted_ = false;
+        offset_ = 0;
+        placeChip();
+        return;
+    }
+    lifted_ = lifted;
     spring_->setStartValue(offset_);
     spring_->setEndValue(lifted ? -4.0 : 0.0);
     spring_->start();

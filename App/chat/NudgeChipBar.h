@@ -43,6 +43,8 @@ public:
     ChipButton* chipButton() const { return button_; }
     bool isBouncing() const;
     double chipOffset() const { return offset_; }
+    // What moves the chip up and back.
+    const QVariantAnimation* hop() const { return spring_; }
     // 1 shown, 0 gone; between while the row comes in from the bottom edge
     // fading in, or goes out the same way.
     double presence() const;

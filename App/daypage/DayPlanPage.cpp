@@ -149,6 +149,7 @@ DayPlanPage::DayPlanPage(Sources sources, DesignContext& context, DayChrome chro
     // What the day's sentence reads besides the page's data.
     connect(&sources_.today, &stores::TodayViewModel::lastWeeklyReviewDateChanged, this, &DayPlanPage::refreshPrompt);
     connect(&sources_.today, &stores::TodayViewModel::historyStartDayChanged, this, &DayPlanPage::refreshPrompt);
+    connect(&sources_.today, &stores::TodayViewModel::isWeeklyReviewPendingChanged, this, &DayPlanPage::refreshPrompt);
     connect(&sources_.reviews.goalReviewStore(), &GoalReviewStore::windowChanged, this, &DayPlanPage::refreshPrompt);
     countImport();
 }

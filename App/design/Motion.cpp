@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <numbers>
 
 namespace wendril::design::Motion {
 
@@ -44,6 +45,37 @@ qreal underDamped(qreal t)
 }
 
 }  // namespace
+
+double springValue(double response, double dampingFraction, double seconds)
+{
+    if (seconds <= 0)
+        return 0;
+    const double omega = 2 * std::numbers::pi / response;
+    const double zeta = dampingFraction;
+    const double decay = std::exp(-zeta * omega * seconds);
+    if (zeta < 1) {
+        const double swing = omega * std::sqrt(1 - zeta * zeta);
+        return 1 - decay * (std::cos(swing * seconds) + zeta * omega / swing * std::sin(swing * seconds));
+    }
+    if (zeta == 1)
+        return 1 - decay * (1 + omega * seconds);
+    const double spread = omega * std::sqrt(zeta * zeta - 1);
+    return 1 - decay * (std::cosh(spread * seconds) + zeta * omega / spread * std::sinh(spread * seconds));
+}
+
+double springSettleSeconds(double response, double dampingFraction)
+{
+    const double omega = 2 * std::numbers::pi / response;
+    const double zeta = dampingFraction;
+    const double within = std::log(1000.0);
+    if (zeta < 1)
+        // The swing stays inside its envelope, e^(-zeta omega t) / sqrt(1 - zeta^2).
+        return (within - std::log(std::sqrt(1 - zeta * zeta))) / (zeta * omega);
+    // The slower of the two decays leads; the critical case's (1 + omega t)
+    // costs it a few more time constants.
+    const double slowest = omega * (zeta - std::sqrt(zeta * zeta - 1));
+    return (within + (zeta == 1 ? 3 : 0)) / slowest;
+}
 
 QEasingCurve snappySpring()
 {

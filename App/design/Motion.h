@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <cmath>
 #include <functional>
 
 class QVariantAnimation;
@@ -32,6 +33,32 @@ QEasingCurve emphasized();
 // without overshoot and a bouncy one that overshoots once.
 QEasingCurve snappySpring();
 QEasingCurve bouncySpring();
+
+// A spring from rest at 0 to rest at 1, given as its response (the period,
+// in seconds, of its swing were it not damped) and its damping fraction (1
+// comes to rest without overshoot; below 1 it overshoots and swings, the
+// lower the longer). Each new movement starts from where the last one
+// stands, blending in none of its speed.
+double springValue(double response, double dampingFraction, double seconds);
+// The seconds it takes to come within a thousandth of its end and stay.
+double springSettleSeconds(double response, double dampingFraction);
+
+// Such a spring as an easing curve over its settling time, and that time.
+struct Spring {
+    QEasingCurve curve;
+    int milliseconds;
+};
+template <double response, double dampingFraction>
+Spring spring()
+{
+    QEasingCurve curve;
+    curve.setCustomType([](qreal progress) -> qreal {
+        if (progress >= 1)
+            return 1;
+        return springValue(response, dampingFraction, progress * springSettleSeconds(response, dampingFraction));
+    });
+    return {curve, int(std::ceil(springSettleSeconds(response, dampingFraction) * 1000))};
+}
 
 // Runs `apply` with values from `from` to `to` over the token's length on
 // `owner`'s lifetime; with motion reduced it applies `to` at once and

@@ -5,9 +5,11 @@
 #include "design/DesignTokens.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -94,10 +96,14 @@ TooltipLayer::TooltipLayer(DesignContext& context, QWidget* content)
 
 TooltipLayer* TooltipLayer::of(const QWidget* widget)
 {
+    // Only the control's own window: a sheet or popup over the main window
+    // has no layer, and the one under it would draw away from the control.
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         const QVariant layer = w->property(layerProperty);
         if (layer.isValid())
             return qobject_cast<TooltipLayer*>(layer.value<QObject*>());
+        if (w->isWindow())
+            break;
     }
     return nullptr;
 }
@@ -229,6 +235,17 @@ protected:
         case QEvent::Enter:
         case QEvent::HoverEnter:
             publish(true);
+            break;
+        case QEvent::ToolTip:
+            // A window without a layer (a sheet, a popover) shows the
+            // platform's help tag, in the control's own window.
+            if (!TooltipLayer::of(control_)) {
+                const QString text = shortcut_.isEmpty()
+                    ? label_
+                    : label_ + QStringLiteral(" (") + shortcut_.join(QLatin1Char('+')) + QLatin1Char(')');
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text, control_);
+                return true;
+            }
             break;
         case QEvent::Leave:
         case QEvent::HoverLeave:

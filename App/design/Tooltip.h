@@ -98,7 +98,8 @@ QString help(const QString& text, const QFont& font, qreal width);
 }  // namespace TruncationHelp
 
 // Gives `control` a tooltip: published to its window's layer while the
-// pointer is over it. Returns the filter, owned by the control.
+// pointer is over it; in a window without a layer, the platform's help tag
+// with the same text. Returns the filter, owned by the control.
 QObject* tooltip(QWidget* control, const QString& label, const QStringList& shortcut = {});
 
 }  // namespace wendril::design

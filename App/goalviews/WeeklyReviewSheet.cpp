@@ -293,17 +293,23 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     footerRow->setContentsMargins(24, 16, 24, 16);
     footerRow->setSpacing(16);
     footerRow->addStretch(1);
-    if (sources_.session.isPemmoEnabled()) {
-        auto* pemmo = new FaceButton(footer_);
-        pemmo->row()->setSpacing(4);
-        pemmo->add(new SymbolView(QStringLiteral("sparkle"), 12, role(context_, &ThemePalette::accentText), pemmo));
-        pemmo->add(label(context_, QStringLiteral("Review with Pemmo"), DSFont::baseMedium(), role(context_, &ThemePalette::accentText), 1, pemmo));
-        pemmo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        pemmo->setAccessibleName(QStringLiteral("Review with Pemmo"));
-        connect(pemmo, &QAbstractButton::clicked, this, [this] { sources_.reviews.reviewWeekWithPemmo(); });
-        pemmo_ = pemmo;
-        footerRow->addWidget(pemmo);
-    }
+    // "Review with Pemmo" shows while the assistant is on, and follows the
+    // switch while the sheet is up (Settings sits beside it).
+    auto* pemmo = new FaceButton(footer_);
+    pemmo->row()->setSpacing(4);
+    pemmo->add(new SymbolView(QStringLiteral("sparkle"), 12, role(context_, &ThemePalette::accentText), pemmo));
+    pemmo->add(label(context_, QStringLiteral("Review with Pemmo"), DSFont::baseMedium(), role(context_, &ThemePalette::accentText), 1, pemmo));
+    pemmo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    pemmo->setAccessibleName(QStringLiteral("Review with Pemmo"));
+    connect(pemmo, &QAbstractButton::clicked, this, [this] {
+        if (sources_.session.isPemmoEnabled())
+            sources_.reviews.reviewWeekWithPemmo();
+    });
+    pemmo_ = pemmo;
+    footerRow->addWidget(pemmo);
+    pemmo->setVisible(sources_.session.isPemmoEnabled());
+    connect(&sources_.session, &SessionStatus::isPemmoEnabledChanged, pemmo,
+        [this] { pemmo_->setVisible(sources_.session.isPemmoEnabled()); });
     done_ = new QPushButton(QStringLiteral("Done"), footer_);
     done_->setAutoDefault(false);
     done_->setMinimumWidth(56 + 24);
@@ -323,6 +329,8 @@ WeeklyReviewSheet::WeeklyReviewSheet(
             done(QDialog::Accepted);
     });
     connect(&sources_.sidebar, &SidebarState::isPastItsDayPresentedChanged, this, &WeeklyReviewSheet::updatePastItsDaySheet);
+    connect(&sources_.todayVM, &stores::TodayViewModel::isWeeklyReviewPendingChanged, this,
+        &WeeklyReviewSheet::updateCloseHelp);
     if (parent) {
         parentWindow_ = parent->window();
         parentWindow_->installEventFilter(this);
@@ -373,10 +381,7 @@ void WeeklyReviewSheet::rebuild()
     static_cast<ElidedLabel*>(eyebrowLabel_)->setText(eyebrow_.toUpper());
     static_cast<ElidedLabel*>(titleLabel_)->setText(title_);
     titleLabel_->setAccessibleName(eyebrow_.isEmpty() ? title_ : eyebrow_ + QStringLiteral(", ") + title_);
-    const QString closeHelp = sources_.todayVM.isWeeklyReviewPending() ? QStringLiteral("Close. The review stays due")
-                                                                       : QStringLiteral("Close");
-    tip(close_, closeHelp);
-    close_->setAccessibleName(closeHelp);
+    updateCloseHelp();
 
     blockTitles_.clear();
     pillarNames_.clear();
@@ -779,6 +784,14 @@ void WeeklyReviewSheet::updateSizes()
 {
     const int contentHeight = content_ ? content_->sizeHint().height() : minimumBody;
     scroll_->setFixedHeight(std::min(contentHeight, bodyLimit()));
+}
+
+void WeeklyReviewSheet::updateCloseHelp()
+{
+    const QString help = sources_.todayVM.isWeeklyReviewPending() ? QStringLiteral("Close. The review stays due")
+                                                                  : QStringLiteral("Close");
+    tip(close_, help);
+    close_->setAccessibleName(help);
 }
 
 void WeeklyReviewSheet::updateShortcuts()

@@ -127,6 +127,8 @@ private:
     void updatePastItsDaySheet();
     void updateSizes();
     void updateShortcuts();
+    // The close button's help and name say whether the review stays due.
+    void updateCloseHelp();
     void beginRename(const WeekReview::FocusGoal& goal);
     void complete(const WeekReview::FocusGoal& goal);
 

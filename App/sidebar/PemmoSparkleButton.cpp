@@ -90,7 +90,7 @@ PemmoSparkleButton::PemmoSparkleButton(Sources sources, DesignContext& context, 
     connect(this, &QAbstractButton::clicked, this, [this] { sources_.sidebar.openPemmo(); });
     connect(&sources_.session, &SessionStatus::isPemmoEnabledChanged, this, &PemmoSparkleButton::refresh);
     connect(&sources_.dayChange, &DayChange::isDayStaleChanged, this, &PemmoSparkleButton::refresh);
-    connect(&sources_.todayVM, &stores::TodayViewModel::lastWeeklyReviewDateChanged, this, &PemmoSparkleButton::refresh);
+    connect(&sources_.todayVM, &stores::TodayViewModel::isWeeklyReviewPendingChanged, this, &PemmoSparkleButton::refresh);
     AISessionManager& sessions = sources_.aiSessionManager;
     for (auto signal : {&AISessionManager::unreadSessionIdsChanged, &AISessionManager::currentSessionChanged})
         connect(&sessions, signal, this, &PemmoSparkleButton::refresh);

@@ -9,6 +9,7 @@
 #include "reviews/WeekReviewSchedule.h"
 #include "sql/Database.h"
 #include "stores/StoreSupport.h"
+#include "utilities/ObservedPreferences.h"
 
 namespace wendril::stores {
 
@@ -24,6 +25,17 @@ TodayViewModel::TodayViewModel(DatabaseManager& db, const Clock& clock, std::fun
     , todayAnchor_(DayNavigation::activeDay(clock.now(), calendar_()))
 {
     startObserving();
+    weeklyReviewPending_ = isWeeklyReviewPending();
+    for (auto signal : {&TodayViewModel::lastWeeklyReviewDateChanged, &TodayViewModel::historyStartDayChanged,
+             &TodayViewModel::todayAnchorChanged})
+        connect(this, signal, this, &TodayViewModel::refreshWeeklyReviewPending);
+    utilities::followPreferences(this, preferences_,
+        {WeekReviewSchedule::reviewDayKey, WeekReviewSchedule::foldPositionKey}, [this] { refreshWeeklyReviewPending(); });
+}
+
+void TodayViewModel::refreshWeeklyReviewPending()
+{
+    publish(this, weeklyReviewPending_, isWeeklyReviewPending(), &TodayViewModel::isWeeklyReviewPendingChanged);
 }
 
 TodayViewModel::Contents TodayViewModel::fetchContents(

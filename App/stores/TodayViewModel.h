@@ -80,6 +80,9 @@ public:
 
     // The carry suggestions whose task is known, in order.
     std::vector<TodayHeader::Leftover> leftovers() const;
+    // Whether the weekly review is due now. It changes with the last review
+    // date, the history's start, the day and the review's schedule in the
+    // preferences; `isWeeklyReviewPendingChanged` tells of each change.
     bool isWeeklyReviewPending() const;
 
     // The day markers ("yyyy-MM-dd"), kept current by the application.
@@ -110,9 +113,11 @@ Q_SIGNALS:
     void todayAnchorChanged();
     void folderNamesChanged();
     void projectNamesChanged();
+    void isWeeklyReviewPendingChanged();
 
 private:
     void startObserving();
+    void refreshWeeklyReviewPending();
     void processTasks(const std::vector<WendrilTask>& placed, const std::vector<WendrilTask>& candidates,
         const QHash<QString, QString>& pillarNames, const QHash<QString, DayProject>& projects);
     void applyContents(const Contents& contents);
@@ -140,6 +145,8 @@ private:
     QDateTime todayAnchor_;
     QHash<QString, QString> folderNames_;
     QHash<QString, QString> projectNames_;
+    // The pending state last told.
+    bool weeklyReviewPending_ = false;
 
     std::optional<Observation> taskObservation_;
     std::optional<Observation> eventObservation_;

@@ -23,11 +23,11 @@ void ObservedPreferences::remove(const QString& key)
     Q_EMIT changed(key);
 }
 
-void followPreferences(QObject* owner, PreferenceStore& preferences, QStringList keys, std::function<void()> refresh)
+void followPreferences(QObject* owner, const PreferenceStore& preferences, QStringList keys, std::function<void()> refresh)
 {
     // Only the program's shared store tells of its changes; an object built
     // over another store shows what it read.
-    auto* observed = dynamic_cast<ObservedPreferences*>(&preferences);
+    auto* observed = dynamic_cast<const ObservedPreferences*>(&preferences);
     if (!observed)
         return;
     QObject::connect(observed, &ObservedPreferences::changed, owner,

@@ -36,6 +36,6 @@ private:
 // Runs `refresh` on the main thread, on its next turn, after any of `keys`
 // was written through the program's shared preferences (by this window or
 // by any other object of the program), for as long as `owner` lives.
-void followPreferences(QObject* owner, PreferenceStore& preferences, QStringList keys, std::function<void()> refresh);
+void followPreferences(QObject* owner, const PreferenceStore& preferences, QStringList keys, std::function<void()> refresh);
 
 }  // namespace wendril::utilities

@@ -66,20 +66,23 @@ ThingsWriteQueue::~ThingsWriteQueue()
 void ThingsWriteQueue::load()
 {
     std::lock_guard lock(shared_->mutex);
-    unsaved_ = false;
     loadLocked();
 }
 
 void ThingsWriteQueue::loadLocked() const
 {
-    // What this queue could not save stays its own until a save succeeds.
-    if (unsaved_)
+    // What this queue could not save stays its own until a save succeeds,
+    // over whatever another queue saved meanwhile.
+    if (unsaved_) {
+        mergeLocked();
         return;
+    }
     setAsideReason_.reset();
     QFile file(filePath_);
     // No file: no items; the acknowledgements held stay.
     if (!file.exists()) {
         items_.clear();
+        savedItems_.clear();
         return;
     }
     std::optional<WriteQueueFile> decoded;
@@ -95,10 +98,69 @@ void ThingsWriteQueue::loadLocked() const
     if (decoded && decoded->schemaVersion == currentSchemaVersion) {
         items_ = std::move(decoded->items);
         acks_ = decoded->acks;
+        savedItems_ = items_;
+        savedAcks_ = acks_;
         return;
     }
     items_.clear();
+    savedItems_.clear();
     setAsideReason_ = decoded ? QStringLiteral("version-%1").arg(decoded->schemaVersion) : QStringLiteral("unreadable");
+}
+
+void ThingsWriteQueue::mergeLocked() const
+{
+    // This queue's changes since the file was last its own.
+    QSet<QString> before;
+    for (const WriteQueueItem& item : savedItems_)
+        before.insert(item.id);
+    QSet<QString> removed = before;
+    std::vector<WriteQueueItem> added;
+    for (const WriteQueueItem& item : items_) {
+        removed.remove(item.id);
+        if (!before.contains(item.id))
+            added.push_back(item);
+    }
+    QStringList addedAcks;
+    for (const QString& id : acks_)
+        if (!savedAcks_.contains(id))
+            addedAcks.append(id);
+    QStringList removedAcks;
+    for (const QString& id : savedAcks_)
+        if (!acks_.contains(id))
+            removedAcks.append(id);
+
+    // The file as the other queues left it.
+    unsaved_ = false;
+    loadLocked();
+    unsaved_ = true;
+
+    // Each of this queue's new items goes in before the first of the file's
+    // queued after it, so the writes keep the order they were asked in;
+    // neither list is reordered within itself.
+    QSet<QString> inFile;
+    for (const WriteQueueItem& item : items_)
+        inFile.insert(item.id);
+    std::erase_if(added, [&](const WriteQueueItem& item) { return inFile.contains(item.id); });
+    std::vector<WriteQueueItem> merged;
+    merged.reserve(items_.size() + added.size());
+    auto next = added.begin();
+    for (WriteQueueItem& item : items_) {
+        if (removed.contains(item.id))
+            continue;
+        for (; next != added.end() && next->timestamp < item.timestamp; ++next)
+            merged.push_back(*next);
+        merged.push_back(std::move(item));
+    }
+    merged.insert(merged.end(), next, added.end());
+    if (merged.size() > size_t(maxQueueSize))
+        merged.erase(merged.begin(), merged.end() - maxQueueSize);
+    items_ = std::move(merged);
+
+    acks_.removeIf([&](const QString& id) { return removedAcks.contains(id); });
+    for (const QString& id : addedAcks) {
+        if (!acks_.contains(id))
+            acks_.append(id);
+    }
 }
 
 void ThingsWriteQueue::saveLocked()
@@ -131,6 +193,10 @@ void ThingsWriteQueue::saveLocked()
     }
     out.write(QJsonDocument(file.toJson()).toJson(QJsonDocument::Compact));
     unsaved_ = !out.commit();
+    if (!unsaved_) {
+        savedItems_ = items_;
+        savedAcks_ = acks_;
+    }
 }
 
 void ThingsWriteQueue::enqueueLocked(WriteQueueItem::Action action, const QByteArray& payload)

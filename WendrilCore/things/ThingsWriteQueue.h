@@ -26,8 +26,10 @@ namespace wendril {
 // change writes it back before anyone else of this process may read it, so
 // that two queues over one file (a bridge replaced while the old one's
 // replay still writes) never save one's memory over the other's items or
-// acknowledgements. An item one replay is writing is claimed, so that no
-// other replay writes it too.
+// acknowledgements. A queue whose save failed keeps its own changes and lays
+// them over what the file holds at its next read, so that its next save
+// keeps what the others saved meanwhile. An item one replay is writing is
+// claimed, so that no other replay writes it too.
 //
 // A file that cannot be read, or that a newer version wrote, loads as no
 // items; before the next save replaces it, it is kept beside the queue under
@@ -72,6 +74,10 @@ private:
     struct Shared;
 
     void loadLocked() const;
+    // The file's lists with what this queue changed since it last read or
+    // saved them laid over: its own new items and acknowledgements added, the
+    // ones it removed left out.
+    void mergeLocked() const;
     void saveLocked();
     void enqueueLocked(WriteQueueItem::Action action, const QByteArray& payload);
 
@@ -84,8 +90,13 @@ private:
     mutable QStringList acks_;
     // Why the file on disk must be kept aside before the next save.
     mutable std::optional<QString> setAsideReason_;
-    // A change the file could not take: kept here rather than read over.
-    bool unsaved_ = false;
+    // A change the file could not take: kept here, and laid over the file's
+    // lists at the next read, rather than read over or saved over them.
+    mutable bool unsaved_ = false;
+    // The lists as last read from the file or saved to it: what this queue's
+    // own changes since are measured against.
+    mutable std::vector<WriteQueueItem> savedItems_;
+    mutable QStringList savedAcks_;
 };
 
 }  // namespace wendril

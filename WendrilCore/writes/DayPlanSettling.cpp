@@ -36,11 +36,13 @@ std::optional<QString> spawnedId(const WendrilTask& task)
     return entry->second.stringValue();
 }
 
+// A plain new occurrence: an ordinary task (no task type at all: a note
+// or any other type stays where the pull put it), open and unplaced.
 bool isSpawnCandidate(const WendrilTask& task)
 {
     return task.integrationType == tickTick && task.integrationRecurring && task.integrationId
         && !task.integrationId->isEmpty() && !task.pinnedType && task.plannedAt && !task.completed && !task.canceled
-        && !task.archived && !task.trashedAt && !task.someday && !task.isNote();
+        && !task.archived && !task.trashedAt && !task.someday && !task.taskType;
 }
 
 // The spawn candidates among the tasks with the ids, by id. The query keeps

@@ -88,13 +88,15 @@ TEST_F(TaskRequestsTest, PinnedDayHoldsOrdinaryTasksPlacedInsideTheHalfOpenDay)
 {
     WendrilTask note = task(QStringLiteral("note"), at(10, 12), 0);
     note.taskType = 0;
+    WendrilTask anotherType = task(QStringLiteral("anotherType"), at(10, 12), 0);
+    anotherType.taskType = 3;
     WendrilTask trashed = task(QStringLiteral("trashed"), at(10, 12), 0);
     trashed.trashedAt = at(10, 13);
     WendrilTask done = task(QStringLiteral("done"), at(10, 12), 1);
     done.completed = true;
     insert({task(QStringLiteral("start"), at(10, 0), 0), task(QStringLiteral("lastMs"), at(10, 23, 59, 59, 999), 2),
         task(QStringLiteral("nextMidnight"), at(11, 0), 0), task(QStringLiteral("before"), at(9, 23, 59, 59, 999), 0),
-        task(QStringLiteral("unplaced"), at(10, 12)), note, trashed, done});
+        task(QStringLiteral("unplaced"), at(10, 12)), note, anotherType, trashed, done});
 
     const DayBounds day = dayBounds(at(10, 8), berlin);
     Ids pinned = fetch(pinnedDayRequest(day.start, day.end));

@@ -115,6 +115,7 @@ TEST(BacklogColumns, CandidateTestTable)
         {"trashed", with([](WendrilTask& t) { t.trashedAt = at(3, 1); }), none, false},
         {"someday", with([](WendrilTask& t) { t.someday = true; }), none, false},
         {"note", with([](WendrilTask& t) { t.taskType = 0; }), none, false},
+        {"another task type, not a note", with([](WendrilTask& t) { t.taskType = 3; }), none, true},
         {"yesterday, placed", planned(at(3, 4), 0), none, true},
         {"yesterday, unplaced", planned(at(3, 4)), tomorrow, true},
         {"last moment before today, placed", planned(dayStart.addMSecs(-1), 2), none, true},

@@ -169,7 +169,7 @@ TEST(CandidatePool, ClosedWaitingNotesAndStaleTasksStayOut)
     queue->write([&](Database& db) {
         const QDateTime recent = clock.daysAgo(1);
         Records::save(db, task("ok", recent));
-        std::vector<WendrilTask> closed(7, task("", recent));
+        std::vector<WendrilTask> closed(8, task("", recent));
         closed[0].id = "completed", closed[0].completed = true;
         closed[1].id = "canceled", closed[1].canceled = true;
         closed[2].id = "archived", closed[2].archived = true;
@@ -177,6 +177,7 @@ TEST(CandidatePool, ClosedWaitingNotesAndStaleTasksStayOut)
         closed[4].id = "trashed", closed[4].trashedAt = recent;
         closed[5].id = "note", closed[5].taskType = 0;
         closed[6].id = "waiting";
+        closed[7].id = "another-type", closed[7].taskType = 3;  // only no type at all is a task
         for (WendrilTask t : closed) {
             t.dueAt = clock.activeDay.addSecs(-3600);  // every one would be overdue
             Records::save(db, t);

@@ -408,8 +408,10 @@ TEST(LongCarry, CarriedDaysKeepsLongCarriesOfOpenTasks)
     auto queue = test::migratedMemoryDatabase();
     queue->write([](Database& db) {
         std::vector<WendrilTask> tasks;
-        for (const char* id : {"open", "someday", "completed", "canceled", "note", "archived", "trashed", "short"})
+        for (const char* id :
+            {"open", "someday", "completed", "canceled", "note", "archived", "trashed", "short", "anotherType"})
             tasks.push_back(task(QString::fromLatin1(id)));
+        tasks[8].taskType = 3;  // any task type: not an open task
         tasks[1].someday = true;
         tasks[2].completed = true;
         tasks[3].canceled = true;
@@ -436,7 +438,7 @@ TEST(LongCarry, CarriedDaysKeepsLongCarriesOfOpenTasks)
             (std::map<std::string, int>{{"open-4", 4}, {"someday-4", 4}}));
         EXPECT_EQ(plain(LongCarry::carryCounts(today, db, berlin, false)),
             (std::map<std::string, int>{{"open-4", 4}, {"someday-4", 4}, {"completed-4", 4}, {"canceled-4", 4},
-                {"note-4", 4}, {"archived-4", 4}, {"trashed-4", 4}, {"short-4", 2}}));
+                {"note-4", 4}, {"archived-4", 4}, {"trashed-4", 4}, {"short-4", 2}, {"anotherType-4", 4}}));
 
         // The same suggestion twice: the later row's count stands.
         TaskSuggestion sameIdEarlierDay = carry(QStringLiteral("open"), 2);

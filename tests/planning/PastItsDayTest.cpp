@@ -188,6 +188,7 @@ TEST(PastItsDay, FetchNeverListsNotesOrClosedParkedOrWaitingTasks)
 {
     const std::vector<std::pair<const char*, std::function<void(WendrilTask&)>>> shapes = {
         {"note", [](WendrilTask& t) { t.taskType = 0; }},
+        {"anotherType", [](WendrilTask& t) { t.taskType = 3; }},
         {"trashed", [](WendrilTask& t) { t.trashedAt = at(3, 4); }},
         {"archived", [](WendrilTask& t) { t.archived = true; }},
         {"someday", [](WendrilTask& t) { t.someday = true; }},

@@ -158,5 +158,53 @@ TEST_F(ThingsWriteQueueTest, AnUnreadableFileIsKeptAsideAndAcksStay)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 }
 
+// Two queues over one file (a bridge replaced while the old one's replay
+// still writes). The folder goes while the first queues P2, so its save
+// fails; it is back when the second queues P9 and owes "b". The first
+// queue's next change keeps what the second saved, with P2 in the order the
+// two were asked for.
+TEST_F(ThingsWriteQueueTest, AQueueWhoseSaveFailedKeepsWhatAnotherSavedMeanwhile)
+{
+    const QString queueFolder = folder.filePath(QStringLiteral("queue"));
+    const QString away = folder.filePath(QStringLiteral("away"));
+    ASSERT_TRUE(QDir().mkpath(queueFolder));
+    const QString file = QDir(queueFolder).filePath(QStringLiteral("things-write-queue.json"));
+    const auto payloads = [&file, this] {
+        QList<QByteArray> stored;
+        for (const WriteQueueItem& item : ThingsWriteQueue(file, ticking).items())
+            stored << item.payload;
+        return stored;
+    };
+    ThingsWriteQueue first(file, ticking);
+    ThingsWriteQueue second(file, ticking);
+    first.addAcks({"a"});
+
+    ASSERT_TRUE(QDir().rename(queueFolder, away));
+    first.enqueue(Action::UpdateProject, "P2");
+    first.addAcks({"c"});
+    first.removeAcks({"a"});
+    ASSERT_FALSE(QFile::exists(file));
+    ASSERT_TRUE(QDir().rename(away, queueFolder));
+
+    clock = clock.addSecs(60);
+    second.enqueue(Action::UpdateProject, "P9");
+    second.addAcks({"b"});
+    EXPECT_EQ(payloads(), QList<QByteArray>{"P9"});
+
+    clock = clock.addSecs(60);
+    first.enqueue(Action::Complete, "P5");
+    EXPECT_EQ(payloads(), (QList<QByteArray>{"P2", "P9", "P5"}));
+    EXPECT_EQ(ThingsWriteQueue(file, ticking).pendingAcks(), (QStringList{"b", "c"}))
+        << "the first queue's removal of a and addition of c, over the second's b";
+    EXPECT_EQ(second.length(), 3);
+
+    // Saved again, the first queue reads the file as every queue does: an
+    // item the second one wrote and removed stays gone.
+    const QString p9 = second.items()[1].id;
+    second.removeAll([&](const WriteQueueItem& item) { return item.id == p9; });
+    first.addAcks({"d"});
+    EXPECT_EQ(payloads(), (QList<QByteArray>{"P2", "P5"}));
+}
+
 }  // namespace
 }  // namespace wendril

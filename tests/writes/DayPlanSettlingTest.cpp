@@ -219,16 +219,20 @@ TEST_F(SpawnedOccurrences, leaveAloneWhatIsNoPlainNewOccurrence)
     inSomeday.someday = true;
     WendrilTask note = occurrence(QStringLiteral("note"), QStringLiteral("tt-x"));
     note.taskType = 0;
+    // Only an occurrence with no task type at all is a plain task.
+    WendrilTask anotherType = occurrence(QStringLiteral("anotherType"), QStringLiteral("tt-x"));
+    anotherType.taskType = 3;
     WendrilTask unplanned = occurrence(QStringLiteral("unplanned"), QStringLiteral("tt-x"));
     unplanned.plannedAt.reset();
     const WendrilTask withoutItsId = occurrence(QStringLiteral("withoutItsId"), QString());
-    for (const WendrilTask& task : {alreadyPlaced, inSomeday, note, unplanned, withoutItsId})
+    for (const WendrilTask& task : {alreadyPlaced, inSomeday, note, anotherType, unplanned, withoutItsId})
         insert(task);
 
     EXPECT_TRUE(place({QStringLiteral("placed"), QStringLiteral("someday"), QStringLiteral("note"),
-                    QStringLiteral("unplanned"), QStringLiteral("withoutItsId")})
+                    QStringLiteral("anotherType"), QStringLiteral("unplanned"), QStringLiteral("withoutItsId")})
                     .isEmpty());
     EXPECT_EQ(row(QStringLiteral("placed")).pinnedType, 2);
+    EXPECT_EQ(row(QStringLiteral("anotherType")).pinnedType, std::nullopt);
     EXPECT_FALSE(row(QStringLiteral("someday")).isDirty);
     EXPECT_TRUE(place({}).isEmpty());
 }

@@ -296,6 +296,8 @@ TEST(DayPlanWrites, NotesAndFinishedTasksAreSkipped)
         {"completed note", [](WendrilTask& t) { t.taskType = 0; t.completed = true; }, Skip::note},
         {"completed", [](WendrilTask& t) { t.completed = true; }, Skip::finished},
         {"canceled", [](WendrilTask& t) { t.canceled = true; }, Skip::finished},
+        // Another task type is no note: only its finish skips it.
+        {"completed, another task type", [](WendrilTask& t) { t.taskType = 3; t.completed = true; }, Skip::finished},
     };
     for (const Case& c : cases) {
         auto db = test::migratedMemoryDatabase();

@@ -48,6 +48,9 @@ TEST(WaitingQuiet, StaysInPlanOnlyWhenPlacedInTheActiveDayOrLater)
     WendrilTask note = task("d", 1, march(10));
     note.taskType = 0;
     EXPECT_FALSE(WaitingQuiet::staysInPlan(note, today, berlin));
+    WendrilTask anotherType = task("f", 1, march(10));
+    anotherType.taskType = 3;  // a task type of any kind: not an ordinary task
+    EXPECT_FALSE(WaitingQuiet::staysInPlan(anotherType, today, berlin));
     WendrilTask trashed = task("e", 1, march(10));
     trashed.trashedAt = march(10);
     EXPECT_FALSE(WaitingQuiet::staysInPlan(trashed, today, berlin));

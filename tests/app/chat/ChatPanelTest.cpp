@@ -32,6 +32,9 @@
 #include "state/MenuCommands.h"
 #include "state/SidebarState.h"
 #include "state/SessionStatus.h"
+#include "state/DayChange.h"
+#include "stores/FolderStore.h"
+#include "stores/SidebarViewModel.h"
 #include "utilities/ObservedPreferences.h"
 #include "window/PanelCard.h"
 
@@ -49,6 +52,9 @@
 #include <QVariantAnimation>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <cmath>
+#include <numbers>
 
 namespace wendril::test {
 namespace {
@@ -104,6 +110,28 @@ protected:
         storeMessage(AIMessage::Role::assistant, QStringLiteral("How is it going?"), clock.now().addDays(-2));
         reload();
         ASSERT_TRUE(bar.chipButton());
+    }
+    // Past ten with nothing planned today and the sample's tasks carried
+    // from yesterday, the morning chip insists: the ritual session open on it.
+    void openOnAnInsistentNudge()
+    {
+        clock.set(utc(2026, 3, 10, 11, 0, 0));
+        state->db().dbWriter().write([](Database& db) {
+            db.execute(QStringLiteral("UPDATE task SET pinned_type = NULL WHERE planned_at >= '2026-03-10'"));
+        });
+        ASSERT_TRUE(processEventsUntil([&] {
+            const ChipContextStore::Snapshot& snapshot = state->chipContextStore().snapshot();
+            return snapshot.carryCount >= 1 && !snapshot.planExists;
+        })) << state->chipContextStore().snapshot().carryCount << " carried, a plan: "
+            << state->chipContextStore().snapshot().planExists;
+        open();
+        ASSERT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
+        storeMessage(AIMessage::Role::assistant, QStringLiteral("Good morning."), clock.now().addSecs(-3600));
+        chat::PemmoNudgeChipBar& bar = *panel->nudgeBar();
+        ASSERT_FALSE(bar.chipButton());
+        reload();
+        ASSERT_TRUE(bar.chipButton());
+        ASSERT_TRUE(bar.activeChip() && bar.activeChip()->isInsistent) << bar.chipButton()->text().toStdString();
     }
     QStringList storedRoles() const
     {
@@ -1202,26 +1230,9 @@ private:
 // and rests five seconds before it rises again.
 TEST_F(ChatPanelTest, AnInsistentNudgeChipRisesForSixTenthsOfASecondThenRestsFiveSeconds)
 {
-    // Past ten with nothing planned today and the sample's tasks carried
-    // from yesterday, the morning chip insists.
     design.reduceMotion = false;
-    clock.set(utc(2026, 3, 10, 11, 0, 0));
-    state->db().dbWriter().write([](Database& db) {
-        db.execute(QStringLiteral("UPDATE task SET pinned_type = NULL WHERE planned_at >= '2026-03-10'"));
-    });
-    ASSERT_TRUE(processEventsUntil([&] {
-        const ChipContextStore::Snapshot& snapshot = state->chipContextStore().snapshot();
-        return snapshot.carryCount >= 1 && !snapshot.planExists;
-    })) << state->chipContextStore().snapshot().carryCount << " carried, a plan: " << state->chipContextStore().snapshot().planExists;
-    open();
-    ASSERT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
-    storeMessage(AIMessage::Role::assistant, QStringLiteral("Good morning."), clock.now().addSecs(-3600));
+    ASSERT_NO_FATAL_FAILURE(openOnAnInsistentNudge());
     chat::PemmoNudgeChipBar& bar = *panel->nudgeBar();
-    ASSERT_FALSE(bar.chipButton());
-
-    reload();
-    ASSERT_TRUE(bar.chipButton());
-    ASSERT_TRUE(bar.activeChip() && bar.activeChip()->isInsistent) << bar.chipButton()->text().toStdString();
     RiseAndFall chip(*bar.chipButton(), 4);
     const DelayWindow down = happensAfterAbout(600, [&] { return chip.falls >= 1; });
     EXPECT_EQ(chip.rises, 1) << "the chip rose as it came";
@@ -1233,6 +1244,54 @@ TEST_F(ChatPanelTest, AnInsistentNudgeChipRisesForSixTenthsOfASecondThenRestsFiv
     const DelayWindow again = happensBetween(5600 * 4 / 5 - 1050, 5600 * 7 / 4 - 1050, [&] { return chip.rises >= 2; });
     EXPECT_FALSE(again.byEarly) << "the chip rose again before resting five seconds";
     EXPECT_TRUE(again.byLate) << "the chip had not risen again well after five seconds";
+}
+
+// The chip's hop is a spring of response 0.4 s and damping fraction 0.4:
+// read on the curve its movement runs on, it overshoots its 4 points by a
+// quarter at about 0.22 s, swings back below and past again, and comes to
+// rest. Reduce motion switched on while it bounces puts it at rest for good.
+TEST_F(ChatPanelTest, TheNudgeChipHopsOnASpringThatOvershootsAndSwings)
+{
+    design.reduceMotion = false;
+    ASSERT_NO_FATAL_FAILURE(openOnAnInsistentNudge());
+    chat::PemmoNudgeChipBar& bar = *panel->nudgeBar();
+    const QVariantAnimation* hop = bar.hop();
+    ASSERT_TRUE(hop);
+    EXPECT_EQ(hop->state(), QAbstractAnimation::Running) << "the chip rose as it came";
+    EXPECT_EQ(hop->endValue().toDouble(), -4.0);
+
+    // The damped swing of that spring, from the physics, not the kit.
+    const double omega = 2 * std::numbers::pi / 0.4;
+    const double zeta = 0.4;
+    const double swing = omega * std::sqrt(1 - zeta * zeta);
+    const double firstPeak = std::numbers::pi / swing;  // about 0.218 s
+    const double overshoot = std::exp(-zeta * omega * firstPeak);  // about 0.254
+    const double seconds = hop->duration() / 1000.0;
+    ASSERT_GT(seconds, 2 * firstPeak);
+    const QEasingCurve curve = hop->easingCurve();
+    const auto at = [&](double t) { return curve.valueForProgress(t / seconds); };
+    EXPECT_NEAR(at(firstPeak), 1 + overshoot, 0.01) << "the first overshoot";
+    EXPECT_NEAR(at(2 * firstPeak), 1 - overshoot * overshoot, 0.01) << "swung back below";
+    EXPECT_NEAR(at(3 * firstPeak), 1 + std::pow(overshoot, 3), 0.01) << "and past again";
+    int crossings = 0;
+    double highest = 0;
+    bool above = false;
+    for (int step = 1; step <= 1000; ++step) {
+        const double value = curve.valueForProgress(step / 1000.0);
+        highest = std::max(highest, value);
+        if ((value > 1) != above)
+            ++crossings;
+        above = value > 1;
+    }
+    EXPECT_NEAR(highest, 1 + overshoot, 0.01);
+    EXPECT_GE(crossings, 4) << "a few visible swings about the end";
+    EXPECT_EQ(curve.valueForProgress(1), 1.0);
+    EXPECT_NEAR(at(seconds * 0.97), 1, 0.005) << "at rest by the end";
+
+    design.reduceMotion = true;
+    ASSERT_TRUE(processEventsUntil([&] { return !bar.isBouncing(); }, 8000));
+    EXPECT_EQ(bar.chipOffset(), 0);
+    EXPECT_NE(hop->state(), QAbstractAnimation::Running);
 }
 
 // A connection that breaks puts its chip first at once, not at the next
@@ -1712,7 +1771,7 @@ TEST_F(ChatPanelTest, TheModelMenusCheckmarksFollowASchemeSwitchWhileItIsOpen)
 // window writes the same keys) shows in the pill without a click on it.
 TEST_F(ChatPanelTest, TheModelPillFollowsAChoiceMadeElsewhere)
 {
-    utilities::ObservedPreferences shared(preferences);
+    utilities::ObservedPreferences& shared = preferences;
     QWidget window;
     auto* pill = new chat::PemmoModelPickerPill(shared, *manager, design.context, environment, &window);
     window.show();
@@ -1807,6 +1866,51 @@ TEST_F(ChatPanelTest, TheHeaderNamesTheSessionAndSwitchesWithTheSelection)
     // With no task selected a picker request stays raised.
     state->menus().setTriggerMovePicker(true);
     EXPECT_TRUE(state->menus().triggerMovePicker());
+}
+
+// The task card names the task's home as the sidebar lists it now and its
+// day from the active day, while the panel stays open: a pillar renamed
+// beside it, and the day that turns, show on the card at once.
+TEST_F(ChatPanelTest, TheTaskCardFollowsARenamedPillarAndTheTurnOfTheDay)
+{
+    insert(pillar(QStringLiteral("work"), QStringLiteral("Work"), 5));
+    WendrilTask report = task(QStringLiteral("report"), QStringLiteral("Write the report"));
+    report.parentableId = QStringLiteral("work");
+    report.parentableType = QStringLiteral("Folder");
+    report.plannedAt = utc(2026, 3, 10, 12, 0, 0);
+    insert(report);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto& folders = state->sidebarVM().folders();
+        return std::any_of(folders.begin(), folders.end(), [](const Folder& f) { return f.id == QStringLiteral("work"); });
+    }));
+    open();
+    state->selection().setSelectedTaskId(QStringLiteral("report"));
+    ASSERT_TRUE(processEventsUntil([&] { return manager->contextTask().has_value(); }));
+    chat::TaskContextCard* card = list().taskCard();
+    const auto shown = [&](const char* name) -> QString {
+        auto* label = card->findChild<QWidget*>(QString::fromLatin1(name));
+        QAccessibleInterface* read = label ? QAccessible::queryAccessibleInterface(label) : nullptr;
+        return read ? read->text(QAccessible::Name) : QString();
+    };
+    const auto dates = [&] {
+        QStringList texts;
+        for (QWidget* label : card->findChildren<QLabel*>())
+            if (label->objectName().isEmpty())
+                texts << QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+        return texts;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return shown("home") == QStringLiteral("Work"); })) << shown("home").toStdString();
+    EXPECT_TRUE(dates().contains(QStringLiteral("Today"))) << dates().join(", ").toStdString();
+
+    ASSERT_FALSE(state->folderStore().renameFolder(QStringLiteral("work"), QStringLiteral("Job")));
+    EXPECT_TRUE(processEventsUntil([&] { return shown("home") == QStringLiteral("Job"); }))
+        << "the card still says " << shown("home").toStdString();
+
+    clock.set(utc(2026, 3, 11, 9, 0, 0));
+    state->dayChange().dayDidChange();
+    EXPECT_TRUE(processEventsUntil([&] { return dates().contains(QStringLiteral("Yesterday")); }))
+        << dates().join(", ").toStdString();
+    EXPECT_EQ(shown("home"), QStringLiteral("Job"));
 }
 
 // Every item of the task actions menu, opened by a click on the header's

@@ -25,6 +25,7 @@
 #include "design/DragPayloads.h"
 #include "design/Hover.h"
 #include "design/SectionHeaderView.h"
+#include "design/Tooltip.h"
 #include "models/CalendarEvent.h"
 #include "models/Goal.h"
 #include "models/ProjectPlacement.h"
@@ -77,7 +78,10 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPushButton>
 #include <QTest>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -1848,6 +1852,57 @@ TEST_F(DayPagePlan, TheSheetSaysHowManyTasksPassedTheirDayFromTheFirstOne)
             shown = label;
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->isVisible());
+}
+
+// The main window's tooltips are drawn in its own layer only: the pointer
+// moved onto the sheet's close button asks the layer under the sheet for
+// nothing, and the button's help comes as the platform's help tag over the
+// sheet itself.
+TEST_F(DayPagePlan, TheSheetsCloseButtonSendsNoTooltipToTheWindowUnderIt)
+{
+    ASSERT_NO_FATAL_FAILURE(insertPassedTask());
+    QWidget window;
+    window.setGeometry(0, 0, 900, 700);
+    auto* pemmo = new QPushButton(QStringLiteral("P"), &window);
+    pemmo->setGeometry(20, 20, 28, 28);
+    design::tooltip(pemmo, QStringLiteral("Pemmo"));
+    auto* layer = new design::TooltipLayer(design.context, &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The pointer reaches the layer's own controls the way it reaches the sheet's.
+    QTest::mouseMove(pemmo, pemmo->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return layer->request().has_value(); }));
+    EXPECT_EQ(layer->request()->label, QStringLiteral("Pemmo"));
+    QTest::mouseMove(&window, QPoint(600, 600));
+    ASSERT_TRUE(processEventsUntil([&] { return !layer->request(); }));
+
+    state->sidebar().setMainWindow(&window);
+    state->sidebar().setPastItsDayPresented(true);
+    PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    settle();
+    auto* close = sheet.findChild<QAbstractButton*>(QStringLiteral("closeButton"));
+    ASSERT_TRUE(close);
+    // This platform gives the pointer to the first window under it, not
+    // the topmost: the main window steps aside from under the sheet.
+    window.move(sheet.geometry().right() + 50, sheet.geometry().bottom() + 50);
+    ASSERT_FALSE(window.geometry().intersects(sheet.geometry())) << "the sheet went along";
+    QTest::mouseMove(close, close->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return close->underMouse(); }));
+    settle();
+    EXPECT_FALSE(layer->request()) << layer->request()->label.toStdString();
+    EXPECT_TRUE(layer->tooltipRect().isEmpty());
+    // Resting there, the platform asks the button for its help.
+    QHelpEvent asked(QEvent::ToolTip, close->rect().center(), close->mapToGlobal(close->rect().center()));
+    QCoreApplication::sendEvent(close, &asked);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Close (Esc)"));
+    EXPECT_FALSE(layer->request());
+    QToolTip::hideText();
+    QTest::mouseMove(&sheet, QPoint(2, 2));
 }
 
 // A footer chip's capsule and label light under the pointer over a tenth

@@ -24,8 +24,12 @@
 #include "pemmo/ChipContextStore.h"
 #include "planning/PastItsDay.h"
 #include "reviews/WeekReview.h"
+#include "reviews/WeekReviewSchedule.h"
 #include "sql/Database.h"
 #include "state/DaySettling.h"
+#include "state/SessionStatus.h"
+#include "state/DayChange.h"
+#include "settings/GeneralSection.h"
 #include "state/InboxSortSession.h"
 #include "state/MenuCommands.h"
 #include "state/PemmoHooks.h"
@@ -41,12 +45,16 @@
 #include "window/MainView.h"
 #include "window/PanelCard.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLayout>
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVariantAnimation>
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <tuple>
@@ -921,6 +929,84 @@ TEST_F(WeeklyReviewSheetTest, CloseSaysTheReviewStaysDueOnlyWhileItIsDue)
     }
 }
 
+// The sheet blocks only the main window: Settings and the assistant change
+// what it shows beside it. "Review with Pemmo" follows the assistant's
+// switch; the close button's help and name follow whether the review is
+// due, through a review recorded elsewhere, the review day chosen in
+// Settings ▸ General and the turn of the day.
+TEST_F(WeeklyReviewSheetTest, WhileShownItFollowsTheAssistantSwitchAndWhetherTheReviewIsDue)
+{
+    insert(task(QStringLiteral("quiet"), QStringLiteral("Sort the shed")));
+    historyFrom(QStringLiteral("quiet"));
+    window::MainView view(*state, design.context);
+    goals::WeeklyReviewSheet* sheet = openOver(view);
+    ASSERT_TRUE(sheet);
+    // Reviewed on Monday the 9th, the default review day: not due on Tuesday.
+    state->pemmo().setLastWeeklyReviewDay(QStringLiteral("2026-03-09"));
+
+    const auto reviewWithPemmo = [&]() -> QAccessibleInterface* {
+        for (QAccessibleInterface* node : accessibleNodes(sheet))
+            if (node->text(QAccessible::Name) == QStringLiteral("Review with Pemmo") && !node->state().invisible)
+                return node;
+        return nullptr;
+    };
+    const auto closeSays = [&] {
+        return QAccessible::queryAccessibleInterface(sheet->closeButton())->text(QAccessible::Name);
+    };
+    const auto closeHelpIs = [&](const QString& help) {
+        return until([&] { return closeSays() == help && sheet->closeButton()->property("tooltipLabel") == help; });
+    };
+    const QString due = QStringLiteral("Close. The review stays due");
+    const QString plain = QStringLiteral("Close");
+
+    ASSERT_TRUE(reviewWithPemmo());
+    state->session().setPemmoEnabled(false);
+    EXPECT_TRUE(until([&] { return !reviewWithPemmo(); })) << "the assistant is off";
+    state->session().setPemmoEnabled(true);
+    EXPECT_TRUE(until([&] { return reviewWithPemmo() != nullptr; }));
+
+    EXPECT_TRUE(closeHelpIs(plain)) << closeSays().toStdString();
+
+    // Settings ▸ General ▸ Weekly review, beside the sheet: Tuesday.
+    QWidget settings;
+    auto* days = new settings::DaySettingsRows(
+        design.context, state->preferences(), [this] { return clock.now(); },
+        [] { return QLocale(QLocale::English, QLocale::UnitedKingdom); }, &settings);
+    settings.show();
+    // The arrow keys step the list to the day, as a person does with the
+    // keyboard on the closed list.
+    const auto choose = [&](const QString& day) {
+        QComboBox* menu = days->weeklyReviewMenu();
+        const int target = menu->findText(day);
+        ASSERT_GE(target, 0) << day.toStdString();
+        for (int step = 0; step < 7 && menu->currentIndex() != target; ++step)
+            QTest::keyClick(menu, menu->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(menu->currentText(), day);
+        ASSERT_EQ(WeekReviewSchedule::stored(state->preferences()).reviewDay, menu->currentData().toInt());
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Tuesday")));
+    EXPECT_TRUE(closeHelpIs(due)) << "due today, Tuesday: " << closeSays().toStdString();
+
+    // The assistant records the review.
+    state->pemmo().setLastWeeklyReviewDay(QStringLiteral("2026-03-10"));
+    EXPECT_TRUE(closeHelpIs(plain)) << closeSays().toStdString();
+
+    // Wednesday's review falls due when the day turns.
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Wednesday")));
+    EXPECT_TRUE(closeHelpIs(plain));
+    clock.set(utc(2026, 3, 11, 9, 0, 0));
+    state->dayChange().dayDidChange();
+    EXPECT_TRUE(closeHelpIs(due)) << closeSays().toStdString();
+
+    QAccessibleInterface* pemmo = reviewWithPemmo();
+    ASSERT_TRUE(pemmo);
+    auto* button = qobject_cast<QWidget*>(pemmo->object());
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_TRUE(state->sidebar().isPemmoOpen());
+    state->aiSessionManager().turns().stopStreaming();
+}
+
 TEST_F(WeeklyReviewSheetTest, OverTheMainWindowItsToastsItsPastItsDayRowAndItsDone)
 {
     Goal focus = yearGoal("run", "Run a marathon", true, 1);
@@ -1151,7 +1237,9 @@ TEST_F(WeeklyReviewSheetTest, EveryItemOfAFocusGoalsMenuClickedDoesWhatItSays)
 }
 
 // The first step's "Not this time" says under the pointer that the review
-// closes until its next date; "Back" on the later steps says nothing.
+// closes until its next date; "Back" on the later steps says nothing. The
+// sheet is a window of its own: it says so in the platform's help tag over
+// itself and asks nothing of the main window's tooltip layer.
 TEST_F(GoalReviewSheetTest, NotThisTimeSaysUnderThePointerThatTheReviewWaitsForItsNextDate)
 {
     state->reviews().startGoalReview();
@@ -1163,23 +1251,24 @@ TEST_F(GoalReviewSheetTest, NotThisTimeSaysUnderThePointerThatTheReviewWaitsForI
     window.show();
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    const auto hover = [](QWidget* widget) {
-        QEnterEvent event(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-        QCoreApplication::sendEvent(widget, &event);
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    // The pointer rests on the button: the platform asks it for its help.
+    const auto helpOf = [](QWidget* widget) {
+        QToolTip::hideText();
+        QTest::mouseMove(widget, widget->rect().center());
+        QHelpEvent asked(QEvent::ToolTip, widget->rect().center(), widget->mapToGlobal(widget->rect().center()));
+        QCoreApplication::sendEvent(widget, &asked);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    const auto leave = [](QWidget* widget) {
-        QEvent event(QEvent::Leave);
-        QCoreApplication::sendEvent(widget, &event);
-    };
-    hover(sheet.leadingButton());
-    ASSERT_TRUE(layer->request());
-    EXPECT_EQ(layer->request()->label, QStringLiteral("Close this review until the next date"));
-    leave(sheet.leadingButton());
+    EXPECT_EQ(helpOf(sheet.leadingButton()), QStringLiteral("Close this review until the next date"));
+    EXPECT_FALSE(layer->request()) << "nothing drawn in the window under the sheet";
 
     QTest::mouseClick(sheet.primaryButton(), Qt::LeftButton, {}, sheet.primaryButton()->rect().center());
     ASSERT_TRUE(until([&] { return sheet.leadingButton()->text() == QStringLiteral("Back"); }));
-    hover(sheet.leadingButton());
-    EXPECT_FALSE(layer->request()) << "Back has no help";
+    EXPECT_EQ(helpOf(sheet.leadingButton()), QString()) << "Back has no help";
+    EXPECT_FALSE(layer->request());
+    QToolTip::hideText();
 }
 
 }  // namespace

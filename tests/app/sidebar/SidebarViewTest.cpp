@@ -45,6 +45,7 @@
 #include "stores/GoalStore.h"
 #include "stores/ProjectStore.h"
 #include "stores/FolderStore.h"
+#include "stores/TodayViewModel.h"
 #include "stores/FollowUpStore.h"
 #include "stores/SidebarViewModel.h"
 #include "stores/TaskStore.h"
@@ -1589,7 +1590,7 @@ TEST_F(MainToolbar, SortOneByOneHidesWhileAPassRuns)
 // The backend's sessions decide the warning in the bar: a provider whose
 // session is broken or expired is named once, in the order of the sessions;
 // a session that is connected, or whose status only looks like one of those
-// words, asks for nothing.
+// words, asks for nothing. Trello's only session has expired.
 TEST_F(MainToolbar, TheBarNamesEachProviderWhoseSessionIsBrokenOrExpired)
 {
     const auto session = [](const char* id, const char* provider, const char* status) {
@@ -1598,7 +1599,7 @@ TEST_F(MainToolbar, TheBarNamesEachProviderWhoseSessionIsBrokenOrExpired)
     backend.route("GET", "/api/v1/integrations/sessions", [&](const RecordedRequest&) {
         const QJsonArray list{session("s1", "todoist", "connected"), session("s2", "trello", "expired"),
             session("s3", "linear", "Expired"), session("s4", "google_calendar", "broken"),
-            session("s5", "trello", "broken"), session("s6", "ticktick", "BROKEN")};
+            session("s5", "google_calendar", "expired"), session("s6", "ticktick", "BROKEN")};
         return FakeResponse::json(200, QJsonObject{{"data", QJsonObject{{"list", list}, {"has_more", false}}}});
     });
     makeToolbar();
@@ -1708,6 +1709,28 @@ TEST_F(SparkleInTheWindow, AReplyStreamingInAnotherThreadPulsesOverTheButtonsCor
     EXPECT_FALSE(badge->isVisible());
     sessions.turns().stopStreaming();
     EXPECT_TRUE(processEventsUntil([&] { return !sessions.turns().hasActiveQueries(); }, 5000));
+}
+
+// The weekly review's dot follows the review's schedule while the window
+// is up: reviewed on Monday, the default day, nothing is due on Tuesday
+// until Settings moves the review to Tuesday.
+TEST_F(SparkleInTheWindow, TheWeeklyReviewDotFollowsTheReviewDayChosenInSettings)
+{
+    preferences.setValue(QStringLiteral("lastWeeklyReviewDate"), QStringLiteral("2026-03-09"));
+    MainView view(*state, design.context);
+    view.resize(1280, 800);
+    view.show();
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    PemmoSparkleButton* sparkle = view.toolbar()->sparkleButton();
+    ASSERT_TRUE(sparkle->isVisible());
+    ASSERT_TRUE(processEventsUntil([&] { return state->todayVM().lastWeeklyReviewDate() == QStringLiteral("2026-03-09"); }));
+    EXPECT_EQ(sparkle->dot(), SparkleDot::None);
+
+    preferences.setValue(QStringLiteral("settings.weeklyReviewDay"), 3);  // Tuesday, as Settings writes it
+    EXPECT_TRUE(processEventsUntil([&] { return sparkle->dot() == SparkleDot::WeeklyReview; }))
+        << "the dot is " << int(sparkle->dot());
+    ASSERT_TRUE(sparkle->badge());
+    EXPECT_TRUE(sparkle->badge()->isVisible());
 }
 
 // The dot overhangs the button's corner and is whole wherever the button

@@ -15,6 +15,7 @@
 #include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "utilities/ObservedPreferences.h"
 
 #include <QTimeZone>
 
@@ -23,8 +24,9 @@
 namespace wendril::test {
 
 // A signed-in session started the program's way, against the fake backend:
-// a keychain and preferences in memory, a database file of its own, a clock
-// that stands still and poll timers that fire only when told.
+// a keychain and preferences in memory (shared as the program shares its
+// store, so that what follows a key hears it written), a database file of
+// its own, a clock that stands still and poll timers that fire only when told.
 class SessionFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -77,7 +79,8 @@ protected:
     int requestsTo(const QByteArray& method, const QByteArray& path) const { return backend.count(method, path); }
 
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
-    MemoryPreferenceStore preferences;
+    MemoryPreferenceStore storedPreferences;
+    utilities::ObservedPreferences preferences{storedPreferences};
     FixedClock clock{utc(2026, 3, 10, 9, 0, 0)};
     Calendar calendar{QTimeZone::utc()};
     TemporaryFolder folder;

@@ -934,6 +934,25 @@ TEST_F(TheDayInTheWindow, AWeeklyReviewDoneTodayIsNotDueWhenTheWindowOpens)
     EXPECT_NE(promptText(*view), DayStateSentence::weeklyReviewLabel);
 }
 
+// Reviewed on Monday, the default day: nothing is due on Tuesday until the
+// review day moves to Tuesday in Settings, and the day's sentence then
+// offers the review without the page being opened again.
+TEST_F(TheDayInTheWindow, TheDaysSentenceFollowsTheReviewDayChosenInSettings)
+{
+    preferences.setValue(StorageMirror::lastWeeklyReviewDateKey, QStringLiteral("2026-03-09"));
+    auto view = makeView();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return dayPage(*view) && dayPage(*view)->stage() == TodayHeader::Stage::Settled;
+    }));
+    design::test::spin(20);
+    ASSERT_NE(promptText(*view), DayStateSentence::weeklyReviewLabel);
+    preferences.setValue(QStringLiteral("settings.weeklyReviewDay"), 3);  // Tuesday, as Settings writes it
+    EXPECT_TRUE(processEventsUntil([&] { return promptText(*view) == DayStateSentence::weeklyReviewLabel; }))
+        << promptText(*view).toStdString();
+    preferences.setValue(QStringLiteral("settings.weeklyReviewDay"), 2);
+    EXPECT_TRUE(processEventsUntil([&] { return promptText(*view) != DayStateSentence::weeklyReviewLabel; }));
+}
+
 TEST_F(TheDayInTheWindow, TheAssistantsWeeklyReviewReachesThePromptTheSparkleAndTheEvent)
 {
     // Last reviewed the week before last: this week's review is due.

@@ -252,9 +252,7 @@ void CommandBarView::open()
     highlightedIndex_ = 0;
     isHoverHighlight_ = false;
     markerAutocomplete_ = {};
-    settingText_ = true;
-    field_->clear();
-    settingText_ = false;
+    clearFieldQuietly();
     clear_->hide();
     showCompletions();
     pointerAtLastKey_ = pointerPosition();
@@ -304,6 +302,8 @@ void CommandBarView::finishClosing()
         focus->clearFocus();
     setAccessibleHighlightFollowed(field_, nullptr, nullptr);
     hide();
+    // The next opening starts from an empty field that it leaves alone.
+    clearFieldQuietly();
     fade_->setOpacity(1);
     fade_->setScale(1);
     fade_->setEnabled(false);
@@ -314,6 +314,18 @@ void CommandBarView::finishClosing()
         focusBefore_->setFocus(Qt::OtherFocusReason);
     focusBefore_ = nullptr;
     chosen_ = false;
+}
+
+void CommandBarView::clearFieldQuietly()
+{
+    // An empty field is not touched: clearing it still reports a caret
+    // move, and a screen reader that takes that move in after the field
+    // took the keyboard makes the field its own without a word.
+    if (field_->text().isEmpty())
+        return;
+    settingText_ = true;
+    field_->clear();
+    settingText_ = false;
 }
 
 void CommandBarView::fitToParent()

@@ -103,6 +103,8 @@ private:
     void open();
     void close();
     void finishClosing();
+    // Empties the field without a search; nothing when it is empty.
+    void clearFieldQuietly();
     void fitToParent();
     void searchTextChanged();
     void rebuildRows();

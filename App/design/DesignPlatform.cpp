@@ -1,5 +1,7 @@
 #include "design/DesignPlatform.h"
 
+#include "design/AccessibilityActions.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
@@ -7,8 +9,13 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -356,17 +363,99 @@ bool windowsBlend()
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
+namespace {
+
+class EmptyFieldFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        auto* field = qobject_cast<QLineEdit*>(watched);
+        if (!field || !field->text().isEmpty() || !field->inputMask().isEmpty())
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+            return false;
+        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(field, &plain);
+        return true;
+    }
+};
+
+}  // namespace
+
+void installEmptyFieldFocus()
+{
+    static QPointer<EmptyFieldFocus> filter;
+    if (filter || !qApp)
+        return;
+    filter = new EmptyFieldFocus(qApp);
+    qApp->installEventFilter(filter);
+}
+
+namespace {
+
+// An announcement on its way: shown once the keyboard has kept still for a
+// moment. A screen reader that falls behind a burst of events (a page's
+// rows rebuilt) throws away the objects shown in it when the focus moves at
+// its end; an announcement that follows the focus is kept.
+class PendingAnnouncement : public QObject {
+public:
+    PendingAnnouncement(QWidget* source, const QString& text)
+        : QObject(qApp), source_(source), text_(text), timer_(new QTimer(this))
+    {
+        since_.start();
+        timer_->setSingleShot(true);
+        connect(timer_, &QTimer::timeout, this, &PendingAnnouncement::show);
+        connect(qApp, &QApplication::focusChanged, this, [this] {
+            if (since_.elapsed() < announcementLongestWaitMs)
+                timer_->start(announcementStillMs);
+        });
+        timer_->start(announcementStillMs);
+    }
+
+private:
+    void show()
+    {
+        deleteLater();
+        // Where the keyboard is, a screen reader is: a sheet's or the
+        // settings window's announcement is heard there, not behind it.
+        QWidget* window = QApplication::focusWidget() ? QApplication::focusWidget()->window() : QApplication::activeWindow();
+        if (!window && source_)
+            window = source_->window();
+        if (!window || !window->isVisible())
+            return;
+        // One object for each announcement, so that two in a row are two
+        // texts: the screen reader reads its name when it shows.
+        auto* note = new QWidget(window);
+        note->setObjectName(QStringLiteral("announcement"));
+        note->setAttribute(Qt::WA_TransparentForMouseEvents);
+        note->setFocusPolicy(Qt::NoFocus);
+        note->setGeometry(0, 0, 1, 1);
+        note->setAccessibleName(text_);
+        setAccessibleRole(note, QAccessible::Notification);
+        note->lower();
+        note->show();
+        QTimer::singleShot(announcementLifetimeMs, note, &QObject::deleteLater);
+    }
+
+    QPointer<QWidget> source_;
+    QString text_;
+    QTimer* timer_;
+    QElapsedTimer since_;
+};
+
+}  // namespace
+
 void announce(QWidget* source, const QString& text)
 {
     if (!source || text.isEmpty() || !QAccessible::isActive())
         return;
-    // Qt 6.4 has no announcement event: an alert whose object names the
-    // text is what screen readers read out.
-    const QString previous = source->accessibleDescription();
-    source->setAccessibleDescription(text);
-    QAccessibleEvent event(source, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
-    source->setAccessibleDescription(previous);
+    new PendingAnnouncement(source, text);
 }
 
 }  // namespace wendril::design

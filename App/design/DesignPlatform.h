@@ -162,8 +162,25 @@ private:
 // pixels come out black. Other platforms always blend.
 bool windowsBlend();
 
-// Reads `text` to assistive technology, through the accessibility bridge's
-// alert event from `source`; does nothing when no bridge listens.
+// Reads `text` to assistive technology, once: a notification named by the
+// text comes into view in the window that holds the keyboard (else the
+// window of `source`), and a screen reader speaks a notification as it
+// shows. It shows once the keyboard has not moved for `announcementStillMs`
+// (waiting `announcementLongestWaitMs` at most), so that it follows the
+// focus change the same key made; it draws nothing, takes no input and goes
+// after `announcementLifetimeMs`. Nothing happens when no bridge listens.
+inline constexpr int announcementStillMs = 150;
+inline constexpr int announcementLongestWaitMs = 1000;
+inline constexpr int announcementLifetimeMs = 10000;
 void announce(QWidget* source, const QString& text);
+
+// Makes an empty text field that takes the keyboard by Tab, Shift+Tab or a
+// shortcut report its focus alone. Such a field selects its text, and an
+// empty one still reports a selection and a caret move, ahead of its focus;
+// a screen reader that takes those in after the focus has landed makes the
+// field its own without a word. The field is handed its focus as focus of
+// another kind, which selects nothing. Once for the application; each
+// design context does it.
+void installEmptyFieldFocus();
 
 }  // namespace wendril::design

@@ -1,8 +1,9 @@
 #pragma once
 
 // The events a screen reader's bridge is sent, caught where the bridge
-// would catch them: the focus moves and the active descendants of lists,
-// each read (name, role, object) as it is sent.
+// would catch them: the focus moves, the active descendants of lists,
+// objects shown and text fields' text and caret reports, each read (name,
+// role, object) as it is sent.
 
 #include <QAccessible>
 #include <QPointer>
@@ -93,6 +94,25 @@ private:
         return std::nullopt;
     }
 
+    // The focus moves, objects coming into view (a notification is read as
+    // it shows) and what a text field reports of its text and caret.
+    static bool recorded(QAccessible::Event type)
+    {
+        switch (type) {
+        case QAccessible::Focus:
+        case QAccessible::ActiveDescendantChanged:
+        case QAccessible::ObjectShow:
+        case QAccessible::TextCaretMoved:
+        case QAccessible::TextSelectionChanged:
+        case QAccessible::TextUpdated:
+        case QAccessible::TextInserted:
+        case QAccessible::TextRemoved:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     static AccessibleEventLog*& current()
     {
         static AccessibleEventLog* log = nullptr;
@@ -102,7 +122,7 @@ private:
     static void record(QAccessibleEvent* event)
     {
         AccessibleEventLog* log = current();
-        if (!log || (event->type() != QAccessible::Focus && event->type() != QAccessible::ActiveDescendantChanged))
+        if (!log || !recorded(event->type()))
             return;
         QAccessibleInterface* node = event->accessibleInterface();
         Entry entry;

@@ -119,6 +119,38 @@ TEST_F(CommandBar, EscapeClearsThenClosesAndTheBackdropCloses)
 // The bar comes in fading and growing from 95 % about its centre over the
 // normal animation, and goes the same way back; with motion reduced it is
 // there and gone at once.
+// Ctrl+K as a screen reader hears it: the field's focus, with nothing of the
+// field's text or caret reported ahead of it (a caret move a reader takes in
+// after the focus landed makes the field its own without a word), on the
+// first opening and on one after a search was left in the field.
+TEST_F(CommandBar, OpeningReportsTheFieldsFocusWithNothingOfItsTextAhead)
+{
+    AccessibleEventLog events;
+    for (const char* when : {"the first opening", "an opening after a search was left"}) {
+        SCOPED_TRACE(when);
+        events.clear();
+        openBar();
+        QStringList ahead;
+        bool focused = false;
+        for (const AccessibleEventLog::Entry& entry : events.entries()) {
+            if (entry.object != bar->searchField())
+                continue;
+            if (entry.type == QAccessible::Focus) {
+                focused = true;
+                break;
+            }
+            if (entry.type != QAccessible::ObjectShow)
+                ahead << QString::number(int(entry.type), 16);
+        }
+        EXPECT_TRUE(focused) << "no focus event for the field";
+        EXPECT_TRUE(ahead.isEmpty()) << "reported ahead of the field's focus: events 0x" << ahead.join(", 0x").toStdString();
+        EXPECT_EQ(bar->searchText(), "");
+        type("zeb");
+        press(Qt::Key_K, Qt::ControlModifier);
+        ASSERT_FALSE(state->menus().isCommandBarOpen());
+    }
+}
+
 // The rows as a screen reader meets them: buttons pressed as a click presses
 // them, the highlighted one selected and, while the field keeps the keys,
 // announced as the list's active descendant and the focus.

@@ -1,21 +1,27 @@
 #include "design/DesignContext.h"
 #include "design/DesignPlatform.h"
 #include "app/design/DesignFakes.h"
+#include "support/AccessibleEvents.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -264,6 +270,158 @@ TEST(SystemScheme, FollowsThePortalElseThePlatformsPalette)
     EXPECT_EQ(scheme.scheme(), ColorSchemes::fromPalette(ColorSchemes::platformPalette()));
     EXPECT_NE(ColorSchemes::platformPalette().color(QPalette::Window), Qt::black) << "the platform's palette was not read";
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56)) << "the application's palette was lost";
+}
+
+// An announcement as a screen reader meets it: an object of the
+// notification role, named by the text alone, that comes into view in the
+// window holding the keyboard (a sheet or the settings window over the main
+// one), one for each announcement; it takes no keyboard and no click, and
+// the source says nothing of it.
+TEST(Announcements, ShowANotificationNamedByTheTextWhereTheKeyboardIs)
+{
+    wendril::test::AccessibleEventLog events;
+    QWidget main;
+    auto* source = new QPushButton(QStringLiteral("Delete"), &main);
+    main.resize(400, 300);
+    main.show();
+    QWidget sheet;
+    auto* field = new QLineEdit(&sheet);
+    sheet.resize(300, 200);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 1000));
+    events.clear();
+
+    announce(source, QStringLiteral("Moved to Trash"));
+    announce(source, QStringLiteral("API key saved"));
+    const auto notes = [&] {
+        return std::count_if(events.entries().begin(), events.entries().end(), [](const auto& entry) {
+            return entry.type == QAccessible::ObjectShow && entry.role == QAccessible::Notification;
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes() == 2; }, 3000));
+
+    QStringList shown;
+    for (const wendril::test::AccessibleEventLog::Entry& entry : events.entries()) {
+        if (entry.type != QAccessible::ObjectShow || entry.role != QAccessible::Notification)
+            continue;
+        shown << entry.name;
+        auto* note = qobject_cast<QWidget*>(entry.object.data());
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->window(), &sheet) << "announced behind the window with the keyboard";
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(note);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->role(), QAccessible::Notification);
+        EXPECT_FALSE(node->state().invisible);
+        EXPECT_FALSE(node->state().focusable);
+        EXPECT_TRUE(note->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Moved to Trash"), QStringLiteral("API key saved")}));
+    EXPECT_TRUE(field->hasFocus()) << "the keyboard stays where it was";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(source)->text(QAccessible::Description), QString());
+
+    // The sheet gone, the main window's.
+    sheet.hide();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    events.clear();
+    announce(source, QStringLiteral("Added 14 tasks to today"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes() == 1; }, 3000));
+    const auto note = std::find_if(events.entries().begin(), events.entries().end(), [](const auto& entry) {
+        return entry.type == QAccessible::ObjectShow && entry.role == QAccessible::Notification;
+    });
+    ASSERT_NE(note, events.entries().end());
+    EXPECT_EQ(note->name, QStringLiteral("Added 14 tasks to today"));
+    EXPECT_EQ(qobject_cast<QWidget*>(note->object.data())->window(), &main);
+}
+
+// The key that announces also moves the keyboard (a row trashed, the next
+// row focused; a page emptied): the announcement shows after that focus
+// change, which a screen reader that has fallen behind keeps, where it
+// drops what showed before it.
+TEST(Announcements, ShowAfterTheFocusChangeOfTheSameKey)
+{
+    wendril::test::AccessibleEventLog events;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QPushButton(QStringLiteral("Look into new CI pipeline"), &window);
+    auto* next = new QPushButton(QStringLiteral("Book flights for conference"), &window);
+    layout->addWidget(first);
+    layout->addWidget(next);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    events.clear();
+
+    announce(first, QStringLiteral("Moved to Trash"));
+    QTimer::singleShot(announcementStillMs / 2, next, [next] { next->setFocus(); });
+    QTimer::singleShot(announcementStillMs, first, &QObject::deleteLater);
+
+    const auto position = [&](auto matches) {
+        const auto& entries = events.entries();
+        return std::find_if(entries.begin(), entries.end(), matches) - entries.begin();
+    };
+    const auto isNote = [](const auto& entry) {
+        return entry.type == QAccessible::ObjectShow && entry.role == QAccessible::Notification;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position(isNote) < std::ptrdiff_t(events.entries().size()); }, 3000));
+    const auto focus = position([&](const auto& entry) { return entry.type == QAccessible::Focus && entry.object == next; });
+    ASSERT_LT(focus, std::ptrdiff_t(events.entries().size())) << "no focus event for the next row";
+    EXPECT_LT(focus, position(isNote)) << "the announcement showed before the focus change";
+    EXPECT_EQ(events.entries()[size_t(position(isNote))].name, QStringLiteral("Moved to Trash"))
+        << "the source gone, the announcement still shows";
+}
+
+// A text field taking the keyboard by Tab, as a screen reader hears it:
+// nothing of an empty field's text or caret is reported ahead of its focus
+// (a caret move taken in after the focus landed makes the field the reader's
+// own without a word); a field holding text still has it selected.
+TEST(EmptyFieldFocus, AnEmptyFieldReportsItsFocusAheadOfAnythingOfItsText)
+{
+    test::Design design;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Power Mode"), &window);
+    auto* empty = new QLineEdit(&window);
+    empty->setAccessibleName(QStringLiteral("API key"));
+    empty->setEchoMode(QLineEdit::Password);
+    auto* filled = new QLineEdit(QStringLiteral("40"), &window);
+    layout->addWidget(before);
+    layout->addWidget(empty);
+    layout->addWidget(filled);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    wendril::test::AccessibleEventLog events;
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(empty->hasFocus());
+    QStringList ahead;
+    bool focused = false;
+    for (const wendril::test::AccessibleEventLog::Entry& entry : events.entries()) {
+        if (entry.object != empty)
+            continue;
+        if (entry.type == QAccessible::Focus) {
+            focused = true;
+            break;
+        }
+        if (entry.type != QAccessible::ObjectShow)
+            ahead << QString::number(int(entry.type), 16);
+    }
+    EXPECT_TRUE(focused) << "no focus event for the field";
+    EXPECT_TRUE(ahead.isEmpty()) << "reported ahead of the field's focus: events 0x" << ahead.join(", 0x").toStdString();
+
+    QTest::keyClick(empty, Qt::Key_Tab);
+    ASSERT_TRUE(filled->hasFocus());
+    EXPECT_EQ(filled->selectedText(), QStringLiteral("40")) << "a field with text has it selected by Tab";
+    QTest::keyClick(filled, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(empty->hasFocus());
+    QTest::keyClicks(empty, QStringLiteral("sk-1"));
+    EXPECT_EQ(empty->text(), QStringLiteral("sk-1")) << "the field takes typing as before";
 }
 
 }  // namespace

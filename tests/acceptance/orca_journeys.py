@@ -1,0 +1,291 @@
+"""The journeys Orca is heard through (orca_hears.py), and what each step
+must make it say: a row's label, a toast's message, a picker's name, a
+section's state, as the program is meant to give them to a person who
+listens.
+
+A step:
+- `id`: its name in the report, and in PENDING;
+- `press`: what the person does (keys; a click only where a journey has to
+  get somewhere no key leads);
+- `hear`: texts that must be said (each found in one utterance or across
+  the run of them), or functions of the utterances;
+- `not_hear`: texts that must not be;
+- `changes`: the key changes the screen, so silence is a fault (by
+  default, a judged step's);
+- `judged`: false for a step that only gets the journey somewhere: what it
+  must say is not asked, but the faults every step is held to still are.
+"""
+
+import re
+import time
+
+import pyatspi
+
+from driver import name_of, role_of, wait_until
+
+
+class Step:
+    def __init__(self, id, press, hear=(), not_hear=(), changes=None, judged=True, quiet=0.8, timeout=6.0):
+        self.id = id
+        self.press = press
+        self.hear = tuple(hear)
+        self.not_hear = tuple(not_hear)
+        self.changes = judged if changes is None else changes
+        self.judged = judged
+        self.quiet = quiet
+        self.timeout = timeout
+
+
+def keys(*chord):
+    return lambda s: s.chord(*chord)
+
+
+def presses(*steps):
+    """Several presses in one step: each a key name or a chord tuple."""
+    def press(s):
+        for one in steps:
+            if isinstance(one, tuple):
+                s.chord(*one)
+            else:
+                s.key(one)
+    return press
+
+
+def then(*actions):
+    def press(s):
+        for action in actions:
+            action(s)
+    return press
+
+
+def wait_for(**what):
+    return lambda s: s.wait_for(**what)
+
+
+def click(**what):
+    return lambda s: s.click(s.wait_for(**what))
+
+
+def typed(text):
+    return lambda s: s.type_text(text)
+
+
+def said_once(text):
+    """The text said exactly once over the step's utterances."""
+    def check(said):
+        return sum(utterance.count(text) for utterance in said) == 1
+    check.what = "%r said once" % text
+    return check
+
+
+def said_with(*parts):
+    """One utterance holding every part."""
+    def check(said):
+        return any(all(part in utterance for part in parts) for utterance in said)
+    check.what = "one utterance with %s" % " and ".join(repr(part) for part in parts)
+    return check
+
+
+def rest(s):
+    """Nothing open but the main window, the window active."""
+    for _ in range(4):
+        s.key("Escape")
+    try:
+        s.activate()
+    except AssertionError:
+        pass
+    if s.find(role="push button", name="Add a goal"):
+        s.chord("Ctrl", "0")
+
+
+def open_settings(section):
+    def press(s):
+        if s.find(role="push button", name="General section") is None:
+            s.chord("Ctrl", "comma")
+        s.click(s.wait_for(role="push button", name=section))
+        time.sleep(0.5)
+    return press
+
+
+def menu(title, item):
+    def press(s):
+        s.click(s.wait_for(role="menu item", name=title))
+        s.do_action(s.wait_for(role="menu item", name=item))
+    return press
+
+
+def tab_until(text, limit=40, key=("Tab",)):
+    """Tab (or the chord `key`) until Orca says `text`: a journey's way to a
+    control by the keys alone. The controls passed on the way are other
+    steps'."""
+    def press(s):
+        for _ in range(limit):
+            s.ear.start_step()
+            s.chord(*key)
+            if s.ear.wait_for(lambda said: text in said, 0.5):
+                return
+            s.ear.settle(quiet=0.3, timeout=1.0)
+            if any(text in said for said in s.ear.since()):
+                return
+        raise AssertionError("%r never heard after %d presses of %s" % (text, limit, "+".join(key)))
+    return press
+
+
+def until_shown(key, limit=12, **what):
+    """Presses `key` until the node shows (at most `limit` times)."""
+    def press(s):
+        for _ in range(limit):
+            s.key(key)
+            time.sleep(0.3)
+            if s.find(**what) is not None:
+                return
+        raise AssertionError("%r never shown" % (what,))
+    return press
+
+
+def focused_is(matches, what):
+    def press(s):
+        wait_until(lambda: next((node for node in s.find_all()
+                                 if node.getState().contains(pyatspi.STATE_FOCUSED) and matches(node)), None), what)
+    return press
+
+
+# --- the journeys -----------------------------------------------------------------
+
+def message(utterance):
+    """An utterance without what Orca adds to a notification: its role
+    before, the pause after."""
+    text = utterance.strip()
+    if text.startswith("notification "):
+        text = text[len("notification "):]
+    return text[:-1] if text.endswith(".") else text
+
+
+def pattern(text, what=None):
+    """A regular expression that one utterance (as `message` gives it)
+    matches."""
+    found = re.compile(text)
+
+    def check(said):
+        return any(found.search(message(utterance)) for utterance in said)
+    check.what = what or "/%s/" % text
+    return check
+
+
+def not_only(text):
+    """Something said besides `text`."""
+    def check(said):
+        return any(utterance.strip(" .") != text for utterance in said)
+    check.what = "something besides %r" % text
+    return check
+
+
+SORT_PROGRESS = r", 1 of \d+"
+
+ANNOUNCEMENTS = [
+    # A page by its key: its first row, no container by its role alone.
+    Step("inbox-by-ctrl-1", keys("Ctrl", "1"), hear=["Look into new CI pipeline"]),
+    Step("inbox-first-down", keys("Down"), hear=["selected"]),
+    # The row moved to the Trash by its chord: the toast's message is heard
+    # once, from the announcement, not again from the toast's label.
+    Step("trash-a-row", keys("Ctrl", "Delete"), hear=[said_once("Moved to Trash")]),
+    # The sort card: the task in front and where the pass stands, each next
+    # task, and how the pass ended.
+    Step("sort-one-by-one", keys("Ctrl", "Shift", "1"), hear=[pattern(r"^[^,]+, 1 of \d+$",
+                                                                      "the task in front, 1 of the count")]),
+    Step("sort-skip", keys("Right"), hear=[pattern(r"^[^,]+, 2 of \d+$", "the next task, 2 of the count")]),
+    Step("sort-skip-to-the-end", until_shown("Right", role="push button", name="Sort one by one"),
+         hear=[pattern(r"^\d+ tasks? left to sort$", "how the pass ended")]),
+    # A second pass, each task given to Today by its key: the Inbox empties
+    # and says so.
+    Step("deselect", keys("Escape"), judged=False),
+    Step("sort-again", keys("Ctrl", "Shift", "1"), hear=[pattern(r", 1 of \d+$", "the task in front")]),
+    Step("sort-to-today", keys("t"), hear=[pattern(r", 2 of \d+$", "the next task")]),
+    Step("sort-to-today-to-the-end", until_shown("t", name="Inbox zero", limit=6),
+         hear=[said_once("Inbox zero")]),
+]
+
+KEYS = [
+    Step("inbox-first", keys("Ctrl", "1"), judged=False),
+    Step("today-by-ctrl-2", keys("Ctrl", "2"), hear=["Ship Wendril v2 design system"]),
+    Step("first-down-selects", keys("Down"), hear=["selected"]),
+    Step("mark-complete", keys("Ctrl", "Shift", "space"), hear=[pattern("(?i)complet", "the completion")],
+         not_hear=["Finished today"]),
+    Step("undo", keys("Ctrl", "z"), hear=["Ship Wendril v2 design system"]),
+    Step("redo", keys("Ctrl", "Shift", "z"), hear=[pattern("(?i)Ship Wendril v2 design system|complet",
+                                                           "the task the redo completed again")]),
+    # The detail panel's pickers by their chords: each heard by what took
+    # the keyboard, and back on Escape.
+    Step("schedule-picker", keys("Ctrl", "Shift", "s"), hear=["When text"]),
+    Step("schedule-picker-escape", keys("Escape"), hear=[]),
+    Step("escape", keys("Escape"), judged=False),
+    Step("all-by-ctrl-3", keys("Ctrl", "3"), hear=["Buy groceries"]),
+    Step("select-all", keys("Ctrl", "a"), hear=[pattern(r"\d+ tasks selected", "the count selected")]),
+    # The whole selection given to Today: the toast heard once.
+    Step("add-selection-to-today", keys("Ctrl", "Up"),
+         hear=[pattern(r"^Added \d+ tasks to today$", "the toast"), said_once("to today")]),
+    Step("escape-all", keys("Escape"), judged=False),
+    # Ctrl+K: the search field that took the keyboard, each time.
+    Step("command-bar", keys("Ctrl", "k"), hear=["Search"]),
+    Step("command-bar-escape", keys("Escape"), judged=False),
+    Step("command-bar-again", keys("Ctrl", "k"), hear=["Search"]),
+    Step("command-bar-typed", typed("groc"), judged=False),
+    Step("command-bar-closed-with-text", keys("Ctrl", "k"), judged=False),
+    Step("command-bar-after-a-search", keys("Ctrl", "k"), hear=["Search"]),
+    Step("command-bar-escape-again", keys("Escape"), judged=False),
+    Step("whats-new", menu("Help", "What's New"), hear=["What's New"]),
+    Step("whats-new-tab", keys("Tab"), hear=[]),
+    Step("whats-new-close", rest, judged=False),
+    Step("goals-panel", keys("Ctrl", "0"), hear=[pattern("Goals|Add a goal", "the Goals panel")]),
+    Step("goal-review", then(click(role="push button", name="Start review")), judged=False),
+    Step("goal-review-star", tab_until("Focus: ", limit=8), hear=[pattern("(?i)toggle|selected", "a star as a toggle")],
+         not_hear=["not checked", "check box"]),
+    Step("goals-panel-close", rest, judged=False),
+]
+
+SETTINGS = [
+    Step("settings-open", keys("Ctrl", "comma"), hear=["General section"]),
+    Step("to-the-wrap-up-time", tab_until("Wrap-up time"), judged=False),
+    # The pillars' shares read as they show.
+    Step("pillar-work-share", keys("Tab"), hear=["Work percentage", "40"], not_hear=["4 selected"]),
+    Step("pillar-health-share", keys("Tab"), hear=["Health percentage", "30"], not_hear=["3 selected"]),
+    Step("pillar-personal-share", keys("Tab"), hear=["Personal percentage", "30"], not_hear=["3 selected"]),
+    # Settings, Goals: "Open goals" and the four goal-review menus.
+    Step("open-goals", keys("Tab"), hear=["Open goals"]),
+    Step("first-review-day", keys("Tab"), hear=["First goal review day"]),
+    Step("first-review-month", keys("Tab"), hear=["First goal review month"]),
+    Step("second-review-day", keys("Tab"), hear=["Second goal review day"]),
+    Step("second-review-month", keys("Tab"), hear=["Second goal review month"]),
+    # The API key field on its first visit, and its save's toast heard in
+    # the settings window.
+    Step("to-power-mode", tab_until("Power Mode"), judged=False),
+    Step("power-mode-on", keys("space"), hear=["checked"]),
+    Step("api-key-field", keys("Tab"), hear=["API key"]),
+    Step("api-key-typed", typed("sk-ant-test-0123456789"), judged=False),
+    Step("api-key-save-button", keys("Tab"), hear=["API key push button"]),
+    Step("api-key-saved", keys("space"), hear=[said_once("API key saved")]),
+]
+
+JOURNEYS = {
+    "announcements": ANNOUNCEMENTS,
+    "keys": KEYS,
+    "settings": SETTINGS,
+}
+
+# Steps whose fault is known and whose fix is in another branch still to
+# land (the rows' selected state and the completion, undo and redo heard,
+# the Goals panel heard, no unnamed layered pane, the Settings goal menus,
+# the pillar shares, the review star): read and reported as pending, not
+# failing the run. A pending step that passes is named at the end, to be
+# taken off the list once that branch has landed ("layered pane" comes and
+# goes with the timing, so a page change may pass now and then before it).
+PENDING = {
+    "inbox-by-ctrl-1", "inbox-first-down", "today-by-ctrl-2", "all-by-ctrl-3", "first-down-selects", "mark-complete", "undo", "redo",
+    "select-all", "goals-panel", "goal-review-star", "pillar-work-share", "pillar-health-share",
+    "pillar-personal-share", "open-goals", "first-review-day", "first-review-month", "second-review-day",
+    "second-review-month",
+    # Closing a picker, the command bar, a sheet or the Goals panel, and a
+    # page change: "layered pane" on the way to the row.
+    "inbox-first", "schedule-picker-escape", "command-bar-escape", "command-bar-closed-with-text",
+    "command-bar-escape-again", "whats-new-close", "goals-panel-close",
+}

@@ -65,6 +65,11 @@ void WindowKeys::start()
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app)
         watches_ << connect(app, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+            // The row the page offered keeps that standing only while the
+            // keyboard stays on it (or on its task's row built again).
+            const auto* row = qobject_cast<const rows::TaskRowView*>(now);
+            if (now && !(row && offeredRow_ == row->task().id))
+                offeredRow_.reset();
             if (!now || holdsNothing(now)) {
                 settleSoon();
             } else if (leftByGoing(before) || (awaitingFirst_ && !before && now->window() == hostWindow_)) {
@@ -89,6 +94,8 @@ void WindowKeys::start()
             openedElsewhere_ = selected;
         else
             openedElsewhere_.reset();
+        if (selected)
+            offeredRow_.reset();
         followSelection(false);
     });
     watches_ << connect(&state_.drops(), &Drops::tasksDropped, this, [this](const QStringList& ids) {
@@ -172,8 +179,10 @@ void WindowKeys::settleKeyboard()
         }
     }
     for (const QString& id : order)
-        if (focusRow(id, {}))
+        if (focusRow(id, {})) {
+            offeredRow_ = id;
             return;
+        }
     page->setFocus(Qt::OtherFocusReason);
 }
 
@@ -540,16 +549,15 @@ bool WindowKeys::stepFromFocusedRow(QWidget* focus, int key)
         else
             selection.navigateToPreviousTask();
     } else {
-        // Nothing selected: the step goes from the row with the keyboard
-        // when that is the task just closed; any other row the keyboard
-        // rests on (the page's first, as a page shows) becomes the
-        // selection itself, where its ring is.
+        // Nothing selected: the step goes from the row with the keyboard;
+        // the row the page offered as it showed (its first) becomes the
+        // selection itself, where the arrows start.
         const QStringList order = selection.visibleTaskIds();
         const QString id = row->task().id;
         const qsizetype at = order.indexOf(id);
         if (at < 0)
             return false;
-        const int step = selection.lastSelectedTaskId() == id ? (key == Qt::Key_Down ? 1 : -1) : 0;
+        const int step = offeredRow_ == id ? 0 : (key == Qt::Key_Down ? 1 : -1);
         selection.selectTask(order.at(std::clamp<qsizetype>(at + step, 0, order.size() - 1)));
     }
     // The ring goes along with the selection.

@@ -86,8 +86,8 @@ private:
     void followSelection(bool always);
     void settleSoon();
     // Down or Up while a task row has the keyboard: the next or previous
-    // row (from the selected one, else from that row when its task was the
-    // last selected, else that row itself) is selected and takes the
+    // row (from the selected one, else from that row, or that row itself
+    // when the page only offered it the keyboard) is selected and takes the
     // keyboard.
     bool stepFromFocusedRow(QWidget* focus, int key);
     void raisePicker(QChar key);
@@ -111,6 +111,9 @@ private:
     std::optional<QString> openedElsewhere_;
     // The tasks of a drop just taken: the keyboard goes with them.
     QStringList dropped_;
+    // The row the page offered the keyboard to as it showed (its first),
+    // while the keyboard stays there and nothing is selected.
+    std::optional<QString> offeredRow_;
 };
 
 }  // namespace window

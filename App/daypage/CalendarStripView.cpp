@@ -5,8 +5,10 @@
 #include "days/DayNavigation.h"
 #include "days/TimeDisplay.h"
 #include "design/AccessibilityActions.h"
+#include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Motion.h"
 #include "design/Surfaces.h"
 #include "design/Symbols.h"
@@ -20,7 +22,9 @@
 #include "viewlogic/CalendarEventDisplay.h"
 
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -119,6 +123,11 @@ CalendarEventPill::CalendarEventPill(DesignContext& context, const CalendarEvent
     setFixedHeight(22);
     // The texts read as they are.
     setAccessibleName(QStringList{timeText(), titleText()}.join(QLatin1Char(' ')).trimmed());
+    // A Tab stop that opens the event's link as a click does; the ring stands
+    // round it, clear of the dot.
+    setFocusPolicy(Qt::TabFocus);
+    ringWhileFocused(this, context, 6);
+    addAccessibilityAction(this, QAccessible::Button, QAccessibleActionInterface::pressAction(), [this] { Q_EMIT clicked(); });
     pulse_ = new QVariantAnimation(this);
     pulse_->setStartValue(0.0);
     pulse_->setEndValue(1.0);
@@ -251,6 +260,17 @@ void CalendarEventPill::mouseReleaseEvent(QMouseEvent* event)
         Q_EMIT clicked();
 }
 
+void CalendarEventPill::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (event->modifiers() == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        Q_EMIT clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 // --- the due chip and the edge fades ---------------------------------------------------
 
 namespace {
@@ -266,7 +286,8 @@ public:
         setAccessibleName(EventStrip::dueLabel(count));
         setAccessibleDescription(QStringLiteral("Shows them in the list under Evening"));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        // A Tab stop; Space or Return shows the deadlines as a click does.
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         redrawOnAppearance(context, this);
     }
@@ -290,6 +311,17 @@ protected:
         painter.setFont(DSFont::smMedium());
         painter.setPen(context_.color(context_.palette().dangerText));
         painter.drawText(rect().adjusted(22, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (hasFocus())
+            paintFocusRing(painter, QRectF(rect()), context_, height() / 2.0);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            event->accept();
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
     }
 
 private:
@@ -491,6 +523,7 @@ void CalendarStripView::rebuildPills()
                 openUrl_(*url);
         });
         pills_.append(pill);
+        pill->installEventFilter(this);
         row->addWidget(pill);
     }
     // Room after the last pill, so it can reach the band's leading edge.
@@ -576,6 +609,16 @@ bool CalendarStripView::eventFilter(QObject* watched, QEvent* event)
         scrolledTo_.reset();
         scrollToCurrent();
     }
+    // A pill that Tab reaches comes out from under the fades, ring and all
+    // (the window's first Tab stop as it comes forward stays where it is).
+    if (event->type() == QEvent::FocusIn
+        && (static_cast<QFocusEvent*>(event)->reason() == Qt::TabFocusReason
+            || static_cast<QFocusEvent*>(event)->reason() == Qt::BacktabFocusReason))
+        if (auto* pill = qobject_cast<CalendarEventPill*>(watched); pill && pills_.contains(pill)) {
+            if (scroll_)
+                scroll_->stop();
+            band_->ensureWidgetVisible(pill, 12 + focusRingOutset, 0);
+        }
     return QWidget::eventFilter(watched, event);
 }
 

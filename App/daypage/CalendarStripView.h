@@ -88,6 +88,8 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Return or Space opens the event's link as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refreshPulse();

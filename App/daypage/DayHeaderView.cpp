@@ -5,6 +5,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Hover.h"
 #include "design/Popover.h"
 #include "design/Shortcuts.h"
@@ -17,6 +18,7 @@
 
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -228,7 +230,10 @@ DayHeaderView::DayHeaderView(DesignContext& context, pickers::CalendarSources da
     if (picks) {
         titleElement_->setCursor(Qt::PointingHandCursor);
         titleElement_->installEventFilter(this);
-        addAccessibilityAction(titleElement_, role, QAccessibleActionInterface::pressAction(), [this] { toggleCalendar(); });
+        // A Tab stop: Return or Space opens the calendar, ringed round.
+        titleElement_->setFocusPolicy(Qt::TabFocus);
+        ringWhileFocused(titleElement_, context, 6);
+        addAccessibilityAction(titleElement_, role, QAccessibleActionInterface::pressAction(), [this] { toggleCalendar(true); });
     } else if (style == Style::Hero) {
         setAccessibleRole(titleElement_, role);
     }
@@ -257,10 +262,18 @@ bool DayHeaderView::eventFilter(QObject* watched, QEvent* event)
             toggleCalendar();
         return true;
     }
+    if (watched == titleElement_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier
+            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+            toggleCalendar(true);
+            return true;
+        }
+    }
     return false;
 }
 
-void DayHeaderView::toggleCalendar()
+void DayHeaderView::toggleCalendar(bool byKeys)
 {
     if (!actions_.onSelectDate)
         return;
@@ -273,7 +286,8 @@ void DayHeaderView::toggleCalendar()
         calendar_->deleteLater();
     pickers::SharedCalendarView::Options options;
     options.selectedDate = date_;
-    options.keyboardNavEnabled = false;
+    // Opened by the pointer, the arrow keys stay the window's.
+    options.keyboardNavEnabled = byKeys;
     auto* month = new pickers::SharedCalendarView(days_, context_, options);
     month->setObjectName(QStringLiteral("monthCalendar"));
     month->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers) { pick(day); };

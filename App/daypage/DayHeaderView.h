@@ -88,7 +88,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void toggleCalendar();
+    // Opened from the keys, the calendar takes them: the arrows move its
+    // focused day and Return picks it.
+    void toggleCalendar(bool byKeys = false);
 
     design::DesignContext& context_;
     pickers::CalendarSources days_;

@@ -3,6 +3,7 @@
 #include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
 
@@ -33,11 +34,16 @@ void popupContextMenu(QMenu* menu, const QContextMenuEvent* event)
 
 void paintFocusRing(QPainter& painter, const QRectF& rect, const DesignContext& context, double radius)
 {
+    paintFocusRing(painter, rect, context.color(context.palette().accentPrimary), radius);
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& rect, const QColor& color, double radius)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(rect.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1), std::max(0.0, radius - 1));
-    painter.setPen(QPen(context.color(context.palette().accentPrimary), 2));
+    painter.setPen(QPen(color, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
     painter.restore();
@@ -82,6 +88,7 @@ TextButton::TextButton(const QString& text, const QFont& font, ColorFn color, QW
     setText(text);
     setFont(font);
     setFocusPolicy(Qt::TabFocus);
+    ringWhileFocused(this, 3);
 }
 
 QSize TextButton::sizeHint() const
@@ -141,10 +148,7 @@ void SymbolButton::paintEvent(QPaintEvent*)
     Symbols::paint(painter, rect(), symbol_, color_(), pixelSize_);
     if (hasFocus()) {
         painter.resetTransform();  // the ring stays square to the button
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(focusColor_ ? focusColor_() : palette().color(QPalette::Highlight), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+        paintFocusRing(painter, QRectF(rect()), focusColor_ ? focusColor_() : palette().color(QPalette::Highlight), 4);
     }
 }
 

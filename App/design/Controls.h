@@ -28,6 +28,9 @@ using ColorFn = std::function<QColor()>;
 // The ring of a control that has the keyboard focus: the accent, 2 wide,
 // inside the rectangle's rounded edge.
 void paintFocusRing(QPainter& painter, const QRectF& rect, const DesignContext& context, double radius);
+// The same ring in another colour (the palette's `Highlight`, which the
+// program makes the accent, for a control that holds no design context).
+void paintFocusRing(QPainter& painter, const QRectF& rect, const QColor& color, double radius);
 
 // Opens a context menu where its event asks. Opened from the keyboard (the
 // Menu key, Shift+F10), its first item is active at once, so that the keys
@@ -56,7 +59,8 @@ private:
 };
 
 // A plain button showing its text; its accessible name is the text unless
-// set otherwise.
+// set otherwise. A Tab stop: while it has the keyboard the ring stands
+// round it (`ringWhileFocused`).
 class TextButton : public QAbstractButton {
     Q_OBJECT
 

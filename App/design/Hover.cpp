@@ -73,6 +73,11 @@ QColor hoverMix(const QColor& rest, const QColor& hovered, double amount)
         between(rest.blueF(), hovered.blueF()), between(rest.alphaF(), hovered.alphaF()));
 }
 
+bool pointerIsOver(const QWidget* widget)
+{
+    return widget->isVisible() && widget->rect().contains(widget->mapFromGlobal(QCursor::pos(widget->screen())));
+}
+
 void followRestingPointer(QWidget* widget)
 {
     if (!widget)

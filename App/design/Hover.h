@@ -107,6 +107,11 @@ inline constexpr int iconButtonMinimumSide = 28;
 // `rest` turned `amount` (a hover's 0 to 1) of the way to `hovered`.
 QColor hoverMix(const QColor& rest, const QColor& hovered, double amount);
 
+// Whether the pointer is over the shown `widget` now, read from where it is:
+// for a widget that cannot trust the last enter or leave it heard (a menu of
+// its own took the pointer's events meanwhile).
+bool pointerIsOver(const QWidget* widget);
+
 // Widgets that moved or changed size under a resting pointer (a column
 // opened beside them) hear of it only at the pointer's next move: this sends
 // that move now, where the pointer rests, once the window's pending layout

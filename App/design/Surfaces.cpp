@@ -2,6 +2,7 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Symbols.h"
 
 #include <QAbstractItemView>
@@ -288,6 +289,7 @@ DropDown::DropDown(DesignContext& context, QWidget* parent) : QComboBox(parent),
     setFont(DSFont::baseRegular());
     view()->setFont(DSFont::baseRegular());
     restyle();
+    ringWhileFocused(this, context_, 5);
     connect(&context_, &DesignContext::appearanceChanged, this, &DropDown::restyle);
 }
 

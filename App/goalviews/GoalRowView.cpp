@@ -264,6 +264,8 @@ void GoalRowView::paintEvent(QPaintEvent*)
     QColor fill = context_.color(context_.palette().bgElevated);
     fill.setAlphaF(fill.alphaF() * 0.3);
     painter.fillPath(shape, fill);
+    if (hasFocus())
+        design::paintFocusRing(painter, QRectF(rect()), context_, 6);
 }
 
 void GoalRowView::enterEvent(QEnterEvent* event)

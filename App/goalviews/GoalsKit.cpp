@@ -1,10 +1,12 @@
 #include "goalviews/GoalsKit.h"
 
 #include "design/Controls.h"
+#include "design/FocusRing.h"
 #include "design/Tooltip.h"
 #include "design/RoleColours.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -38,6 +40,17 @@ FaceButton::FaceButton(QWidget* parent, QBoxLayout::Direction direction) : QAbst
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    design::ringWhileFocused(this, 6);
+}
+
+void FaceButton::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void FaceButton::add(QWidget* face, int stretch)

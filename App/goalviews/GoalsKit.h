@@ -31,7 +31,9 @@ design::ElidedLabel* label(design::DesignContext& context, const QString& text, 
 QWidget* padded(QWidget* child, int left, int top, int right, int bottom);
 
 // A plain button made of child views laid out in a row; the children take
-// no clicks, so blank room presses too. It paints nothing itself.
+// no clicks, so blank room presses too. It paints nothing itself; while it
+// has the keyboard the kit's ring stands round it, and Return presses it as
+// Space does.
 class FaceButton : public QAbstractButton {
     Q_OBJECT
 
@@ -46,6 +48,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {}
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QBoxLayout* row_;

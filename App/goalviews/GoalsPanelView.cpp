@@ -33,6 +33,7 @@
 #include "viewlogic/ToastManager.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -41,6 +42,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace wendril::goals {
 
@@ -169,6 +172,12 @@ void GoalsPanelView::rebuild()
     }
     rebuilding_ = true;
     const bool addFieldHadFocus = addField_ && addField_->hasFocus();
+    // Where the keyboard stood in the panel's content, for it to stay there
+    // when what held it goes (a goal added, or marked done into the folded
+    // list).
+    // The window's own: it keeps its focus while a menu of the panel is up.
+    const bool heldKeyboard = content_ && content_->isAncestorOf(window()->focusWidget());
+    const qsizetype heldAt = focusedRowKey_ ? shownKeys_.indexOf(*focusedRowKey_) : -1;
     rows_.clear();
     addButton_ = nullptr;
     addField_ = nullptr;
@@ -182,7 +191,7 @@ void GoalsPanelView::rebuild()
     closedLine_ = nullptr;
     sectionTitles_.clear();
     // The old rows go with their focus: no field of theirs commits on it.
-    if (content_ && content_->isAncestorOf(QApplication::focusWidget()))
+    if (heldKeyboard)
         setFocus(Qt::OtherFocusReason);
     delete content_;
     content_ = new QWidget(this);
@@ -271,6 +280,24 @@ void GoalsPanelView::rebuild()
             focusedRowKey_.reset();
     } else if (addField_ && (addFieldHadFocus || focusAddField_)) {
         addField_->setFocus(Qt::OtherFocusReason);
+    }
+    shownKeys_ = keyOrder();
+    QWidget* const focus = window()->focusWidget();
+    if (addField_) {
+        addedByKeys_ = false;
+    } else if (addedByKeys_ && addButton_ && (!focus || focus == this)) {
+        addedByKeys_ = false;
+        addButton_->setFocus(Qt::OtherFocusReason);
+    } else if (heldKeyboard && (!focus || focus == this)) {
+        // The row now where the one that left stood, else the row before
+        // it; after an add (or with no row left), "Add a goal".
+        QWidget* landing = nullptr;
+        if (heldAt >= 0 && !shownKeys_.isEmpty())
+            landing = row(shownKeys_[std::clamp<qsizetype>(heldAt, 0, shownKeys_.size() - 1)]);
+        if (!landing)
+            landing = addButton_ ? addButton_ : emptyAction_;
+        if (landing)
+            landing->setFocus(Qt::OtherFocusReason);
     }
     focusAddField_ = false;
     turning_ = nullptr;
@@ -411,7 +438,11 @@ QWidget* GoalsPanelView::addGoalRow()
             if (addHint_)
                 addHint_->setVisible(GoalTitleHint::needsHint(text));
         });
-        connect(field, &QLineEdit::returnPressed, this, [this] { commitNewGoal(); });
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            // Added by the keys, the keyboard goes back to "Add a goal".
+            addedByKeys_ = true;
+            commitNewGoal();
+        });
         addField_ = field;
         row->addWidget(field, 1);
     } else {
@@ -669,7 +700,9 @@ bool GoalsPanelView::eventFilter(QObject* watched, QEvent* event)
         sources_.sidebar.setGoalRowKeyFocused(true);
         break;
     case QEvent::FocusOut:
-        if (!rebuilding_) {
+        // A menu of the row (its context menu) keeps the row's place: the
+        // keyboard comes back to it, or to where it stood.
+        if (!rebuilding_ && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
             QTimer::singleShot(0, this, [this] {
                 if (!qobject_cast<GoalRowView*>(QApplication::focusWidget()) && !rename_) {
                     focusedRowKey_.reset();

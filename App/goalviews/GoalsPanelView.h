@@ -147,6 +147,10 @@ private:
     bool hadGoals_ = false;
     std::optional<RenameState> rename_;
     std::optional<QString> focusedRowKey_;
+    // The rows' keys in the order the last build showed them.
+    QStringList shownKeys_;
+    // A goal was added with Return in its field.
+    bool addedByKeys_ = false;
     bool focusAddField_ = false;
     bool rebuilding_ = false;
     bool rebuildPending_ = false;

@@ -478,6 +478,11 @@ void SharedCalendarView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     scrollDebounce_.stop();
+    // The scroll ends with the view: the month label goes with it, rather
+    // than wait over the grid for a debounce that no longer runs.
+    scrolling_ = false;
+    design::fadeTo(monthLabelFade_, 0.0, 0);
+    monthLabel_->hide();
     stopKeyEventMonitor();
 }
 

@@ -7,6 +7,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/DragPayloads.h"
+#include "design/Hover.h"
 #include "design/IntegrationIcons.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
@@ -31,7 +32,9 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDrag>
+#include <QTimer>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QFocusEvent>
@@ -896,11 +899,57 @@ QColor TaskRowView::titleColor() const
 
 // --- Pointer -----------------------------------------------------------------
 
+void TaskRowView::watchMoves(bool watch)
+{
+    for (const QPointer<QWidget>& ancestor : std::as_const(watchedAncestors_))
+        if (ancestor)
+            ancestor->removeEventFilter(this);
+    watchedAncestors_.clear();
+    if (!watch)
+        return;
+    for (QWidget* ancestor = parentWidget(); ancestor && !ancestor->isWindow(); ancestor = ancestor->parentWidget()) {
+        ancestor->installEventFilter(this);
+        watchedAncestors_ << ancestor;
+    }
+}
+
+bool TaskRowView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The row moved with a list that moved or changed size around it.
+    if (hovered_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched != this)
+        followPointerAfterMove();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TaskRowView::followPointerAfterMove()
+{
+    // What now lies under the pointer hears it there; this row, once its
+    // place has settled, lets go of the hover when the pointer is no longer
+    // on it (the toolkit tells a widget that moves away nothing).
+    // Once a turn, however many moves a layout makes.
+    if (pointerCheckPending_)
+        return;
+    pointerCheckPending_ = true;
+    design::followRestingPointer(this);
+    QTimer::singleShot(0, this, [this] {
+        pointerCheckPending_ = false;
+        if (!hovered_ || QApplication::mouseButtons() != Qt::NoButton)
+            return;
+        const QPoint global = QCursor::pos(screen());
+        QWidget* under = QApplication::widgetAt(global);
+        if (rect().contains(mapFromGlobal(global)) && (under == this || isAncestorOf(under)))
+            return;
+        QEvent leave(QEvent::Leave);
+        leaveEvent(&leave);
+    });
+}
+
 void TaskRowView::setHovered(bool hovered)
 {
     if (hovered_ == hovered)
         return;
     hovered_ = hovered;
+    watchMoves(hovered);
     if (hoverFade_)
         hoverFade_->stop();
     const int duration = context_.design.duration(DSAnimation::fastAnimation.milliseconds);
@@ -938,13 +987,34 @@ void TaskRowView::enterEvent(QEnterEvent* event)
 
 void TaskRowView::leaveEvent(QEvent* event)
 {
+    if (!menuHoldsHover_)
+        pointerLeft();
+    QWidget::leaveEvent(event);
+}
+
+void TaskRowView::pointerLeft()
+{
     setHovered(false);
     if (leadingHovered_) {
         leadingHovered_ = false;
         checkboxGlide_->to(0);
         update();
     }
-    QWidget::leaveEvent(event);
+}
+
+void TaskRowView::holdHoverWhileOpen(QMenu* menu)
+{
+    menuHoldsHover_ = true;
+    setHovered(true);
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        menuHoldsHover_ = false;
+        // The menu took the pointer's events while it was open: the row may
+        // have heard no leave of a pointer long gone.
+        if (design::pointerIsOver(this))
+            setHovered(true);
+        else
+            pointerLeft();
+    });
 }
 
 TaskRowView::Part TaskRowView::partAt(const QPointF& point) const
@@ -1011,6 +1081,8 @@ void TaskRowView::mouseReleaseEvent(QMouseEvent* event)
         for (size_t i = 0; i < l.chips.size(); ++i) {
             if (chips[i].kind == MarkerChip::Kind::FollowUp && l.chips[i].contains(event->position())) {
                 menu_ = openFollowUpMenu(this, l.chips[i], followUpAnswer());
+                if (menu_)
+                    holdHoverWhileOpen(menu_);
                 return;
             }
         }
@@ -1036,11 +1108,16 @@ void TaskRowView::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     menu_ = menu;
+    holdHoverWhileOpen(menu);
     design::popupContextMenu(menu, event);
 }
 
 bool TaskRowView::event(QEvent* event)
 {
+    // A row that moves out from under a resting pointer hears no leave from
+    // the toolkit: the pointer is asked again where it rests.
+    if (event->type() == QEvent::Move && hovered_)
+        followPointerAfterMove();
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QPointF at = help->pos();

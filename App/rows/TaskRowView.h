@@ -236,6 +236,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Layout;
@@ -245,6 +246,17 @@ private:
     std::function<void(FollowUpRowAction)> followUpAnswer() const;
     std::optional<QString> restingSymbol() const;
     void setHovered(bool hovered);
+    void pointerLeft();
+    // The row stays under the pointer while a menu of its own is open: the
+    // menu takes the pointer's events, and the row keeps its hover until the
+    // menu closes, then follows where the pointer is.
+    void holdHoverWhileOpen(QMenu* menu);
+    // While hovered, the row hears its own moves and its ancestors': the
+    // pointer resting where it was is asked again what lies under it.
+    void watchMoves(bool watch);
+    void followPointerAfterMove();
+    bool pointerCheckPending_ = false;
+    QList<QPointer<QWidget>> watchedAncestors_;
     void placeChildren();
     void startDrag();
     void refreshBadge();
@@ -255,6 +267,7 @@ private:
     std::vector<std::pair<QString, std::function<void()>>> extraActions_;
     QPointer<pickers::ScheduleBadgeView> badge_;
     bool hovered_ = false;
+    bool menuHoldsHover_ = false;
     bool leadingHovered_ = false;
     double hoverAmount_ = 0;
     double checkboxHover_ = 0;

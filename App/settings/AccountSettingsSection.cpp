@@ -8,6 +8,7 @@
 #include "design/RoleColours.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/FocusReturn.h"
 #include "design/Surfaces.h"
 #include "platform/Calendar.h"
@@ -110,6 +111,7 @@ AccountSettingsSection::AccountSettingsSection(
     deleteLine->setFlat(true);
     deleteLine->setCursor(Qt::PointingHandCursor);
     deleteLine->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; text-align: left; }"));
+    design::ringWhileFocused(deleteLine, context, 4);
     auto* deleteText = new QLabel(deleteLine);
     deleteText->setFont(DSFont::smRegular());
     deleteText->setAttribute(Qt::WA_TransparentForMouseEvents);

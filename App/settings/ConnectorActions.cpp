@@ -45,8 +45,10 @@ MCPServerRegistry* ConnectorActions::registry() const
 
 MCPConnectionStatus ConnectorActions::liveStatus(const MCPConnector& connector) const
 {
+    // A connector switched off is disconnected at once, though the registry
+    // may still be closing its session.
     MCPServerRegistry* registry = this->registry();
-    if (!registry)
+    if (!registry || !connector.enabled)
         return MCPConnectionStatus::disconnected();
     return registry->connectionStatus().value(connector.id, MCPConnectionStatus::disconnected());
 }

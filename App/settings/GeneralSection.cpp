@@ -2,6 +2,7 @@
 
 #include "design/AccessibilityActions.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Motion.h"
 #include "design/Surfaces.h"
 #include "design/Symbols.h"
@@ -67,6 +68,8 @@ AppearanceTile::AppearanceTile(
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Round the outside: a chosen tile's outline is in the accent already.
+    design::ringWhileFocused(this, context_, 8);
     QObject::connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 

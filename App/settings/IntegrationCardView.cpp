@@ -3,6 +3,7 @@
 #include "integrations/IntegrationManager.h"
 
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Surfaces.h"
 #include "design/Symbols.h"
 #include "viewlogic/ToastManager.h"
@@ -104,6 +105,7 @@ IntegrationCardButton::IntegrationCardButton(IntegrationCardView& card, QWidget*
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+    design::ringWhileFocused(this, card.context(), 8);
 }
 
 void IntegrationCardButton::enterEvent(QEnterEvent* event)

@@ -1,6 +1,7 @@
 #include "settings/SettingsKit.h"
 
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Motion.h"
 #include "design/RoleColours.h"
 #include "design/Symbols.h"
@@ -67,6 +68,9 @@ ToggleSwitch::ToggleSwitch(design::DesignContext& context, QWidget* parent, Size
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(sizeHint());
+    // Round the outside, clear of the track: on the accent track of a
+    // switch that is on, a ring in the accent would not show.
+    design::ringWhileFocused(this, context_, sizeHint().height() / 2.0);
     QObject::connect(&context_, &design::DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -86,13 +90,6 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        QPen ring(context_.color(palette.accentPrimary));
-        ring.setWidthF(1);
-        painter.setPen(ring);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), track.height() / 2, track.height() / 2);
-    }
 }
 
 
@@ -110,6 +107,7 @@ RowButton::RowButton(design::DesignContext& context, const QString& text, const 
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    design::ringWhileFocused(this, context_, 4);
     QObject::connect(&context_, &design::DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 

@@ -2,6 +2,7 @@
 
 #include "design/AccessibilityActions.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Symbols.h"
 
 #include <QPainter>
@@ -31,6 +32,7 @@ SettingsSidebarRow::SettingsSidebarRow(
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     design::setAccessibleSelected(this, false);
+    design::ringWhileFocused(this, context_, 6);
     QObject::connect(&context_, &design::DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 

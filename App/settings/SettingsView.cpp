@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -107,6 +108,9 @@ SettingsView::SettingsView(Sources sources, DesignContext& context, SettingsEnvi
     page_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     page_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page_->setAccessibleName(QStringLiteral("Settings"));
+    // Tab scrolls the page to each control it reaches; the page itself is
+    // no stop, which would hold the keyboard with nothing to show for it.
+    page_->setFocusPolicy(Qt::NoFocus);
     // The page shows the window's own background.
     page_->viewport()->setAutoFillBackground(false);
     page_->setAutoFillBackground(false);
@@ -188,6 +192,13 @@ SettingsView::SettingsView(Sources sources, DesignContext& context, SettingsEnvi
             consumeRequestedSection();
     });
     QObject::connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+    // Wherever the keyboard comes from (the section list, the window coming
+    // forward), the control it lands on in the page is scrolled into sight,
+    // with room for the ring round it.
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && page_->widget() && page_->widget()->isAncestorOf(now))
+            page_->ensureWidgetVisible(now, 16, 16);
+    });
     sidebar_->setSelectedSection(selectedSection_);
 }
 

@@ -5,6 +5,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/DragPayloads.h"
+#include "design/Hover.h"
 #include "design/InPlaceEdit.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
@@ -19,7 +20,6 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QCursor>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -174,7 +174,7 @@ void SidebarRow::holdHoverWhileOpen(QMenu* menu)
     hoverChanged();
     connect(menu, &QMenu::aboutToHide, this, [this] {
         menuOpen_ = false;
-        hovered_ = rect().contains(mapFromGlobal(QCursor::pos()));
+        hovered_ = design::pointerIsOver(this);
         hoverChanged();
     });
 }

@@ -47,6 +47,7 @@
 #include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -142,6 +143,29 @@ protected:
         painter.setPen(context_.color(palette.textTertiary));
         painter.drawText(QRectF(left, 8 + titleMetrics.height() + 4, textWidth, height()),
             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, description_);
+        if (hasFocus())
+            paintFocusRing(painter, QRectF(rect()).adjusted(4, 0, -4, 0), context_, 8);
+    }
+    // The arrows step between the choices; Return chooses as Space does.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->modifiers() == Qt::NoModifier) {
+            switch (event->key()) {
+            case Qt::Key_Down:
+            case Qt::Key_Up:
+                stepTo(event->key() == Qt::Key_Down);
+                event->accept();
+                return;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                event->accept();
+                click();
+                return;
+            default:
+                break;
+            }
+        }
+        QAbstractButton::keyPressEvent(event);
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
@@ -155,6 +179,15 @@ protected:
     }
 
 private:
+    void stepTo(bool next)
+    {
+        const QList<NewListOption*> options = parentWidget()->findChildren<NewListOption*>(Qt::FindDirectChildrenOnly);
+        const qsizetype at = options.indexOf(this);
+        const qsizetype to = at + (next ? 1 : -1);
+        if (at >= 0 && to >= 0 && to < options.size())
+            options[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+
     DesignContext& context_;
     QString symbol_;
     QString description_;
@@ -759,6 +792,9 @@ void SidebarView::openNewListPopover()
         });
     }
     popover_->open(newList_, Popover::Edge::Top);
+    // Its first choice takes the keyboard, ringed, as a menu's first item.
+    if (auto* first = popover_->findChild<NewListOption*>(QStringLiteral("newPillar")))
+        first->setFocus(Qt::PopupFocusReason);
 }
 
 void SidebarView::createNewPillar()

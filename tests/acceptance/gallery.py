@@ -60,6 +60,8 @@ import driver  # noqa: E402
 from driver import Session, end_process, name_of, text_of, wait_until  # noqa: E402
 from screen import xwd_to_png  # noqa: E402
 from walk import walk_faults  # noqa: E402
+import compare_schemes  # noqa: E402
+import xfocus  # noqa: E402
 
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
@@ -302,15 +304,34 @@ class Gallery:
         s.click(custom)
         time.sleep(0.8)
 
+    def pixel(self, at):
+        """The colour the screen shows at a point now (read from a picture
+        kept beside the frame buffer, out of the pictures to look at)."""
+        path = os.path.join(FRAME_BUFFER, "probe-%s.png" % self.scheme)
+        xwd_to_png(os.path.join(FRAME_BUFFER, "Xvfb_screen0"), path)
+        _, _, rows = compare_schemes.read_png(path)
+        return bytes(rows[at[1]][at[0] * 3:at[0] * 3 + 3])
+
     def context_menu(self, row):
+        """The row's menu, opened by a right-click: up once its window shows
+        and the row under it shows its hover, which it keeps while the menu
+        is open wherever the pointer goes."""
         def go():
             s = self.session
-            x, y = s.center(self.row(row))
+            node = self.row(row)
+            x, y = s.center(node)
+            extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            # A spot of the row clear of its text, beside where the menu opens.
+            spot = (extents.x + extents.width - 3, y)
+            rest = self.pixel(spot)
+            before = {window for window, *_ in xfocus.popup_windows()}
             # The menu opens on the press and stays open after a release
             # where it opened. Qt's menus are no windows of the tree here.
             Atspi.generate_mouse_event(x, y, "b3p")
             Atspi.generate_mouse_event(x, y, "b3r")
-            time.sleep(0.8)
+            wait_until(lambda: [window for window, *_ in xfocus.popup_windows() if window not in before],
+                       "the menu of the row %r" % row)
+            wait_until(lambda: self.pixel(spot) != rest, "the hover of the row %r under its menu" % row)
         return go
 
     def menu(self, title, item=None):

@@ -450,13 +450,6 @@ class SchemeSwitch(Gallery):
             time.sleep(0.6)
         return go
 
-    def pixel(self, at):
-        """The colour the screen shows at a point now."""
-        path = os.path.join(OUT, "probe-%s.png" % self.scheme)
-        xwd_to_png(os.path.join(FRAME_BUFFER, "Xvfb_screen0"), path)
-        _, _, rows = compare_schemes.read_png(path)
-        return bytes(rows[at[1]][at[0] * 3:at[0] * 3 + 3])
-
     def command_bar_results(self):
         """The command bar with what a search finds."""
         s = self.session

@@ -100,7 +100,9 @@ TEST(Big3Adherence, DayFromPlanDayElsePinnedTimeAndNotesIgnored)
     pinnedOnly.plannedAt.reset();
     pinnedOnly.pinnedAt = at(6, 8);
     WendrilTask planWins = big3("plan-wins", at(7, 9));
-    planWins.pinnedAt = at(6, 8);  // ignored: the plan day comes first
+    // Ignored: the plan day comes first. Taken, it would count a day of its
+    // own, the 8th.
+    planWins.pinnedAt = at(8, 8);
     WendrilTask undated = big3("undated", at(7, 9), State::Open);
     undated.plannedAt.reset();
     WendrilTask note = big3("note", at(7, 10), State::Open);

@@ -1,5 +1,6 @@
 #include "things/ThingsDetector.h"
 
+#include "support/AsAnOrdinaryUser.h"
 #include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 
@@ -8,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-
-#include <unistd.h>
 
 namespace wendril {
 namespace {
@@ -82,15 +81,23 @@ TEST_F(ThingsDetectorTest, AContainerWithOnlyTheOldFileYieldsIt)
     EXPECT_EQ(detector().findDatabasePath(), QDir(container()).filePath(QStringLiteral("Things.sqlite3")));
 }
 
+// A database file whose mode refuses reading: found, and refused, whoever
+// runs the test (the superuser reads it only with its powers, set aside
+// here).
 TEST_F(ThingsDetectorTest, AnUnreadableDatabaseIsPermissionDenied)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     makeFile(QStringLiteral("Things.sqlite3"));
     const QString path = QDir(container()).filePath(QStringLiteral("Things.sqlite3"));
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
-    EXPECT_EQ(detector().detect(), (ThingsDetector::DetectionResult{true, path, Error::PermissionDenied}));
+    {
+        const test::AsAnOrdinaryUser ordinary;
+        EXPECT_EQ(detector().detect(), (ThingsDetector::DetectionResult{true, path, Error::PermissionDenied}));
+    }
     EXPECT_EQ(ThingsDetector::text(Error::PermissionDenied), QStringLiteral("permission_denied"));
+    // Readable again, it is found without an error.
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const test::AsAnOrdinaryUser ordinary;
+    EXPECT_EQ(detector().detect(), (ThingsDetector::DetectionResult{true, path, std::nullopt}));
 }
 
 TEST_F(ThingsDetectorTest, RunningFollowsTheCheckExitStatus)

@@ -218,6 +218,21 @@ TEST_F(FollowUpWritesTest, CloseRuleTombstonesOnlyUnpushedCancellations)
         EXPECT_EQ(chased.followUpOn, "2026-04-01");
         EXPECT_EQ(stored(db, onServer), chased);
 
+        // Chased to the day it already holds: an open follow-up is left as it
+        // is, one that is done or let go opens again.
+        pushed(db, onServer);
+        EXPECT_FALSE(FollowUpWrites::chase(db, onServer, "2026-04-01").isDirty);
+        EXPECT_FALSE(stored(db, onServer)->isDirty);
+        for (const FollowUpState closed : {FollowUpState::Done, FollowUpState::Cancelled}) {
+            FollowUpWrites::close(db, onServer, closed, noon);
+            pushed(db, onServer);
+            const FollowUp reopened = FollowUpWrites::chase(db, onServer, "2026-04-01");
+            EXPECT_EQ(reopened.state, FollowUpState::Open);
+            EXPECT_EQ(reopened.followUpOn, "2026-04-01");
+            EXPECT_TRUE(reopened.isDirty);
+            EXPECT_EQ(stored(db, onServer), reopened);
+        }
+
         EXPECT_EQ(errorOf([&] { FollowUpWrites::clearWaiting(db, "fresh", noon); }), Kind::NoOpenFollowUp);
         EXPECT_EQ(errorOf([&] { FollowUpWrites::close(db, "nothing", FollowUpState::Done, noon); }), Kind::NotFound);
         EXPECT_EQ(errorOf([&] { FollowUpWrites::chase(db, "nothing", "2026-02-30"); }), Kind::InvalidDay);

@@ -620,11 +620,23 @@ TEST_F(ChatPanelTest, CopyPutsTheTextOnTheClipboardAndShowsACheckmarkForTwoSecon
     chat::PemmoMessageActionBar* userBar = list().rows()[1]->actionBar();
     EXPECT_EQ(userBar->copyButton()->geometry().right(), userBar->width() - 1 - 12);
 
+    // The Copy symbol in textTertiary, the checkmark after the click in
+    // accentSuccess, each read from the pixels drawn.
+    const ThemePalette& roles = design.context.palette();
+    const std::vector<QColor> inks{design.context.color(roles.accentSuccess), design.context.color(roles.textTertiary),
+        design.context.color(roles.accentPrimary)};
+    const auto inkOf = [&](const QString& symbol) {
+        QWidget* button = bar->copyButton();
+        const QImage drawn = drawnOver(button, design.context.color(roles.bgPrimary));
+        return drawnSymbol(drawn, drawn.rect(), symbol, 11, inks).colour;
+    };
+    EXPECT_EQ(inkOf(QStringLiteral("doc.on.doc")), 1) << "Copy in textTertiary";
     QTest::mouseClick(bar->copyButton(), Qt::LeftButton);
     EXPECT_EQ(copied, QStringList{QStringLiteral("**Copy** me")});
     EXPECT_TRUE(bar->isConfirmed());
-    EXPECT_EQ(bar->copyButton()->accessibleName(), QStringLiteral("Copied"));
+    EXPECT_EQ(accessible(bar->copyButton())->text(QAccessible::Name), QStringLiteral("Copied"));
     EXPECT_EQ(bar->copyButton()->symbol(), QStringLiteral("checkmark"));
+    EXPECT_EQ(inkOf(QStringLiteral("checkmark")), 0) << "the checkmark in accentSuccess";
     // A second press during the confirmation does not restart it.
     QTest::mouseClick(bar->copyButton(), Qt::LeftButton);
     ASSERT_EQ(held.size(), 1u);
@@ -1702,20 +1714,30 @@ TEST_F(ChatPanelTest, EveryItemOfTheModelMenuClickedDoesWhatItSays)
 
     menuclicks::EveryItem claude(QStringLiteral("modelPickerMenu"));
     menuclicks::EveryItem codex(QStringLiteral("modelPickerMenu"));
+    int oneEffortMenus = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         ASSERT_EQ(pill.isCodex(), c.codex);
         QTest::mouseClick(&pill, Qt::LeftButton, {}, pill.rect().center());
         ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
         QMenu* menu = menuclicks::openMenu();
-        if (QAction* efforts = menuclicks::actionAt(menu, QStringLiteral("effortMenu"))) {
+        // Haiku 4.5 thinks on a fixed budget: it has one effort only, so the
+        // menu offers no Effort submenu and the pill says Auto.
+        const bool oneEffort = !c.codex && pill.effectiveModel() == QStringLiteral("claude-haiku-4-5-20251001");
+        oneEffortMenus += oneEffort ? 1 : 0;
+        QAction* efforts = menuclicks::actionAt(menu, QStringLiteral("effortMenu"));
+        EXPECT_EQ(efforts != nullptr, !oneEffort) << menuclicks::itemPaths(menu).join(" | ").toStdString();
+        if (efforts) {
             EXPECT_EQ(efforts->text(), QStringLiteral("Effort · ") + pill.effortLabel()) << "the title names the effort";
+        } else {
+            EXPECT_EQ(pill.effortLabel(), QStringLiteral("Auto"));
         }
         ASSERT_FALSE(c.done()) << "done before the click";
         ASSERT_TRUE((c.codex ? codex : claude).choose(menu, c.path)) << menuclicks::itemPaths(menu).join(" | ").toStdString();
         EXPECT_TRUE(processEventsUntil([&] { return c.done(); }));
         EXPECT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); })) << "the menus close";
     }
+    EXPECT_EQ(oneEffortMenus, 1) << "the menu opened once over Haiku 4.5";
 }
 
 // The model menu open through a switch of scheme, either way: the chosen

@@ -66,12 +66,20 @@ protected:
                 return int(i);
         return -1;
     }
+    // Steps the highlight to the item by the arrows. The list may still be
+    // filling in while it steps, so the item's place is read again at each
+    // key, and the walk is bounded: a highlight that never gets there fails.
     void highlight(const QString& itemId)
     {
-        const int index = indexOf(itemId);
-        ASSERT_GE(index, 0) << itemId.toStdString();
-        while (bar->highlightedIndex() != index)
-            press(Qt::Key_Down);
+        for (int step = 0; step < 100; ++step) {
+            const int index = indexOf(itemId);
+            ASSERT_GE(index, 0) << itemId.toStdString();
+            const int at = bar->highlightedIndex();
+            if (at == index)
+                return;
+            press(at < index ? Qt::Key_Down : Qt::Key_Up);
+        }
+        FAIL() << "the highlight never reached " << itemId.toStdString();
     }
     bool taskTitled(const QString& title)
     {
@@ -255,16 +263,28 @@ TEST_F(CommandBar, TypedTextFindsPlacesAndTasksOrOffersToCreate)
     EXPECT_FALSE(state->menus().isCommandBarOpen());
     EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Inbox));
 
-    // A finished task after an open one gets a divider above it; the create
-    // entry comes last, after its own divider.
+    // The first finished task after an open one gets a divider above it, the
+    // finished ones after it none; the create entry comes last, after its
+    // own divider.
+    state->db().dbWriter().write([](Database& db) {
+        WendrilTask letGo = task(QStringLiteral("z-let-go"), QStringLiteral("Zebra report old"));
+        letGo.canceled = true;
+        letGo.canceledAt = utc(2026, 3, 1, 9, 0, 0);
+        Records::save(db, letGo);
+    });
     openBar();
     type("zebra report");
+    ASSERT_TRUE(processEventsUntil([&] { return bar->layoutOutline().contains("row: Zebra report old"); }))
+        << bar->layoutOutline().join(" | ").toStdString();
     const QStringList outline = bar->layoutOutline();
     const qsizetype open = outline.indexOf("row: Zebra report draft");
     const qsizetype done = outline.indexOf("row: Zebra report final");
+    const qsizetype letGo = outline.indexOf("row: Zebra report old");
     ASSERT_GE(open, 0) << outline.join(" | ").toStdString();
     ASSERT_GT(done, open);
-    EXPECT_EQ(outline.mid(open + 1, done - open - 1).count("divider"), 1);
+    ASSERT_GT(letGo, open);
+    EXPECT_EQ(std::abs(done - letGo), 1) << outline.join(" | ").toStdString();
+    EXPECT_EQ(outline.mid(open + 1, std::max(done, letGo) - open).count("divider"), 1) << outline.join(" | ").toStdString();
     EXPECT_EQ(outline.value(outline.size() - 2), "divider");
     EXPECT_TRUE(outline.back() == "row: Create \"zebra report\"" || outline.back() == "row: New task");
     CommandBarRow* finished = bar->rowFor("task_z-done");

@@ -1,3 +1,4 @@
+#include "daypage/CalendarStripView.h"
 #include "daypage/DayFirstPageHero.h"
 #include "daypage/DayHeaderView.h"
 #include "daypage/DayOneSlotView.h"
@@ -13,6 +14,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/FocusRings.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
@@ -27,6 +29,7 @@
 #include "design/Popover.h"
 #include "design/Shortcuts.h"
 #include "integrations/IntegrationManager.h"
+#include "models/CalendarEvent.h"
 #include "models/FollowUp.h"
 #include "models/Goal.h"
 #include "models/IntegrationProvider.h"
@@ -1511,6 +1514,105 @@ TEST_F(DayPage, AFilledLineWearsItsProjectsGoalWhenItsOwnGoalIsGone)
         << "the project's focus goal";
     EXPECT_EQ(lines->line(0)->tagView()->tag(), TodayHeader::Tag::goal("Goal g-1"));
     EXPECT_FALSE(lines->line(1)->tagView()) << "its own goal, which is no focus goal";
+}
+
+
+// The day title, the due chip and the event pills are Tab stops, ringed in
+// both schemes where the keyboard is, and they do by the keys what a click
+// does: Return or Space on the title opens the month calendar, whose arrows
+// then move its day and Return picks it; Space on the chip shows the
+// deadlines; Return on a pill opens its event's link.
+TEST_F(DayPage, TheDayTitleTheDueChipAndTheEventPillsWorkByTheKeysWithARing)
+{
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    CalendarEvent standup;
+    standup.id = "standup";
+    standup.summary = "Standup";
+    standup.startAt = day().addSecs(9 * 3600);
+    standup.endAt = day().addSecs(10 * 3600);
+    standup.htmlLink = "https://example.com/standup";
+    CalendarEvent lunch = standup;
+    lunch.id = "lunch";
+    lunch.summary = "Lunch";
+    lunch.startAt = day().addSecs(12 * 3600);
+    lunch.endAt = day().addSecs(13 * 3600);
+    lunch.htmlLink = "https://example.com/lunch";
+    insert(standup, lunch);
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        const QColor accent = design.context.color(design.context.palette().accentPrimary);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* toolbar = new DayToolbarView(window::dayToolbarSources(*state), design.context, DayChrome{}, {}, &window);
+        column->addWidget(toolbar);
+        CalendarStripView::Inputs inputs;
+        inputs.dueCount = 2;
+        int dueTaps = 0;
+        inputs.onDueTap = [&] { ++dueTaps; };
+        auto* strip = new CalendarStripView(state->db(), state->clock(), state->calendarSource(), design.context, inputs, &window);
+        QList<QUrl> opened;
+        strip->setOpenUrl([&](const QUrl& url) { opened << url; });
+        column->addWidget(strip);
+        column->addStretch(1);
+        window.resize(900, 200);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(processEventsUntil([&] { return strip->pills().size() == 2; }));
+        settle();
+
+        // Tab walks the window until the control has the keyboard; its ring
+        // is read against its picture once the keyboard has moved on.
+        const auto tabTo = [&](QWidget* control) {
+            for (int step = 0; step < 20 && !control->hasFocus(); ++step)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+            return control->hasFocus();
+        };
+        const auto ringed = [&](QWidget* control) {
+            settle();
+            const QImage with = pictureAround(control);
+            QTest::keyClick(control, Qt::Key_Tab);
+            settle();
+            const int sides = ringSides(with, pictureAround(control), accent);
+            control->setFocus(Qt::BacktabFocusReason);
+            settle();
+            return sides;
+        };
+
+        QWidget* title = toolbar->header()->titleElement();
+        ASSERT_TRUE(tabTo(title)) << "Tab never reached the day title";
+        EXPECT_EQ(ringed(title), 4) << "no ring round the day title";
+        QTest::keyClick(title, Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return toolbar->header()->isCalendarOpen(); })) << "Return did not open the calendar";
+        pickers::SharedCalendarView* month = toolbar->header()->monthCalendar();
+        ASSERT_TRUE(month);
+        EXPECT_TRUE(month->isKeyboardNavEnabled());
+        ASSERT_TRUE(processEventsUntil([&] { return month->grid()->hasFocus(); }));
+        const QDate today = day().toTimeZone(calendar.timeZone()).date();
+        ASSERT_EQ(month->keyboardFocusedDate(), today);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        EXPECT_EQ(month->keyboardFocusedDate(), today.addDays(2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return state->sidebar().viewedDay() == day(2); })) << "Return did not pick the day";
+        EXPECT_FALSE(toolbar->header()->isCalendarOpen());
+        state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+        state->sidebar().navigateDay(-2);
+        settle();
+
+        ASSERT_TRUE(strip->dueChip());
+        ASSERT_TRUE(tabTo(strip->dueChip())) << "Tab never reached the due chip";
+        EXPECT_EQ(ringed(strip->dueChip()), 4) << "no ring round the due chip";
+        QTest::keyClick(strip->dueChip(), Qt::Key_Space);
+        EXPECT_EQ(dueTaps, 1);
+
+        CalendarEventPill* second = strip->pills()[1];
+        ASSERT_TRUE(tabTo(second)) << "Tab never reached the second pill";
+        EXPECT_EQ(ringed(second), 4) << "no ring round a pill";
+        QTest::keyClick(second, Qt::Key_Return);
+        EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/lunch")});
+    }
 }
 
 }  // namespace

@@ -17,12 +17,15 @@
 #include "support/FrameAnimationDriver.h"
 #include "support/AccessibleTree.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/FocusRings.h"
+#include "design/Surfaces.h"
 #include "app/design/InPlaceEdits.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "stores/SidebarViewModel.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -62,11 +65,13 @@ protected:
         host.activateWindow();
         return panel;
     }
-    // Three focus goals, one more this year, one for later and one done.
+    // Three focus goals, one more this year, one for later (in the first
+    // pillar) and one done.
     void insertFullYear()
     {
         Goal later = goal(QStringLiteral("later"));
         later.description = QStringLiteral("Sail the coast");
+        later.folderId = state->sidebarVM().folders().front().id;
         Goal done = goal(QStringLiteral("done"), GoalStatus::Done);
         done.description = QStringLiteral("Read 10 books");
         insert(yearGoal("f1", "Run a marathon", true, 1), yearGoal("f2", "Ship 4 releases", true, 2),
@@ -532,6 +537,14 @@ TEST_F(GoalsPanel, ALaterLineTurnsItsChevron)
     ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("later")) != nullptr; }));
     EXPECT_FALSE(panel->chevronTurn()) << "motion reduced: at once";
     EXPECT_FALSE(panel->rowsCrossfade());
+    // A later goal is drawn as an open one: its pillar's name at its end,
+    // no week dots.
+    {
+        GoalRowView* later = panel->row(QStringLiteral("later"));
+        const QString pillar = state->sidebarVM().folders().front().name;
+        EXPECT_TRUE(design::test::drawnTexts(later).contains(pillar)) << design::test::drawnTexts(later).join(" | ").toStdString();
+        EXPECT_FALSE(later->findChild<goals::GoalWeekDotsView*>());
+    }
     QTest::mouseClick(panel->laterLine(), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("later")) == nullptr; }));
 
@@ -895,6 +908,94 @@ TEST_F(GoalsPanel, EveryItemOfALaterAndOfAClosedGoalsMenuClickedDoesWhatItSays)
             form.closed ? &GoalsPanelView::closedLine : &GoalsPanelView::laterLine);
         if (HasFatalFailure())
             return;
+    }
+}
+
+
+// "Add a goal" is reached by Tab and ringed, Return opens its field; once the
+// goal is added, and once a goal is marked done from its menu by the keys,
+// the keyboard stays on a control of the panel, ringed, never on the panel
+// itself.
+TEST_F(GoalsPanel, TheKeyboardIsRingedOnAddAGoalAndStaysInThePanelAfterAnAddOrADone)
+{
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        design::SurfaceScheme surfaces(design.context);
+        state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM goal")); });
+        insert(yearGoal("f1", "Run a marathon", true, 1), yearGoal("open", "Paint the house", false, 2));
+        const auto panel = open();
+        ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("open")) && panel->addGoalButton(); }));
+        const QColor accent = design.context.color(design.context.palette().accentPrimary);
+        const auto ringedNow = [&](QWidget* control, const QImage& without) {
+            design::test::spin(10);
+            return ringSides(pictureAround(control), without, accent) == 4;
+        };
+
+        QAbstractButton* add = panel->addGoalButton();
+        const QImage plain = pictureAround(add);
+        panel->row(QStringLiteral("open"))->setFocus(Qt::TabFocusReason);
+        for (int step = 0; step < 6 && !add->hasFocus(); ++step)
+            keyOn(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(add->hasFocus()) << QApplication::focusWidget()->metaObject()->className();
+        EXPECT_TRUE(ringedNow(add, plain)) << "no ring round Add a goal";
+
+        keyOn(add, Qt::Key_Return);
+        ASSERT_TRUE(until([&] { return panel->addGoalField() && panel->addGoalField()->hasFocus(); }))
+            << "Return did not open the field";
+        QTest::keyClicks(panel->addGoalField(), QStringLiteral("Learn to sail"));
+        keyOn(panel->addGoalField(), Qt::Key_Return);
+        ASSERT_TRUE(until([&] {
+            return std::any_of(state->goalStore().goals().begin(), state->goalStore().goals().end(),
+                       [](const Goal& g) { return g.description == QLatin1String("Learn to sail"); })
+                && panel->addGoalButton() && !panel->addGoalField();
+        }));
+        design::test::spin(20);
+        QWidget* landed = QApplication::focusWidget();
+        ASSERT_TRUE(landed) << "popup " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none")
+                            << " active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+                            << " panel focus " << (panel->focusWidget() ? panel->focusWidget()->metaObject()->className() : "none");
+        EXPECT_NE(landed, panel.get()) << "the keyboard went to the panel's frame after the add";
+        EXPECT_EQ(landed, panel->addGoalButton());
+
+        // Marked done from its menu, by the keys: the keyboard goes to the
+        // row that now stands where it stood.
+        GoalRowView* painting = panel->row(QStringLiteral("open"));
+        ASSERT_TRUE(painting);
+        painting->setFocus(Qt::TabFocusReason);
+        // The Menu key, as the display hands it on: a context menu asked for
+        // by the keyboard, to the widget that has it.
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, painting->rect().center(),
+            painting->mapToGlobal(painting->rect().center()));
+        QApplication::sendEvent(QApplication::focusWidget(), &menuKey);
+        ASSERT_TRUE(until([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        for (int step = 0; step < 10 && !(menu->activeAction() && menu->activeAction()->text() == QLatin1String("Done")); ++step)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_TRUE(menu->activeAction());
+        ASSERT_EQ(menu->activeAction()->text(), "Done");
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(until([&] { return storedGoal(QStringLiteral("open"))->status == GoalStatus::Done && !panel->row(QStringLiteral("open")); }));
+        // The window comes forward again as the menu goes, as a desktop
+        // gives it back.
+        panel->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+        design::test::spin(20);
+        landed = QApplication::focusWidget();
+        ASSERT_TRUE(landed) << "popup " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none")
+                            << " active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+                            << " panel focus " << (panel->focusWidget() ? panel->focusWidget()->metaObject()->className() : "none");
+        EXPECT_NE(landed, panel.get()) << "the keyboard went to the panel's frame after Done";
+        auto* row = qobject_cast<GoalRowView*>(landed);
+        ASSERT_TRUE(row) << landed->metaObject()->className();
+        EXPECT_EQ(row->goal().description, "Learn to sail");
+        const QImage rowPlain = [&] {
+            keyOn(row, Qt::Key_Tab);
+            const QImage picture = pictureAround(row);
+            row->setFocus(Qt::BacktabFocusReason);
+            return picture;
+        }();
+        EXPECT_TRUE(ringedNow(row, rowPlain)) << "no ring round the goal row";
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "app/design/ScreenshotPixels.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/FocusRings.h"
+#include "design/Surfaces.h"
 #include "app/goalviews/GoalsFixture.h"
 #include "app/design/InPlaceEdits.h"
 #include "app/menus/MenuClicks.h"
@@ -1269,6 +1271,42 @@ TEST_F(GoalReviewSheetTest, NotThisTimeSaysUnderThePointerThatTheReviewWaitsForI
     EXPECT_EQ(helpOf(sheet.leadingButton()), QString()) << "Back has no help";
     EXPECT_FALSE(layer->request());
     QToolTip::hideText();
+}
+
+
+// "Review with Pemmo" is reached by Tab, ringed in both schemes, and Return
+// presses it as a click does.
+TEST_F(WeeklyReviewSheetTest, ReviewWithPemmoIsRingedAndReturnPressesIt)
+{
+    WendrilTask due = task(QStringLiteral("due"), QStringLiteral("Send the invoice"));
+    due.dueAt = utc(2026, 3, 10, 15, 0, 0);
+    insert(due);
+    historyFrom(QStringLiteral("due"));
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        design::SurfaceScheme surfaces(design.context);
+        state->sidebar().setPemmoOpen(false);
+        window::MainView view(*state, design.context);
+        goals::WeeklyReviewSheet* sheet = openOver(view);
+        ASSERT_TRUE(sheet && sheet->pemmoButton());
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        QAbstractButton* pemmo = sheet->pemmoButton();
+        design::test::spin(20);
+        const QImage plain = pictureAround(pemmo);
+        for (int step = 0; step < 40 && !pemmo->hasFocus(); ++step)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Tab);
+        ASSERT_TRUE(pemmo->hasFocus()) << "Tab never reached Review with Pemmo";
+        design::test::spin(20);
+        EXPECT_EQ(ringSides(pictureAround(pemmo), plain, design.context.color(design.context.palette().accentPrimary)), 4)
+            << "no ring round Review with Pemmo";
+        QTest::keyClick(pemmo, Qt::Key_Return);
+        EXPECT_TRUE(until([&] { return state->sidebar().isPemmoOpen(); })) << "Return did not press it";
+        state->aiSessionManager().turns().stopStreaming();
+        state->reviews().closeWeeklyReview();
+        until([&] { return !view.weeklyReviewSheet() || !view.weeklyReviewSheet()->isVisible(); });
+    }
 }
 
 }  // namespace

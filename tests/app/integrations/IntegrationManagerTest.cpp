@@ -1,6 +1,7 @@
 #include "app/integrations/IntegrationFixture.h"
 
 #include "sql/Database.h"
+#include "support/AsAnOrdinaryUser.h"
 #include "things/ThingsBridge.h"
 
 #include <QDir>
@@ -170,8 +171,9 @@ void makeThings(const QString& home, const std::optional<QByteArray>& databaseFi
 }
 
 // The Things 3 flow stops at the first piece missing, with that piece's
-// sentence and no bridge: the database, the backend's session, then a
-// database that opens. A session made before the database failed stays.
+// sentence and no bridge: the database, one it may read, the backend's
+// session, then a database that opens. A session made before the database
+// failed stays.
 TEST_F(Manager, TheThingsFlowStopsAtTheFirstMissingPieceWithItsSentence)
 {
     struct Case {
@@ -180,9 +182,12 @@ TEST_F(Manager, TheThingsFlowStopsAtTheFirstMissingPieceWithItsSentence)
         int sessionStatus;
         QString sentence;
         int sessionsMade;
+        bool unreadable = false;
     };
     const Case cases[] = {
         {"no database in the folder", std::nullopt, 201, "Things 3 database not found.", 0},
+        {"a database the program may not read", QByteArray(), 201,
+            "Wendril can't read the Things 3 database. Check the file's permissions.", 0, true},
         {"the backend refuses the session", QByteArray(), 500, "Failed to connect Things 3. Please try again.", 1},
         {"a file that is no database", QByteArray("not a database, only text"), 201,
             "Failed to connect Things 3. Please try again.", 1},
@@ -190,12 +195,21 @@ TEST_F(Manager, TheThingsFlowStopsAtTheFirstMissingPieceWithItsSentence)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeThings(home.path(), c.database);
+        const QString file = QDir(home.path()).filePath(
+            QString::fromLatin1(ThingsDetector::groupContainerPath) + QStringLiteral("/Things.sqlite3"));
+        if (c.unreadable) {
+            ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::WriteOwner));
+        }
         backend.route("POST", "/api/v1/integrations/things/sessions",
             c.sessionStatus == 201 ? FakeResponse::json(201, QJsonObject{{"data", QJsonObject{{"id", "S1"}}}})
                                    : FakeResponse::empty(c.sessionStatus));
         makeManager();
         const int before = backend.count("POST", "/api/v1/integrations/things/sessions");
-        runTask(manager->connect("things"));
+        {
+            // The file's mode refuses it to whoever runs the test.
+            const AsAnOrdinaryUser ordinary;
+            runTask(manager->connect("things"));
+        }
         EXPECT_EQ(manager->error("things"), c.sentence);
         EXPECT_FALSE(manager->thingsBridge());
         EXPECT_FALSE(manager->isConnecting("things"));

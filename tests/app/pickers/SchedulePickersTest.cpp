@@ -973,5 +973,34 @@ TEST_F(SchedulePickersTest, TheDeadlineHeaderTurnsRedOnlyAfterItsDay)
     }
 }
 
+
+// Typed into right after it opens, while its first scroll to today still
+// floats the month's name over the grid: the calendar goes while the typed
+// text lists its days, and shown again the name is gone, half a second after
+// the grid last moved, not left over the grid for good.
+TEST_F(SchedulePickersTest, TheMonthLabelGoesAfterTypingRightAfterTheDeadlinePickerOpens)
+{
+    insert(task(QStringLiteral("t"), QStringLiteral("File taxes")));
+    auto picker = std::make_unique<DeadlinePickerView>(
+        window::datePickerSources(*state), design.context, *stored(QStringLiteral("t")), [this] { ++dismissals; });
+    picker->show();
+    picker->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
+    SharedCalendarView* month = picker->calendar();
+    ASSERT_TRUE(month);
+    ASSERT_TRUE(processEventsUntil([&] { return month->isScrolling() && month->monthLabel()->isVisible(); }, 3000))
+        << "the first scroll to today floats the month's name";
+    auto* field = picker->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    field->setFocus(Qt::PopupFocusReason);
+    QTest::keyClicks(field, QStringLiteral("3"));
+    ASSERT_TRUE(processEventsUntil([&] { return !month->isVisible(); })) << "the typed text lists its days";
+    for (int i = 0; i < 1; ++i)
+        QTest::keyClick(field, Qt::Key_Backspace);
+    ASSERT_TRUE(processEventsUntil([&] { return month->isVisible(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !month->monthLabel()->isVisible() && !month->isScrolling(); }, 2000))
+        << "the month's name stays over the grid";
+}
+
 }  // namespace
 }  // namespace wendril::test

@@ -22,10 +22,12 @@
 #include "support/FrameAnimationDriver.h"
 
 #include <QAccessible>
+#include <QCursor>
 #include <QDrag>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <set>
 
@@ -498,6 +500,51 @@ TEST(TaskRow, HoverFadesUnlessMotionIsReduced)
     }
 }
 
+// A row keeps its hover while a menu of its own is open (the menu takes the
+// pointer's events, so the row may hear a leave, or none, whatever the
+// pointer does); once the menu closes, the hover follows where the pointer
+// is: gone with the pointer away, kept with the pointer back on the row.
+// Read from the pixels drawn at a spot of the row clear of its text.
+TEST(TaskRow, ARowKeepsItsHoverUnderItsMenuAndFollowsThePointerOnceItCloses)
+{
+    PlainRows rows(true);
+    QWidget window;
+    window.resize(500, 120);
+    auto row = rows.row(task("t", "Book the dentist"));
+    row->setParent(&window);
+    row->move(10, 10);
+    row->setContextMenuProvider([](QMenu& menu, const WendrilTask&) { menu.addAction("Open"); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint spot(row->width() - 4, row->height() / 2);
+    const auto drawn = [&] { return row->grab().toImage().pixelColor(spot); };
+    const QPoint away = window.mapToGlobal(QPoint(5, 100));
+    QTest::mouseMove(&window, QPoint(5, 100));
+    const QColor resting = drawn();
+    QTest::mouseMove(&window, row->geometry().center());
+    ASSERT_TRUE(processEventsUntil([&] { return drawn() != resting; })) << "no hover under the pointer";
+    const QColor hovered = drawn();
+
+    for (const bool pointerBack : {false, true}) {
+        SCOPED_TRACE(pointerBack ? "the pointer back on the row" : "the pointer away");
+        menuclicks::rightClick(row.get());
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        QMenu* menu = menuclicks::openMenu();
+        QTest::mouseMove(menu, menu->mapFromGlobal(away));
+        QCursor::setPos(away);
+        design::test::spin(20);
+        EXPECT_EQ(drawn(), hovered) << "the row under its open menu keeps its hover";
+        if (pointerBack)
+            QCursor::setPos(row->mapToGlobal(row->rect().center()));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return drawn() == (pointerBack ? hovered : resting); }))
+            << (pointerBack ? "the hover went with the pointer on the row" : "the row still shows the hover");
+        EXPECT_EQ(row->isHovered(), pointerBack);
+    }
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
+}
+
 // The open box's border turns to the accent under the pointer over a tenth
 // of a second, the same in the bare box and in the box a row paints; with
 // reduced motion it turns at once.
@@ -835,6 +882,45 @@ TEST_F(TodayRows, ContextMenuComesFromThePage)
     EXPECT_EQ(asked, "r-1");
     ASSERT_TRUE(shown->openMenu());
     shown->openMenu()->close();
+}
+
+
+// A row that moves out from under the resting pointer (the list laid out
+// anew under it) loses its hover fill, and the row that moved in under the
+// pointer takes it, with the real pointer resting still all the while.
+TEST_F(TodayRows, ARowThatMovesFromUnderTheRestingPointerLetsGoOfItsHover)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    std::unique_ptr<TodayTaskRow> first = row("r-1");
+    std::unique_ptr<TodayTaskRow> second = row("r-2");
+    first->setParent(&window);
+    second->setParent(&window);
+    column->addWidget(first.get());
+    column->addWidget(second.get());
+    column->addStretch(1);
+    window.resize(480, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(processEventsUntil([&] { return first->isVisible() && second->y() > first->y(); }));
+    const QPoint resting = first->mapToGlobal(first->rect().center());
+    QCursor::setPos(resting);
+    ASSERT_TRUE(processEventsUntil([&] { return first->isHovered(); })) << "the pointer rests on the first row";
+
+    // The first row goes below the second: the second now lies under the
+    // pointer, which has not moved.
+    column->removeWidget(first.get());
+    column->insertWidget(1, first.get());
+    ASSERT_TRUE(processEventsUntil([&] { return first->y() > second->y(); }));
+    ASSERT_EQ(QCursor::pos(), resting);
+    EXPECT_TRUE(processEventsUntil([&] { return !first->isHovered(); })) << "the row that moved away keeps its hover";
+    EXPECT_TRUE(processEventsUntil([&] { return second->isHovered(); })) << "the row under the pointer is not hovered";
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
+    first->setParent(nullptr);
+    second->setParent(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/design/ScreenshotPixels.h"
+#include "app/design/FocusRings.h"
+#include "settings/SettingsKit.h"
+#include "settings/SettingsSidebarView.h"
 #include "app/design/DrawnTexts.h"
 #include "app/state/AppStateFixture.h"
 #include "api/KeychainHelper.h"
@@ -34,6 +37,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -53,6 +59,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <set>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -1223,6 +1230,131 @@ TEST(WhatsNewSheet, ItsBackgroundHairlineAndScrollBarAreTheKits)
         EXPECT_LE(distance(shot.pixelColor(top), handle), 12) << shot.pixelColor(top).name().toStdString();
         const QPoint bottom = origin + QPoint(bar->width() / 2, bar->height() - 4);
         EXPECT_LE(distance(shot.pixelColor(bottom), sheetColour), 3) << shot.pixelColor(bottom).name().toStdString();
+    }
+}
+
+
+// The settings window walked by Tab from its first stop round to it again,
+// in both schemes: every control the keyboard reaches shows the ring where
+// the keyboard is.
+class SettingsFocusRings : public AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        environment.openURL = [](const QUrl&) { return true; };
+        environment.appVersion = QStringLiteral("0.1.0 (7)");
+    }
+
+    void open()
+    {
+        view = std::make_unique<SettingsView>(window::settingsViewSources(*state), design.context, environment);
+        view->resize(720, 640);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        design::test::spin(30);
+    }
+
+    static QString nameOf(QWidget* widget)
+    {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+        const QString name = node ? node->text(QAccessible::Name) : QString();
+        return name.isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : name;
+    }
+
+    design::test::Design design{true};
+    settings::SettingsEnvironment environment;
+    std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(SettingsFocusRings, EveryStopTabReachesDrawsTheRingInBothSchemes)
+{
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        design::SurfaceScheme surfaces(design.context);
+        open();
+        const QColor accent = design.context.color(design.context.palette().accentPrimary);
+        view->sidebar()->row(QStringLiteral("general"))->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(view->sidebar()->row(QStringLiteral("general"))->hasFocus());
+
+        std::set<QString> ringed;
+        QStringList unringed;
+        bool switchOnSeen = false;
+        QWidget* first = QApplication::focusWidget();
+        for (int step = 0; step < 300; ++step) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus);
+            // A switch is seen on: its track is then the accent itself.
+            if (auto* toggle = qobject_cast<settings::ToggleSwitch*>(focus); toggle && !toggle->isChecked() && !switchOnSeen
+                && nameOf(toggle) == QLatin1String("Share usage and crash reports")) {
+                QTest::keyClick(toggle, Qt::Key_Space);
+                ASSERT_TRUE(processEventsUntil([&] { return toggle->isChecked(); }));
+            }
+            if (auto* toggle = qobject_cast<settings::ToggleSwitch*>(focus); toggle && toggle->isChecked())
+                switchOnSeen = true;
+            design::test::spin(10);
+            const QImage with = pictureAround(focus);
+            const QString name = nameOf(focus);
+            const bool isSwitch = qobject_cast<settings::ToggleSwitch*>(focus) && static_cast<QAbstractButton*>(focus)->isChecked();
+            // The same place without the keyboard, before Tab scrolls the
+            // page on to the next stop.
+            focus->clearFocus();
+            design::test::spin(10);
+            const QImage without = pictureAround(focus);
+            focus->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(focus, Qt::Key_Tab);
+            design::test::spin(10);
+            if (!QApplication::focusWidget() || QApplication::focusWidget() == focus)
+                break;
+            // A text field shows the keyboard by its caret.
+            if (!qobject_cast<QLineEdit*>(focus) && !qobject_cast<QPlainTextEdit*>(focus) && !qobject_cast<QTextEdit*>(focus)) {
+                const int sides = ringSides(with, without, accent);
+                if (sides == 4)
+                    ringed.insert(isSwitch ? QStringLiteral("switch on") : name);
+                else
+                    unringed << QStringLiteral("%1 [%2] (%3 sides)").arg(name, QString::fromLatin1(focus->metaObject()->className())).arg(sides);
+            }
+            if (QApplication::focusWidget() == first)
+                break;
+        }
+        EXPECT_TRUE(unringed.isEmpty()) << "no ring round: " << unringed.join(QStringLiteral(", ")).toStdString();
+        for (const QString& wanted : {QStringLiteral("General section"), QStringLiteral("Account section"),
+                 QStringLiteral("Dark"), QStringLiteral("Light"), QStringLiteral("Auto"), QStringLiteral("Open goals"),
+                 QStringLiteral("Export your data"), QStringLiteral("Log out"), QStringLiteral("Send Feedback\u2026"),
+                 QStringLiteral("Website"), QStringLiteral("switch on")})
+            EXPECT_TRUE(ringed.count(wanted)) << wanted.toStdString() << " was not reached ringed";
+        const QStringList allRinged(ringed.begin(), ringed.end());
+        EXPECT_GE(view->findChildren<design::DropDown*>().size(), 2);
+        for (design::DropDown* list : view->findChildren<design::DropDown*>()) {
+            if (list->isVisibleTo(view.get())) {
+                EXPECT_TRUE(ringed.count(nameOf(list))) << nameOf(list).toStdString() << " not ringed; ringed: "
+                                                       << allRinged.join(QStringLiteral(", ")).toStdString();
+            }
+        }
+        view.reset();
+    }
+}
+
+// Down in the section list moves the keyboard to the next section's row,
+// and the ring goes with it.
+TEST_F(SettingsFocusRings, TheArrowsMoveTheRingDownTheSectionList)
+{
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        open();
+        const QColor accent = design.context.color(design.context.palette().accentPrimary);
+        QWidget* general = view->sidebar()->row(QStringLiteral("general"));
+        QWidget* pillars = view->sidebar()->row(QStringLiteral("pillarsGoals"));
+        general->setFocus(Qt::TabFocusReason);
+        const QImage before = pictureAround(pillars);
+        QTest::keyClick(general, Qt::Key_Down);
+        ASSERT_TRUE(processEventsUntil([&] { return pillars->hasFocus(); })) << nameOf(QApplication::focusWidget()).toStdString();
+        design::test::spin(10);
+        EXPECT_EQ(ringSides(pictureAround(pillars), before, accent), 4);
+        view.reset();
     }
 }
 

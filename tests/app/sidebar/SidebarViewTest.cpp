@@ -9,6 +9,7 @@
 #include "app/design/InPlaceEdits.h"
 #include "app/menus/MenuClicks.h"
 #include "app/design/ScreenshotPixels.h"
+#include "app/design/FocusRings.h"
 #include "support/DelayBounds.h"
 #include "support/FrameAnimationDriver.h"
 #include "app/state/AppStateFixture.h"
@@ -274,6 +275,10 @@ TEST_F(SidebarViewTest, ANewListOptionWashesOnlyItsIconFrame)
     makeSidebar();
     QAbstractButton* option = openNewPillarOption();
     ASSERT_TRUE(option) << "the New List popover with its New Pillar option";
+    // Its look without the keyboard, which the first choice takes as the
+    // popover opens: Down hands it on to the second.
+    QTest::keyClick(option, Qt::Key_Down);
+    ASSERT_FALSE(option->hasFocus());
     const auto drawn = [&] {
         settle();
         QImage image(option->size(), QImage::Format_ARGB32_Premultiplied);
@@ -741,22 +746,30 @@ TEST_F(SidebarViewTest, AnOutsideProjectsDeleteQuestionOpensItsAppButNeverThings
     }
 }
 
-// The Goal submenu of a project's right-click menu checks the project's
-// goal, or "No goal" when it has none: read from the menu as it opens.
+// The Goal submenu of a project's right-click menu: the focus goals under
+// "Focus goals", the other open ones under "Other goals", then "No goal";
+// the project's goal checked, or "No goal" when it has none. Read through
+// the accessible interface of the menu as it opens.
 TEST_F(SidebarViewTest, AProjectMenusGoalItemsCheckItsGoalOrNoGoal)
 {
     makeSidebar();
     ASSERT_FALSE(state->goalStore().goals().empty());
     const Goal goal = state->goalStore().goals().front();
     const Project project = state->sidebarVM().folders().front().projects->front();
+    // The project's goal as the sidebar's model holds it: the row, and so its
+    // menu, is built from it.
+    const auto modelHolds = [&](const std::optional<QString>& goalId) {
+        for (const Folder& folder : state->sidebarVM().folders())
+            for (const Project& shown : folder.projects.value_or(std::vector<Project>{}))
+                if (shown.id == project.id)
+                    return shown.goalId == goalId;
+        return false;
+    };
     for (const std::optional<QString>& goalId : {std::optional<QString>{}, std::optional<QString>{goal.id}}) {
         SCOPED_TRACE(goalId ? "with a goal" : "without a goal");
         state->projectStore().setGoal(project.id, goalId);
-        ASSERT_TRUE(processEventsUntil([&] {
-            const auto stored = state->db().dbWriter().read([&](Database& db) { return Records::fetchByKey<Project>(db, project.id); });
-            return stored && stored->goalId == goalId && sidebar->projectRow(project.id);
-        }));
-        settle();
+        ASSERT_TRUE(processEventsUntil([&] { return modelHolds(goalId) && sidebar->projectRow(project.id); }, 10000));
+        settle();  // the row built again from the model
         menuclicks::rightClick(sidebar->projectRow(project.id));
         ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
         QMenu* menu = menuclicks::openMenu();
@@ -764,11 +777,28 @@ TEST_F(SidebarViewTest, AProjectMenusGoalItemsCheckItsGoalOrNoGoal)
         ASSERT_TRUE(goals && goals->menu());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(goals).center());
         ASSERT_TRUE(processEventsUntil([&] { return goals->menu()->isVisible(); }));
-        QStringList checked;
-        for (const QAction* item : goals->menu()->actions())
-            if (item->isCheckable() && item->isChecked())
-                checked << item->text();
-        EXPECT_EQ(checked, QStringList{goalId ? goal.description : QStringLiteral("No goal")});
+        // Each item as a screen reader reads it: a heading or a divider by
+        // its role, a checked item marked.
+        QStringList read;
+        QAccessibleInterface* node = accessible(goals->menu());
+        ASSERT_TRUE(node);
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* item = node->child(i);
+            const QString name = item->text(QAccessible::Name);
+            if (item->role() == QAccessible::Separator)
+                read << (name.isEmpty() ? QStringLiteral("-") : QStringLiteral("heading: ") + name);
+            else
+                read << name + (item->state().checked ? QStringLiteral(" (checked)") : QString());
+        }
+        const auto item = [&](const QString& description) {
+            return description + (goalId && description == goal.description ? QStringLiteral(" (checked)") : QString());
+        };
+        // The sample's goals: two focus goals, one other open one, one done.
+        EXPECT_EQ(read, (QStringList{"heading: Focus goals", item("Ship Wendril v2 to production this quarter"),
+                            item("Run a half marathon in September"), "heading: Other goals",
+                            item("Read 12 books this year"), "-",
+                            goalId ? QStringLiteral("No goal") : QStringLiteral("No goal (checked)")}))
+            << read.join(" | ").toStdString();
         goals->menu()->close();
         menu->close();
         ASSERT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); }));
@@ -1762,6 +1792,47 @@ TEST_F(SparkleInTheWindow, TheDotIsWholeOnEveryPage)
         EXPECT_EQ(dot.top(), button.top() - 3);
         // No box around it cuts any of it.
         EXPECT_EQ(badge->visibleRegion(), QRegion(badge->rect()));
+    }
+}
+
+
+// The New List popover opens with the keyboard on its first choice, ringed;
+// the arrows move the ring between the choices and Return chooses.
+TEST_F(SidebarViewTest, TheNewListPopoverOpensWithTheKeyboardRingedOnItsFirstChoice)
+{
+    makeSidebar();
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        settle();
+        QAbstractButton* pillar = openNewPillarOption();
+        ASSERT_TRUE(pillar) << "the New List popover with its New Pillar option";
+        auto* project = sidebar->newListPopover()->findChild<QAbstractButton*>(QStringLiteral("newProject"));
+        ASSERT_TRUE(project);
+        ASSERT_TRUE(processEventsUntil([&] { return pillar->hasFocus(); }))
+            << "the keyboard is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        const QColor accent = design.context.color(design.context.palette().accentPrimary);
+        settle();
+        const QImage pillarRinged = wendril::test::pictureAround(pillar);
+        const QImage projectPlain = wendril::test::pictureAround(project);
+        QTest::keyClick(pillar, Qt::Key_Down);
+        ASSERT_TRUE(processEventsUntil([&] { return project->hasFocus(); })) << "Down did not move the keyboard";
+        settle();
+        EXPECT_EQ(wendril::test::ringSides(pillarRinged, wendril::test::pictureAround(pillar), accent), 4)
+            << "no ring round New Pillar";
+        EXPECT_EQ(wendril::test::ringSides(wendril::test::pictureAround(project), projectPlain, accent), 4)
+            << "no ring round New Project";
+        QTest::keyClick(project, Qt::Key_Up);
+        ASSERT_TRUE(processEventsUntil([&] { return pillar->hasFocus(); })) << "Up did not move the keyboard back";
+        const size_t pillars = state->sidebarVM().folders().size();
+        QTest::keyClick(pillar, Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return state->sidebarVM().folders().size() == pillars + 1; }))
+            << "Return did not choose New Pillar";
+        settle();
+        EXPECT_FALSE(sidebar->newListPopover()->isVisible());
+        // The new pillar's name field takes the keyboard; out of it, on.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
     }
 }
 

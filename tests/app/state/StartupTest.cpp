@@ -11,6 +11,7 @@
 #include "state/AppOpenSequence.h"
 #include "stores/PastItsDayStore.h"
 #include "app/state/SessionFixture.h"
+#include "support/AsAnOrdinaryUser.h"
 #include "support/FakeStreamServer.h"
 #include "support/ModelStreamEvents.h"
 #include "support/SpoiledFiles.h"
@@ -32,7 +33,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <QNetworkAccessManager>
 
@@ -289,50 +289,32 @@ TEST(StartupSentences, EachOpenFailureHasItsOwnSentence)
                        "space on it, then try again."));
 }
 
-// Makes the file refuse writes, to the superuser too where this system lets
-// a file be made immutable; answers whether it could.
-bool makeUnwritable(const QString& path)
-{
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (::geteuid() != 0)
-        return true;
-    QProcess chattr;
-    chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), path});
-    return chattr.waitForFinished(10000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
-}
-
-void makeWritable(const QString& path)
-{
-    if (::geteuid() == 0) {
-        QProcess chattr;
-        chattr.start(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
-        chattr.waitForFinished(10000);
-    }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
 // A read-only file opens for reading and lost every edit without a word:
-// the session says so as it starts.
+// the session says so as it starts. The file's mode refuses writes, and the
+// session starts as an ordinary user meets that mode, so the superuser of a
+// CI machine meets it too.
 TEST_F(StartupTest, ADatabaseThatTakesNoWriteIsSaidAtStart)
 {
     Startup::Options o = options();
     DatabaseManager(o.databasePath, std::nullopt);
-    if (!makeUnwritable(o.databasePath)) {
-        makeWritable(o.databasePath);
-        GTEST_SKIP() << "this system cannot make a file refuse the superuser's writes";
-    }
-    startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
-    runTask(startup->run());
-    const bool opened = state != nullptr;
-    const bool refuses = opened && state->db().refusesWrites();
+    ASSERT_TRUE(QFile::setPermissions(o.databasePath, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    bool opened = false;
+    bool refuses = false;
     std::vector<QString> shown;
-    if (opened) {
-        for (const Toast& toast : state->toastManager().toasts())
-            shown.push_back(toast.message);
+    {
+        const test::AsAnOrdinaryUser ordinary;
+        startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
+        runTask(startup->run());
+        opened = state != nullptr;
+        refuses = opened && state->db().refusesWrites();
+        if (opened) {
+            for (const Toast& toast : state->toastManager().toasts())
+                shown.push_back(toast.message);
+        }
+        state.reset();
+        startup.reset();
     }
-    state.reset();
-    startup.reset();
-    makeWritable(o.databasePath);
+    QFile::setPermissions(o.databasePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     ASSERT_TRUE(opened) << "a read-only file still opens, for reading";
     EXPECT_TRUE(refuses);

@@ -121,6 +121,8 @@ DayPlanPage::DayPlanPage(Sources sources, DesignContext& context, DayChrome chro
     list_->setFrameShape(QFrame::NoFrame);
     list_->setWidgetResizable(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows and controls inside are the stops; the area itself is none.
+    list_->setFocusPolicy(Qt::NoFocus);
     // Tasks dropped anywhere on the page outside the sections' own targets.
     list_->viewport()->setAcceptDrops(true);
     list_->viewport()->installEventFilter(this);

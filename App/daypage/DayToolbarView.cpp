@@ -6,6 +6,7 @@
 #include "design/DesignContext.h"
 #include "design/Hover.h"
 #include "design/Shortcuts.h"
+#include "design/TabOrder.h"
 #include "design/Tooltip.h"
 #include "design/ViewSubtitle.h"
 #include "planning/PastItsDay.h"
@@ -170,6 +171,9 @@ void DayToolbarView::rebuildHeader()
         // The title group's stack stands on the last text baseline.
         subtitle_->standOnBaselineOf(header_->toolbarTitle());
     }
+    // The header built afresh goes back between the sidebar button and the
+    // indicators.
+    followLayoutOrder(this);
 }
 
 bool DayToolbarView::eventFilter(QObject* watched, QEvent* event)

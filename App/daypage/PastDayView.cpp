@@ -3,6 +3,7 @@
 #include "database/DatabaseManager.h"
 #include "daypage/DayPlanSectionsView.h"
 #include "daypage/DayToolbarView.h"
+#include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
@@ -181,7 +182,7 @@ void PastTaskRow::contextMenuEvent(QContextMenuEvent* event)
     menu->setObjectName(QStringLiteral("pastTaskMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Bring to today"), menu, [bring = onBring_] { bring(); });
-    menu->popup(event->globalPos());
+    design::popupContextMenu(menu, event);
 }
 
 // --- PastDayView ----------------------------------------------------------------------
@@ -250,6 +251,7 @@ void PastDayView::rebuild()
     if (record && !record->entries.empty()) {
         auto* scroll = new QScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidgetResizable(true);
         scroll->viewport()->setAutoFillBackground(false);
         auto* inner = new QWidget(scroll);

@@ -7,7 +7,9 @@
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -17,6 +19,18 @@
 #include <cmath>
 
 namespace wendril::design {
+
+void popupContextMenu(QMenu* menu, const QContextMenuEvent* event)
+{
+    menu->popup(event->globalPos());
+    if (event->reason() != QContextMenuEvent::Keyboard)
+        return;
+    for (QAction* action : menu->actions())
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator()) {
+            menu->setActiveAction(action);
+            return;
+        }
+}
 
 void paintFocusRing(QPainter& painter, const QRectF& rect, const DesignContext& context, double radius)
 {

@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+class QContextMenuEvent;
+class QMenu;
 class QPainter;
 class QVariantAnimation;
 
@@ -29,6 +31,11 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, const DesignContext& 
 // The same ring in another colour (the palette's `Highlight`, which the
 // program makes the accent, for a control that holds no design context).
 void paintFocusRing(QPainter& painter, const QRectF& rect, const QColor& color, double radius);
+
+// Opens a context menu where its event asks. Opened from the keyboard (the
+// Menu key, Shift+F10), its first item is active at once, so that the keys
+// and a screen reader start there.
+void popupContextMenu(QMenu* menu, const QContextMenuEvent* event);
 
 class SymbolView : public QWidget {
     Q_OBJECT

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QStandardPaths>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -168,6 +169,22 @@ ScrollBarStyle& ScrollBarStyle::installed()
     auto* style = new ScrollBarStyle(base);
     QApplication::setStyle(style);
     return *style;
+}
+
+void ScrollBarStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+    const QWidget* widget) const
+{
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == CE_MenuBarItem && item && (item->state & State_Selected) && !(item->state & State_Sunken) && widget
+        && widget->hasFocus()) {
+        // In keyboard mode the bar holds the keyboard and its current title
+        // is selected, which the platform's style draws as nothing.
+        QStyleOptionMenuItem active = *item;
+        active.state |= State_Sunken;
+        QProxyStyle::drawControl(element, &active, painter, widget);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
 }
 
 QRect ScrollBarStyle::subControlRect(

@@ -60,7 +60,8 @@ private:
 // same in both schemes. The track is the page behind; the handle a rounded
 // bar inside it in `textTertiary` at 75 % (3:1 over the page, light and
 // dark), `textSecondary` while hovered or dragged. No arrow buttons: the
-// handle has the whole length.
+// handle has the whole length. The menu bar's title the keys are on shows
+// as active.
 class ScrollBarStyle : public QProxyStyle {
     Q_OBJECT
 
@@ -82,6 +83,10 @@ public:
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
         const QWidget* widget = nullptr) const override;
     SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& at,
+        const QWidget* widget = nullptr) const override;
+    // The menu bar's title the keys are on (after Alt) is drawn active, as
+    // an open one is.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
         const QWidget* widget = nullptr) const override;
 
 private:

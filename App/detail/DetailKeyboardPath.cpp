@@ -21,10 +21,21 @@ std::optional<DetailKeyboardPath::Field> DetailKeyboardPath::focusedField() cons
     const QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return std::nullopt;
-    if (focus == &title_)
+    if (focus == &title_ || (pickers_.readOnlyTitle && focus == pickers_.readOnlyTitle()))
         return Field::Title;
     if (notes_.editorHasFocus())
         return Field::Description;
+    if (const std::optional<DetailPicker> row = pickers_.rowOf ? pickers_.rowOf(focus) : std::nullopt) {
+        switch (*row) {
+        case DetailPicker::Move: return Field::Move;
+        case DetailPicker::When: return Field::When;
+        case DetailPicker::Deadline: return Field::Deadline;
+        case DetailPicker::Repeat: return Field::Repeat;
+        // Waiting on stands below Goal, the last picker row of the cycle.
+        case DetailPicker::Goal:
+        case DetailPicker::Waiting: return Field::Goal;
+        }
+    }
     return std::nullopt;
 }
 
@@ -32,6 +43,10 @@ void DetailKeyboardPath::focusTitle()
 {
     if (!title_.isVisible()) {
         clearFieldFocus();
+        if (QWidget* readOnly = pickers_.readOnlyTitle ? pickers_.readOnlyTitle() : nullptr; readOnly && readOnly->isVisible()) {
+            readOnly->window()->activateWindow();
+            readOnly->setFocus(Qt::OtherFocusReason);
+        }
         return;
     }
     title_.window()->activateWindow();

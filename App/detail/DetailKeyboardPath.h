@@ -32,6 +32,12 @@ public:
         std::function<void(DetailPicker)> present;
         std::function<void()> close;
         std::function<bool()> isOpen;
+        // The picker whose property row `widget` is, when it is one: the
+        // row holds the keyboard once its picker has closed.
+        std::function<std::optional<DetailPicker>(const QWidget* widget)> rowOf;
+        // The read-only title shown in place of the field for a task whose
+        // title cannot be edited here.
+        std::function<QWidget*()> readOnlyTitle;
     };
 
     DetailKeyboardPath(DetailTitleField& title, DetailNotesSection& notes, Pickers pickers, QObject* parent);

@@ -99,6 +99,14 @@ DetailEditBuffer& DetailPanelView::notesBuffer() const
     return notes_->buffer();
 }
 
+QWidget* DetailPanelView::firstStop() const
+{
+    if (!task_ || !titleRow_->isVisible())
+        return nullptr;
+    QWidget* stop = titleRow_->titleStop();
+    return stop && stop->isVisible() ? stop : nullptr;
+}
+
 DetailTitleField* DetailPanelView::titleField() const
 {
     return titleRow_->titleField();
@@ -188,7 +196,15 @@ void DetailPanelView::build()
     markers_ = new DetailMarkerCompletion({sources_.properties.db, sources_.properties.followUps}, context_, *titleField,
         *title_, *titleRow_, *this);
     DetailKeyboardPath::Pickers pickers{[this](DetailPicker picker) { presentPicker(picker); }, [this] { closePicker(); },
-        [this] { return presented_.has_value(); }};
+        [this] { return presented_.has_value(); },
+        [this](const QWidget* widget) -> std::optional<DetailPicker> {
+            for (const DetailPicker picker : {DetailPicker::Move, DetailPicker::When, DetailPicker::Deadline,
+                     DetailPicker::Repeat, DetailPicker::Goal, DetailPicker::Waiting})
+                if (widget && properties_->anchor(picker) == widget)
+                    return picker;
+            return std::nullopt;
+        },
+        [this] { return titleRow_->readOnlyTitle(); }};
     keyboard_ = new DetailKeyboardPath(*titleField, *notes_, std::move(pickers), this);
     triggers_ = new DetailPickerTriggers(sources_.menus, sources_.sidebar, [this](DetailPicker picker) { presentPicker(picker); },
         [this] { keyboard_->focusTitle(); }, this);

@@ -113,6 +113,9 @@ public:
     DetailEditBuffer& notesBuffer() const;
     DetailTitleRow* titleRow() const { return titleRow_; }
     DetailTitleField* titleField() const;
+    // Where the keyboard enters the panel: the task's title, the field or
+    // the read-only title; none while no task shows.
+    QWidget* firstStop() const;
     DetailMarkerCompletion* markers() const { return markers_; }
     DetailNotesSection* notes() const { return notes_; }
     editor::NotesNSTextView* notesEditor() const;

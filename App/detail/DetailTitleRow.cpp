@@ -22,6 +22,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <QPainter>
+
 #include <cmath>
 
 namespace wendril::detail {
@@ -30,10 +32,39 @@ using namespace design;
 
 namespace {
 
-// The read-only title of a task whose app refuses title edits here.
+// The read-only title of a task whose app refuses title edits here: the
+// panel's first stop all the same, ringed while it has the keyboard.
 class ReadOnlyTitle : public ElidedLabel {
 public:
-    using ElidedLabel::ElidedLabel;
+    ReadOnlyTitle(DesignContext& context, const QFont& font, ColorFn color, QWidget* parent)
+        : ElidedLabel(QString(), font, std::move(color), parent), context_(context)
+    {
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        ElidedLabel::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintFocusRing(painter, QRectF(rect()), context_, 4);
+        }
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        update();
+        ElidedLabel::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        update();
+        ElidedLabel::focusOutEvent(event);
+    }
+
+private:
+    DesignContext& context_;
 };
 
 }  // namespace
@@ -61,7 +92,7 @@ DetailTitleRow::DetailTitleRow(const Sources& sources, DesignContext& context, s
     titleColumn->setSpacing(4);
     titleField_ = new DetailTitleField(context_, this);
     titleColumn->addWidget(titleField_);
-    auto* readOnly = new ReadOnlyTitle(QString(), DSFont::xlSemibold(), [this] {
+    auto* readOnly = new ReadOnlyTitle(context_, DSFont::xlSemibold(), [this] {
         return context_.color(finished_ ? context_.palette().textTertiary : context_.palette().textPrimary);
     }, this);
     readOnly->setMaxLines(12);
@@ -100,6 +131,11 @@ DetailTitleRow::DetailTitleRow(const Sources& sources, DesignContext& context, s
         icon->setFocusPolicy(Qt::NoFocus);
     row->addLayout(icons);
     row->setAlignment(icons, Qt::AlignTop);
+}
+
+QWidget* DetailTitleRow::titleStop() const
+{
+    return readOnlyTitle_->isVisibleTo(this) ? readOnlyTitle_ : static_cast<QWidget*>(titleField_);
 }
 
 QAbstractButton* DetailTitleRow::pemmoButton() const

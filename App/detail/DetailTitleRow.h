@@ -49,6 +49,9 @@ public:
 
     DetailTitleField* titleField() const { return titleField_; }
     QWidget* readOnlyTitle() const { return readOnlyTitle_; }
+    // The row's keyboard stop: the title field, or the read-only title of a
+    // task whose title cannot be edited here.
+    QWidget* titleStop() const;
     QAbstractButton* pemmoButton() const;
     QAbstractButton* actionsButton() const;
     QAbstractButton* closeButton() const;

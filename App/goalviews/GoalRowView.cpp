@@ -1,5 +1,6 @@
 #include "goalviews/GoalRowView.h"
 
+#include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/InPlaceEdit.h"
@@ -305,7 +306,7 @@ void GoalRowView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = buildMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    design::popupContextMenu(menu, event);
 }
 
 void GoalRowView::alignTrailing()

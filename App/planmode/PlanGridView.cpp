@@ -13,6 +13,7 @@
 #include "design/Tooltip.h"
 #include "menus/TaskContextMenu.h"
 #include "rows/TodayTaskRow.h"
+#include "state/SelectionState.h"
 #include "stores/PlanModeViewModel.h"
 
 #include "models/WendrilTask.h"
@@ -349,6 +350,22 @@ PlanGridView::PlanGridView(const PlanModeSources& sources, DesignContext& contex
     for (auto signal : {&stores::PlanModeViewModel::dayPlanChanged, &stores::PlanModeViewModel::projectNamesChanged,
              &stores::PlanModeViewModel::folderNamesChanged, &stores::PlanModeViewModel::shownDayChanged})
         connect(&model_, signal, this, &PlanGridView::refresh);
+    // The task the panel shows comes into sight and goes back.
+    connect(&sources_.selection, &SelectionState::selectedTaskIdChanged, this, [this] {
+        const std::optional<QString> selected = sources_.selection.selectedTaskId();
+        bool beyond = false;
+        if (selected) {
+            const DayPlanBuckets& plan = model_.dayPlan();
+            for (int type = 0; type < 3 && !beyond; ++type) {
+                const std::vector<WendrilTask> open = plan.openRows(DayPageSection(type));
+                const size_t cells = size_t(std::max(0, PlanGridLayout::capacity(type, evening_)));
+                for (size_t i = cells; i < open.size() && !beyond; ++i)
+                    beyond = open[i].id == *selected;
+            }
+        }
+        if (beyond || keptInSight_)
+            refresh();
+    });
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     refresh();
 }
@@ -422,6 +439,16 @@ void PlanGridView::refresh()
     const DayPlanBuckets& plan = model_.dayPlan();
     const std::array<std::vector<WendrilTask>, 3> open{
         plan.openRows(DayPageSection::big3), plan.openRows(DayPageSection::other), plan.openRows(DayPageSection::evening)};
+    // The cells' tasks: the task open in the panel stays in sight.
+    const std::optional<QString> kept = sources_.selection.selectedTaskId();
+    std::array<std::vector<WendrilTask>, 3> shown;
+    keptInSight_ = false;
+    for (int type = 0; type < 3; ++type) {
+        const size_t cells = size_t(std::max(0, PlanGridLayout::capacity(type, evening_)));
+        shown[size_t(type)] = PlanGridLayout::shownRows(open[size_t(type)], cells, kept);
+        if (open[size_t(type)].size() > cells && cells > 0 && shown[size_t(type)].back().id != open[size_t(type)][cells - 1].id)
+            keptInSight_ = true;
+    }
 
     big3Header_->setVisible(!evening_);
     otherHeader_->setVisible(!evening_);
@@ -437,7 +464,7 @@ void PlanGridView::refresh()
             const PlanGridLayout::Cell cell = PlanGridLayout::cell(column, row, evening_);
             PlanSlot* slot = slotAt(column, row);
             const bool known = cell.pinnedType >= 0 && cell.pinnedType <= 2;
-            const std::vector<WendrilTask>* rows = known ? &open[size_t(cell.pinnedType)] : nullptr;
+            const std::vector<WendrilTask>* rows = known ? &shown[size_t(cell.pinnedType)] : nullptr;
             if (rows && cell.position < int(rows->size())) {
                 const WendrilTask& task = rows->at(size_t(cell.position));
                 slot->showTask(cell, task, lookup(model_.projectNames(), task.id),

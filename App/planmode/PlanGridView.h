@@ -178,6 +178,8 @@ private:
     void toggleEvening();
 
     PlanModeSources sources_;
+    // A cell shows the selected task in place of a section's last row.
+    bool keptInSight_ = false;
     design::DesignContext& context_;
     stores::PlanModeViewModel& model_;
     DropHandler onDrop_;

@@ -12,6 +12,7 @@
 #include "database/DatabaseManager.h"
 #include "models/WendrilTask.h"
 #include "planning/DayPlanBuckets.h"
+#include "planning/PlanGridLayout.h"
 #include "planning/PlannerDay.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
@@ -76,6 +77,7 @@ PlanModeView::PlanModeView(
     connect(model_, &stores::PlanModeViewModel::columnsChanged, this, &PlanModeView::updateVisibleTaskIds);
     connect(model_, &stores::PlanModeViewModel::collapsedProjectIDsChanged, this, &PlanModeView::updateVisibleTaskIds);
     connect(model_, &stores::PlanModeViewModel::dayPlanChanged, this, &PlanModeView::updateVisibleTaskIds);
+    connect(&sources_.selection, &SelectionState::selectedTaskIdChanged, this, &PlanModeView::updateVisibleTaskIds);
 
     connect(&sources_.today, &stores::TodayViewModel::todayAnchorChanged, this, &PlanModeView::daysMayHaveMoved);
     connect(&sources_.sidebar, &SidebarState::viewedDayChanged, this, &PlanModeView::daysMayHaveMoved);
@@ -219,9 +221,11 @@ QStringList PlanModeView::visibleOrder() const
 {
     QStringList ids;
     const DayPlanBuckets& plan = model_->dayPlan();
-    const auto take = [&ids](const std::vector<WendrilTask>& tasks, size_t limit) {
-        for (size_t i = 0; i < tasks.size() && i < limit; ++i)
-            ids.append(tasks[i].id);
+    // As the grid shows them: the task open in the panel in sight.
+    const std::optional<QString> kept = sources_.selection.selectedTaskId();
+    const auto take = [&ids, &kept](const std::vector<WendrilTask>& tasks, size_t limit) {
+        for (const WendrilTask& task : PlanGridLayout::shownRows(tasks, limit, kept))
+            ids.append(task.id);
     };
     if (grid_->isEveningMode()) {
         take(plan.openRows(DayPageSection::evening), 9);

@@ -340,7 +340,9 @@ TaskRowView::TaskRowView(RowContext context, Inputs inputs, QWidget* parent)
     runDrag = [](QDrag& drag) { drag.exec(Qt::MoveAction); };
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop of its page; a click selects the row and the keyboard
+    // follows the selection there.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     checkboxGlide_ = new Motion::Glide(this, context_.design, 0, DSAnimation::fastAnimation, [this](double value) {
         checkboxHover_ = value;
@@ -910,17 +912,16 @@ void TaskRowView::paintEvent(QPaintEvent*)
         design::paintFocusRing(painter, QRectF(rect()), design, radius);
 }
 
-void TaskRowView::takeKeyboard(bool ringed)
+void TaskRowView::takeKeyboard()
 {
-    quietFocus_ = !ringed;
     update();
     setFocus(Qt::OtherFocusReason);
 }
 
 void TaskRowView::keyPressEvent(QKeyEvent* event)
 {
-    // The row has the keyboard only when it was handed to it (the task
-    // just closed in the panel): Return and Space open it again.
+    // Return and Space open the row, which draws its ring while it has the
+    // keyboard.
     const bool opens = event->modifiers() == Qt::NoModifier
         && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space);
     if (opens && inputs_.onTap) {
@@ -933,9 +934,6 @@ void TaskRowView::keyPressEvent(QKeyEvent* event)
 
 void TaskRowView::focusInEvent(QFocusEvent* event)
 {
-    // Tabbed to, the row shows the keyboard there.
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
-        quietFocus_ = false;
     update();
     QWidget::focusInEvent(event);
 }
@@ -1166,7 +1164,7 @@ void TaskRowView::contextMenuEvent(QContextMenuEvent* event)
     }
     menu_ = menu;
     holdHoverWhileOpen(menu);
-    menu->popup(event->globalPos());
+    design::popupContextMenu(menu, event);
 }
 
 bool TaskRowView::event(QEvent* event)

@@ -156,12 +156,10 @@ public:
     void setTask(const WendrilTask& task);
     void setSelected(bool selected);
     bool isSelected() const { return inputs_.isSelected; }
-    // Gives the row the keyboard. Ringed: handed back from the panel, the
-    // ring shows where the keys are. Not ringed: the row only follows the
-    // selection, which already marks it, so that a screen reader reads it.
-    void takeKeyboard(bool ringed);
+    // Gives the row the keyboard; its ring shows where the keys are.
+    void takeKeyboard();
     // The row has the keyboard and draws its ring.
-    bool isRinged() const { return hasFocus() && !quietFocus_; }
+    bool isRinged() const { return hasFocus(); }
     void setKeepsAccessoryVisible(bool keep);
     // The row takes the accessory over.
     void setHoverAccessory(QWidget* accessory);
@@ -264,7 +262,6 @@ private:
     void toldStateChanged(const QString& heardBefore);
     // The row the keyboard last left for another row.
     static QPointer<TaskRowView>& keyboardLeftLast();
-    bool quietFocus_ = false;
     void startDrag();
     void refreshBadge();
 

@@ -13,6 +13,7 @@
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "design/RoleColours.h"
+#include "design/TabOrder.h"
 #include "pemmo/AIMessageStore.h"
 #include "platform/Keychain.h"
 #include "platform/PreferenceStore.h"
@@ -353,6 +354,14 @@ void PemmoSettingsSection::showPowerModeRows()
         delete skills_.data();
         delete connectors_.data();
     }
+}
+
+bool PemmoSettingsSection::focusNextPrevChild(bool next)
+{
+    // Built after the window's other controls, they would come after its
+    // last stop.
+    followLayoutOrder(this);
+    return QWidget::focusNextPrevChild(next);
 }
 
 QString PemmoSettingsSection::instructionsToStore() const

@@ -97,6 +97,10 @@ public:
     ConnectorsSettingsSection* connectorsSection() const;
 
 protected:
+    // Tab goes through the section in the order drawn, the skills and the
+    // connectors (built while Power Mode is on, their rows as they load)
+    // where they stand.
+    bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -614,7 +614,7 @@ void PillarFolderRow::contextMenuEvent(QContextMenuEvent* event)
     QMenu* menu = makeContextMenu(window());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     holdHoverWhileOpen(menu);
-    menu->popup(event->globalPos());
+    design::popupContextMenu(menu, event);
 }
 
 void addRefusableAction(QMenu* menu, const DesignContext& context, const QString& symbol, const QString& text,

@@ -8,6 +8,7 @@
 #include "chrome/ToastViews.h"
 #include "daypage/PastItsDaySheet.h"
 #include "design/Controls.h"
+#include "design/TabOrder.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
@@ -430,19 +431,25 @@ QList<QWidget*> MainView::focusOrder() const
     if (sidebar_)
         groups << sidebar_;
     groups << toolbar_ << router_ << panel_;
-    // Within a group the focus chain's own order holds (the sidebar keeps
-    // its rows between header and footer). The panel may sit inside the
-    // Planner's page, where it still comes after the page: the innermost
-    // group (the later one) claims its stops.
+    // Within a group the order drawn holds: its layouts' order, whatever
+    // order its controls were built in (the Planner's grid rows are built
+    // again after its backlog's). The panel may sit inside the Planner's
+    // page, where it still comes after the page: the innermost group (the
+    // later one) claims its stops.
     std::vector<QList<QWidget*>> stops(size_t(groups.size()));
-    for (QWidget* at = nextInFocusChain(); at && at != this; at = at->nextInFocusChain()) {
-        if (!(at->focusPolicy() & Qt::TabFocus) || !at->isVisibleTo(this) || !at->isEnabled())
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        if (!groups[i]->isVisibleTo(this))
             continue;
-        for (qsizetype i = groups.size() - 1; i >= 0; --i)
-            if (groups[i]->isAncestorOf(at)) {
+        for (QWidget* at : design::layoutOrder(groups[i])) {
+            if (at == groups[i] || !at->isVisibleTo(this) || !at->isEnabled())
+                continue;
+            qsizetype innermost = -1;
+            for (qsizetype j = groups.size() - 1; j >= 0 && innermost < 0; --j)
+                if (groups[j]->isAncestorOf(at))
+                    innermost = j;
+            if (innermost == i)
                 stops[size_t(i)] << at;
-                break;
-            }
+        }
     }
     QList<QWidget*> order;
     for (const QList<QWidget*>& group : stops)
@@ -453,9 +460,30 @@ QList<QWidget*> MainView::focusOrder() const
 bool MainView::focusNextPrevChild(bool next)
 {
     const QList<QWidget*> order = focusOrder();
-    const qsizetype at = order.indexOf(QApplication::focusWidget());
-    if (at < 0 || order.size() < 2)
+    QWidget* focus = QApplication::focusWidget();
+    const qsizetype at = order.indexOf(focus);
+    if (order.size() < 2)
         return QWidget::focusNextPrevChild(next);
+    if (at < 0) {
+        // The keyboard is on something that is no stop (a page shown with
+        // no rows): Tab goes on to the stop that follows it.
+        // A container (the page itself) goes to its own first stop, or
+        // back to the stop before it.
+        for (qsizetype i = 0; focus && i < order.size(); ++i)
+            if (focus->isAncestorOf(order[i])) {
+                QWidget* to = next ? order[i] : order[(i + order.size() - 1) % order.size()];
+                to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        if (focus && isAncestorOf(focus))
+            for (QWidget* to = next ? focus->nextInFocusChain() : focus->previousInFocusChain(); to && to != focus;
+                 to = next ? to->nextInFocusChain() : to->previousInFocusChain())
+                if (order.contains(to)) {
+                    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                    return true;
+                }
+        return QWidget::focusNextPrevChild(next);
+    }
     const qsizetype to = (at + (next ? 1 : order.size() - 1)) % order.size();
     order[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;

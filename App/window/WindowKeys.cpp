@@ -2,7 +2,7 @@
 
 #include "database/DatabaseManager.h"
 #include "database/TaskRequests.h"
-#include "detail/DetailTitleField.h"
+#include "detail/DetailPanelView.h"
 #include "models/AISession.h"
 #include "models/WendrilTask.h"
 #include "writes/TaskActionHistory.h"
@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -65,6 +66,11 @@ void WindowKeys::start()
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app)
         watches_ << connect(app, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+            // The row the page offered keeps that standing only while the
+            // keyboard stays on it (or on its task's row built again).
+            const auto* row = qobject_cast<const rows::TaskRowView*>(now);
+            if (now && !(row && offeredRow_ == row->task().id))
+                offeredRow_.reset();
             if (!now || holdsNothing(now)) {
                 settleSoon();
             } else if (leftByGoing(before) || (awaitingFirst_ && !before && now->window() == hostWindow_)) {
@@ -89,6 +95,8 @@ void WindowKeys::start()
             openedElsewhere_ = selected;
         else
             openedElsewhere_.reset();
+        if (selected)
+            offeredRow_.reset();
         followSelection(false);
     });
     watches_ << connect(&state_.drops(), &Drops::tasksDropped, this, [this](const QStringList& ids) {
@@ -151,28 +159,31 @@ void WindowKeys::settleKeyboard()
     // wherever it stood before the drag.
     if (const QStringList dropped = std::exchange(dropped_, {}); !dropped.isEmpty()) {
         QWidget* focus = window->focusWidget();
-        if (!focus || !focus->isVisible() || holdsNothing(focus) || holdsQuietly(focus) || focus == displaced)
+        if (!focus || !focus->isVisible() || holdsNothing(focus) || holdsOnThePage(focus) || focus == displaced)
             for (const QString& id : order)
-                if (dropped.contains(id) && focusRow(id, {}, false))
+                if (dropped.contains(id) && focusRow(id, {}))
                     return;
     }
     if (QWidget* focus = window->focusWidget();
         focus && focus->isVisible() && !holdsNothing(focus) && focus != displaced)
         return;
     if (const std::optional<QString> selected = state_.selection().selectedTaskId()) {
-        if (focusRow(*selected, {}, false))
+        if (focusRow(*selected, {}))
             return;
         // A task the page does not list is open in the panel (the command
-        // bar opened it): the keyboard goes to it, not to another row a
-        // Space would open in its place.
-        if (QWidget* title = panelTitle(); title && openedElsewhere_ == selected && !order.contains(*selected)) {
-            title->setFocus(Qt::OtherFocusReason);
+        // bar opened it): the keyboard goes to it, the panel's first stop
+        // (its title, a field or read-only), not to another row a Space
+        // would open in its place.
+        if (QWidget* stop = panelFirstStop(); stop && openedElsewhere_ == selected && !order.contains(*selected)) {
+            stop->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
     for (const QString& id : order)
-        if (focusRow(id, {}, false))
+        if (focusRow(id, {})) {
+            offeredRow_ = id;
             return;
+        }
     page->setFocus(Qt::OtherFocusReason);
 }
 
@@ -202,18 +213,19 @@ bool WindowKeys::leftByGoing(const QWidget* before) const
     return row && page && page->isAncestorOf(row) && !row->isVisible();
 }
 
-QWidget* WindowKeys::panelTitle() const
+QWidget* WindowKeys::panelFirstStop() const
 {
     QWidget* panel = panel_ ? panel_() : nullptr;
     if (!panel)
         return nullptr;
-    for (detail::DetailTitleField* title : panel->findChildren<detail::DetailTitleField*>())
-        if (title->isVisible() && title->isEnabled())
-            return title;
+    for (detail::DetailPanelView* details : panel->findChildren<detail::DetailPanelView*>())
+        if (details->isVisible())
+            if (QWidget* stop = details->firstStop())
+                return stop;
     return nullptr;
 }
 
-bool WindowKeys::holdsQuietly(const QWidget* focus) const
+bool WindowKeys::holdsOnThePage(const QWidget* focus) const
 {
     if (!focus)
         return false;
@@ -221,16 +233,16 @@ bool WindowKeys::holdsQuietly(const QWidget* focus) const
     if (focus == page)
         return true;
     const auto* row = qobject_cast<const rows::TaskRowView*>(focus);
-    return row && !row->isRinged() && page && page->isAncestorOf(row);
+    return row && page && page->isAncestorOf(row);
 }
 
 void WindowKeys::followSelection(bool always)
 {
     const SelectionState& selection = state_.selection();
     const std::optional<QString> id = selection.selectedTaskId() ? selection.selectedTaskId() : selection.lastSelectedTaskId();
-    if (!id || !(always || holdsQuietly(QApplication::focusWidget())))
+    if (!id || !(always || holdsOnThePage(QApplication::focusWidget())))
         return;
-    focusRow(*id, {}, false);
+    focusRow(*id, {});
 }
 
 bool WindowKeys::isTextResponder(QWidget* widget)
@@ -283,6 +295,10 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
     }
     // Another window's keys are its own.
     if (hostWindow_ && window != hostWindow_)
+        return false;
+    // The menu bar in keyboard mode (after Alt) takes its own arrows,
+    // Return and Escape.
+    if (qobject_cast<QMenuBar*>(focus))
         return false;
 
     if (modifiers == (Qt::ControlModifier | Qt::AltModifier))
@@ -347,8 +363,8 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
             state_.selection().navigateToNextTask();
         else
             state_.selection().navigateToPreviousTask();
-        // The selected row is what a screen reader reads as the arrows move
-        // it; the selection marks it, so it takes the keyboard ringless.
+        // The selected row takes the keyboard as the arrows move it: a
+        // screen reader reads it, and its ring shows where the keys are.
         followSelection(true);
         return true;
     }
@@ -486,7 +502,7 @@ void WindowKeys::handleEscape()
         // next once the panel's field is gone.
         QWidget* focus = QApplication::focusWidget();
         QWidget* panel = panel_ ? panel_() : nullptr;
-        const bool fromPanel = !focus || holdsQuietly(focus) || (panel && panel->isAncestorOf(focus));
+        const bool fromPanel = !focus || holdsOnThePage(focus) || (panel && panel->isAncestorOf(focus));
         const QStringList order = state_.selection().visibleTaskIds();
         state_.selection().deselectTask();
         if (fromPanel)
@@ -496,7 +512,7 @@ void WindowKeys::handleEscape()
     }
 }
 
-bool WindowKeys::focusRow(const QString& id, const QStringList& order, bool ringed)
+bool WindowKeys::focusRow(const QString& id, const QStringList& order)
 {
     QWidget* page = page_ ? page_() : nullptr;
     if (!page)
@@ -517,11 +533,7 @@ bool WindowKeys::focusRow(const QString& id, const QStringList& order, bool ring
     }
     for (const QString& candidate : candidates) {
         if (rows::TaskRowView* row = shown.value(candidate)) {
-            row->takeKeyboard(ringed);
-            // A row without its ring is found again as the keyboard goes
-            // nowhere (settleKeyboard).
-            if (!ringed)
-                return true;
+            row->takeKeyboard();
             // A page builds its rows afresh as the selection or the data
             // changes: the keyboard goes on to the new row of the task, as
             // long as nothing else in the window has taken it meanwhile.
@@ -530,10 +542,10 @@ bool WindowKeys::focusRow(const QString& id, const QStringList& order, bool ring
             // Only on the same page: after a page change the rule gives
             // the new page the keyboard, without a ring.
             connect(row, &QObject::destroyed, this,
-                [this, candidate, ringed, window = QPointer<QWidget>(row->window()), shown = pagesShown_] {
-                    QTimer::singleShot(0, this, [this, candidate, ringed, window, shown] {
+                [this, candidate, window = QPointer<QWidget>(row->window()), shown = pagesShown_] {
+                    QTimer::singleShot(0, this, [this, candidate, window, shown] {
                         if (window && !window->focusWidget() && shown == pagesShown_)
-                            focusRow(candidate, {}, ringed);
+                            focusRow(candidate, {});
                     });
                 });
             return true;
@@ -545,7 +557,8 @@ bool WindowKeys::focusRow(const QString& id, const QStringList& order, bool ring
 bool WindowKeys::stepFromFocusedRow(QWidget* focus, int key)
 {
     auto* row = qobject_cast<rows::TaskRowView*>(focus);
-    if (!row || !row->isRinged())
+    QWidget* page = page_ ? page_() : nullptr;
+    if (!row || !page || !page->isAncestorOf(row))
         return false;
     SelectionState& selection = state_.selection();
     if (selection.selectedTaskId()) {
@@ -554,12 +567,16 @@ bool WindowKeys::stepFromFocusedRow(QWidget* focus, int key)
         else
             selection.navigateToPreviousTask();
     } else {
-        // Nothing selected: the step goes from the row with the keyboard.
+        // Nothing selected: the step goes from the row with the keyboard;
+        // the row the page offered as it showed (its first) becomes the
+        // selection itself, where the arrows start.
         const QStringList order = selection.visibleTaskIds();
-        const qsizetype at = order.indexOf(row->task().id);
+        const QString id = row->task().id;
+        const qsizetype at = order.indexOf(id);
         if (at < 0)
             return false;
-        selection.selectTask(order.at(std::clamp<qsizetype>(at + (key == Qt::Key_Down ? 1 : -1), 0, order.size() - 1)));
+        const int step = offeredRow_ == id ? 0 : (key == Qt::Key_Down ? 1 : -1);
+        selection.selectTask(order.at(std::clamp<qsizetype>(at + step, 0, order.size() - 1)));
     }
     // The ring goes along with the selection.
     if (selection.selectedTaskId())

@@ -48,7 +48,7 @@ public:
     // Gives the keyboard to the shown page when nothing in the window holds
     // it (a page changed, a card or a bar gone, the focused field deleted):
     // to the page's current row, the selected task's or else its first,
-    // without a ring, or to the page itself when it shows no rows. A screen
+    // which draws its ring, or to the page itself when it shows no rows. A screen
     // reader then always has a focused object to read. Runs on its own as
     // the focus goes nowhere and as the page changes while start()ed.
     void settleKeyboard();
@@ -69,24 +69,26 @@ private:
     bool pickerRequest(QChar key);
     // Gives the keyboard to the page's row of `id`, or of the nearest task
     // after it in `order`, else before it; false when none is shown.
-    bool focusRow(const QString& id, const QStringList& order, bool ringed = true);
-    // The keyboard is on the page only for a screen reader's sake: on the
-    // page itself, or on a row that follows the selection without a ring.
-    bool holdsQuietly(const QWidget* focus) const;
+    bool focusRow(const QString& id, const QStringList& order);
+    // The keyboard is on the page itself or on one of its task rows: it
+    // follows the selection there.
+    bool holdsOnThePage(const QWidget* focus) const;
     bool holdsNothing(const QWidget* focus) const;
     // The keyboard left `before` because it went out of sight: a row of the
     // page hidden (deleted, moved to another section).
     bool leftByGoing(const QWidget* before) const;
-    // The title field of the task the panel shows, when it shows one.
-    QWidget* panelTitle() const;
+    // The first stop of the task the panel shows (its title), when it
+    // shows one.
+    QWidget* panelFirstStop() const;
     // The selection moved while the page held the keyboard quietly (or by
     // the arrows): the keyboard goes to the selected row, the moving end of
     // an extended selection.
     void followSelection(bool always);
     void settleSoon();
     // Down or Up while a task row has the keyboard: the next or previous
-    // row (from the selected one, else from that row) is selected and
-    // takes the keyboard.
+    // row (from the selected one, else from that row, or that row itself
+    // when the page only offered it the keyboard) is selected and takes the
+    // keyboard.
     bool stepFromFocusedRow(QWidget* focus, int key);
     void raisePicker(QChar key);
 
@@ -109,6 +111,9 @@ private:
     std::optional<QString> openedElsewhere_;
     // The tasks of a drop just taken: the keyboard goes with them.
     QStringList dropped_;
+    // The row the page offered the keyboard to as it showed (its first),
+    // while the keyboard stays there and nothing is selected.
+    std::optional<QString> offeredRow_;
 };
 
 }  // namespace window

@@ -3,8 +3,11 @@
 #include <QHashFunctions>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 // The 3 by 3 grid of plan mode. In the normal mode the first column holds
 // the Big 3 and the other two the six places of Other; in evening mode all
@@ -41,5 +44,23 @@ int capacity(int pinnedType, bool eveningMode);
 // "+n more" for the open rows beyond the section's cells; absent when they
 // all fit.
 std::optional<QString> overflowLabel(int count, int pinnedType, bool eveningMode);
+
+// The open rows a section shows in `capacity` cells: its first ones, with
+// the task `kept` (the one the panel shows) in the last cell when it is
+// among the rows beyond them, so that it stays in sight and within the keys'
+// reach; the overflow label still counts the rows beyond.
+template <typename Task>
+std::vector<Task> shownRows(const std::vector<Task>& open, size_t capacity, const std::optional<QString>& kept)
+{
+    std::vector<Task> shown(open.begin(), open.begin() + std::ptrdiff_t(std::min(capacity, open.size())));
+    if (!kept || capacity == 0 || open.size() <= capacity)
+        return shown;
+    for (size_t i = capacity; i < open.size(); ++i)
+        if (open[i].id == *kept) {
+            shown.back() = open[i];
+            break;
+        }
+    return shown;
+}
 
 }  // namespace wendril::PlanGridLayout

@@ -56,7 +56,7 @@ WAIT = 20.0
 # X key codes of the server's keymap (evdev), for chords.
 KEYCODES = {
     "Ctrl": 37, "Shift": 50, "Alt": 64, "Return": 36, "Escape": 9, "Tab": 23, "BackSpace": 22,
-    "Up": 111, "Down": 116, "Left": 113, "Right": 114,
+    "Up": 111, "Down": 116, "Left": 113, "Right": 114, "Menu": 135,
     "0": 19, "a": 38, "k": 45, "n": 57, "p": 33, "t": 28, "z": 52, "1": 10, "2": 11, "space": 65,
 }
 

@@ -742,6 +742,182 @@ class Acceptance(unittest.TestCase):
         self.wait_for_focused(lambda node: name_of(node) == day, "today in the batch calendar")
         s.key("Escape")
 
+    # --- the keyboard alone ------------------------------------------------------
+
+    def stop_here(self):
+        """The focused object and where it stands, once it has stayed put for
+        a moment: a stop the window's rule moves on from fails the journey."""
+        s = self.session
+        node = self.focused_control(self.wait_for_focused(lambda node: True, "a focused object"))
+        where = s.center(node)
+        name = name_of(node)
+        s.settle(0.3)
+        again = self.focused_control(self.focused_object())
+        self.assertTrue(again is not None and name_of(again) == name and s.center(again) == where,
+                        "the keyboard landed on %r and then moved on by itself to %s"
+                        % (name, self.described_focus()))
+        self.assertTrue(name, "an unnamed stop: %s" % self.described_focus())
+        return node
+
+    def focused_control(self, node):
+        """The control a focused node belongs to: a text field's unnamed
+        viewport is read as the field around it."""
+        while node is not None and not name_of(node):
+            parent = safe(lambda: node.parent, None)
+            if parent is None or not safe(lambda: parent.getState().contains(pyatspi.STATE_FOCUSED), False):
+                break
+            node = parent
+        return node
+
+    def edge(self, node):
+        """The screen's pixels one in from the top edge of `node`, where the
+        kit's focus ring runs."""
+        extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        rows = self.session.screen_rows(extents.y + 1, extents.y + 2, extents.x + 8, extents.x + extents.width - 8)
+        return rows[0] if rows else []
+
+    def assert_ringed(self, node, ringed_edge, what):
+        """The ring was drawn on `node` while it had the keyboard: its top
+        edge then (`ringed_edge`) differs along most of its length from the
+        same edge now that the keyboard has left it; font-independent, and
+        whatever the scheme's colours."""
+        def differs():
+            now = self.edge(node)
+            if not now or len(now) != len(ringed_edge):
+                return None
+            changed = sum(1 for a, b in zip(now, ringed_edge) if sum(abs(x - y) for x, y in zip(a, b)) > 40)
+            return changed > len(now) * 0.6
+        wait_until(differs, "the ring of %s drawn while it had the keyboard" % what, timeout=5)
+
+    def tab_through(self, until, limit, backwards=False):
+        """Tab (Shift+Tab) from stop to stop until `until` accepts one;
+        each stop stays put and is named. Gives back the stops, each with
+        its top edge as drawn while it had the keyboard."""
+        s = self.session
+        stops = []
+        for _ in range(limit):
+            if backwards:
+                s.chord("Shift", "Tab")
+            else:
+                s.key("Tab")
+            node = self.stop_here()
+            stops.append((node, name_of(node), self.edge(node)))
+            if until(node):
+                return stops
+        self.fail("Tab never reached the stop looked for; it went through %r" % [name for _, name, _ in stops])
+
+    def test_TheKeysAloneWalkEveryRegion(self):
+        """By the keys alone: Tab goes through Today's header and every row
+        into the panel and back, each row ringed as it has the keyboard;
+        tomorrow's page lets Tab through and out; Alt and Down open the
+        first menu; the Menu key opens a row's menu on its first item; a
+        task whose title cannot be edited takes the keyboard when the
+        command bar opens it. After each key the focused object is named,
+        stays where it landed, and no key acts on a row not drawn focused."""
+        s = self.session
+        self.start_seeded()
+        s.activate()
+        row_stop = self.focused_row()
+        first = self.wait_for_focused(row_stop, "Today's row at the first show")
+
+        # Today with its first task open: Tab from the row on to the panel's
+        # title; every row after it on the way, each ringed.
+        s.key("Return")
+        title = s.wait_for(role="text", name="Task title")
+        self.wait_for_focused(row_stop, "the row opened keeps the keyboard")
+        stops = self.tab_through(lambda node: role_of(node) == pyatspi.ROLE_TEXT and name_of(node) == "Task title",
+                                 limit=60)
+        rows = [(node, name, edge) for node, name, edge in stops if row_stop(node)]
+        self.assertTrue(rows, "Tab reached no row on its way to the panel")
+        for node, name, edge in rows:
+            self.assert_ringed(node, edge, name)
+        # Escape from the title closes the task: the keyboard back on its
+        # row. Shift+Tab from there goes back through the day header's
+        # buttons, drawn before the rows.
+        s.key("Escape")
+        wait_until(lambda: s.find(role="text", name="Task title") is None, "the panel to close")
+        self.wait_for_focused(row_stop, "the row closed")
+        names = [name for _, name, _ in self.tab_through(lambda node: name_of(node) == "Previous day", limit=60,
+                                                         backwards=True)]
+        for wanted in ("Add task on this day", "Next day"):
+            self.assertIn(wanted, names)
+
+        # A row reached by Tab draws its ring, and a Space opens that row.
+        self.tab_through(row_stop, limit=20)
+        s.key("Tab")
+        row = self.wait_for_focused(row_stop, "a row after Tab")
+        ringed = (row, name_of(row), self.edge(row))
+        s.key("Tab")
+        self.stop_here()
+        self.assert_ringed(*ringed[:1], ringed[2], ringed[1])
+        s.chord("Shift", "Tab")
+        row = self.wait_for_focused(row_stop, "the row again after Shift+Tab")
+        s.key("space")
+        wait_until(lambda: self.row(ringed[1].split(",")[0]) is not None
+                   and self.row(ringed[1].split(",")[0]).getState().contains(pyatspi.STATE_SELECTED),
+                   "the ringed row opened by Space")
+        s.key("Escape")
+        wait_until(lambda: s.find(role="text", name="Task title") is None, "the panel to close")
+
+        # Tomorrow's page: Tab goes through its stops and out of it, to the
+        # sidebar's first stop.
+        s.chord("Ctrl", "Right")
+        wait_until(lambda: s.find(role="push button", name="Jump to today"), "tomorrow's page")
+        self.tab_through(lambda node: name_of(node) == "Search", limit=40)
+
+        # The menu bar: Alt, then Down opens the first menu; no task opens.
+        # Back on Today, Shift+Tab from the window's first stop wraps to the
+        # page's last row.
+        s.chord("Ctrl", "Left")
+        wait_until(lambda: s.find(role="push button", name="Jump to today") is None, "Today again")
+        s.chord("Shift", "Tab")
+        self.wait_for_focused(row_stop, "Today's last row")
+        s.key("Alt")
+        bar_title = self.wait_for_focused(lambda node: role_of(node) == pyatspi.ROLE_MENU_ITEM
+                                          or role_of(node) == pyatspi.ROLE_MENU, "the menu bar's first title")
+        s.key("Down")
+        wait_until(lambda: [node for node in s.find_all(role="menu item", root=None)
+                            if safe(lambda: node.parent is not None and node.parent != bar_title.parent, False)
+                            and is_showing(node)], "the first menu open")
+        self.assertIsNone(s.find(role="text", name="Task title"), "Down opened a task")
+        s.key("Escape")
+        s.key("Escape")
+        self.wait_for_focused(row_stop, "the row once the menu bar let go")
+
+        # The Menu key: the row's menu (a window the accessibility tree does
+        # not list), its first item drawn active: the band of its first
+        # item stands out from the menu's ground, text or no text.
+        before = {window for window, *_ in popup_windows()}
+        s.key("Menu")
+        x, y, width, height = wait_until(
+            lambda: next((geometry for window, *geometry in popup_windows() if window not in before), None),
+            "the row's context menu")
+
+        def mean(top):
+            band = s.screen_rows(y + top, y + top + 6, x + 8, x + width - 8)
+            pixels = [pixel for row in band for pixel in row]
+            return [sum(pixel[i] for pixel in pixels) / max(1, len(pixels)) for i in range(3)]
+        wait_until(lambda: sum(abs(a - b) for a, b in zip(mean(8), mean(height - 14))) > 60,
+                   "the context menu's first item drawn active", timeout=5)
+        s.key("Escape")
+        self.wait_for_focused(row_stop, "the row after its menu")
+
+        # The Inbox, Ctrl+K, an integration's task: its read-only title has
+        # the keyboard, and a Space opens nothing else.
+        s.chord("Ctrl", "1")
+        self.wait_for_focused(row_stop, "the Inbox's row")
+        s.chord("Ctrl", "k")
+        self.wait_for_focus("Search", "the command bar's search field")
+        s.type_text("Things: water ")
+        wait_until(lambda: s.find(contains="Things: water the plants", root=None), "the task among the results")
+        s.key("Return")
+        self.wait_for_focused(lambda node: name_of(node).startswith("Things: water the plants")
+                              and not row_stop(node), "the task opened, its title in the panel")
+        self.stop_here()
+        s.key("space")
+        stays_false(lambda: not self.focused_object() or not name_of(self.focused_object()).startswith(
+            "Things: water the plants"), "the keyboard leaving the task opened", seconds=1.0)
+
     def test_RepeatWithTheMouse(self):
         s = self.session
         self.start_seeded()

@@ -18,10 +18,13 @@
 #include "state/SessionStatus.h"
 
 #include <QLoggingCategory>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -405,6 +408,44 @@ TEST_F(PemmoSettingsTest, TheKnowledgeFolderIsShownUnderTheHomeFolderAndChosenTh
     EXPECT_EQ(section->knowledgeFolderDisplayPath(), "/srv/shared/knowledge");
     preferences.setValue(PemmoSettingsSection::knowledgeFolderKey, QStringLiteral("~/K"));
     EXPECT_EQ(section->knowledgeFolderDisplayPath(), "~/K");
+}
+
+// Power Mode turned on with Space: Tab goes through the skills and the
+// connectors where they are drawn, before whatever the window shows after
+// the section (here a "Website" button), not after it.
+TEST_F(PemmoSettingsTest, PowerModesBlocksTakeTabWhereTheyAreDrawn)
+{
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* shown = new PemmoSettingsSection(design.context, window::pemmoSettingsSources(*state), environment, &host);
+    column->addWidget(shown);
+    auto* website = new QPushButton(QStringLiteral("Website"), &host);
+    website->setFocusPolicy(Qt::TabFocus);
+    column->addWidget(website);
+    host.resize(560, 1400);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    shown->powerModeSwitch()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(host.windowHandle(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->skillsSection() && shown->connectorsSection(); }, 2000));
+    design::test::spin(20);
+    QList<QWidget*> blocks;
+    for (QWidget* inside : host.findChildren<QWidget*>())
+        if ((inside->focusPolicy() & Qt::TabFocus) && inside->isVisibleTo(&host) && inside->isEnabled()
+            && (shown->skillsSection()->isAncestorOf(inside) || shown->connectorsSection()->isAncestorOf(inside)))
+            blocks << inside;
+    ASSERT_FALSE(blocks.isEmpty());
+    QList<QWidget*> visited;
+    for (int step = 0; step < 200 && QApplication::focusWidget() != website; ++step) {
+        QTest::keyClick(host.windowHandle(), Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), website) << "Tab never reached the button after the section";
+    for (QWidget* block : blocks)
+        EXPECT_TRUE(visited.contains(block)) << block->metaObject()->className() << " "
+                                             << block->accessibleName().toStdString()
+                                             << " comes after the window's last stop";
 }
 
 }  // namespace

@@ -14,14 +14,23 @@
 #include "commandbar/CommandBarView.h"
 #include "commandbar/WendrilCommands.h"
 #include "daypage/DayPlanSectionsView.h"
+#include "daypage/DayToolbarView.h"
 #include "design/DragPayloads.h"
 #include "detail/BatchActionsPanel.h"
+#include "detail/DetailPanelView.h"
 #include "detail/DetailTitleField.h"
 #include "design/Popover.h"
+#include "design/Surfaces.h"
+#include "planmode/PlanGridView.h"
+#include "goalviews/GoalRowView.h"
+#include "goalviews/GoalsPanelView.h"
 #include "rows/TaskRowView.h"
 #include "rows/TodayTaskRow.h"
 #include "sidebar/SidebarView.h"
 #include "state/MenuCommands.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+#include "planning/DayPlanBuckets.h"
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
@@ -30,6 +39,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
@@ -117,6 +127,58 @@ protected:
             const QStringList ids = state->selection().visibleTaskIds();
             return !ids.isEmpty() && rowOf(ids.first());
         }, 10000));
+    }
+
+    // The name a screen reader reads for `widget`.
+    static QString nameOf(QWidget* widget)
+    {
+        QAccessibleInterface* node = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return node ? node->text(QAccessible::Name) : QString();
+    }
+    // Lets the turn run out: whatever the window's rule does to the
+    // keyboard on its own, it has done.
+    static void settle()
+    {
+        for (int turn = 0; turn < 4; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    // One Tab (Shift+Tab backwards) to the window, as the keyboard sends it;
+    // the stop it lands on keeps the keyboard once the turn has run.
+    QWidget* tab(bool forward = true)
+    {
+        QTest::keyClick(window->windowHandle(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+            forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QWidget* landed = QApplication::focusWidget();
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), landed)
+            << "Tab landed on " << nameOf(landed).toStdString() << " ("
+            << (landed ? landed->metaObject()->className() : "nothing") << "), which the keyboard then left for "
+            << described(readAsFocused());
+        return QApplication::focusWidget();
+    }
+    // The widget draws the kit's focus ring: its top edge, one pixel in, in
+    // the accent colour.
+    bool drawsRing(QWidget* widget) const
+    {
+        if (!widget || widget->width() < 4)
+            return false;
+        const QImage image = widget->grab().toImage();
+        const QColor accent = design.context.color(design.context.palette().accentPrimary);
+        const QColor edge = image.pixelColor(image.width() / 2, int(image.devicePixelRatio()));
+        return std::abs(edge.red() - accent.red()) + std::abs(edge.green() - accent.green())
+            + std::abs(edge.blue() - accent.blue()) < 60;
+    }
+    QList<QWidget*> pageStops() const
+    {
+        QList<QWidget*> stops;
+        // The Planner holds the panel inside its page: the panel's stops
+        // are the panel's.
+        for (QWidget* stop : view->focusOrder())
+            if (page()->isAncestorOf(stop) && !view->panelCard()->isAncestorOf(stop))
+                stops << stop;
+        return stops;
     }
 
     AccessibleEventLog events;
@@ -208,8 +270,8 @@ TEST_F(KeyboardLanding, ATaskTheCommandBarOpensTakesTheKeyboardWhereThePageDoesN
 }
 
 // A row ringed by Escape on one page: after a page change by the keys the
-// new page's row takes the keyboard without a ring.
-TEST_F(KeyboardLanding, AfterAPageChangeByTheKeysTheRowHasNoRing)
+// new page's row takes the keyboard and draws its ring too.
+TEST_F(KeyboardLanding, AfterAPageChangeByTheKeysTheRowDrawsItsRing)
 {
     openWindow();
     press(Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
@@ -230,10 +292,9 @@ TEST_F(KeyboardLanding, AfterAPageChangeByTheKeysTheRowHasNoRing)
     ASSERT_TRUE(processEventsUntil([&] {
         return state->sidebar().sidebarSelection().isPage(SidebarPage::Today) && ringed.isNull() && focusedRow();
     }, 10000)) << "the keyboard is on " << described(readAsFocused());
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    settle();
     ASSERT_TRUE(focusedRow());
-    EXPECT_FALSE(focusedRow()->isRinged()) << focusedRow()->task().title.toStdString();
+    EXPECT_TRUE(drawsRing(focusedRow())) << focusedRow()->task().title.toStdString();
 }
 
 // A task row dragged down a section of Today below the page's first and
@@ -363,6 +424,410 @@ TEST_F(KeyboardLanding, ThePastItsDaySheetClosedGivesTheKeyboardBackToThePage)
     EXPECT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000))
         << "the keyboard is on " << described(readAsFocused()) << "; the last focus event named "
         << events.lastFocusName().toStdString();
+}
+
+// Today and the Planner with a task open in the panel: Tab from the window's
+// first stop goes through every stop of the page in the order drawn (the day
+// header's buttons, then each row), then into the panel's title, and no
+// stop it lands on gives the keyboard away by itself. Shift+Tab goes back
+// the same way. (The Planner never steps back before the active day: its
+// Previous day is disabled there.)
+TEST_F(KeyboardLanding, TabGoesThroughThePageInTheOrderDrawnIntoThePanel)
+{
+    openWindow();
+    for (const SidebarPage shown : {SidebarPage::Today, SidebarPage::Planner}) {
+        SCOPED_TRACE(shown == SidebarPage::Today ? "Today" : "Planner");
+        showPage(shown);
+        ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000)) << described(readAsFocused());
+        press(Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] {
+            auto* details = view->findChild<wendril::detail::DetailPanelView*>();
+            return state->selection().selectedTaskId() && details && details->titleField() && details->titleField()->isVisible();
+        }, 10000));
+        QWidget* title = view->findChild<wendril::detail::DetailPanelView*>()->titleField();
+        const QList<QWidget*> order = view->focusOrder();
+        ASSERT_FALSE(order.isEmpty());
+        order.first()->setFocus(Qt::TabFocusReason);
+        settle();
+
+        QList<QWidget*> visited;
+        for (int step = 0; step < 400 && QApplication::focusWidget() != title; ++step)
+            visited << tab();
+        ASSERT_EQ(QApplication::focusWidget(), title) << "Tab never reached the panel's title";
+        QList<QWidget*> onPage;
+        for (QWidget* stop : visited)
+            if (page()->isAncestorOf(stop) && !view->panelCard()->isAncestorOf(stop))
+                onPage << stop;
+        const auto namesOf = [](const QList<QWidget*>& stops) {
+            QStringList names;
+            for (QWidget* stop : stops)
+                names << nameOf(stop) + QLatin1Char('/') + QLatin1String(stop->metaObject()->className());
+            return names.join(QStringLiteral(" | ")).toStdString();
+        };
+        EXPECT_TRUE(onPage == pageStops()) << "Tab skipped a stop of the page or went out of order:\n  went "
+                                           << namesOf(onPage) << "\n  drawn " << namesOf(pageStops());
+        QStringList names;
+        for (QWidget* stop : onPage)
+            names << nameOf(stop);
+        for (const char* button : {"Previous day", "Next day", "Add task on this day"}) {
+            if (QString::fromUtf8(button) != QLatin1String("Previous day") || shown == SidebarPage::Today) {
+                EXPECT_TRUE(names.contains(QString::fromUtf8(button)))
+                    << button << " is never reached: " << names.join(" | ").toStdString();
+            }
+        }
+        // The day toolbar's stops from left to right as drawn; Today's rows
+        // from top to bottom.
+        auto* toolbar = page()->findChild<daypage::DayToolbarView*>();
+        ASSERT_TRUE(toolbar);
+        int left = -1;
+        int top = -1;
+        for (QWidget* stop : onPage) {
+            const QPoint at = stop->mapTo(window.get(), QPoint(0, 0));
+            if (toolbar->isAncestorOf(stop)) {
+                EXPECT_GT(at.x(), left) << nameOf(stop).toStdString() << " comes after a stop drawn right of it";
+                left = at.x();
+            } else if (shown == SidebarPage::Today && qobject_cast<rows::TaskRowView*>(stop)) {
+                EXPECT_GT(at.y(), top) << nameOf(stop).toStdString() << " comes after a row drawn below it";
+                top = at.y();
+            }
+        }
+        // Every row shown is reached.
+        QList<QWidget*> rowsReached;
+        for (QWidget* stop : onPage)
+            if (auto* row = qobject_cast<rows::TaskRowView*>(stop))
+                rowsReached << row;
+        for (rows::TaskRowView* row : page()->findChildren<rows::TaskRowView*>()) {
+            if (row->isVisible() && !view->panelCard()->isAncestorOf(row)) {
+                EXPECT_TRUE(rowsReached.contains(row)) << row->task().title.toStdString() << " is never reached";
+            }
+        }
+        for (QWidget* stop : onPage)
+            EXPECT_FALSE(nameOf(stop).isEmpty()) << "an unnamed stop: " << stop->metaObject()->className();
+
+        // Back from the page's first row: the stop drawn before it.
+        ASSERT_FALSE(rowsReached.isEmpty());
+        rowsReached.first()->setFocus(Qt::TabFocusReason);
+        settle();
+        QWidget* back = tab(false);
+        EXPECT_EQ(back, onPage.at(onPage.indexOf(rowsReached.first()) - 1))
+            << "Shift+Tab from the first row went to " << described(readAsFocused());
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return !state->selection().selectedTaskId(); }, 5000));
+    }    // The window closes on Today: the panel the Planner borrows is home.
+    showPage(SidebarPage::Today);
+}
+
+// Tomorrow's page (Ctrl+Right from Today): Tab reaches each of its stops in
+// turn and leaves it, and never falls back into it.
+TEST_F(KeyboardLanding, TabGoesThroughTomorrowsPageAndOnOutOfIt)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    press(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return state->sidebar().viewedDay().has_value() && focus && (focus == page() || page()->isAncestorOf(focus));
+    }, 10000))
+        << "the keyboard is on " << described(readAsFocused());
+    settle();
+    const QList<QWidget*> stops = pageStops();
+    ASSERT_GE(stops.size(), 3) << "tomorrow's page has its header's buttons at least";
+    QList<QWidget*> visited;
+    for (int step = 0; step < stops.size() + 2; ++step)
+        visited << tab();
+    QStringList went;
+    for (QWidget* stop : visited)
+        went << nameOf(stop) + QLatin1Char('/') + QLatin1String(stop ? stop->metaObject()->className() : "nothing");
+    for (QWidget* stop : stops)
+        EXPECT_TRUE(visited.contains(stop)) << nameOf(stop).toStdString() << " is never reached; Tab went "
+                                            << went.join(QStringLiteral(" | ")).toStdString();
+    bool left = false;
+    for (QWidget* stop : visited)
+        left = left || !page()->isAncestorOf(stop);
+    EXPECT_TRUE(left) << "Tab never leaves tomorrow's page";
+}
+
+// The Deadline picker closed (by Escape, as after a day is chosen) hands the
+// keyboard to its property row; Tab and Shift+Tab from there go on in the
+// panel's own cycle (title, Move, When, Deadline, Repeat, Goal, notes),
+// never out to a row of the page.
+TEST_F(KeyboardLanding, TabFromAPropertyRowGoesOnInThePanelsCycle)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    press(Qt::Key_Return);
+    wendril::detail::DetailPanelView* details = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        details = view->findChild<wendril::detail::DetailPanelView*>();
+        return details && details->titleField() && details->titleField()->isVisible();
+    }, 10000));
+    const struct {
+        const char* name;
+        bool forward;
+        const char* opened;
+    } cases[] = {{"Tab", true, "wendril::pickers::RepeatPickerView"}, {"Shift+Tab", false, "wendril::pickers::SchedulePickerView"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(processEventsUntil([&] { return details->pickerPopover() && details->pickerPopover()->isVisible(); }, 5000));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return !details->pickerPopover() && QApplication::focusWidget()
+                && nameOf(QApplication::focusWidget()).startsWith("Deadline");
+        }, 5000)) << "the keyboard is on " << described(readAsFocused());
+        QTest::keyClick(window->windowHandle(), c.forward ? Qt::Key_Tab : Qt::Key_Backtab,
+            c.forward ? Qt::NoModifier : Qt::ShiftModifier);
+        EXPECT_TRUE(processEventsUntil([&] {
+            design::Popover* open = details->pickerPopover();
+            if (!open || !open->isVisible())
+                return false;
+            for (QWidget* inside : open->findChildren<QWidget*>())
+                if (QLatin1String(inside->metaObject()->className()) == QLatin1String(c.opened))
+                    return true;
+            return false;
+        }, 5000)) << "after " << c.name << " the keyboard is on " << described(readAsFocused());
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return !details->pickerPopover(); }, 5000));
+    }
+}
+
+// A task the Inbox does not list whose title cannot be edited here (an
+// integration's), opened from the command bar: the keyboard goes to the
+// task opened, its read-only title in the panel, and a Space then opens no
+// other task.
+TEST_F(KeyboardLanding, ATaskWithAReadOnlyTitleTheCommandBarOpensTakesTheKeyboard)
+{
+    openWindow();
+    showPage(SidebarPage::Inbox);
+    ASSERT_FALSE(state->selection().visibleTaskIds().contains("t-int1"));
+    press(Qt::Key_K, Qt::ControlModifier);
+    auto* bar = view->findChild<commandbar::CommandBarView*>();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->searchField()->hasFocus(); }, 2000));
+    QTest::keyClicks(bar->searchField(), "Things: water ");
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !bar->items().empty() && bar->items().front().kind == commandbar::CommandBarItem::Kind::Task
+            && bar->items().front().task->id == "t-int1";
+    }, 5000));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskId() == QString("t-int1"); }, 5000));
+    EXPECT_TRUE(processEventsUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        const std::optional<AccessibleEventLog::Entry> told = events.lastFocus();
+        return focus && view->panelCard()->isAncestorOf(focus) && nameOf(focus).startsWith("Things: water")
+            && told && told->object == focus;
+    }, 10000)) << "the keyboard is on " << described(readAsFocused());
+    EXPECT_TRUE(drawsRing(QApplication::focusWidget())) << "the read-only title shows no ring";
+    press(Qt::Key_Space);
+    settle();
+    EXPECT_EQ(state->selection().selectedTaskId(), QString("t-int1"));
+}
+
+// Wherever the window hands a row the keyboard (the first show, a menu
+// closed, a task closed after it left the page), the row draws its ring,
+// and Space opens that row and no other.
+TEST_F(KeyboardLanding, ARowHandedTheKeyboardDrawsItsRingAndOnlyItActs)
+{
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    openWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000)) << described(readAsFocused());
+    settle();
+    EXPECT_TRUE(drawsRing(focusedRow())) << "at the first show";
+
+    // The Go menu opened and closed by the pointer.
+    QMenuBar* bar = window->menuBar();
+    QAction* go = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->text().remove(QLatin1Char('&')) == QLatin1String("Go"))
+            go = action;
+    ASSERT_TRUE(go && go->menu());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(go).center());
+    ASSERT_TRUE(processEventsUntil([&] { return go->menu()->isVisible(); }, 5000));
+    // Its Today chosen with the pointer: the page shown again.
+    QAction* today = nullptr;
+    for (QAction* action : go->menu()->actions())
+        if (action->text().remove(QLatin1Char('&')) == QLatin1String("Today"))
+            today = action;
+    ASSERT_TRUE(today);
+    QTest::mouseClick(go->menu(), Qt::LeftButton, {}, go->menu()->actionGeometry(today).center());
+    ASSERT_TRUE(processEventsUntil([&] { return !go->menu()->isVisible(); }, 5000));
+    // The offscreen platform leaves the closed menu active; the X server
+    // gives the window back its keys.
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 5000))
+        << described(readAsFocused());
+    settle();
+    EXPECT_TRUE(drawsRing(focusedRow())) << "after a menu closed";
+
+    // A task moved to tomorrow from its panel, the panel closed: the row
+    // that has the keyboard then is ringed, and Space opens it.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskId().has_value(); }, 5000));
+    const QString moved = *state->selection().selectedTaskId();
+    state->taskStore().place(moved, DayPageSection::other, state->todayVM().todayAnchor().addDays(1));
+    ASSERT_TRUE(processEventsUntil([&] { return !state->selection().visibleTaskIds().contains(moved); }, 5000));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->selection().selectedTaskId() && focusedRow(); }, 5000))
+        << described(readAsFocused());
+    settle();
+    rows::TaskRowView* ringed = focusedRow();
+    ASSERT_TRUE(ringed);
+    EXPECT_TRUE(drawsRing(ringed)) << "after a task that left the page closed";
+    const QString shown = ringed->task().id;
+    for (rows::TaskRowView* row : page()->findChildren<rows::TaskRowView*>()) {
+        if (row != ringed && row->isVisible()) {
+            EXPECT_FALSE(drawsRing(row)) << row->task().title.toStdString() << " draws a ring too";
+        }
+    }
+    press(Qt::Key_Space);
+    EXPECT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskId() == shown; }, 5000));
+}
+
+// Alt puts the menu bar in keyboard mode with its first title drawn active,
+// and Down then opens that menu: no task is selected, no panel opens.
+TEST_F(KeyboardLanding, AltThenDownOpensTheFirstMenuNotATask)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    // The program's style and palettes, which draw the menu bar.
+    design::SurfaceScheme scheme(design.context);
+    QMenuBar* bar = window->menuBar();
+    const QImage idle = bar->grab(bar->actionGeometry(bar->actions().first())).toImage();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return bar->hasFocus() && bar->activeAction(); }, 5000))
+        << "Alt left the keyboard on " << described(readAsFocused());
+    QAction* first = bar->activeAction();
+    const QRect title = bar->actionGeometry(first);
+    // Drawn active: most of the title's box changes from how it stood idle.
+    ASSERT_EQ(first, bar->actions().first());
+    const QImage drawn = bar->grab(title).toImage();
+    ASSERT_EQ(drawn.size(), idle.size());
+    int changed = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            changed += drawn.pixelColor(x, y) != idle.pixelColor(x, y);
+    EXPECT_GT(changed, drawn.width() * drawn.height() / 2) << "the active title is not drawn as active";
+    QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+    EXPECT_TRUE(processEventsUntil([&] { return first->menu() && first->menu()->isVisible(); }, 5000));
+    EXPECT_FALSE(state->selection().selectedTaskId().has_value()) << "Down selected a task";
+    if (first->menu() && first->menu()->isVisible()) {
+        QTest::keyClick(first->menu(), Qt::Key_Escape);
+        QTest::keyClick(bar, Qt::Key_Escape);
+    }
+}
+
+// The Menu key on a row opens its context menu with the first item active,
+// which is what a screen reader reads.
+TEST_F(KeyboardLanding, TheMenuKeyOpensARowsMenuWithItsFirstItemActive)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    // The Menu key as the X platform delivers it: a context menu event
+    // from the keyboard to the widget with the keyboard.
+    QWidget* focus = QApplication::focusWidget();
+    const QPoint at = focus->rect().center();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+    QApplication::sendEvent(focus, &key);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    }, 5000));
+    QAction* first = nullptr;
+    for (QAction* action : menu->actions())
+        if (!first && action->isVisible() && action->isEnabled() && !action->isSeparator())
+            first = action;
+    EXPECT_EQ(menu->activeAction(), first);
+    const std::optional<AccessibleEventLog::Entry> told = events.lastFocus();
+    EXPECT_TRUE(told && first && told->name == first->text().remove(QLatin1Char('&'))) << events.lastFocusName().toStdString();
+    menu->close();
+}
+
+// The Planner: Add to Today (Ctrl+Up) on a backlog task while Other's six
+// cells are full keeps the task in sight in the grid, with the keyboard on
+// it, while the panel shows it.
+TEST_F(KeyboardLanding, AddToTodayInThePlannerKeepsTheTaskInSightWithTheKeyboard)
+{
+    openWindow();
+    showPage(SidebarPage::Planner);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    // Fill Other past its six cells.
+    for (int i = 0; i < 8; ++i) {
+        const QString id = QStringLiteral("k-fill-%1").arg(i);
+        insertTasks({id});
+        state->taskStore().addToToday(id);
+    }
+    auto* grid = page()->findChild<wendril::planmode::PlanGridView*>();
+    ASSERT_TRUE(grid);
+    // A backlog task: a shown row outside the grid.
+    rows::TaskRowView* backlog = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (rows::TaskRowView* row : page()->findChildren<rows::TaskRowView*>())
+            if (row->isVisible() && !grid->isAncestorOf(row) && !row->task().plannedAt)
+                backlog = row;
+        return backlog != nullptr;
+    }, 10000));
+    const QString id = backlog->task().id;
+    QTest::mouseClick(backlog, Qt::LeftButton, {}, backlog->titleRect().center().toPoint());
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskId() == id; }, 5000));
+    ASSERT_TRUE(processEventsUntil([&] { return readsRow(id); }, 5000)) << described(readAsFocused());
+    press(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_TRUE(processEventsUntil([&] {
+        rows::TaskRowView* row = rowOf(id);
+        return row && grid->isAncestorOf(row) && readsRow(id);
+    }, 10000)) << "the keyboard is on " << described(readAsFocused());
+    EXPECT_EQ(state->selection().selectedTaskId(), id);
+    EXPECT_TRUE(state->selection().visibleTaskIds().contains(id));    press(Qt::Key_Escape);
+    showPage(SidebarPage::Today);
+}
+
+// The Goals panel beside Today: Tab from the page's last row goes into the
+// panel, through its close button, each goal row and "Start review", and
+// on out of it to the window's first stop.
+TEST_F(KeyboardLanding, TabGoesThroughTheGoalsPanelAfterThePage)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    state->sidebar().setGoalsOpen(true);
+    goals::GoalsPanelView* goalsPanel = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        goalsPanel = view->findChild<goals::GoalsPanelView*>();
+        return goalsPanel && goalsPanel->isVisible() && goalsPanel->findChild<goals::GoalRowView*>();
+    }, 5000));
+    settle();
+    rows::TaskRowView* last = nullptr;
+    for (QWidget* stop : pageStops())
+        if (auto* row = qobject_cast<rows::TaskRowView*>(stop))
+            last = row;
+    ASSERT_TRUE(last);
+    last->setFocus(Qt::TabFocusReason);
+    settle();
+    QList<QWidget*> inside;
+    QWidget* at = nullptr;
+    for (int step = 0; step < 40; ++step) {
+        at = tab();
+        if (!goalsPanel->isAncestorOf(at))
+            break;
+        inside << at;
+    }
+    QStringList names;
+    for (QWidget* stop : inside)
+        names << nameOf(stop);
+    for (goals::GoalRowView* row : goalsPanel->findChildren<goals::GoalRowView*>()) {
+        if (row->isVisible()) {
+            EXPECT_TRUE(inside.contains(row)) << nameOf(row).toStdString() << " is never reached: "
+                                              << names.join(" | ").toStdString();
+        }
+    }
+    EXPECT_TRUE(names.contains("Start review")) << names.join(" | ").toStdString();
+    EXPECT_EQ(at, view->focusOrder().first()) << "after the panel Tab went to " << described(readAsFocused());
+    state->sidebar().setGoalsOpen(false);
 }
 
 }  // namespace

@@ -1229,7 +1229,7 @@ TEST_F(MainWindow, ThePageShownAndTheArrowsLeaveTheKeyboardWhereAScreenReaderRea
     QCoreApplication::processEvents();
     EXPECT_EQ(design.announcements.count(firstChosen), 1);
     EXPECT_FALSE(design.announcements.contains(rowOf(second)->accessibilityDescription() + ", selected"));
-    EXPECT_FALSE(ringed(rowOf(second))) << "the selection marks the row, no ring";
+    EXPECT_TRUE(ringed(rowOf(second))) << "the row with the keyboard draws its ring";
     QTest::keyClick(view.get(), Qt::Key_Up);
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(first); }, 10000))
         << "Up: the row above, not " << described(readAsFocused());
@@ -1254,7 +1254,7 @@ TEST_F(MainWindow, ThePageShownAndTheArrowsLeaveTheKeyboardWhereAScreenReaderRea
     EXPECT_EQ(state->selection().selectedTaskId(), selected);
     ASSERT_TRUE(processEventsUntil([&] { return readsRow(selected); }, 10000))
         << "the day's selected row, not " << described(readAsFocused());
-    EXPECT_FALSE(ringed(rowOf(selected)));
+    EXPECT_TRUE(ringed(rowOf(selected)));
 }
 
 // Ctrl+Z and Ctrl+Shift+Z: the task the step brought back takes the

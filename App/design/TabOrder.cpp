@@ -1,0 +1,65 @@
+#include "design/TabOrder.h"
+
+#include <QHash>
+#include <QLayout>
+#include <QList>
+#include <QSet>
+#include <QWidget>
+
+namespace wendril::design {
+
+namespace {
+
+struct Walk {
+    // Each widget's children in the focus chain's order, for those that no
+    // layout holds.
+    QHash<QWidget*, QList<QWidget*>> children;
+    QSet<QWidget*> seen;
+    QList<QWidget*> order;
+
+    void widget(QWidget* at)
+    {
+        if (seen.contains(at))
+            return;
+        seen.insert(at);
+        if (at->focusPolicy() & Qt::TabFocus)
+            order << at;
+        if (QLayout* own = at->layout())
+            layout(own);
+        for (QWidget* child : children.value(at))
+            widget(child);
+    }
+    void layout(QLayout* at)
+    {
+        for (int i = 0; i < at->count(); ++i) {
+            QLayoutItem* item = at->itemAt(i);
+            if (QWidget* child = item->widget())
+                widget(child);
+            else if (QLayout* inner = item->layout())
+                layout(inner);
+        }
+    }
+};
+
+}  // namespace
+
+QList<QWidget*> layoutOrder(QWidget* region)
+{
+    if (!region)
+        return {};
+    Walk walk;
+    for (QWidget* at = region->nextInFocusChain(); at && at != region; at = at->nextInFocusChain())
+        if (QWidget* parent = at->parentWidget(); parent && !at->isWindow() && (parent == region || region->isAncestorOf(parent)))
+            walk.children[parent] << at;
+    walk.widget(region);
+    return walk.order;
+}
+
+void followLayoutOrder(QWidget* region)
+{
+    const QList<QWidget*> order = layoutOrder(region);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
+}  // namespace wendril::design

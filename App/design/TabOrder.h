@@ -1,0 +1,22 @@
+#pragma once
+
+// Tab in the order a region draws its controls. A control built after its
+// neighbours (a header rebuilt for a new day, a section added when a switch
+// turns on) joins the window's Tab chain at the end; this puts the region's
+// stops back in the order its layouts lay them out.
+
+#include <QList>
+
+class QWidget;
+
+namespace wendril::design {
+
+// Reorders the Tab stops inside `region` (its own included when it is one)
+// to the order of its layouts, depth first: each layout's items in turn,
+// each child widget's own stops where that widget stands. Widgets that no
+// layout holds keep their place after those that one does.
+void followLayoutOrder(QWidget* region);
+// The Tab stops inside `region` (its own included), in that order.
+QList<QWidget*> layoutOrder(QWidget* region);
+
+}  // namespace wendril::design

@@ -280,10 +280,7 @@ JOURNEYS = {
 #   not yet reached by Tab;
 # - the toast of a move to the Trash or to Today, and Tab in What's New:
 #   since the rows read as chosen items, the row that takes the keyboard
-#   after the move is heard and the announcement that follows it is not;
-# - the Settings goal menus and the pillar shares are read in their own run.
+#   after the move is heard and the announcement that follows it is not.
 PENDING = {
     "mark-complete", "goal-review-star", "trash-a-row", "add-selection-to-today", "whats-new-tab",
-    "pillar-work-share", "pillar-health-share", "pillar-personal-share", "open-goals", "first-review-day",
-    "first-review-month", "second-review-day", "second-review-month",
 }

@@ -64,9 +64,9 @@ EVENT_PILL = re.compile(r"^\d{1,2}:\d\d ")
 
 def event_dots(session):
     """The day strip's event pills ("12:00 Lunch"): the current event's dot
-    breathes, at the pill's leading end."""
+    breathes, at the pill's leading end. A pill is a button a key reaches."""
     boxes = []
-    for node in session.find_all(role="filler", root=session.window):
+    for node in session.find_all(role="push button", root=session.window):
         if EVENT_PILL.match(driver.name_of(node)):
             extents = node.queryComponent().getExtents(driver.pyatspi.DESKTOP_COORDS)
             boxes.append([extents.x, extents.y, extents.x + 16, extents.y + extents.height - 1])

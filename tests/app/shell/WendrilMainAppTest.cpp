@@ -842,8 +842,8 @@ TEST_F(WendrilMainAppTest, AMenuClosedWithEscapeGivesTheFocusBackToWhereItWas)
     QTest::keyClick(menu, Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !menu->isVisible() && QApplication::focusWidget() != bar; }));
     // The window's own rule may then give the page's current row the
-    // keyboard, without a ring; the menu's return never does.
-    EXPECT_FALSE(focusedRow() && focusedRow()->isRinged()) << "the keyboard went back to a row of an earlier menu";
+    // keyboard; wherever it is, it is drawn.
+    EXPECT_TRUE(!focusedRow() || focusedRow()->isRinged()) << "a row holds the keyboard with no ring";
 }
 
 TEST_F(WendrilMainAppTest, ClosingTheMainWindowQuits)
@@ -948,11 +948,11 @@ TEST_F(WendrilMainAppTest, ClosingAPanelOrAWindowGivesTheKeyboardBackToWhereItWa
         auto* row = qobject_cast<rows::TaskRowView*>(focus);
         return row && row->task().id == task;
     };
-    // The page, or its current row without a ring: what the page holds
-    // the keyboard with.
+    // The page, or its current row with its ring drawn: what the page
+    // holds the keyboard with.
     const auto onThePage = [&](QWidget* focus) {
         auto* row = qobject_cast<rows::TaskRowView*>(focus);
-        return focus && (focus == view->router()->page() || (row && !row->isRinged() && view->router()->page()->isAncestorOf(row)));
+        return focus && (focus == view->router()->page() || (row && row->isRinged() && view->router()->page()->isAncestorOf(row)));
     };
     // The keyboard on the task's row, once the page's first rebuilds are over.
     const auto focusTheRow = [&] {

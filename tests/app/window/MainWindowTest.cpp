@@ -634,8 +634,10 @@ TEST_F(MainWindow, TabWalksTheSidebarThenTheToolbarAndKeysOpenRows)
         if (qobject_cast<sidebar::SidebarRow*>(stop.widget))
             rowStops << stop.widget;
         EXPECT_FALSE(stop.name.isEmpty()) << "an unnamed stop after " << names.join(" | ").toStdString();
-        // A page row is one of several, heard "selected" when it is the page.
-        EXPECT_EQ(stop.role, qobject_cast<sidebar::SidebarRow*>(stop.widget) ? QAccessible::RadioButton : QAccessible::Button)
+        // A page row and a task row are each one of several, heard
+        // "selected" when chosen.
+        const bool chosenAmongSeveral = qobject_cast<sidebar::SidebarRow*>(stop.widget) || qobject_cast<rows::TaskRowView*>(stop.widget);
+        EXPECT_EQ(stop.role, chosenAmongSeveral ? QAccessible::RadioButton : QAccessible::Button)
             << stop.name.toStdString();
     }
     EXPECT_EQ(rowStops, rows) << names.join(" | ").toStdString();

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -171,5 +172,23 @@ private:
     QAccessible::UpdateHandler previous_ = nullptr;
     bool wasActive_ = false;
 };
+
+// What the log reported of an object before its focus event, shows left
+// out (as hex event types), or nothing when no focus event came: a screen
+// reader takes an object's text or caret events ahead of its focus as a
+// silent focus change.
+inline std::optional<QStringList> reportedAheadOfFocus(const AccessibleEventLog& log, const QObject* object)
+{
+    QStringList ahead;
+    for (const AccessibleEventLog::Entry& entry : log.entries()) {
+        if (entry.object != object)
+            continue;
+        if (entry.type == QAccessible::Focus)
+            return ahead;
+        if (entry.type != QAccessible::ObjectShow)
+            ahead << QString::number(int(entry.type), 16);
+    }
+    return std::nullopt;
+}
 
 }  // namespace wendril::test

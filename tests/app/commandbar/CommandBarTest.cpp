@@ -139,20 +139,10 @@ TEST_F(CommandBar, OpeningReportsTheFieldsFocusWithNothingOfItsTextAhead)
         SCOPED_TRACE(when);
         events.clear();
         openBar();
-        QStringList ahead;
-        bool focused = false;
-        for (const AccessibleEventLog::Entry& entry : events.entries()) {
-            if (entry.object != bar->searchField())
-                continue;
-            if (entry.type == QAccessible::Focus) {
-                focused = true;
-                break;
-            }
-            if (entry.type != QAccessible::ObjectShow)
-                ahead << QString::number(int(entry.type), 16);
-        }
-        EXPECT_TRUE(focused) << "no focus event for the field";
-        EXPECT_TRUE(ahead.isEmpty()) << "reported ahead of the field's focus: events 0x" << ahead.join(", 0x").toStdString();
+        const std::optional<QStringList> ahead = reportedAheadOfFocus(events, bar->searchField());
+        EXPECT_TRUE(ahead) << "no focus event for the field";
+        EXPECT_TRUE(ahead.value_or(QStringList()).isEmpty())
+            << "reported ahead of the field's focus: events 0x" << ahead.value_or(QStringList()).join(", 0x").toStdString();
         EXPECT_EQ(bar->searchText(), "");
         type("zeb");
         press(Qt::Key_K, Qt::ControlModifier);

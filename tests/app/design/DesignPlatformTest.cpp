@@ -400,20 +400,10 @@ TEST(EmptyFieldFocus, AnEmptyFieldReportsItsFocusAheadOfAnythingOfItsText)
 
     QTest::keyClick(before, Qt::Key_Tab);
     ASSERT_TRUE(empty->hasFocus());
-    QStringList ahead;
-    bool focused = false;
-    for (const wendril::test::AccessibleEventLog::Entry& entry : events.entries()) {
-        if (entry.object != empty)
-            continue;
-        if (entry.type == QAccessible::Focus) {
-            focused = true;
-            break;
-        }
-        if (entry.type != QAccessible::ObjectShow)
-            ahead << QString::number(int(entry.type), 16);
-    }
-    EXPECT_TRUE(focused) << "no focus event for the field";
-    EXPECT_TRUE(ahead.isEmpty()) << "reported ahead of the field's focus: events 0x" << ahead.join(", 0x").toStdString();
+    const std::optional<QStringList> ahead = wendril::test::reportedAheadOfFocus(events, empty);
+    EXPECT_TRUE(ahead) << "no focus event for the field";
+    EXPECT_TRUE(ahead.value_or(QStringList()).isEmpty())
+        << "reported ahead of the field's focus: events 0x" << ahead.value_or(QStringList()).join(", 0x").toStdString();
 
     QTest::keyClick(empty, Qt::Key_Tab);
     ASSERT_TRUE(filled->hasFocus());

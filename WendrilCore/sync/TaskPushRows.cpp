@@ -99,7 +99,14 @@ void settleUpdate(Database& db, const WendrilTask& sent, TaskSyncFields fields, 
     const TaskSyncFields settled = TaskSyncFields::matching(sent, *current, fields);
     const bool goalIdDirty = current->goalIdDirty && !GoalLinkRules::pushSettlesGoalLink(link, false, sent, *current);
 
-    if (const std::optional<TaskParent> home = TaskParentRules::adoptedTaskParent(serverParent, sent, *current)) {
+    // A move still waiting to go (held back with a repeat change, say) is
+    // not answered by this reply: the home it reports is the old one, and
+    // taking it would undo the move before it is sent.
+    const bool homeAnswered = fields.contains(TaskSyncFields::parent)
+        || !sent.pendingSyncFields().contains(TaskSyncFields::parent);
+    const std::optional<TaskParent> home =
+        homeAnswered ? TaskParentRules::adoptedTaskParent(serverParent, sent, *current) : std::nullopt;
+    if (home) {
         db.execute(QStringLiteral("UPDATE task SET parentable_id = ?, parentable_type = ? WHERE id = ?"),
             {home->id, home->type, sent.id});
     }

@@ -377,6 +377,65 @@ TEST_F(TaskPushTest, AnUpdateSendsTheDirtyFieldsAndKeepsAnEditMadeWhileItRan)
     EXPECT_FALSE(stored(QStringLiteral("t1")).isDirty);
 }
 
+// A move made after a repeat change waits with it; an update that goes
+// meanwhile without the move is answered with the backend's old home, and
+// the task keeps the new one until it goes. A home the backend answers for
+// what was sent, or for a task with no move to send, is taken.
+TEST_F(TaskPushTest, AnUpdateThatLeavesAWaitingMoveBehindKeepsTheMove)
+{
+    write([](Database& db) { Records::insert(db, test::pillar(QStringLiteral("f1"), QStringLiteral("Work"))); });
+    auto onTheBackend = [this](const QString& id, const QString& home) {
+        QJsonObject wire = test::wireTask(id);
+        wire.insert(QStringLiteral("parentable_id"), home);
+        wire.insert(QStringLiteral("parentable_type"), QStringLiteral("Folder"));
+        backend.collection(QStringLiteral("tasks")).append(wire);
+    };
+    auto local = [](const QString& id, const QString& home, TaskSyncFields fields) {
+        WendrilTask task = test::task(id, QStringLiteral("Call Sam"));
+        task.parentableId = home;
+        task.parentableType = QStringLiteral("Folder");
+        task.isDirty = true;
+        task.dirtyFields = fields;
+        return task;
+    };
+    // Moved to Work after its repeat change, which waits: only the title may go.
+    onTheBackend(QStringLiteral("moved"), QStringLiteral("inbox"));
+    insert(local(QStringLiteral("moved"), QStringLiteral("f1"), TaskSyncFields::title | TaskSyncFields::parent));
+    // Not moved here: the backend's home is news, as from a pull.
+    onTheBackend(QStringLiteral("still"), QStringLiteral("inbox"));
+    insert(local(QStringLiteral("still"), QStringLiteral("f1"), TaskSyncFields::title));
+    write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO recurrence_op (kind, rule_id, task_id, created_at) "
+                                  "VALUES ('stop', 'local-r', 'moved', '2026-03-01 09:00:00.000')"));
+        db.execute(QStringLiteral("INSERT INTO recurrence_op_task (op_seq, task_id, fields) VALUES (1, 'moved', ?)"),
+            {TaskSyncFields::title});
+    });
+
+    push();
+
+    ASSERT_EQ(toolCalls().size(), 2);
+    for (const auto& [tool, arguments] : toolCalls())
+        EXPECT_EQ(keysOf(arguments), keySet({"id", "title"})) << qPrintable(arguments.value("id").toString());
+    const WendrilTask moved = stored(QStringLiteral("moved"));
+    EXPECT_EQ(moved.parentableId, QStringLiteral("f1"));
+    EXPECT_EQ(moved.dirtyFields, TaskSyncFields::parent);
+    const WendrilTask still = stored(QStringLiteral("still"));
+    EXPECT_EQ(still.parentableId, QStringLiteral("inbox"));
+    EXPECT_FALSE(still.isDirty);
+
+    // The repeat change gone, the move goes.
+    write([](Database& db) {
+        db.execute(QStringLiteral("DELETE FROM recurrence_op_task"));
+        db.execute(QStringLiteral("DELETE FROM recurrence_op"));
+    });
+    push();
+    ASSERT_EQ(toolCalls().size(), 3);
+    EXPECT_EQ(toolCalls().back().second.value(QLatin1String("parentable_id")).toString(), QStringLiteral("f1"));
+    EXPECT_EQ(backend.collection(QStringLiteral("tasks")).front().value(QLatin1String("parentable_id")).toString(),
+        QStringLiteral("f1"));
+    EXPECT_FALSE(stored(QStringLiteral("moved")).isDirty);
+}
+
 // A reply without "success" is taken as done (the backend's contract) and
 // logged once per task, with the tool's name.
 TEST_F(TaskPushTest, AnUpdateReplyWithoutSuccessCountsAsDoneAndIsLoggedOnce)

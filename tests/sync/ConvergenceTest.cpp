@@ -10,7 +10,8 @@
 // makes, by the backend's wire name of each field and the value the user
 // chose (a title, a cleared deadline, a pause), together with the changes
 // the writes make along with it by their stated rules (done clears let go,
-// a note leaves the plan, a day in the plan leaves Someday). Neither the
+// a note leaves the plan, a day in the plan leaves Someday, a goal done or
+// dropped is no longer a focus). Neither the
 // device's record nor any builder of the engine decides what an edit is.
 // Each device's last edit of each field of each record (earlier ones were
 // replaced on the device itself before they could leave) must then appear
@@ -2080,6 +2081,9 @@ std::optional<QString> ConvergenceRun::editGoal(Device&, Database& db)
         key = QStringLiteral("status");
         shown = QLatin1String(statuses[int(goal->status)]);
         value = QLatin1String(statuses[status]);
+        // A goal done or dropped is no longer a focus.
+        if (change.status != GoalStatus::Open)
+            changed(goalKind, goal->id, QStringLiteral("is_focus"), goal->isFocus, false);
         break;
     }
     case 2:

@@ -58,6 +58,12 @@ TEST(CrashReportParser, ChoosesTheNewestOfOurs)
     EXPECT_EQ(newest({{"z.ips", undated}, {"a.ips", dated}}), QStringLiteral("a.ips"));
     EXPECT_EQ(newest({{"a.ips", undated}, {"b.ips", undated}}), QStringLiteral("b.ips"));
     EXPECT_EQ(newest({{"first.ips", dated}, {"second.ips", dated}}), QStringLiteral("first.ips"));
+    // The later moment wins in either order; 10:30 at +01:00 is 09:30, before 10:00 UTC.
+    const QString later = crash("com.wendril.deskapp", "2025-01-15 11:00:00 +0000", "{}");
+    const QString earlierEastward = crash("com.wendril.deskapp", "2025-01-15 10:30:00 +0100", "{}");
+    EXPECT_EQ(newest({{"early.ips", dated}, {"late.ips", later}}), QStringLiteral("late.ips"));
+    EXPECT_EQ(newest({{"late.ips", later}, {"early.ips", dated}}), QStringLiteral("late.ips"));
+    EXPECT_EQ(newest({{"utc.ips", dated}, {"east.ips", earlierEastward}}), QStringLiteral("utc.ips"));
     EXPECT_EQ(newest({{"new.ips", foreign}, {"old.ips", dated}}), QStringLiteral("old.ips"));
     EXPECT_EQ(newest({{"new.ips", foreign}}), QString());
 }

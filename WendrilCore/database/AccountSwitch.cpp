@@ -88,20 +88,26 @@ bool AccountSwitchTracker::registerLogin(const QString& userId, const QString& d
 
 bool AccountSwitchTracker::hasUnsentChanges(Database& db)
 {
-    // Tables whose rows carry "is_dirty" until the backend took them; an
-    // older schema may lack some, so each is asked only when it has the column.
-    static const char* const dirtyTables[] = {
+    // The marks a row carries until the backend took it: a change ("is_dirty"
+    // and the per-field marks of pillars, projects and goal links) or a row the
+    // backend has never had ("is_new": a new pillar, project, goal, follow-up
+    // or review carries only this one). An older schema may lack some, so each
+    // table is asked only for the marks it has.
+    static const char* const syncedTables[] = {
         "task", "folder", "project", "goal", "follow_up", "goal_review", "ai_session", "ai_memory"};
-    for (const char* table : dirtyTables) {
+    static const QStringList marks{QStringLiteral("is_dirty"), QStringLiteral("is_new"), QStringLiteral("sort_dirty"),
+        QStringLiteral("name_dirty"), QStringLiteral("placement_dirty"), QStringLiteral("goal_id_dirty")};
+    for (const char* table : syncedTables) {
         const QString name = QString::fromLatin1(table);
-        const bool hasColumn = db.fetchValue<qint64>(
-                                     QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = 'is_dirty'"),
-                                     {name})
-                                   .value_or(0)
-            > 0;
-        if (hasColumn
-            && db.fetchValue<qint64>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM ") + name
-                   + QStringLiteral(" WHERE is_dirty = 1)"))
+        QStringList waiting;
+        for (const QString& column :
+            db.fetchColumn<QString>(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {name})) {
+            if (marks.contains(column))
+                waiting.append(column + QStringLiteral(" = 1"));
+        }
+        if (!waiting.isEmpty()
+            && db.fetchValue<qint64>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM ") + name + QStringLiteral(" WHERE ")
+                   + waiting.join(QStringLiteral(" OR ")) + QStringLiteral(")"))
                    .value_or(0))
             return true;
     }

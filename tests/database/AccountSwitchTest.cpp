@@ -112,6 +112,55 @@ TEST_F(AccountSwitchTest, AnotherUserRemovesThePreviousDatabaseThenIsRecorded)
     EXPECT_EQ(existingFiles(), QStringList());
 }
 
+// What another account's sign-in cannot delete is moved aside under a dated
+// name, and the sign-in says in one sentence where it went.
+TEST_F(AccountSwitchTest, AnotherUserKeepsUnsentOrUnreadableDataAsideAndSaysWhere)
+{
+    const FixedClock clock(QDateTime(QDate(2026, 5, 4), QTime(7, 8, 9), Qt::UTC));
+    AccountSwitchTracker tracker(preferences_, clock);
+    struct Case {
+        const char* name;
+        const char* kept;
+        QString notice;
+    };
+    const Case cases[] = {
+        {"unsent", "wendril-unsent-2026-05-04-070809.sqlite3",
+            QStringLiteral("The previous account had changes that never reached the server; they were kept in %1.")},
+        {"unreadable", "wendril-unreadable-2026-05-04-070809.sqlite3",
+            QStringLiteral("The previous account's data on this computer could not be read, so it was kept in %1 "
+                           "instead of being deleted.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences_.setValue(QString::fromLatin1(AccountSwitchTracker::lastUserIdKey), QStringLiteral("user-a"));
+        if (std::string_view(c.name) == "unsent") {
+            const std::unique_ptr<Database> db = Database::open(databasePath(), Database::Mode::ReadWrite);
+            db->execute(QStringLiteral("CREATE TABLE task (id TEXT, is_dirty BOOLEAN)"));
+            db->execute(QStringLiteral("INSERT INTO task VALUES ('t1', 1)"));
+        } else {
+            QFile file(databasePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+
+        QString notice;
+        EXPECT_TRUE(tracker.registerLogin(QStringLiteral("user-b"), databasePath(), &notice));
+        const QString kept = folder_.filePath(QString::fromLatin1(c.kept));
+        EXPECT_EQ(notice, c.notice.arg(kept));
+        EXPECT_TRUE(QFile::exists(kept));
+        EXPECT_EQ(existingFiles(), QStringList());
+        EXPECT_EQ(tracker.lastUserId(), QStringLiteral("user-b"));
+    }
+
+    // A database with nothing left to send is deleted, and nothing is said.
+    preferences_.setValue(QString::fromLatin1(AccountSwitchTracker::lastUserIdKey), QStringLiteral("user-a"));
+    createFiles(files());
+    QString notice;
+    EXPECT_TRUE(tracker.registerLogin(QStringLiteral("user-b"), databasePath(), &notice));
+    EXPECT_EQ(notice, QString());
+    EXPECT_EQ(existingFiles(), QStringList());
+}
+
 TEST_F(AccountSwitchTest, FailedRemovalStopsTheSwitchAndKeepsEverything)
 {
     preferences_.setValue(QString::fromLatin1(AccountSwitchTracker::lastUserIdKey), QStringLiteral("user-a"));
@@ -215,8 +264,12 @@ namespace {
 
 TEST(AccountSwitchUnsent, AnyRowWaitingToBeSentCounts)
 {
-    const char* const dirtyTables[] = {"task", "folder", "project", "goal", "follow_up", "ai_session",
-        "ai_memory"};
+    // Every mark of a row the backend has not taken yet, cleared.
+    const char* const allSent[] = {"UPDATE task SET is_dirty = 0, is_new = 0, goal_id_dirty = 0",
+        "UPDATE folder SET is_dirty = 0, is_new = 0, sort_dirty = 0",
+        "UPDATE project SET is_dirty = 0, is_new = 0, name_dirty = 0, placement_dirty = 0, goal_id_dirty = 0",
+        "UPDATE goal SET is_dirty = 0, is_new = 0", "UPDATE follow_up SET is_dirty = 0, is_new = 0",
+        "UPDATE goal_review SET is_new = 0", "UPDATE ai_session SET is_dirty = 0", "UPDATE ai_memory SET is_dirty = 0"};
     const FixedClock clock(QDateTime(QDate(2026, 5, 4), QTime(9, 0), Qt::UTC));
     struct Case {
         const char* name;
@@ -226,9 +279,34 @@ TEST(AccountSwitchUnsent, AnyRowWaitingToBeSentCounts)
     const std::vector<Case> cases = {
         {"everything sent", nullptr, false},
         {"a changed task", "UPDATE task SET is_dirty = 1 WHERE id = (SELECT min(id) FROM task)", true},
+        {"a task's new goal", "UPDATE task SET goal_id_dirty = 1 WHERE id = (SELECT min(id) FROM task)", true},
         {"a changed pillar", "UPDATE folder SET is_dirty = 1 WHERE id = (SELECT min(id) FROM folder)", true},
+        {"a new pillar", "UPDATE folder SET is_new = 1 WHERE id = (SELECT min(id) FROM folder)", true},
+        {"a pillar moved in the list", "UPDATE folder SET sort_dirty = 1 WHERE id = (SELECT min(id) FROM folder)", true},
         {"a changed project", "UPDATE project SET is_dirty = 1 WHERE id = (SELECT min(id) FROM project)", true},
+        {"a new project", "UPDATE project SET is_new = 1 WHERE id = (SELECT min(id) FROM project)", true},
+        {"a renamed project", "UPDATE project SET name_dirty = 1 WHERE id = (SELECT min(id) FROM project)", true},
+        {"a project moved to another pillar",
+            "UPDATE project SET placement_dirty = 1 WHERE id = (SELECT min(id) FROM project)", true},
+        {"a project's new goal", "UPDATE project SET goal_id_dirty = 1 WHERE id = (SELECT min(id) FROM project)", true},
         {"a changed goal", "UPDATE goal SET is_dirty = 1 WHERE id = (SELECT min(id) FROM goal)", true},
+        {"a new goal", "UPDATE goal SET is_new = 1 WHERE id = (SELECT min(id) FROM goal)", true},
+        {"a new follow-up", "INSERT INTO follow_up (id, task_id, person_name, follow_up_on, created_at, is_new) "
+                            "VALUES ('f1', 't1', 'Ana', '2026-05-06', '2026-05-04T09:00:00Z', 1)", true},
+        {"a changed follow-up", "INSERT INTO follow_up (id, task_id, person_name, follow_up_on, created_at, is_dirty) "
+                                "VALUES ('f1', 't1', 'Ana', '2026-05-06', '2026-05-04T09:00:00Z', 1)", true},
+        {"a follow-up sent", "INSERT INTO follow_up (id, task_id, person_name, follow_up_on, created_at) "
+                             "VALUES ('f1', 't1', 'Ana', '2026-05-06', '2026-05-04T09:00:00Z')", false},
+        {"a goal review not sent", "INSERT INTO goal_review (id, reviewed_at, is_new) "
+                                   "VALUES ('r1', '2026-05-04T09:00:00Z', 1)", true},
+        {"a goal review sent", "INSERT INTO goal_review (id, reviewed_at) VALUES ('r1', '2026-05-04T09:00:00Z')", false},
+        {"a conversation not sent", "INSERT INTO ai_session (id, type, created_at, updated_at, is_dirty) "
+                                    "VALUES ('s1', 'task', '2026-05-04T09:00:00Z', '2026-05-04T09:00:00Z', 1)", true},
+        {"a memory not sent", "INSERT INTO ai_memory (id, type, content, created_at, updated_at, is_dirty) "
+                              "VALUES ('m1', 'fact', 'Likes mornings', '2026-05-04T09:00:00Z', '2026-05-04T09:00:00Z', 1)",
+            true},
+        {"a repeat change queued", "INSERT INTO recurrence_op (kind, rule_id, created_at) "
+                                   "VALUES ('pause', 'rule-1', '2026-05-04T09:00:00Z')", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,8 +316,8 @@ TEST(AccountSwitchUnsent, AnyRowWaitingToBeSentCounts)
             DatabaseManager db(path, std::nullopt);
             SeedData::seedTasksIfEmpty(db.dbWriter(), clock, Calendar(QTimeZone::utc()));
             db.dbWriter().write([&](Database& d) {
-                for (const char* table : dirtyTables)
-                    d.execute(QStringLiteral("UPDATE ") + QString::fromLatin1(table) + QStringLiteral(" SET is_dirty = 0"));
+                for (const char* statement : allSent)
+                    d.execute(QString::fromLatin1(statement));
                 if (c.change)
                     d.execute(QString::fromLatin1(c.change));
             });

@@ -1,3 +1,5 @@
+#include "api/APIError.h"
+#include "api/TransportError.h"
 #include "coding/Records.h"
 #include "database/BackendCapability.h"
 #include "database/DatabaseManager.h"
@@ -8,6 +10,7 @@
 #include "models/FollowUp.h"
 #include "models/ActivityLog.h"
 #include "models/RecurrenceRule.h"
+#include "sync/PullPageRetry.h"
 #include "sync/SyncEngine.h"
 #include "support/FakeBackend.h"
 #include "support/EngineFixture.h"
@@ -136,10 +139,16 @@ TEST(CorePullTest, PageDroppedTwiceThenAnsweredIsStoredWithoutMovingTheMark)
     f.backend.failingPath = tasksPath;
     f.backend.failingRequests = {2, 3};
     f.backend.failure = FakeFault::droppedConnection();
+    std::vector<int> waitsAskedFor;
+    f.engine->pull().pullRetryDelay = [&](int retry) {
+        waitsAskedFor.push_back(retry);
+        return 0.0;
+    };
     test::LogCapture log("wendril.core.sync");
     f.cycle();
 
     EXPECT_EQ(f.backend.count("GET", tasksPath), 4);
+    EXPECT_EQ(waitsAskedFor, (std::vector<int>{1, 2}));
     EXPECT_EQ(f.count("task"), 150);
     EXPECT_FALSE(f.engine->failure());
     EXPECT_FALSE(f.engine->pull().tasksUpdatedAtHighWater()) << "a page that needed a retry leaves the mark";
@@ -150,6 +159,48 @@ TEST(CorePullTest, PageDroppedTwiceThenAnsweredIsStoredWithoutMovingTheMark)
     f.backend.failingRequests.clear();
     f.cycle();
     EXPECT_TRUE(f.engine->pull().tasksUpdatedAtHighWater());
+}
+
+// Only a connection lost mid-page is worth another try; the waits before the
+// first and second retry are drawn from 1–3 and 2–6 seconds, and none is
+// ever longer than 30 seconds.
+TEST(CorePullTest, OnlyALostConnectionIsRetriedAfterAGrowingRandomWait)
+{
+    const auto transport = [](TransportError::Kind kind) {
+        return std::make_exception_ptr(TransportError{kind, QStringLiteral("transport")});
+    };
+    const auto wrapped = [](TransportError::Kind kind) {
+        return std::make_exception_ptr(APIError::networkError({kind, QStringLiteral("transport")}));
+    };
+    using K = TransportError::Kind;
+    EXPECT_TRUE(PullPageRetry::isRetryable(transport(K::ConnectionLost)));
+    EXPECT_TRUE(PullPageRetry::isRetryable(wrapped(K::ConnectionLost)));
+    for (const K kind : {K::Offline, K::TimedOut, K::Cancelled, K::Server}) {
+        EXPECT_FALSE(PullPageRetry::isRetryable(transport(kind))) << int(kind);
+        EXPECT_FALSE(PullPageRetry::isRetryable(wrapped(kind))) << int(kind);
+    }
+    EXPECT_FALSE(PullPageRetry::isRetryable(std::make_exception_ptr(APIError::serverError(503))));
+
+    struct Range {
+        int retry;
+        double shortest;
+        double longest;
+    };
+    for (const Range& range : {Range{0, 1, 3}, Range{1, 1, 3}, Range{2, 2, 6}, Range{3, 4, 12}, Range{4, 8, 24},
+             Range{5, 15, 30}, Range{12, 15, 30}}) {
+        double shortest = 1e9;
+        double longest = 0;
+        for (int draw = 0; draw < 400; ++draw) {
+            const double wait = PullPageRetry::delay(range.retry);
+            shortest = std::min(shortest, wait);
+            longest = std::max(longest, wait);
+        }
+        EXPECT_GE(shortest, range.shortest) << "retry " << range.retry;
+        EXPECT_LE(longest, range.longest) << "retry " << range.retry;
+        // 400 draws cover the range: each end's tenth is reached.
+        EXPECT_LT(shortest, range.shortest + (range.longest - range.shortest) / 10) << "retry " << range.retry;
+        EXPECT_GT(longest, range.longest - (range.longest - range.shortest) / 10) << "retry " << range.retry;
+    }
 }
 
 // A log-out ends the engine while a dropped page waits for its retry: the

@@ -247,7 +247,7 @@ TEST(ActionHistory, RowStopsAtItsBudgetWithTheCountOfLinesLeftOut)
     EXPECT_EQ(graphemes(lines.mid(0, 17).join('\n')), 15 + 16 * 241);
 }
 
-TEST(ActionHistory, RowKeepsALineThatEndsExactlyAtTheBudget)
+TEST(ActionHistory, RowKeepsALineThatEndsExactlyAtTheBudgetAndNotOneCharacterPast)
 {
     QJsonObject arguments{{"note", repeated("a", 300)}, {"more", repeated("b", 300)}, {"rest", repeated("c", 300)},
         {"tail", repeated("d", 300)}};
@@ -255,13 +255,21 @@ TEST(ActionHistory, RowKeepsALineThatEndsExactlyAtTheBudget)
     for (int i = 0; i < 16; ++i)
         calls.append({"complete_task", json(arguments), "{}"});
     // 3871 + 1 + 88 = 3960: a line of 81 + "(" + ") → ok" = 88 characters still fits.
-    calls.append({repeated(accented, 81), "{}", "{}"});
-    calls.append({"b", "{}", "{}"});
-
-    const QStringList lines = History::rowContent(calls)->split('\n');
+    QList<Call> exact = calls;
+    exact.append({repeated(accented, 81), "{}", "{}"});
+    exact.append({"b", "{}", "{}"});
+    const QStringList lines = History::rowContent(exact)->split('\n');
     ASSERT_EQ(lines.size(), 1 + 17 + 1);
     EXPECT_EQ(lines[17], repeated(accented, 81) + "() \u2192 ok");
     EXPECT_EQ(lines.last(), "+1 more calls not listed");
+
+    // One character more makes 3961: that line and the next are left out.
+    QList<Call> over = calls;
+    over.append({repeated(accented, 82), "{}", "{}"});
+    over.append({"b", "{}", "{}"});
+    const QStringList overLines = History::rowContent(over)->split('\n');
+    ASSERT_EQ(overLines.size(), 1 + 16 + 1);
+    EXPECT_EQ(overLines.last(), "+2 more calls not listed");
 }
 
 TEST(ActionHistory, ActionRowIsAnchoredAndSortsAfterItsAnchor)

@@ -133,6 +133,8 @@ TEST(FileReference, LastPathPartAndExtensions)
     EXPECT_EQ(FileReference::lastPathPart("?#"), "?#");
     EXPECT_TRUE(FileReference::hasExtension("report.pdf"));
     EXPECT_TRUE(FileReference::hasExtension("a.tiff"));
+    EXPECT_TRUE(FileReference::hasExtension("page.xhtml"));
+    EXPECT_FALSE(FileReference::hasExtension("notes.backup"));
     EXPECT_FALSE(FileReference::hasExtension("a.toolong"));
     EXPECT_FALSE(FileReference::hasExtension("a.b c"));
     EXPECT_FALSE(FileReference::hasExtension("noextension"));

@@ -172,6 +172,11 @@ TEST(NoteFileOpener, UnknownLinkAndFailedDownloadAreNotFound)
     f.backend.route("GET", downloadPath, FakeResponse::empty(404));
     EXPECT_EQ(failureOf(f.open()), NoteFileOpener::Failure::NotFound);
     EXPECT_FALSE(QFileInfo::exists(f.opener.cache().filesDirectory()));
+
+    // The first status past the successful ones, with a body that is not the file.
+    f.backend.route("GET", downloadPath, FakeResponse{300, {}, "hello", 0});
+    EXPECT_EQ(failureOf(f.open()), NoteFileOpener::Failure::NotFound);
+    EXPECT_FALSE(QFileInfo::exists(f.opener.cache().filesDirectory()));
 }
 
 TEST(NoteFileOpener, DownloadsOnlyHttpsLinks)

@@ -555,6 +555,7 @@ TEST(CarryOverEngine, ReasonsAndPhrasesNameThePlanDays)
         {{}, "from yesterday"},
         {{on(8, 9), on(8, 20)}, "from yesterday"},
         {{on(8, 9), on(6, 9)}, "from the past 3 days"},
+        {{on(7, 9)}, "from Saturday"},
         {{on(5, 9)}, "from Thursday"},
         {{on(3, 9)}, "from Tuesday"},
         {{on(2, 9), on(2, 23)}, "from last Monday"},

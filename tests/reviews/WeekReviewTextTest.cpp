@@ -160,6 +160,8 @@ TEST(WeekReviewText, DayTooltipTellsWhereAMissedRowWent)
     const std::vector<Case> cases = {
         {"next day", row(Mark::Missed, DayOutcome::moved(dayStart(wednesday.addDays(1)))), "Carried to Thu"},
         {"three days later", row(Mark::Missed, DayOutcome::moved(dayStart(wednesday.addDays(3)))), "Moved to Sat"},
+        {"six days later", row(Mark::Missed, DayOutcome::moved(dayStart(wednesday.addDays(6)))), "Moved to Tue"},
+        {"seven days later", row(Mark::Missed, DayOutcome::moved(dayStart(wednesday.addDays(7)))), "Moved to 12 Mar"},
         {"eight days later", row(Mark::Missed, DayOutcome::moved(dayStart(wednesday.addDays(8)))), "Moved to 13 Mar"},
         {"an earlier day", row(Mark::Missed, DayOutcome::moved(dayStart(wednesday.addDays(-1)))), "Moved to 4 Mar"},
         {"the same day", row(Mark::Missed, DayOutcome::moved(dayStart(wednesday).addSecs(3600))), "Moved to 5 Mar"},

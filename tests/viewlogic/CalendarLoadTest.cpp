@@ -35,6 +35,7 @@ struct LoadCase {
     double busy;
     double free;
     QString largest;
+    int toHour = 17;
 };
 
 const std::vector<LoadCase> loadCases = {
@@ -48,7 +49,8 @@ const std::vector<LoadCase> loadCases = {
     {"LongestGapInTheMiddle", {event("a", "A", at(9), at(10)), event("b", "B", at(15), at(16))}, 2, 7, "5h morning"},
     {"EqualGapsEarlierWins", {event("a", "Workshop", at(9), at(16))}, 7, 2, "1h morning"},
     {"LastGapInTheAfternoon", {event("a", "A", at(8), at(12, 30))}, 4.5, 4.5, "4.5h afternoon"},
-    {"EveningStretch", {event("a", "A", at(8), at(17, 15))}, 9.25, 2.75, "3h evening"},
+    {"AfternoonUntilFive", {event("a", "A", at(8), at(16, 30))}, 8.5, 3.5, "3.5h afternoon", 20},
+    {"EveningStretch", {event("a", "A", at(8), at(17, 15))}, 9.25, 2.75, "3h evening", 20},
     {"OnlyFocusAndInvites",
         {event("a", "Deep work", at(9), at(11), 0), event("b", "Board", at(13), at(14), 3, "needsAction")}, 0, 9,
         "9h (no meetings)"},
@@ -60,7 +62,7 @@ class CalendarLoadDay : public testing::TestWithParam<LoadCase> {};
 TEST_P(CalendarLoadDay, SumsTheWindow)
 {
     const LoadCase& c = GetParam();
-    const CalendarLoad result = load(c.events, 8, c.name == "EveningStretch" ? 20 : 17);
+    const CalendarLoad result = load(c.events, 8, c.toHour);
     EXPECT_DOUBLE_EQ(result.busyHours, c.busy);
     EXPECT_DOUBLE_EQ(result.freeHours, c.free);
     EXPECT_EQ(result.largestFreeBlock, c.largest);

@@ -91,6 +91,8 @@ TEST(UpcomingTimelineGroups, DaysMonthsAndYearsAcrossTheSpringChange)
     const std::vector<WendrilTask> tasks{plannedFor("today", local(2026, 3, 25, 18)),
         plannedFor("unplanned", local(2026, 3, 25, 18)), plannedFor("dst", local(2026, 3, 29, 3, 30)),
         plannedFor("tenth", local(2026, 4, 4, 9)), plannedFor("apr30", local(2026, 4, 30, 9)),
+        plannedFor("eighth", local(2026, 4, 2, 9)), plannedFor("day29", local(2026, 4, 23, 9)),
+        plannedFor("day30", local(2026, 4, 24, 9)),
         plannedFor("apr27", local(2026, 4, 27, 9)), plannedFor("may", local(2026, 5, 2, 0, 30)),
         plannedFor("next-year", local(2027, 1, 2, 9)), plannedFor("later-year", local(2027, 11, 2, 9)),
         plannedFor("past", local(2026, 3, 20, 9))};
@@ -99,11 +101,11 @@ TEST(UpcomingTimelineGroups, DaysMonthsAndYearsAcrossTheSpringChange)
     const auto groups = UpcomingTimeline::groups(given, {}, now, english);
     EXPECT_EQ(labels(groups),
         (std::vector<std::string>{"Tomorrow", "Friday", "Saturday", "Sunday", "Monday", "Tuesday", "Wednesday",
-            "4 Saturday", "April", "May", "2027"}));
+            "2 Thursday", "4 Saturday", "23 Thursday", "April", "May", "2027"}));
     EXPECT_EQ(test::ids(groupNamed(groups, "Sunday").tasks), QStringList({"dst"}));
     EXPECT_EQ(groupNamed(groups, "Sunday").day, local(2026, 3, 29, 0));
     EXPECT_EQ(test::ids(groupNamed(groups, "4 Saturday").tasks), QStringList({"tenth"}));
-    EXPECT_EQ(test::ids(groupNamed(groups, "April").tasks), QStringList({"apr27", "apr30"})) << "in day order";
+    EXPECT_EQ(test::ids(groupNamed(groups, "April").tasks), QStringList({"day30", "apr27", "apr30"})) << "in day order";
     EXPECT_EQ(groupNamed(groups, "April").day, std::nullopt);
     EXPECT_FALSE(groupNamed(groups, "April").isEmptyDay());
     EXPECT_EQ(test::ids(groupNamed(groups, "2027").tasks), QStringList({"next-year", "later-year"}));
@@ -111,7 +113,7 @@ TEST(UpcomingTimelineGroups, DaysMonthsAndYearsAcrossTheSpringChange)
     const auto inGerman = UpcomingTimeline::groups(given, {}, now, german);
     EXPECT_EQ(labels(inGerman),
         (std::vector<std::string>{"Tomorrow", "Freitag", "Samstag", "Sonntag", "Montag", "Dienstag", "Mittwoch",
-            "4 Samstag", "April", "Mai", "2027"}));
+            "2 Donnerstag", "4 Samstag", "23 Donnerstag", "April", "Mai", "2027"}));
 }
 
 TEST(UpcomingTimelineGroups, TheLongAutumnDayIsOneDay)

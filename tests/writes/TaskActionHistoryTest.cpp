@@ -54,15 +54,22 @@ TEST_F(TaskActionHistoryTest, CapacityDropsTheOldestAndKeepsDepthCounting)
     EXPECT_EQ(history.undoStack().front().changes[0].taskId, "1");
 }
 
-TEST_F(TaskActionHistoryTest, CapacityBelowTwoKeepsOneStep)
+TEST_F(TaskActionHistoryTest, ACapacityBelowOneKeepsOneStepAndAnyOtherIsKept)
 {
-    for (int capacity : {0, -3, 1}) {
-        TaskActionHistory small(*db, clock, [] { return Calendar(QTimeZone::utc()); }, capacity);
-        EXPECT_EQ(small.capacity(), 1);
+    const struct {
+        int given;
+        int kept;
+    } cases[] = {{0, 1}, {-3, 1}, {1, 1}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        TaskActionHistory small(*db, clock, [] { return Calendar(QTimeZone::utc()); }, c.given);
+        EXPECT_EQ(small.capacity(), c.kept);
         small.record(test::task("a"), done("a"));
         small.record(test::task("b"), done("b"));
-        EXPECT_EQ(small.undoStack().size(), 1u);
-        EXPECT_EQ(small.droppedCount(), 1);
+        small.record(test::task("c"), done("c"));
+        ASSERT_EQ(small.undoStack().size(), size_t(c.kept));
+        EXPECT_EQ(small.droppedCount(), 3 - c.kept);
+        EXPECT_EQ(small.undoStack().back().changes[0].taskId, "c");
     }
 }
 

@@ -2181,10 +2181,12 @@ TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)
 
 // A row's menu, opened with a right-click, acts on the selection the row
 // belongs to, in list order, and moves the selection on; on a row outside
-// the selection it acts on that row alone and the selection stays.
+// the selection, or on a row selected alone, it acts on that row alone and
+// the selection is not moved on. A row's own chip acts on its row alone,
+// also inside a selection.
 TEST_F(DayPagePlan, ARowsMenuActsOnTheSelectionItBelongsTo)
 {
-    insertPassedTasks({"p1", "p2", "p3", "p4"});
+    insertPassedTasks({"p1", "p2", "p3", "p4", "p5", "p6"});
     QWidget window;
     state->sidebar().setMainWindow(&window);
     state->sidebar().setPastItsDayPresented(true);
@@ -2193,7 +2195,7 @@ TEST_F(DayPagePlan, ARowsMenuActsOnTheSelectionItBelongsTo)
     sheet.show();
     settle();
     const QStringList order = state->pastItsDay().orderedIds();
-    ASSERT_EQ(order.size(), 4);
+    ASSERT_EQ(order.size(), 6);
     const auto click = [&](const QString& id, Qt::KeyboardModifiers modifiers) {
         rows::PastItsDayRow* row = sheet.row(id);
         ASSERT_TRUE(row);
@@ -2217,6 +2219,43 @@ TEST_F(DayPagePlan, ARowsMenuActsOnTheSelectionItBelongsTo)
             [&](Database& db) { return wendril::Records::fetchByKey<WendrilTask>(db, id); });
         return stored && stored->someday;
     };
+
+    const auto listed = [&](const QString& id) { return state->pastItsDay().orderedIds().contains(id); };
+
+    // The fifth and sixth selected; the sixth's own Someday chip, clicked
+    // where the pointer shows it, moves the sixth alone.
+    click(order[4], {});
+    click(order[5], Qt::ControlModifier);
+    ASSERT_EQ(sheet.selection().ordered(order), (QStringList{order[4], order[5]}));
+    {
+        rows::PastItsDayRow* row = sheet.row(order[5]);
+        ASSERT_TRUE(row);
+        QTest::mouseMove(row, QPoint(row->width() / 3, row->height() / 2));
+        ASSERT_TRUE(processEventsUntil([&] { return row->isAccessoryShown(); }));
+        QAbstractButton* chip = nullptr;
+        for (QAbstractButton* each : row->chips())
+            if (each->text() == PastItsDay::Actions::label(PastItsDay::Action::Someday))
+                chip = each;
+        ASSERT_TRUE(chip);
+        ASSERT_TRUE(processEventsUntil([&] { return chip->isVisible(); }));
+        QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+    }
+    ASSERT_TRUE(waitFor([&] { return someday(order[5]) && !listed(order[5]); }));
+    EXPECT_FALSE(someday(order[4])) << "the chip acts on its own row only";
+    EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::Someday, 1));
+    EXPECT_EQ(sheet.selection().ordered(state->pastItsDay().orderedIds()), QStringList{order[4]})
+        << "the selection is not moved on";
+
+    // The fifth selected alone: its menu, uncounted, moves it and leaves
+    // nothing selected once it has left the list.
+    click(order[4], {});
+    ASSERT_EQ(sheet.selection().ordered(order), QStringList{order[4]});
+    ASSERT_TRUE(chooseInMenu(order[4], "Move to Someday"));
+    ASSERT_TRUE(waitFor([&] { return someday(order[4]) && !listed(order[4]); }));
+    settle();
+    EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::Someday, 1));
+    EXPECT_TRUE(sheet.selection().ordered(state->pastItsDay().orderedIds()).isEmpty())
+        << "a row selected alone hands the selection on to no other row";
 
     // The second and third selected; the menu of the fourth, outside them.
     click(order[1], {});

@@ -2506,32 +2506,48 @@ TEST_F(DayPagePlan, APastDaysFailedBringShowsItsErrorNotAReceipt)
     EXPECT_EQ(state->toastManager().toasts().back().message, "Couldn't bring the task to today.");
 }
 
-// A chip's write that fails says why and leaves no receipt: the footer
-// keeps saying what is selected.
+// A chip's write that fails says why, once, and leaves no receipt: the
+// footer keeps saying what is selected. The task removed elsewhere a moment
+// before the click, or a database that takes no write (told once, as every
+// failed write is).
 TEST_F(DayPagePlan, TheSheetsFailedWriteShowsItsErrorNotAReceipt)
 {
-    for (const PastItsDay::Action action :
-        {PastItsDay::Action::Today, PastItsDay::Action::Someday, PastItsDay::Action::LetGo}) {
-        SCOPED_TRACE(PastItsDay::Actions::label(action).toStdString());
-        ASSERT_NO_FATAL_FAILURE(insertPassedTask());
-        QWidget window;
-        state->sidebar().setMainWindow(&window);
-        state->sidebar().setPastItsDayPresented(true);
-        PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
-        sheet.show();
-        settle();
-        sheet.tap(QStringLiteral("p1"), {});
-        ASSERT_TRUE(sheet.chip(action)->isEnabled());
-        // Removed elsewhere a moment before the click.
-        state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 'p1'")); });
-        const size_t before = state->toastManager().toasts().size();
-        QTest::mouseClick(sheet.chip(action), Qt::LeftButton);
-        EXPECT_FALSE(sheet.receipt());
-        EXPECT_EQ(sheet.footerStatus(), "1 selected");
-        ASSERT_EQ(state->toastManager().toasts().size(), before + 1) << "the error is shown";
-        EXPECT_FALSE(state->toastManager().toasts().back().message.isEmpty());
-        state->sidebar().setPastItsDayPresented(false);
-        ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 0; }));
+    for (const bool removed : {true, false}) {
+        for (const PastItsDay::Action action :
+            {PastItsDay::Action::Today, PastItsDay::Action::Someday, PastItsDay::Action::LetGo}) {
+            SCOPED_TRACE(removed ? "removed elsewhere" : "no write taken");
+            SCOPED_TRACE(PastItsDay::Actions::label(action).toStdString());
+            ASSERT_NO_FATAL_FAILURE(insertPassedTask());
+            QWidget window;
+            state->sidebar().setMainWindow(&window);
+            state->sidebar().setPastItsDayPresented(true);
+            PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
+            sheet.show();
+            settle();
+            sheet.tap(QStringLiteral("p1"), {});
+            ASSERT_TRUE(sheet.chip(action)->isEnabled());
+            state->db().dbWriter().write([&](Database& db) {
+                db.execute(removed ? QStringLiteral("DELETE FROM task WHERE id = 'p1'")
+                                   : QStringLiteral("CREATE TEMP TRIGGER refuse_task BEFORE UPDATE ON task "
+                                                    "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+            });
+            for (const auto& toast : std::vector(state->toastManager().toasts()))
+                state->toastManager().dismiss(toast.id);
+            QTest::mouseClick(sheet.chip(action), Qt::LeftButton);
+            EXPECT_FALSE(sheet.receipt());
+            EXPECT_EQ(sheet.footerStatus(), "1 selected");
+            ASSERT_EQ(state->toastManager().toasts().size(), 1u) << "the error is shown once";
+            if (removed)
+                EXPECT_FALSE(state->toastManager().toasts().front().message.isEmpty());
+            else
+                EXPECT_EQ(state->toastManager().toasts().front().message, "Couldn't save the change.");
+            state->db().dbWriter().write([](Database& db) {
+                db.execute(QStringLiteral("DROP TRIGGER IF EXISTS temp.refuse_task"));
+                db.execute(QStringLiteral("DELETE FROM task WHERE id = 'p1'"));
+            });
+            state->sidebar().setPastItsDayPresented(false);
+            ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 0; }));
+        }
     }
 }
 

@@ -1559,7 +1559,10 @@ TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)
     ASSERT_TRUE(waitFor([&] { return strip.pills().size() == 2; }));
     ASSERT_TRUE(strip.dueChip());
     EXPECT_EQ(strip.dueChip()->text(), "2 due");
-    EXPECT_EQ(strip.dueChip()->accessibleName(), "2 deadlines due, not planned");
+    QAccessibleInterface* due = QAccessible::queryAccessibleInterface(strip.dueChip());
+    ASSERT_TRUE(due);
+    EXPECT_EQ(due->text(QAccessible::Name), "2 deadlines due, not planned");
+    EXPECT_EQ(due->text(QAccessible::Description), "Shows them in the list under Evening");
     QTest::mouseClick(strip.dueChip(), Qt::LeftButton);
     EXPECT_EQ(dueTaps, 1);
     CalendarEventPill* standup = strip.pills()[0];

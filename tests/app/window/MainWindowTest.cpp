@@ -49,7 +49,9 @@
 #include "services/WhatsNewStore.h"
 #include "sql/Database.h"
 #include "state/DayChange.h"
+#include "viewlogic/FocusGoals.h"
 #include "state/DaySettling.h"
+#include "state/Drops.h"
 #include "state/MenuCommands.h"
 #include "state/Reviews.h"
 #include "state/SelectionState.h"
@@ -1549,12 +1551,17 @@ TEST_F(WindowKeysTest, CtrlArrowsStepTheDayOnlyWhileNoTextFieldHasFocus)
 TEST_F(WindowKeysTest, EscapeTakesOneStepAtATime)
 {
     state->menus().setCommandBarOpen(true);
+    state->drops().setFocusGoalArm(FocusGoalArm{QStringLiteral("g-1"), QStringLiteral("2026-03-10")});
     state->selection().selectTask(QStringLiteral("t-1"));
     state->selection().toggleTaskInSelection(QStringLiteral("t-2"));
     host.setFocus();
     press(Qt::Key_Escape);
     EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_TRUE(state->drops().focusGoalArm()) << "one step: the command bar alone";
     EXPECT_EQ(state->selection().selectedTaskIds().size(), 2);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(state->drops().focusGoalArm()) << "then the armed focus goal";
+    EXPECT_EQ(state->selection().selectedTaskIds().size(), 2) << "and nothing more";
     press(Qt::Key_Escape);
     EXPECT_LT(state->selection().selectedTaskIds().size(), 2);
     state->selection().selectTask(QStringLiteral("t-1"));

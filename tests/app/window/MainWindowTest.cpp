@@ -1564,6 +1564,23 @@ TEST_F(WindowKeysTest, EscapeTakesOneStepAtATime)
     EXPECT_EQ(state->selection().selectedTaskIds().size(), 2) << "and nothing more";
     press(Qt::Key_Escape);
     EXPECT_LT(state->selection().selectedTaskIds().size(), 2);
+
+    // The assistant steps back: from a conversation to the selected task's
+    // thread, the task kept; from there to the planning thread, the task
+    // let go.
+    state->selection().selectTask(QStringLiteral("t-1"));
+    AISessionManager& sessions = state->aiSessionManager();
+    sessions.createConversationSession();
+    ASSERT_TRUE(sessions.currentSession() && sessions.currentSession()->type == AISession::SessionType::conversation);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(sessions.currentSession());
+    EXPECT_EQ(sessions.currentSession()->type, AISession::SessionType::task);
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("t-1")) << "the task's thread keeps its task";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(sessions.currentSession());
+    EXPECT_EQ(sessions.currentSession()->type, AISession::SessionType::ritual);
+    EXPECT_FALSE(state->selection().selectedTaskId()) << "the planning thread has no task";
+
     state->selection().selectTask(QStringLiteral("t-1"));
     press(Qt::Key_Escape);
     EXPECT_FALSE(state->selection().selectedTaskId());

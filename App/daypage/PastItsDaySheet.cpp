@@ -561,10 +561,12 @@ void PastItsDaySheet::perform(Action action, const QStringList& ids, bool moving
     switch (action) {
     case Action::Today:
         if (ids.size() == 1) {
-            const stores::TaskStore::PlaceResult result = store.addToToday(ids.front());
-            if (result == stores::TaskStore::PlaceResult::Failed)
-                sources_.dates.toasts.show(QStringLiteral("Couldn't add the task to Today."));
-            changed = result == stores::TaskStore::PlaceResult::Failed || result == stores::TaskStore::PlaceResult::Unchanged ? 0 : 1;
+            const stores::TaskStore::PlaceOutcome outcome = store.addToTodayTellingWhy(ids.front());
+            showRefusal(sources_.dates.toasts, outcome.error);
+            changed = outcome.result == stores::TaskStore::PlaceResult::Failed
+                    || outcome.result == stores::TaskStore::PlaceResult::Unchanged
+                ? 0
+                : 1;
         } else {
             changed = store.batchAddToToday(ids);
         }

@@ -1559,7 +1559,10 @@ TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)
     ASSERT_TRUE(waitFor([&] { return strip.pills().size() == 2; }));
     ASSERT_TRUE(strip.dueChip());
     EXPECT_EQ(strip.dueChip()->text(), "2 due");
-    EXPECT_EQ(strip.dueChip()->accessibleName(), "2 deadlines due, not planned");
+    QAccessibleInterface* due = QAccessible::queryAccessibleInterface(strip.dueChip());
+    ASSERT_TRUE(due);
+    EXPECT_EQ(due->text(QAccessible::Name), "2 deadlines due, not planned");
+    EXPECT_EQ(due->text(QAccessible::Description), "Shows them in the list under Evening");
     QTest::mouseClick(strip.dueChip(), Qt::LeftButton);
     EXPECT_EQ(dueTaps, 1);
     CalendarEventPill* standup = strip.pills()[0];
@@ -2181,10 +2184,12 @@ TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)
 
 // A row's menu, opened with a right-click, acts on the selection the row
 // belongs to, in list order, and moves the selection on; on a row outside
-// the selection it acts on that row alone and the selection stays.
+// the selection, or on a row selected alone, it acts on that row alone and
+// the selection is not moved on. A row's own chip acts on its row alone,
+// also inside a selection.
 TEST_F(DayPagePlan, ARowsMenuActsOnTheSelectionItBelongsTo)
 {
-    insertPassedTasks({"p1", "p2", "p3", "p4"});
+    insertPassedTasks({"p1", "p2", "p3", "p4", "p5", "p6"});
     QWidget window;
     state->sidebar().setMainWindow(&window);
     state->sidebar().setPastItsDayPresented(true);
@@ -2193,7 +2198,7 @@ TEST_F(DayPagePlan, ARowsMenuActsOnTheSelectionItBelongsTo)
     sheet.show();
     settle();
     const QStringList order = state->pastItsDay().orderedIds();
-    ASSERT_EQ(order.size(), 4);
+    ASSERT_EQ(order.size(), 6);
     const auto click = [&](const QString& id, Qt::KeyboardModifiers modifiers) {
         rows::PastItsDayRow* row = sheet.row(id);
         ASSERT_TRUE(row);
@@ -2217,6 +2222,43 @@ TEST_F(DayPagePlan, ARowsMenuActsOnTheSelectionItBelongsTo)
             [&](Database& db) { return wendril::Records::fetchByKey<WendrilTask>(db, id); });
         return stored && stored->someday;
     };
+
+    const auto listed = [&](const QString& id) { return state->pastItsDay().orderedIds().contains(id); };
+
+    // The fifth and sixth selected; the sixth's own Someday chip, clicked
+    // where the pointer shows it, moves the sixth alone.
+    click(order[4], {});
+    click(order[5], Qt::ControlModifier);
+    ASSERT_EQ(sheet.selection().ordered(order), (QStringList{order[4], order[5]}));
+    {
+        rows::PastItsDayRow* row = sheet.row(order[5]);
+        ASSERT_TRUE(row);
+        QTest::mouseMove(row, QPoint(row->width() / 3, row->height() / 2));
+        ASSERT_TRUE(processEventsUntil([&] { return row->isAccessoryShown(); }));
+        QAbstractButton* chip = nullptr;
+        for (QAbstractButton* each : row->chips())
+            if (each->text() == PastItsDay::Actions::label(PastItsDay::Action::Someday))
+                chip = each;
+        ASSERT_TRUE(chip);
+        ASSERT_TRUE(processEventsUntil([&] { return chip->isVisible(); }));
+        QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+    }
+    ASSERT_TRUE(waitFor([&] { return someday(order[5]) && !listed(order[5]); }));
+    EXPECT_FALSE(someday(order[4])) << "the chip acts on its own row only";
+    EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::Someday, 1));
+    EXPECT_EQ(sheet.selection().ordered(state->pastItsDay().orderedIds()), QStringList{order[4]})
+        << "the selection is not moved on";
+
+    // The fifth selected alone: its menu, uncounted, moves it and leaves
+    // nothing selected once it has left the list.
+    click(order[4], {});
+    ASSERT_EQ(sheet.selection().ordered(order), QStringList{order[4]});
+    ASSERT_TRUE(chooseInMenu(order[4], "Move to Someday"));
+    ASSERT_TRUE(waitFor([&] { return someday(order[4]) && !listed(order[4]); }));
+    settle();
+    EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::Someday, 1));
+    EXPECT_TRUE(sheet.selection().ordered(state->pastItsDay().orderedIds()).isEmpty())
+        << "a row selected alone hands the selection on to no other row";
 
     // The second and third selected; the menu of the fourth, outside them.
     click(order[1], {});
@@ -2467,32 +2509,48 @@ TEST_F(DayPagePlan, APastDaysFailedBringShowsItsErrorNotAReceipt)
     EXPECT_EQ(state->toastManager().toasts().back().message, "Couldn't bring the task to today.");
 }
 
-// A chip's write that fails says why and leaves no receipt: the footer
-// keeps saying what is selected.
+// A chip's write that fails says why, once, and leaves no receipt: the
+// footer keeps saying what is selected. The task removed elsewhere a moment
+// before the click, or a database that takes no write (told once, as every
+// failed write is).
 TEST_F(DayPagePlan, TheSheetsFailedWriteShowsItsErrorNotAReceipt)
 {
-    for (const PastItsDay::Action action :
-        {PastItsDay::Action::Today, PastItsDay::Action::Someday, PastItsDay::Action::LetGo}) {
-        SCOPED_TRACE(PastItsDay::Actions::label(action).toStdString());
-        ASSERT_NO_FATAL_FAILURE(insertPassedTask());
-        QWidget window;
-        state->sidebar().setMainWindow(&window);
-        state->sidebar().setPastItsDayPresented(true);
-        PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
-        sheet.show();
-        settle();
-        sheet.tap(QStringLiteral("p1"), {});
-        ASSERT_TRUE(sheet.chip(action)->isEnabled());
-        // Removed elsewhere a moment before the click.
-        state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 'p1'")); });
-        const size_t before = state->toastManager().toasts().size();
-        QTest::mouseClick(sheet.chip(action), Qt::LeftButton);
-        EXPECT_FALSE(sheet.receipt());
-        EXPECT_EQ(sheet.footerStatus(), "1 selected");
-        ASSERT_EQ(state->toastManager().toasts().size(), before + 1) << "the error is shown";
-        EXPECT_FALSE(state->toastManager().toasts().back().message.isEmpty());
-        state->sidebar().setPastItsDayPresented(false);
-        ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 0; }));
+    for (const bool removed : {true, false}) {
+        for (const PastItsDay::Action action :
+            {PastItsDay::Action::Today, PastItsDay::Action::Someday, PastItsDay::Action::LetGo}) {
+            SCOPED_TRACE(removed ? "removed elsewhere" : "no write taken");
+            SCOPED_TRACE(PastItsDay::Actions::label(action).toStdString());
+            ASSERT_NO_FATAL_FAILURE(insertPassedTask());
+            QWidget window;
+            state->sidebar().setMainWindow(&window);
+            state->sidebar().setPastItsDayPresented(true);
+            PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
+            sheet.show();
+            settle();
+            sheet.tap(QStringLiteral("p1"), {});
+            ASSERT_TRUE(sheet.chip(action)->isEnabled());
+            state->db().dbWriter().write([&](Database& db) {
+                db.execute(removed ? QStringLiteral("DELETE FROM task WHERE id = 'p1'")
+                                   : QStringLiteral("CREATE TEMP TRIGGER refuse_task BEFORE UPDATE ON task "
+                                                    "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+            });
+            for (const auto& toast : std::vector(state->toastManager().toasts()))
+                state->toastManager().dismiss(toast.id);
+            QTest::mouseClick(sheet.chip(action), Qt::LeftButton);
+            EXPECT_FALSE(sheet.receipt());
+            EXPECT_EQ(sheet.footerStatus(), "1 selected");
+            ASSERT_EQ(state->toastManager().toasts().size(), 1u) << "the error is shown once";
+            if (removed)
+                EXPECT_FALSE(state->toastManager().toasts().front().message.isEmpty());
+            else
+                EXPECT_EQ(state->toastManager().toasts().front().message, "Couldn't save the change.");
+            state->db().dbWriter().write([](Database& db) {
+                db.execute(QStringLiteral("DROP TRIGGER IF EXISTS temp.refuse_task"));
+                db.execute(QStringLiteral("DELETE FROM task WHERE id = 'p1'"));
+            });
+            state->sidebar().setPastItsDayPresented(false);
+            ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 0; }));
+        }
     }
 }
 

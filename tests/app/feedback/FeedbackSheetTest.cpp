@@ -339,6 +339,44 @@ TEST(FeedbackSheet, TheDiagnosticsDisclosureDrawsOnTheSheetsGround)
     }
 }
 
+// The header's second line says where the feedback goes, drawn in the
+// tertiary text colour under the title; the open preview ends by saying
+// what goes with it. Read as a screen reader reads them.
+TEST(FeedbackSheet, TheHeaderSaysWhereItGoesAndTheOpenPreviewWhatGoesWithIt)
+{
+    for (design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SheetFixture f;
+        f.design.context.setScheme(scheme);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.sheet.get()));
+        const auto named = [&](const QString& name) -> QWidget* {
+            for (QAccessibleInterface* node : wendril::test::accessibleNodes(f.sheet.get()))
+                if (node->text(QAccessible::Name) == name && node->object() && node->object()->isWidgetType())
+                    return static_cast<QWidget*>(node->object());
+            return nullptr;
+        };
+        QWidget* title = named(QStringLiteral("Send Feedback"));
+        QWidget* line = named(QStringLiteral("Goes straight to the people building Wendril."));
+        ASSERT_TRUE(title && line);
+        EXPECT_GT(line->mapTo(f.sheet.get(), QPoint()).y(), title->mapTo(f.sheet.get(), QPoint()).y()) << "under the title";
+        const QImage shown = f.sheet->grab().toImage();
+        const qreal scale = shown.devicePixelRatio();
+        const ThemePalette& palette = f.design.context.palette();
+        const QRect area(QPoint(line->mapTo(f.sheet.get(), QPoint())) * scale, line->size() * scale);
+        EXPECT_EQ(wendril::test::drawnIn(shown, area,
+                      {f.design.context.color(palette.textTertiary), f.design.context.color(palette.textSecondary),
+                          f.design.context.color(palette.textPrimary)}),
+            0)
+            << "0 textTertiary, 1 textSecondary, 2 textPrimary";
+
+        QToolButton* disclosure = f.sheet->diagnosticsToggle();
+        QTest::mouseClick(disclosure, Qt::LeftButton, {}, QPoint(8, disclosure->height() / 2));
+        ASSERT_TRUE(disclosure->isChecked());
+        QWidget* note = named(QStringLiteral("That's everything \u2014 no task or note content is attached."));
+        ASSERT_TRUE(note);
+        EXPECT_TRUE(note->isVisible());
+    }
+}
+
 TEST(FeedbackSheet, Screenshot)
 {
     const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");

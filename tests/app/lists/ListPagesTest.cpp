@@ -196,6 +196,9 @@ TEST_F(ListPages, AllGroupsOpenTasksByWhenTheyWereAddedWithAgesAndTheOrderForThe
                                           "Added this week (1)", "week", "Older (1)", "older"}));
     EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"today-late", "today-early", "week", "older"}));
     EXPECT_EQ(AllView::ageText(*stored("older"), clock.now(), calendar), "12d");
+    // Whole days only: a minute before the hour it was added, one fewer.
+    EXPECT_EQ(AllView::ageText(*stored("older"), utc(2026, 3, 10, 8, 59, 0), calendar), "11d");
+    EXPECT_EQ(AllView::ageText(*stored("older"), utc(2026, 3, 10, 9, 0, 0), calendar), "12d");
     auto* olderRow = page->list()->widgetFor("older");
     ASSERT_TRUE(olderRow);
     auto* age = olderRow->findChild<design::ElidedLabel*>("age");

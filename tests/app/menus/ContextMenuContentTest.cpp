@@ -1,6 +1,7 @@
 #include "menus/ContextMenuContent.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/menus/MenuClicks.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
 
@@ -257,6 +258,31 @@ TEST(ContextMenuContent, TheBuiltMenuRunsTheCallbacksAndShowsTheTablesKeys)
     EXPECT_TRUE(remove->property(MenuItems::destructiveProperty).toBool());
     EXPECT_FALSE(complete->property(MenuItems::destructiveProperty).toBool());
     EXPECT_FALSE(remove->icon().isNull()) << "every item carries its symbol";
+
+    // The items only some tasks have, each drawn with its own symbol, in
+    // the right-click menu and the full one.
+    const WendrilTask filed = inProject(fromTodoist(task("t")), "p-home");
+    QMenu rightClick;
+    ContextMenuContent(filed, record.actions(), ContextMenuStyle::RightClick).build(rightClick, &design.context);
+    QMenu full;
+    ContextMenuContent(filed, record.actions(), ContextMenuStyle::Full).build(full, &design.context);
+    const QColor ink = design.context.color(design.context.palette().textPrimary);
+    struct Drawn {
+        QMenu* menu;
+        const char* item;
+        const char* symbol;
+    };
+    for (const Drawn& d : {Drawn{&rightClick, "Bring All 3 from Monday", "arrow.uturn.forward"},
+             Drawn{&rightClick, "Chase again\u2026", "arrow.clockwise"}, Drawn{&full, "Shortcuts", "bolt"},
+             Drawn{&full, "Remove from Home", "folder.badge.minus"}, Drawn{&full, "Open in Todoist", "arrow.up.right.square"},
+             Drawn{&full, "Copy Link", "link"}, Drawn{&full, "Stop Sharing \u00b7 Needs a connection", "eye.slash"}}) {
+        SCOPED_TRACE(d.item);
+        QAction* item = find(*d.menu, QString::fromUtf8(d.item));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(menuclicks::drawnSymbol(item),
+            menuclicks::symbolImage(QString::fromUtf8(d.symbol), ink, d.menu->devicePixelRatioF()))
+            << "the item shows " << d.symbol;
+    }
 }
 
 TEST(BatchContextMenu, LabelsCountTheSelectionAndItemsFollowTheRecord)

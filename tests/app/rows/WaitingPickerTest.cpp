@@ -2,6 +2,8 @@
 #include "rows/WaitingPickerView.h"
 
 #include "app/rows/RowFixtures.h"
+#include "app/design/DrawnSymbols.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
 #include "models/FollowUp.h"
 #include "pickers/SharedCalendarView.h"
@@ -81,6 +83,28 @@ protected:
         return found == open.end() ? std::nullopt : std::optional(found->second);
     }
 
+    // The colour the main button's label is drawn in: 0 accentText, 1
+    // textTertiary.
+    int mainButtonInk(WaitingPickerView& picker)
+    {
+        QAbstractButton* button = picker.mainButton();
+        const QImage drawn = button->grab().toImage();
+        const ThemePalette& palette = design.context.palette();
+        return drawnIn(drawn, drawn.rect(),
+            {design.context.color(palette.accentText), design.context.color(palette.textTertiary)});
+    }
+    // The colour the header's person-and-clock symbol is drawn in: 0
+    // textSecondary, 1 accentPrimary.
+    int headerSymbolInk(WaitingPickerView& picker)
+    {
+        const QImage drawn = picker.grab().toImage();
+        const qreal scale = drawn.devicePixelRatio();
+        const ThemePalette& palette = design.context.palette();
+        return drawnSymbol(drawn, QRect(0, 0, int(60 * scale), int(36 * scale)), QStringLiteral("person.badge.clock"),
+            int(14 * scale), {design.context.color(palette.textSecondary), design.context.color(palette.accentPrimary)})
+            .colour;
+    }
+
     design::test::Design design;
     int dismissed = 0;
 };
@@ -130,6 +154,10 @@ TEST_F(WaitingPicker, NamesAreOfferedPrefixFirstAndWaitNeedsAName)
     EXPECT_EQ(picker->title(), "Wait on someone");
     EXPECT_EQ(picker->mainButton()->text(), "Wait");
     EXPECT_FALSE(picker->mainButton()->isEnabled()) << "an empty name";
+    EXPECT_EQ(mainButtonInk(*picker), 1) << "an empty name's Wait in textTertiary";
+    EXPECT_EQ(headerSymbolInk(*picker), 0) << "not waiting: the symbol in textSecondary";
+    EXPECT_EQ(accessible(picker->nameField())->text(QAccessible::Name), "Who?");
+    EXPECT_EQ(picker->nameField()->placeholderText(), "Who?");
     EXPECT_FALSE(picker->takeBackButton());
     EXPECT_EQ(picker->suggestions().size(), 2);
     EXPECT_EQ(picker->day(), "2026-03-17") << "a week out";
@@ -145,9 +173,11 @@ TEST_F(WaitingPicker, NamesAreOfferedPrefixFirstAndWaitNeedsAName)
     picker->nameField()->setText(" accounts ");
     EXPECT_EQ(picker->suggestions(), QStringList{}) << "the name in the field is not offered again";
     EXPECT_TRUE(picker->mainButton()->isEnabled());
+    EXPECT_EQ(mainButtonInk(*picker), 0) << "a valid name's Wait in accentText";
 
     picker->nameField()->setText(QString(101, 'x'));
     EXPECT_FALSE(picker->mainButton()->isEnabled());
+    EXPECT_EQ(mainButtonInk(*picker), 1) << "an over-long name's Wait in textTertiary";
     picker->save();
     EXPECT_EQ(dismissed, 0);
     picker->nameField()->setText(QString(100, 'x'));
@@ -176,6 +206,9 @@ TEST_F(WaitingPicker, AWaitingTaskOpensFilledAndCanBeTakenBack)
     EXPECT_EQ(picker->day(), "2026-03-24");
     EXPECT_TRUE(picker->dayPicker()->isChosen(14));
     EXPECT_EQ(picker->mainButton()->text(), "Save");
+    EXPECT_EQ(headerSymbolInk(*picker), 1) << "waiting: the symbol in accentPrimary";
+    ASSERT_TRUE(picker->takeBackButton());
+    EXPECT_EQ(picker->takeBackButton()->toolTip(), "Clears the marker; the task comes back to your lists");
     // Saved as it opened: it closes, still waiting on the same person and
     // day, and tells nothing, since the task was waiting already.
     QTest::mouseClick(picker->mainButton(), Qt::LeftButton);

@@ -35,6 +35,7 @@
 #include "models/Project.h"
 #include "pemmo/AISessionManager.h"
 #include "sql/Database.h"
+#include "sql/SqlTraits.h"
 #include "state/DayChange.h"
 #include "state/InboxSortSession.h"
 #include "state/MenuCommands.h"
@@ -711,6 +712,133 @@ TEST_F(SidebarViewTest, PillarMenuAndDeleteDialog)
     ASSERT_TRUE(remove);
     remove->click();
     ASSERT_TRUE(processEventsUntil([&] { return !sidebar->pillarRow(id); }, 10000));
+}
+
+// A create the database refuses shows nothing: no toast, no name field, the
+// selection where it was, a collapsed pillar still collapsed. Each chosen
+// where the user chooses it.
+TEST_F(SidebarViewTest, ACreateThatFailsShowsNothingAndChangesNothing)
+{
+    makeSidebar();
+    const Folder work = state->sidebarVM().folders().front();
+    sidebar->pillarRow(work.id)->collapseButton()->click();
+    settle();
+    ASSERT_TRUE(state->sidebar().collapsedFolderIDs().contains(work.id));
+    const QString selectedBefore = state->sidebar().sidebarSelection().rawValue();
+    const std::size_t pillarsBefore = state->sidebarVM().folders().size();
+    state->db().dbWriter().write([](Database& db) {
+        db.execute("CREATE TEMP TRIGGER refuse_folder BEFORE INSERT ON folder BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        db.execute("CREATE TEMP TRIGGER refuse_project BEFORE INSERT ON project BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    });
+    const auto clickOption = [&](const char* name) {
+        QTest::mouseClick(sidebar->newListButton(), Qt::LeftButton);
+        ASSERT_TRUE(sidebar->newListPopover() && sidebar->newListPopover()->isVisible());
+        auto* option = sidebar->newListPopover()->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(option);
+        QTest::mouseClick(option, Qt::LeftButton, {}, option->rect().center());
+    };
+    const auto clickAddProject = [&] {
+        PillarFolderRow* row = sidebar->pillarRow(work.id);
+        ASSERT_TRUE(row);
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QCoreApplication::sendEvent(row, &enter);
+        ASSERT_TRUE(row->addProjectButton()->isVisible());
+        QTest::mouseClick(row->addProjectButton(), Qt::LeftButton, {}, row->addProjectButton()->rect().center());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> create;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"New Pillar", [&] { clickOption("newPillar"); }},
+             {"New Project", [&] { clickOption("newProject"); }},
+             {"the pillar's +", clickAddProject},
+         }) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.create());
+        // Past the sidebar's 0.1 and 0.4 seconds, at its pace.
+        design::test::spin(100);
+        EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
+        EXPECT_FALSE(sidebar->renameField());
+        EXPECT_FALSE(sidebar->renamingFolderId());
+        EXPECT_FALSE(sidebar->renamingProjectId());
+        EXPECT_EQ(state->sidebar().sidebarSelection().rawValue(), selectedBefore);
+        EXPECT_EQ(state->sidebarVM().folders().size(), pillarsBefore);
+        EXPECT_TRUE(state->sidebar().collapsedFolderIDs().contains(work.id)) << "the pillar stays collapsed";
+    }
+}
+
+// A delete that fails at its write, after the question was asked, says why
+// in a toast and keeps the record: a pillar the server heard of meanwhile,
+// a project the database refuses, a project deleted elsewhere meanwhile.
+TEST_F(SidebarViewTest, ADeleteThatFailsAtItsWriteSaysWhyAndKeepsTheRecord)
+{
+    makeSidebar();
+    ASSERT_FALSE(state->folderStore().policy().backendSupportsDeletes);
+    const auto newPillar = [&] {
+        const auto created = state->folderStore().create(QStringLiteral("Temporary"), std::nullopt);
+        return std::get<QString>(created);
+    };
+    const auto newProject = [&] {
+        const auto created = state->projectStore().create(QStringLiteral("Errands"), std::nullopt);
+        return std::get<QString>(created);
+    };
+    struct Case {
+        const char* name;
+        bool pillar;
+        // What happens while the question is open.
+        std::function<void(const QString& id)> meanwhile;
+        QString toast;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {"a pillar the server heard of", true,
+            [&](const QString& id) {
+                state->db().dbWriter().write([&](Database& db) {
+                    db.execute("UPDATE folder SET create_sent_at = ? WHERE id = ?",
+                        {SqlTraits<QDateTime>::encode(QDateTime::currentDateTimeUtc()), id});
+                });
+            },
+            QStringLiteral("Delete is available once Wendril is connected to the updated server."), true},
+        {"a project the database refuses", false,
+            [&](const QString&) {
+                state->db().dbWriter().write([](Database& db) {
+                    db.execute("CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON project "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+                });
+            },
+            QStringLiteral("Couldn't save the change."), true},
+        {"a project deleted elsewhere", false,
+            [&](const QString& id) { ASSERT_FALSE(state->projectStore().deleteProject(id)); },
+            QStringLiteral("Not found."), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& toast : std::vector(state->toastManager().toasts()))
+            state->toastManager().dismiss(toast.id);
+        const QString id = c.pillar ? newPillar() : newProject();
+        const auto row = [&]() -> QWidget* {
+            return c.pillar ? static_cast<QWidget*>(sidebar->pillarRow(id)) : sidebar->projectRow(id);
+        };
+        ASSERT_TRUE(processEventsUntil([&] { return row() != nullptr; }, 10000));
+        menuclicks::rightClick(row());
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        ASSERT_TRUE(menuclicks::choose(menuclicks::openMenu(), QStringLiteral("Delete")));
+        ASSERT_TRUE(processEventsUntil([&] { return sidebar->openDialog() && sidebar->openDialog()->isVisible(); }));
+        QMessageBox* box = sidebar->openDialog();
+        QAbstractButton* remove = nullptr;
+        for (QAbstractButton* button : box->buttons())
+            if (button->text().remove(QLatin1Char('&')) == QLatin1String("Delete"))
+                remove = button;
+        ASSERT_TRUE(remove);
+        ASSERT_NO_FATAL_FAILURE(c.meanwhile(id));
+        QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+        ASSERT_TRUE(processEventsUntil([&] { return !sidebar->openDialog(); }));
+        EXPECT_EQ(toasts(), QStringList{c.toast});
+        settle();
+        EXPECT_EQ(row() != nullptr, c.kept) << "the record is kept";
+        state->db().dbWriter().write([](Database& db) { db.execute("DROP TRIGGER IF EXISTS temp.refuse_delete"); });
+    }
 }
 
 // A project of an outside app is deleted there: its question offers to open

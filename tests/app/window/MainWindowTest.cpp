@@ -49,7 +49,9 @@
 #include "services/WhatsNewStore.h"
 #include "sql/Database.h"
 #include "state/DayChange.h"
+#include "viewlogic/FocusGoals.h"
 #include "state/DaySettling.h"
+#include "state/Drops.h"
 #include "state/MenuCommands.h"
 #include "state/Reviews.h"
 #include "state/SelectionState.h"
@@ -1549,14 +1551,36 @@ TEST_F(WindowKeysTest, CtrlArrowsStepTheDayOnlyWhileNoTextFieldHasFocus)
 TEST_F(WindowKeysTest, EscapeTakesOneStepAtATime)
 {
     state->menus().setCommandBarOpen(true);
+    state->drops().setFocusGoalArm(FocusGoalArm{QStringLiteral("g-1"), QStringLiteral("2026-03-10")});
     state->selection().selectTask(QStringLiteral("t-1"));
     state->selection().toggleTaskInSelection(QStringLiteral("t-2"));
     host.setFocus();
     press(Qt::Key_Escape);
     EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_TRUE(state->drops().focusGoalArm()) << "one step: the command bar alone";
     EXPECT_EQ(state->selection().selectedTaskIds().size(), 2);
     press(Qt::Key_Escape);
+    EXPECT_FALSE(state->drops().focusGoalArm()) << "then the armed focus goal";
+    EXPECT_EQ(state->selection().selectedTaskIds().size(), 2) << "and nothing more";
+    press(Qt::Key_Escape);
     EXPECT_LT(state->selection().selectedTaskIds().size(), 2);
+
+    // The assistant steps back: from a conversation to the selected task's
+    // thread, the task kept; from there to the planning thread, the task
+    // let go.
+    state->selection().selectTask(QStringLiteral("t-1"));
+    AISessionManager& sessions = state->aiSessionManager();
+    sessions.createConversationSession();
+    ASSERT_TRUE(sessions.currentSession() && sessions.currentSession()->type == AISession::SessionType::conversation);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(sessions.currentSession());
+    EXPECT_EQ(sessions.currentSession()->type, AISession::SessionType::task);
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("t-1")) << "the task's thread keeps its task";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(sessions.currentSession());
+    EXPECT_EQ(sessions.currentSession()->type, AISession::SessionType::ritual);
+    EXPECT_FALSE(state->selection().selectedTaskId()) << "the planning thread has no task";
+
     state->selection().selectTask(QStringLiteral("t-1"));
     press(Qt::Key_Escape);
     EXPECT_FALSE(state->selection().selectedTaskId());

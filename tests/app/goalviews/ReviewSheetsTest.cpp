@@ -1142,6 +1142,39 @@ TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
     EXPECT_TRUE(until([&] { return storedGoal(QStringLiteral("run"))->description == QStringLiteral("Run 3 marathons"); }));
     EXPECT_TRUE(until([&] { return !sheet.renameField(); })) << "the rename ended";
     EXPECT_EQ(QApplication::focusWidget(), tabbedTo);
+
+    // The saved title comes back to the row from the goals themselves.
+    const auto rowSays = [&] {
+        QAccessibleInterface* row = sheet.focusRows().size() == 1
+            ? QAccessible::queryAccessibleInterface(sheet.focusRows().front())
+            : nullptr;
+        return row ? row->text(QAccessible::Name) : QString();
+    };
+    EXPECT_TRUE(until([&] { return rowSays() == QStringLiteral("Run 3 marathons"); })) << rowSays().toStdString();
+
+    // A rename the database refuses says so in a toast over the sheet, with
+    // no action, and the row reads its title as it was.
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON goal BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    });
+    menuclicks::rightClick(sheet.focusRows().front());
+    ASSERT_TRUE(until([] { return menuclicks::openMenu() != nullptr; }));
+    ASSERT_TRUE(menuclicks::choose(menuclicks::openMenu(), QStringLiteral("Rename")));
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(until([&] { return sheet.renameField() && sheet.renameField()->hasFocus(); }));
+    sheet.renameField()->selectAll();
+    QTest::keyClicks(sheet.renameField(), QStringLiteral("Run 4 marathons"));
+    QTest::keyClick(sheet.renameField(), Qt::Key_Return);
+    ASSERT_TRUE(sheet.toasts());
+    ASSERT_TRUE(until([&] { return sheet.toasts()->items().size() == 1; })) << "no toast over the sheet";
+    design::ToastItemView* toast = sheet.toasts()->items().front();
+    EXPECT_EQ(toast->message()->text(), QStringLiteral("The goal could not be saved."));
+    EXPECT_TRUE(sheet.isAncestorOf(toast));
+    EXPECT_FALSE(toast->actionButton() && toast->actionButton()->isVisible()) << "a failure offers no action";
+    EXPECT_EQ(storedGoal(QStringLiteral("run"))->description, QStringLiteral("Run 3 marathons"));
+    EXPECT_TRUE(until([&] { return !sheet.renameField() && rowSays() == QStringLiteral("Run 3 marathons"); }))
+        << rowSays().toStdString();
     state->reviews().closeWeeklyReview();
 }
 

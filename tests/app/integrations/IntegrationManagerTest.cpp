@@ -109,8 +109,8 @@ TEST_F(Manager, SignInsThatCannotStartLeaveTheirSentence)
         QString sentence;
         bool reported;
     };
-    for (const Case& c : {Case{"no token", std::nullopt, true, IntegrationErrors::notAuthenticated, false},
-             Case{"no browser", QStringLiteral("Bearer t"), false, IntegrationErrors::noBrowser, true}}) {
+    for (const Case& c : {Case{"no token", std::nullopt, true, "Not authenticated. Please log in again.", false},
+             Case{"no browser", QStringLiteral("Bearer t"), false, "No web browser could open the sign-in page.", true}}) {
         SCOPED_TRACE(c.name);
         token = c.token;
         browserOpens = c.browserOpens;

@@ -1,6 +1,8 @@
 #include "app/pemmo/ExecutorFixture.h"
 
 #include "models/FollowUp.h"
+#include "services/FeedbackSubmitter.h"
+#include "support/EngineFixture.h"
 
 #include <QFile>
 
@@ -135,6 +137,47 @@ TEST_F(NoteToolsTest, FeedbackWithoutASubmitterIsUnavailableBeforeAnyCheck)
     confirmByUser({"send_feedback"});
     EXPECT_EQ(call("send_feedback", R"({"category": "Bug", "confirmation_received": true})"),
         R"({"error": "Feedback is not available right now.", "code": "unavailable", "retryable": false})");
+}
+
+// With a submitter the checks run in their order, a feedback stored by the
+// backend is answered with its id, and one the backend refuses says the text
+// is kept in the conversation.
+TEST_F(NoteToolsTest, FeedbackIsCheckedThenSentAndAFailedSendKeepsTheText)
+{
+    test::EngineFixture<> engine;
+    FeedbackSubmitter submitter{engine.api, *engine.engine, nullptr, {"1.4", "210", "Linux 6.1", QString()}};
+    executor.feedbackSubmitter = &submitter;
+    const auto send = [&](const char* arguments) {
+        confirmByUser({"send_feedback"});
+        return call("send_feedback", arguments);
+    };
+    const auto posted = [&] {
+        int count = 0;
+        for (const test::RecordedRequest& request : engine.backend.requests())
+            count += request.path == "/api/v1/feedback";
+        return count;
+    };
+    const QString wrongCategory = R"({"error": "category must be one of: bug, idea, other", "code": "validation", "retryable": false})";
+    EXPECT_EQ(send(R"({"category": "Bug", "body": "It froze", "confirmation_received": true})"), wrongCategory);
+    EXPECT_EQ(send(R"({"body": "It froze", "confirmation_received": true})"), wrongCategory);
+    EXPECT_EQ(send(R"({"category": "bug", "body": " \n ", "confirmation_received": true})"),
+        R"({"error": "body must be non-empty feedback text", "code": "validation", "retryable": false})");
+    EXPECT_EQ(posted(), 0) << "nothing is sent before the checks pass";
+
+    engine.backend.route("POST", "/api/v1/feedback",
+        test::FakeResponse::json(201, test::object(R"({"data":{"id":"fb-1","category":"bug","body":"It froze"}})")));
+    EXPECT_EQ(send(R"({"category": "bug", "body": " It froze ", "confirmation_received": true})"),
+        "{\"success\": true, \"id\": \"fb-1\", \"note\": \"Delivered \u2014 tell the user: thanks, we read every one.\"}");
+    ASSERT_EQ(posted(), 1);
+
+    engine.backend.route("POST", "/api/v1/feedback", test::FakeResponse::json(500, QJsonObject{}));
+    const QJsonObject failed = json(send(R"({"category": "idea", "body": "Sort by week", "confirmation_received": true})"));
+    EXPECT_TRUE(failed.value("error").toString().startsWith("Couldn't send feedback ("));
+    EXPECT_TRUE(failed.value("error").toString().endsWith(
+        "). The user's text is preserved in this conversation \u2014 offer to retry when they're back online."))
+        << failed.value("error").toString().toStdString();
+    EXPECT_EQ(failed.value("code").toString(), "network");
+    EXPECT_TRUE(failed.value("retryable").toBool());
 }
 
 class SkillRitualToolsTest : public test::ExecutorFixture {};

@@ -205,6 +205,41 @@ TEST_F(KnowledgeFileToolsTest, ASearchOfAFolderThatCannotBeWalkedFailsRatherThan
     preferences.setValue(QStringLiteral("settings.knowledgeFolderPath"), file);
     EXPECT_EQ(call("search_knowledge", R"({"query": "needle"})"),
         R"({"error": "Cannot enumerate knowledge folder", "code": "filesystem", "retryable": false})");
+    // A folder that is not there, and cannot be made under a file, is named.
+    const QString nowhere = file + QStringLiteral("/Knowledge");
+    preferences.setValue(QStringLiteral("settings.knowledgeFolderPath"), nowhere);
+    EXPECT_EQ(call("search_knowledge", R"({"query": "needle"})"),
+        QStringLiteral(R"({"error": "Knowledge folder not found: )") + nowhere
+            + QStringLiteral(R"(", "code": "filesystem", "retryable": false})"));
+}
+
+// A call that leaves out what the tool works on is refused before anything
+// is read or written; an edit may take an empty replacement, not an empty
+// text to find.
+TEST_F(KnowledgeFileToolsTest, AnEmptyPathOrTextToFindIsRefusedByName)
+{
+    makeFolder();
+    write(inside("note.md"), "one two");
+    const QString noPath = R"({"error": "Missing file path", "code": "validation", "retryable": false})";
+    const struct {
+        const char* tool;
+        const char* input;
+        QString answer;
+    } cases[] = {
+        {"read_knowledge_file", R"({"path": ""})", noPath},
+        {"write_knowledge_file", R"({"path": "", "content": "x"})", noPath},
+        {"edit_knowledge_file", R"({"path": "", "old_string": "one", "new_string": "x"})", noPath},
+        {"edit_knowledge_file", R"({"path": "note.md", "old_string": "", "new_string": "x"})",
+            R"({"error": "old_string cannot be empty", "code": "validation", "retryable": false})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.input);
+        EXPECT_EQ(call(c.tool, c.input), c.answer);
+        EXPECT_EQ(read(inside("note.md")), "one two");
+    }
+    EXPECT_EQ(call("edit_knowledge_file", R"({"path": "note.md", "old_string": " two", "new_string": ""})"),
+        R"({"path": "note.md", "success": true, "old_length": 4, "new_length": 0})");
+    EXPECT_EQ(read(inside("note.md")), "one");
 }
 
 }  // namespace

@@ -116,6 +116,49 @@ TEST_F(PlanToolsTest, CalendarEventsCountTheWorkingWindowOnce)
     json(answer.toUtf8());
 }
 
+// A write the database refuses is answered as a database error the model may
+// retry, in each tool's own words, and leaves the rows as they were.
+TEST_F(PlanToolsTest, AWriteTheDatabaseRefusesIsARetryableDatabaseErrorInTheToolsWords)
+{
+    insert(placed("a", 1));
+    struct Case {
+        const char* tool;
+        const char* arguments;
+        const char* table;
+        const char* event;
+        const char* error;  // the whole sentence, or its start when it ends with ": "
+    };
+    const Case cases[] = {
+        {"log_energy", R"({"level": "low"})", "ai_memory", "INSERT", "Failed to log energy: "},
+        {"suggest_tasks", R"({"suggestions": [{"title": "Call Ana"}]})", "task_suggestion", "INSERT",
+            "Couldn't write suggestions"},
+        {"pin_task", R"({"task_id": "a", "section": "evening"})", "task", "UPDATE", "Failed to place the task"},
+        {"schedule_task", R"({"task_id": "a", "planned_at": "2026-03-12"})", "task", "UPDATE", "Failed to date the task"},
+        {"unpin_task", R"({"task_id": "a"})", "task", "UPDATE", "Failed to take the task out of the plan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        db.dbWriter().write([&](Database& d) {
+            d.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                          .arg(QString::fromLatin1(c.event), QString::fromLatin1(c.table)));
+        });
+        const QJsonObject answer = json(call(c.tool, c.arguments));
+        db.dbWriter().write([](Database& d) { d.execute(QStringLiteral("DROP TRIGGER refuse")); });
+        const QString error = answer.value("error").toString();
+        const QString expected = QString::fromUtf8(c.error);
+        if (expected.endsWith(": "))
+            EXPECT_TRUE(error.startsWith(expected) && error.size() > expected.size()) << error.toStdString();
+        else
+            EXPECT_EQ(error, expected);
+        EXPECT_EQ(answer.value("code").toString(), "database");
+        EXPECT_EQ(answer.value("retryable"), QJsonValue(true));
+    }
+    EXPECT_EQ(stored("a").pinnedType, 1);
+    EXPECT_EQ(stored("a").plannedAt, test::utc(2026, 3, 10, 0, 0, 0));
+    EXPECT_TRUE(db.dbWriter().read([](Database& d) { return Records::fetchAll<AIMemory>(d); }).empty());
+    EXPECT_TRUE(db.dbWriter().read([](Database& d) { return Records::fetchAll<TaskSuggestion>(d); }).empty());
+}
+
 TEST_F(PlanToolsTest, EnergyIsOneRowADayAndStatisticsCountFromThePeriodStart)
 {
     EXPECT_EQ(call("log_energy", R"({"level": "High"})"),

@@ -70,6 +70,32 @@ TEST_F(PromptBlocksTest, TaskContextNamesItsHome)
     EXPECT_FALSE(sweep.contains("- Pillar:"));
     const QString plan = manager->turns().buildTaskContext(QStringLiteral("t3"));
     EXPECT_TRUE(plan.contains("- Pillar: Work\n- Status: Completed"));
+
+    // A let-go task reads as canceled; one waiting on someone says on whom,
+    // until when, and how to take it back.
+    WendrilTask dropped = task("t4", "Call the plumber");
+    dropped.canceled = true;
+    FollowUp waiting;
+    waiting.id = QStringLiteral("f4");
+    waiting.taskId = QStringLiteral("t4");
+    waiting.personName = QStringLiteral("Ana");
+    waiting.followUpOn = QStringLiteral("2026-03-12");
+    waiting.createdAt = utc(2026, 3, 9, 9, 0, 0);
+    store.insert(dropped, waiting);
+    EXPECT_EQ(manager->turns().buildTaskContext(QStringLiteral("t4")),
+        "Task context:\n- Task ID: t4 (for tool calls only \u2014 never show it to the user)\n- Title: Call the plumber\n"
+        "- Status: Canceled\n- Waiting on: Ana, follow up 2026-03-12 (clear_waiting_on takes it back)");
+}
+
+// A block the database cannot give never fails the turn: it says so in its
+// own fixed words.
+TEST_F(PromptBlocksTest, ABlockTheDatabaseCannotGiveSaysSoInItsFixedWords)
+{
+    build();
+    store.insert(planned(task("o", "Call Ana"), utc(2026, 3, 10, 8, 0, 0), DayPageSection::other));
+    store.db.dbWriter().write([](Database& db) { db.execute(QStringLiteral("ALTER TABLE follow_up RENAME TO follow_up_gone")); });
+    EXPECT_EQ(manager->turns().buildTodayTasksSummary(std::nullopt), "Today's tasks: Error loading tasks.");
+    EXPECT_EQ(manager->turns().buildTaskContext(QStringLiteral("o")), "Task context: Error loading task.");
 }
 
 TEST_F(PromptBlocksTest, TheToolListIsTheBuiltInsThenTheConnectorsOwnTools)

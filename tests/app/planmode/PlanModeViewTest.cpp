@@ -297,6 +297,17 @@ TEST_F(PlannerPage, TheMoonSwitchesToTheEveningAndBack)
     EXPECT_EQ(moon->color(), design.context.color(design.context.palette().textTertiary));
     EXPECT_EQ(design::test::paintedTexts(moon), QStringList{"1"}) << "the one evening task's count beside the moon";
     const int starts = view.observationStarts();
+    // The header row is the day's two sections, or the evening alone, as a
+    // screen reader reads the headers that are shown.
+    const auto shownHeaders = [&] {
+        QStringList names;
+        for (design::SectionHeaderView* header :
+            {view.grid()->big3Header(), view.grid()->otherHeader(), view.grid()->eveningHeader()})
+            if (header->isVisibleTo(view.grid()))
+                names << QAccessible::queryAccessibleInterface(header)->text(QAccessible::Name);
+        return names;
+    };
+    EXPECT_EQ(shownHeaders(), (QStringList{"Daily Big 3", "Other"}));
 
     LogCapture log("com.wendril.deskapp.Analytics");
     QTest::mouseClick(moon, Qt::LeftButton);
@@ -306,6 +317,7 @@ TEST_F(PlannerPage, TheMoonSwitchesToTheEveningAndBack)
     EXPECT_EQ(moon->color(), design.context.color(design.context.palette().accentText));
     EXPECT_EQ(view.grid()->slotAt(0, 0)->row()->task().id, "e1");
     EXPECT_EQ(view.grid()->slotAt(0, 1)->emptySlot()->accessibleName(), "Empty Evening slot, drop a task here");
+    EXPECT_EQ(shownHeaders(), QStringList{"In the evening"});
     EXPECT_FALSE(view.grid()->eveningCrossfade()) << "motion reduced: at once";
     QTest::mouseClick(moon, Qt::LeftButton);
     EXPECT_FALSE(view.grid()->isEveningMode());

@@ -3,6 +3,7 @@
 #include "projects/NotesTextView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnTexts.h"
 #include "app/design/ScreenshotPixels.h"
 #include "support/AccessibleTree.h"
 #include "api/APIError.h"
@@ -134,11 +135,25 @@ TEST_F(NotesHost, EditabilityDecidesThePlaceholderAndTheFileReceiver)
     EXPECT_EQ(view->attachedTaskId(), "T") << "registered even while read-only";
     EXPECT_TRUE(view->editor()->textInteractionFlags() & Qt::TextSelectableByMouse);
 
+    const auto drawsPlaceholder = [&] {
+        return design::test::paintedTexts(view->editor()->viewport()).contains(QStringLiteral("Notes"));
+    };
+    EXPECT_FALSE(drawsPlaceholder()) << "a read-only note draws no placeholder";
+
     inputs.isEditable = true;
     view->setInputs(inputs);
     EXPECT_EQ(view->editor()->placeholder(), QStringLiteral("Notes"));
     EXPECT_TRUE(view->editor()->files().fileReceiver());
     EXPECT_TRUE(view->editor()->isEditable());
+    // The placeholder is drawn over the empty note only.
+    EXPECT_TRUE(drawsPlaceholder());
+    view->editor()->setFocus();
+    QTest::keyClick(view->editor(), Qt::Key_A);
+    ASSERT_EQ(view->editor()->text(), "a");
+    EXPECT_FALSE(drawsPlaceholder()) << "gone once there is text";
+    QTest::keyClick(view->editor(), Qt::Key_Backspace);
+    ASSERT_EQ(view->editor()->text(), "");
+    EXPECT_TRUE(drawsPlaceholder()) << "back over an emptied note";
 
     inputs.isEditable = false;
     view->setInputs(inputs);

@@ -368,7 +368,10 @@ TEST_F(HTTPStreamingProviderTest, After24RoundsOfToolsOneLastRequestForbidsThem)
         EXPECT_EQ(grace.value("tool_choice"), QJsonObject({{"type", "none"}}));
         EXPECT_TRUE(grace.contains("tools"));
         const QJsonArray lastContent = grace.value("messages").toArray().last().toObject().value("content").toArray();
-        EXPECT_EQ(lastContent.last().toObject().value("text"), IterationBudget::graceUserMessage);
+        EXPECT_EQ(lastContent.last().toObject().value("text"),
+            "[System notice \u2014 not from the user] You have reached the tool-round limit for this request. Do not call "
+            "any more tools. Summarize concisely for the user: (1) what you accomplished, (2) what remains undone, and "
+            "(3) the single next step if they want to continue.");
     }
 }
 

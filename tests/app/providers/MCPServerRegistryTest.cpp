@@ -136,7 +136,7 @@ TEST_F(MCPServerRegistryTest, AServerThatExitsTurnsFailedAndKeepsItsTools)
     connect(fakeConnector("alpha", {"exit-after-init"}));
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return status("alpha") != Status::connected(); }));
-    EXPECT_EQ(status("alpha"), Status::failed(MCPServerRegistry::exitedText));
+    EXPECT_EQ(status("alpha"), Status::failed("Server exited unexpectedly \u2014 use Retry to reconnect"));
     EXPECT_TRUE(registry.hasTool("echo"));
     EXPECT_TRUE(offered().contains("echo"));
     ASSERT_EQ(tracker.reports.size(), 1u);
@@ -159,7 +159,7 @@ TEST_F(MCPServerRegistryTest, AProbeFailsOnlyTheServerThatDoesNotAnswer)
 {
     test::runTask(registry.connectAll({fakeConnector("hung", {"hung-ping"}), fakeConnector("fine")}));
     test::runTask(registry.probeLiveness());
-    EXPECT_EQ(status("hung"), Status::failed(Status::notRespondingReason));
+    EXPECT_EQ(status("hung"), Status::failed("Not responding \u2014 use Retry to reconnect"));
     EXPECT_EQ(status("fine"), Status::connected());
     ASSERT_EQ(tracker.reports.size(), 1u);
     EXPECT_EQ(tracker.reports[0].context,
@@ -244,7 +244,7 @@ TEST_F(MCPServerRegistryTest, DispatchAnswersEveryFailureAsACompactErrorObject)
         "{\"code\":\"mcp_timeout\",\"error\":\"MCP tool 'slow' from the 'Alpha' connector stopped responding "
         "(timed out). Tell the user the Alpha connector isn't responding. They can retry it in "
         "Settings \u25B8 Pemmo \u25B8 Power Mode \u25B8 Connectors.\"}");
-    EXPECT_EQ(status("alpha"), Status::failed(Status::notRespondingReason));
+    EXPECT_EQ(status("alpha"), Status::failed("Not responding \u2014 use Retry to reconnect"));
     ASSERT_EQ(tracker.reports.size(), 1u);
     EXPECT_EQ(tracker.reports[0].context,
         (ErrorTracker::Context{{"connector", "alpha"}, {"reason", "dispatch_timeout"}}));

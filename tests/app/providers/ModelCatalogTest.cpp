@@ -61,8 +61,17 @@ TEST_F(ModelCatalogTest, StartsFromTheCacheOrTheBuiltInClaudeModels)
 {
     auto fresh = catalog();
     EXPECT_TRUE(fresh->codex().isEmpty());
-    EXPECT_EQ(fresh->claude(), ModelCatalog::fallbackClaude());
-    EXPECT_EQ(ModelCatalog::knownName("claude-haiku-4-5-20251001"), QStringLiteral("Haiku 4.5"));
+    // Before any fetch or cache, the built-in Claude models, in this order,
+    // with no efforts; each id also names its model.
+    const QList<std::pair<QString, QString>> builtIn{{"claude-sonnet-4-6", "Sonnet 4.6"}, {"claude-opus-4-8", "Opus 4.8"},
+        {"claude-sonnet-5", "Sonnet 5"}, {"claude-haiku-4-5-20251001", "Haiku 4.5"}};
+    QList<CatalogModel> expected;
+    for (const auto& [id, name] : builtIn) {
+        expected << CatalogModel{id, name, {}, std::nullopt};
+        EXPECT_EQ(ModelCatalog::knownName(id), name);
+    }
+    EXPECT_EQ(fresh->claude(), expected);
+    EXPECT_FALSE(ModelCatalog::knownName("claude-unknown"));
 
     struct Case {
         const char* name;

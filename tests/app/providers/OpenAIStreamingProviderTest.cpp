@@ -273,7 +273,8 @@ TEST_F(OpenAIStreamingProviderTest, FailuresEndTheTurnWithOneSentence)
 
     home.writeLogin({{"access_token", ""}});
     const qsizetype before = server.requests().size();
-    EXPECT_EQ(run(provider()), std::vector<ChatEvent>{ChatEvent::error(OpenAIStreamingProvider::noLoginText)});
+    EXPECT_EQ(run(provider()), std::vector<ChatEvent>{ChatEvent::error(
+        "No Codex login found. Run `codex login` (ChatGPT subscription) to use the OpenAI provider.")});
     EXPECT_EQ(server.requests().size(), before);
 }
 

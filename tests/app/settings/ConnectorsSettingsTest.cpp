@@ -673,6 +673,9 @@ TEST_F(ConnectorsSettingsTest, AFailedWriteIsLoggedAsTheControlThatMadeIt)
     // The write/delete group holds one tool, so its header and its checkbox
     // change the same member; the log still says which control failed.
     addConnected(serverRow("three", "Three"));
+    MCPConnector off = serverRow("off", "Off");
+    off.enabled = false;
+    state->db().dbWriter().write([&](Database& db) { AssistantRows::insertConnector(db, off); });
     open();
     ASSERT_TRUE(waitFor([&] { return section->connectedIds() == QStringList{"three"}; }));
     QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
@@ -705,6 +708,45 @@ TEST_F(ConnectorsSettingsTest, AFailedWriteIsLoggedAsTheControlThatMadeIt)
     EXPECT_EQ(log.matching("ConnectorsSettings: update tool permission error:").size(), 1);
     EXPECT_TRUE(box->isChecked()) << "still switched on, as stored";
     EXPECT_EQ(toasts().count("Failed to save the tool permissions of Three"), 2);
+
+    // Reconnect on a switched-off connector whose switch cannot be stored
+    // says so and connects nothing.
+    ASSERT_TRUE(waitFor([&] { return section->row("off") && section->row("off")->reconnect; }));
+    QTest::mouseClick(section->row("off")->reconnect, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return toasts().contains("Failed to reconnect Off"); })) << toasts().join(" | ").toStdString();
+    EXPECT_EQ(log.matching("ConnectorsSettings: reconnect connector error:").size(), 1);
+    EXPECT_FALSE(storedConnector("off")->enabled);
+    EXPECT_FALSE(toasts().contains("Off connected"));
+    EXPECT_EQ(section->notConnectedIds(), QStringList{"off"});
+
+    // A new connector the database refuses: a catalog entry added at one
+    // press and a custom connector saved each say so, nothing connects, and
+    // the custom form stays open with what was typed.
+    state->db().dbWriter().write([&](Database& db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse_connector_inserts BEFORE INSERT ON mcp_connector "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END"));
+    });
+    QTest::mouseClick(section->catalogList()->availableRow("notes")->add, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return toasts().contains("Failed to add Notes"); })) << toasts().join(" | ").toStdString();
+    EXPECT_FALSE(storedConnector("notes"));
+    EXPECT_TRUE(section->catalogList()->availableIds().contains("notes")) << "still offered";
+
+    settings::CustomConnectorForm* form = section->customForm();
+    QTest::mouseClick(form->toggleButton(), Qt::LeftButton);
+    ASSERT_TRUE(form->card()->isVisible());
+    QTest::keyClicks(form->nameField(), QStringLiteral("Four"));
+    QTest::keyClicks(form->commandField(), node());
+    QTest::keyClicks(form->argsField(), threeToolServer());
+    ASSERT_TRUE(form->saveButton()->isEnabled());
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return toasts().contains("Failed to save connector"); })) << toasts().join(" | ").toStdString();
+    EXPECT_EQ(toasts().count("Failed to save connector"), 1);
+    EXPECT_TRUE(form->card()->isVisible()) << "the form stays open";
+    EXPECT_EQ(form->nameField()->text(), "Four");
+    EXPECT_EQ(form->commandField()->text(), node());
+    EXPECT_EQ(form->argsField()->text(), threeToolServer());
+    EXPECT_EQ(section->connectedIds(), QStringList{"three"});
+    EXPECT_FALSE(toasts().contains("Four connected"));
 }
 
 TEST(ConnectorPermissions, EffectiveAndGroupValuesFollowTheStoredChoices)

@@ -90,6 +90,10 @@ TEST_F(IntegrationCards, EachCardDrawsTheStateOfItsProvidersFirstSession)
     EXPECT_TRUE(linear->showsReconnectRow());
     EXPECT_EQ(linear->reconnectButton()->accessibleName(), "Reconnect");
     EXPECT_EQ(linear->removeButton()->accessibleName(), "Remove connection");
+    // With no error of its own, the broken card says why under the pointer.
+    QWidget* reconnectRow = linear->reconnectButton()->parentWidget();
+    ASSERT_TRUE(reconnectRow && reconnectRow->isVisible());
+    EXPECT_EQ(reconnectRow->toolTip(), "Session expired \u2014 reconnect to resume syncing");
 
     EXPECT_EQ(card("trello")->state(), IntegrationCardView::State::NotConnected);
     EXPECT_FALSE(card("trello")->badgeSymbol());
@@ -550,6 +554,40 @@ TEST_F(IntegrationCards, GoogleAccountsShowOnlyOnceThereIsOneAndSwitchTheirCalen
     EXPECT_EQ(shownToasts(), QStringList{"Unknown account disconnected"});
     EXPECT_EQ(calendars->accountRows().size(), 1u);
     EXPECT_EQ(calendars->connectAnotherButton()->accessibleName(), "Connect another Google account");
+
+    // "Connect another account" says so only when the sign-in brought an
+    // account more: one signed in again with an account already there is
+    // not announced as connected.
+    QAbstractButton* another = calendars->connectAnotherButton();
+    QSet<QUuid> seen;
+    for (const Toast& toast : toastManager.toasts())
+        seen.insert(toast.id);
+    QStringList raised;
+    QObject::connect(&toastManager, &ToastManager::toastsChanged, section.get(), [&] {
+        for (const Toast& toast : toastManager.toasts())
+            if (!seen.contains(toast.id)) {
+                seen.insert(toast.id);
+                raised << toast.message;
+            }
+    });
+    const auto connectAnother = [&](const QJsonArray& after) {
+        raised.clear();
+        QTest::mouseClick(another, Qt::LeftButton, {}, another->rect().center());
+        if (!waitForSignIn("google_calendar"))
+            return QStringList{"no sign-in"};
+        sessionList = after;
+        manager->completeSignIn(QUrl("wendrilapp://integrations/refetch"));
+        processEventsUntil([&] { return !manager->isConnecting("google_calendar") && another->isEnabled(); }, 10000);
+        design::test::spin(10);
+        return raised;
+    };
+    const QStringList same = connectAnother(sessionList);
+    EXPECT_FALSE(same.contains("Google Calendar account connected")) << same.join(u'|').toStdString();
+    QJsonArray more = sessionList;
+    more.append(session("g3", "google_calendar", "connected", QStringLiteral("bo@example.com")));
+    const QStringList added = connectAnother(more);
+    EXPECT_TRUE(added.contains("Google Calendar account connected")) << added.join(u'|').toStdString();
+    EXPECT_EQ(calendars->accountRows().size(), 2u);
 }
 
 // A primary calendar's "(primary)" stands right after its title; the room

@@ -17,6 +17,7 @@
 #include "sql/Database.h"
 #include "state/SessionStatus.h"
 
+#include <QAccessible>
 #include <QLoggingCategory>
 #include <QApplication>
 #include <QDir>
@@ -317,6 +318,11 @@ TEST_F(PemmoSettingsTest, TheCodexRowFollowsTheLoginFileAndTheSubscriptionSwitch
     EXPECT_TRUE(section->codexNotConnected()->isVisible());
     EXPECT_TRUE(section->checkAgainButton()->isVisible());
     EXPECT_FALSE(section->codexSwitch()->isVisible());
+    // Without a login it says what to do, and its button is read by name.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(section->codexNotConnected())->text(QAccessible::Name),
+        "Not connected. Sign in to Codex with your ChatGPT account, then check again.");
+    EXPECT_EQ(section->codexNotConnected()->color(), design.context.color(design.context.palette().textTertiary));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(section->checkAgainButton())->text(QAccessible::Name), "Check again");
 
     writeCodexLogin(R"({"tokens": {"access_token": "codex-token-xyz", "account_id": "acct"}})");
     QTest::mouseClick(section->checkAgainButton(), Qt::LeftButton);

@@ -56,6 +56,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -1072,7 +1073,16 @@ TEST_F(SettingsViewTest, AboutShowsTheVersionAndOpensTheWebSiteAndTheDeleteMail)
     open();
     EXPECT_EQ(view->aboutSection()->versionText(), "0.1.0 (7)");
     view->aboutSection()->websiteRow()->click();
-    view->accountSection()->deleteAccountLine()->click();
+    // The delete line reads as it is drawn, and a click on it opens the mail.
+    QAbstractButton* deleteLine = view->accountSection()->deleteAccountLine();
+    const QString deleteSays = QStringLiteral("To delete your account, email ") + WendrilLinks::supportEmail();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(deleteLine)->text(QAccessible::Name), deleteSays);
+    const QLabel* drawn = deleteLine->findChild<QLabel*>();
+    ASSERT_TRUE(drawn);
+    QTextDocument document;
+    document.setHtml(drawn->text());
+    EXPECT_EQ(document.toPlainText(), deleteSays);
+    QTest::mouseClick(deleteLine, Qt::LeftButton, {}, deleteLine->rect().center());
     ASSERT_EQ(openedLinks.size(), 2);
     EXPECT_EQ(openedLinks[0], WendrilLinks::website());
     EXPECT_EQ(openedLinks[1].scheme(), "mailto");

@@ -174,7 +174,7 @@ TEST(TaskStoreOneTask, CompletingFollowsTheCopyOrTheStoredRow)
     EXPECT_FALSE(f.isCompleted("a"));
     EXPECT_EQ(f.completions, 1);
     EXPECT_EQ(f.ended, QStringList{"a"});
-    EXPECT_EQ(std::get<WriteError>(f.store.toggleCompleteById("nope")).reason(), WriteError::taskNotFoundReason);
+    EXPECT_EQ(std::get<WriteError>(f.store.toggleCompleteById("nope")).reason(), "No task found with that id.");
 }
 
 TEST(TaskStoreOneTask, CancellingEndsTheTaskExceptForTheAssistant)
@@ -421,7 +421,7 @@ TEST(TaskStoreDayPlan, UnplaceTellsAChangeNothingToChangeAndAFailureApart)
         }
         EXPECT_EQ(size_t(log.lines().size()), c.logLines);
     }
-    EXPECT_EQ(f.store.unplace("b").error->reason(), WriteError::failedReason);
+    EXPECT_EQ(f.store.unplace("b").error->reason(), "Couldn't save the change.");
     EXPECT_EQ(f.history.undoStack().size(), steps + 1) << "only the change is an undo step";
     EXPECT_TRUE(f.db.dbWriter().read([](Database& database) { return test::stored(database, "b"); }).pinnedType)
         << "the refused write left the task where it was";

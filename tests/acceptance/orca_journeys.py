@@ -266,10 +266,43 @@ SETTINGS = [
     Step("api-key-saved", keys("space"), hear=[said_once("API key saved")]),
 ]
 
+# The detail panel's pickers, opened by their chords and by Tab from the
+# row that holds the keyboard, walked and picked from by the keys: each
+# heard once by its name and by the row the keys are on, and the keyboard
+# heard back on the row that opened it after a pick.
+ON_A_ROW = r"(push|radio) button$"
+
+PICKERS = [
+    Step("pickers-today", keys("Ctrl", "2"), judged=False),
+    Step("pickers-first-row", keys("Down"), judged=False),
+    Step("pickers-when", keys("Ctrl", "Shift", "s"), hear=["When text"]),
+    Step("pickers-when-escape", keys("Escape"), hear=["When:"]),
+    Step("pickers-deadline-by-tab", keys("Tab"), hear=["Deadline"]),
+    # The Repeat picker holds the keyboard itself: its name once, then the
+    # row its keys are on.
+    Step("pickers-repeat-by-tab", keys("Tab"), hear=[said_once("Repeat"), pattern(ON_A_ROW, "the row the keys are on")]),
+    Step("pickers-repeat-to-the-first", presses(*["Up"] * 8), judged=False),
+    Step("pickers-repeat-down", keys("Down"), hear=[pattern(ON_A_ROW, "the next row")]),
+    Step("pickers-repeat-pick", keys("Return"), hear=["Repeat: "]),
+    Step("pickers-goal-by-tab", keys("Tab"), hear=["Set goal... text"]),
+    Step("pickers-goal-down", keys("Down"), hear=[pattern(ON_A_ROW, "the highlighted row")]),
+    Step("pickers-goal-pick", keys("Return"), hear=["Goal: "]),
+    Step("pickers-move", keys("Ctrl", "Shift", "m"), hear=["Move to... text"]),
+    Step("pickers-move-down", keys("Down"), hear=["Move to Inbox"]),
+    Step("pickers-move-pick", keys("Return"), hear=["Move: Inbox"]),
+    Step("pickers-when-again", keys("Ctrl", "Shift", "s"), hear=["When text"]),
+    Step("pickers-when-down", keys("Down"), hear=[pattern(ON_A_ROW, "the highlighted row")]),
+    Step("pickers-when-pick", keys("Return"), hear=["When: "]),
+    Step("pickers-deadline", keys("Ctrl", "Shift", "d"), hear=["Deadline"]),
+    Step("pickers-deadline-down", keys("Down"), hear=[pattern(ON_A_ROW, "the highlighted row")]),
+    Step("pickers-deadline-pick", keys("Return"), hear=["Deadline: "]),
+]
+
 JOURNEYS = {
     "announcements": ANNOUNCEMENTS,
     "keys": KEYS,
     "settings": SETTINGS,
+    "pickers": PICKERS,
 }
 
 # Steps whose fault is known and not yet mended: read and reported as

@@ -723,9 +723,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         return traits->role ? new KitAccessible(widget, *traits->role)
                             : new KitAccessible(widget, QAccessible::Client, KitAccessible::Kind::Container);
     // A plain container (every class above it had its say) with a child out
-    // of the tree, or with its window's name: ours, so that it leaves the
-    // child out and says nothing of its own.
-    if (className == QLatin1String("QWidget") && (hasHiddenChild(widget) || repeatsItsWindow(widget, widget->accessibleName())))
+    // of the tree: ours, so that it leaves the child out.
+    if (className == QLatin1String("QWidget") && hasHiddenChild(widget))
         return new KitAccessible(widget, QAccessible::Client, KitAccessible::Kind::Container);
     return nullptr;
 }
@@ -950,6 +949,12 @@ void setAccessibleHighlightFollowed(QWidget* field, QWidget* list, QWidget* row)
         QAccessibleEvent focus(field, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }
+}
+
+void setAccessibleWindowContent(QWidget* content)
+{
+    if (content)
+        traitsOf(content);
 }
 
 void setAccessiblePlainButton(QWidget* button)

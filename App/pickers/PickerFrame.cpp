@@ -305,8 +305,7 @@ design::Popover* presentPicker(design::DesignContext& context, QWidget* anchor,
         if (guard)
             guard->hide();
     });
-    popover->layout()->addWidget(picker);
-    popover->setAccessibleName(picker->accessibleName());
+    popover->setContent(picker);
     // A picker that holds the keyboard itself (no search field) takes it
     // from the popover.
     if (picker->focusPolicy() != Qt::NoFocus)

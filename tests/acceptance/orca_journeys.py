@@ -78,6 +78,15 @@ def said_once(text):
     return check
 
 
+def said_first(text):
+    """The step's first utterance holds the text: what took the keyboard
+    is heard by it before anything else."""
+    def check(said):
+        return bool(said) and text in said[0]
+    check.what = "%r said first" % text
+    return check
+
+
 def said_with(*parts):
     """One utterance holding every part."""
     def check(said):
@@ -246,10 +255,14 @@ KEYS = [
 SETTINGS = [
     Step("settings-open", keys("Ctrl", "comma"), hear=["General section"]),
     Step("to-the-wrap-up-time", tab_until("Wrap-up time"), judged=False),
-    # The pillars' shares read as they show.
-    Step("pillar-work-share", keys("Tab"), hear=["Work percentage", "40"], not_hear=["4 selected"]),
-    Step("pillar-health-share", keys("Tab"), hear=["Health percentage", "30"], not_hear=["3 selected"]),
-    Step("pillar-personal-share", keys("Tab"), hear=["Personal percentage", "30"], not_hear=["3 selected"]),
+    # The pillars' shares read as they show: each field by its name first,
+    # its value once.
+    Step("pillar-work-share", keys("Tab"), hear=[said_first("Work percentage"), said_once("40")],
+         not_hear=["4 selected"]),
+    Step("pillar-health-share", keys("Tab"), hear=[said_first("Health percentage"), said_once("30")],
+         not_hear=["3 selected"]),
+    Step("pillar-personal-share", keys("Tab"), hear=[said_first("Personal percentage"), said_once("30")],
+         not_hear=["3 selected"]),
     # Settings, Goals: "Open goals" and the four goal-review menus.
     Step("open-goals", keys("Tab"), hear=["Open goals"]),
     Step("first-review-day", keys("Tab"), hear=["First goal review day"]),

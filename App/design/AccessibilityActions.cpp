@@ -17,10 +17,12 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace wendril::design {
@@ -56,14 +58,31 @@ public:
     QPointer<QWidget> focusChild;
     QPointer<QWidget> focusHolder;
 
-    // The holder's focus is announced as its focus child's.
+    // The holder's focus is announced as its focus child's, after the
+    // toolkit has told the holder's own.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::FocusIn && watched == parent() && focusChild) {
-            QAccessibleEvent focus(focusChild.data(), QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
+        if (event->type() == QEvent::FocusIn && watched == parent() && focusChild)
+            afterToolkitFocus(static_cast<QWidget*>(watched), [this] {
+                if (focusChild) {
+                    QAccessibleEvent focus(focusChild.data(), QAccessible::Focus);
+                    QAccessible::updateAccessibility(&focus);
+                }
+            });
         return false;
+    }
+
+    // The toolkit tells a widget's focus only once the widget has had its
+    // focus-in event, so a stand-in told from that event would be followed
+    // by the widget's own, and a screen reader would stay on the widget. The
+    // stand-in is told on the next turn instead, while the widget still has
+    // the keyboard.
+    static void afterToolkitFocus(QWidget* widget, std::function<void()> tell)
+    {
+        QTimer::singleShot(0, widget, [widget, tell = std::move(tell)] {
+            if (widget->hasFocus())
+                tell();
+        });
     }
 };
 
@@ -96,7 +115,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::FocusIn && watched == parent() && row)
-            announce();
+            Traits::afterToolkitFocus(static_cast<QWidget*>(watched), [this] { announce(); });
         return false;
     }
 };
@@ -142,6 +161,17 @@ bool hasHiddenChild(const QWidget* widget)
         if (object->isWidgetType() && hidden(object))
             return true;
     return false;
+}
+
+// A container that fills a window and carries the window's name (a
+// popover named by its picker): the window says it, the container says
+// nothing of its own.
+bool repeatsItsWindow(const QWidget* widget, const QString& name)
+{
+    if (name.isEmpty() || widget->isWindow() || qobject_cast<const QAbstractButton*>(widget))
+        return false;
+    const QWidget* parent = widget->parentWidget();
+    return parent && parent->isWindow() && parent->accessibleName() == name;
 }
 
 // The widget's own words when no name was given: a label's text, a
@@ -409,6 +439,8 @@ public:
         }
         if (t == QAccessible::Name && value.isEmpty())
             value = widget()->accessibleName().isEmpty() ? shownText(widget()) : widget()->accessibleName();
+        if (t == QAccessible::Name && container_ && repeatsItsWindow(widget(), value))
+            return QString();
         return value;
     }
 
@@ -917,6 +949,12 @@ void setAccessibleHighlightFollowed(QWidget* field, QWidget* list, QWidget* row)
         QAccessibleEvent focus(field, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }
+}
+
+void setAccessibleWindowContent(QWidget* content)
+{
+    if (content)
+        traitsOf(content);
 }
 
 void setAccessiblePlainButton(QWidget* button)

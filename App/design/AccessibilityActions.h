@@ -85,6 +85,11 @@ void setAccessibleFocusChild(QWidget* holder, QWidget* child);
 // followed.
 void setAccessibleHighlightFollowed(QWidget* field, QWidget* list, QWidget* row);
 
+// Makes the widget that fills a window read as a plain container of it: what
+// it holds speaks, and a name it shares with its window (a popover named by
+// its picker) is the window's alone.
+void setAccessibleWindowContent(QWidget* content);
+
 // Makes a checkable button read as a plain button, with no checked state:
 // for a control whose name already says what it is set to.
 void setAccessiblePlainButton(QWidget* button);

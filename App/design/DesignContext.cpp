@@ -19,7 +19,7 @@ DesignContext::DesignContext(ThemeStore& themes, ColorScheme scheme, Platform pl
     , platform_(std::move(platform))
 {
     installAccessibility();
-    installEmptyFieldFocus();
+    installFieldFocusOrder();
     if (!platform_.reducesMotion)
         platform_.reducesMotion = [] { return false; };
     if (!platform_.windowsBlend)

@@ -365,7 +365,7 @@ bool windowsBlend()
 
 namespace {
 
-class EmptyFieldFocus : public QObject {
+class FieldFocusOrder : public QObject {
 public:
     using QObject::QObject;
 
@@ -375,25 +375,32 @@ protected:
         if (event->type() != QEvent::FocusIn)
             return false;
         auto* field = qobject_cast<QLineEdit*>(watched);
-        if (!field || !field->text().isEmpty() || !field->inputMask().isEmpty())
+        if (!field || !field->inputMask().isEmpty())
             return false;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
             return false;
         QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
         QCoreApplication::sendEvent(field, &plain);
+        // A field holding text has it selected as before, once its focus
+        // has been told: the reader reads it whole with its selection, once.
+        if (!field->text().isEmpty() && !field->hasSelectedText())
+            QTimer::singleShot(0, field, [field] {
+                if (field->hasFocus() && !field->hasSelectedText())
+                    field->selectAll();
+            });
         return true;
     }
 };
 
 }  // namespace
 
-void installEmptyFieldFocus()
+void installFieldFocusOrder()
 {
-    static QPointer<EmptyFieldFocus> filter;
+    static QPointer<FieldFocusOrder> filter;
     if (filter || !qApp)
         return;
-    filter = new EmptyFieldFocus(qApp);
+    filter = new FieldFocusOrder(qApp);
     qApp->installEventFilter(filter);
 }
 

@@ -174,13 +174,15 @@ inline constexpr int announcementLongestWaitMs = 1000;
 inline constexpr int announcementLifetimeMs = 10000;
 void announce(QWidget* source, const QString& text);
 
-// Makes an empty text field that takes the keyboard by Tab, Shift+Tab or a
-// shortcut report its focus alone. Such a field selects its text, and an
-// empty one still reports a selection and a caret move, ahead of its focus;
-// a screen reader that takes those in after the focus has landed makes the
-// field its own without a word. The field is handed its focus as focus of
-// another kind, which selects nothing. Once for the application; each
-// design context does it.
-void installEmptyFieldFocus();
+// Makes a text field that takes the keyboard by Tab, Shift+Tab or a
+// shortcut report its focus ahead of anything of its text. Such a field
+// selects its text as it takes the focus, and reports the selection and a
+// caret move (an empty one too) ahead of its focus: a screen reader makes
+// an empty field its own without a word, and reads a field's text once
+// before its name and again after it. The field is handed its focus as
+// focus of another kind, which selects nothing, and a field holding text
+// selects it whole right after. Once for the application; each design
+// context does it.
+void installFieldFocusOrder();
 
 }  // namespace wendril::design

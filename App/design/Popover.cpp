@@ -1,5 +1,6 @@
 #include "design/Popover.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 
 #include <QGuiApplication>
@@ -101,12 +102,21 @@ Popover::Popover(DesignContext& context, QWidget* content, QWidget* parent)
     // Decided before the window exists: a window's visual is fixed at its
     // creation.
     setAttribute(Qt::WA_TranslucentBackground, blends_);
-    setAccessibleName(content ? content->accessibleName() : QString());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
-    if (content)
-        layout->addWidget(content);
+    setContent(content);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+void Popover::setContent(QWidget* content)
+{
+    if (!content)
+        return;
+    layout()->addWidget(content);
+    // Named by what it shows: the popover says the name, its content does
+    // not say it again.
+    setAccessibleName(content->accessibleName());
+    setAccessibleWindowContent(content);
 }
 
 void Popover::setFill(std::function<QColor()> fill)

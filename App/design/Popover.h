@@ -41,6 +41,8 @@ public:
     Popover(DesignContext& context, QWidget* content, QWidget* parent = nullptr);
 
     QWidget* content() const { return content_; }
+    // Puts `content` in the card, the popover named by it.
+    void setContent(QWidget* content);
     // Takes effect at the next opening.
     void setShadow(const ShadowStyle& shadow) { shadow_ = shadow; }
     // The card's colour: the elevated background unless one is given.

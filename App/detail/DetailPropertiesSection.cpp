@@ -34,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace wendril::detail {
@@ -192,11 +193,10 @@ void DetailPropertiesSection::rebuild()
     for (const auto& [property, added] : chips_)
         if (added && added == window()->focusWidget())
             focused = property;
-    // The old rows go on the next turn: one of them may be running its click.
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
+    // The old rows go once the new ones stand, on the next turn: one of them
+    // may be running its click, and one may hold the keyboard, which goes
+    // straight to its new form rather than through whatever follows it.
+    const QPointer<QWidget> old = content_;
     rows_.clear();
     chips_.clear();
     staticRepeat_ = nullptr;
@@ -246,6 +246,10 @@ void DetailPropertiesSection::rebuild()
             again->setFocus(Qt::OtherFocusReason);
         else if (PropertyAddChip* added = chip(*focused))
             added->setFocus(Qt::OtherFocusReason);
+    }
+    if (old) {
+        old->hide();
+        old->deleteLater();
     }
     Q_EMIT rebuilt();
 }

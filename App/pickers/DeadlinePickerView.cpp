@@ -247,8 +247,12 @@ void DeadlinePickerView::refreshSections()
 void DeadlinePickerView::setFocusValue(DeadlinePickerFocus focus)
 {
     focus_ = focus;
-    for (const auto& [which, row] : rows_)
+    std::vector<HoverablePickerRow*> quick;
+    for (const auto& [which, row] : rows_) {
         row->setHighlighted(which == focus_);
+        quick.push_back(row);
+    }
+    followHighlight(searchField_, quick);
 }
 
 void DeadlinePickerView::mouseDidHover(DeadlinePickerFocus focus)
@@ -309,6 +313,7 @@ bool DeadlinePickerView::handleKey(QKeyEvent* event)
         selectedSuggestion_ = std::clamp(selectedSuggestion_ + (key == Qt::Key_Down ? 1 : -1), 0, last);
         for (size_t i = 0; i < suggestionRows_.size(); ++i)
             suggestionRows_[i]->setHighlighted(int(i) == selectedSuggestion_);
+        followHighlight(searchField_, suggestionRows_);
         return true;
     }
     if (calendarHasFocus_)

@@ -284,6 +284,17 @@ void paintPickerCard(QWidget& picker, const design::DesignContext& context)
     painter.drawRoundedRect(QRectF(picker.rect()), design::Popover::radius - 1, design::Popover::radius - 1);
 }
 
+void followHighlight(QLineEdit* field, const std::vector<HoverablePickerRow*>& rows)
+{
+    // Before the field has the keyboard (the picker opening with a row
+    // highlighted), the field is what is heard first.
+    HoverablePickerRow* highlighted = nullptr;
+    for (HoverablePickerRow* row : rows)
+        if (row && row->isHighlighted() && field && field->hasFocus())
+            highlighted = row;
+    design::setAccessibleHighlightFollowed(field, highlighted ? highlighted->parentWidget() : nullptr, highlighted);
+}
+
 design::Popover* presentPicker(design::DesignContext& context, QWidget* anchor,
     const std::function<QWidget*(std::function<void()> dismiss)>& make, const design::ShadowStyle& shadow)
 {
@@ -294,8 +305,7 @@ design::Popover* presentPicker(design::DesignContext& context, QWidget* anchor,
         if (guard)
             guard->hide();
     });
-    popover->layout()->addWidget(picker);
-    popover->setAccessibleName(picker->accessibleName());
+    popover->setContent(picker);
     // A picker that holds the keyboard itself (no search field) takes it
     // from the popover.
     if (picker->focusPolicy() != Qt::NoFocus)

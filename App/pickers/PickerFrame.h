@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace wendril::design {
 class DesignContext;
@@ -155,6 +156,11 @@ void retireMonitor(std::unique_ptr<design::EventMonitor>& monitor);
 
 // The picker's card: bgPrimary inside the popover's rounded edge.
 void paintPickerCard(QWidget& picker, const design::DesignContext& context);
+
+// While the field keeps the keyboard and the arrows move a highlight over
+// rows, a screen reader follows the highlighted one of `rows` (none, or
+// the field not holding the keyboard yet: the field itself).
+void followHighlight(QLineEdit* field, const std::vector<HoverablePickerRow*>& rows);
 
 // Shows the picker that `make` builds in the kit's popover at `anchor`, with
 // the shadow under its card; the dismiss action it is handed closes the

@@ -462,6 +462,7 @@ bool SchedulePickerView::handleKey(QKeyEvent* event)
             selectedSuggestion_ = std::clamp(selectedSuggestion_ + (key == Qt::Key_Down ? 1 : -1), 0, last);
             for (size_t i = 0; i < suggestionRows_.size(); ++i)
                 suggestionRows_[i]->setHighlighted(int(i) == selectedSuggestion_);
+            followHighlight(searchField_, suggestionRows_);
             return true;
         }
         return false;
@@ -500,10 +501,14 @@ void SchedulePickerView::setFocusValue(const PickerFocus& focus)
 {
     const std::optional<QDate> before = inlineCalendar_->keyboardDay();
     focus_ = focus;
+    std::vector<HoverablePickerRow*> quick;
     for (QuickOptionRow which : {QuickOptionRow::Today, QuickOptionRow::Evening, QuickOptionRow::Someday,
              QuickOptionRow::Clear})
-        if (HoverablePickerRow* r = row(which))
+        if (HoverablePickerRow* r = row(which)) {
             r->setHighlighted(focus_ == PickerFocus::onRow(which));
+            quick.push_back(r);
+        }
+    followHighlight(searchField_, quick);
     inlineCalendar_->update();
     // The day that lost or took the keyboard reads its new selected state.
     if (const std::optional<QDate> after = inlineCalendar_->keyboardDay(); after != before) {

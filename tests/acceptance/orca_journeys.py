@@ -78,6 +78,15 @@ def said_once(text):
     return check
 
 
+def said_first(text):
+    """The step's first utterance holds the text: what took the keyboard
+    is heard by it before anything else."""
+    def check(said):
+        return bool(said) and text in said[0]
+    check.what = "%r said first" % text
+    return check
+
+
 def said_with(*parts):
     """One utterance holding every part."""
     def check(said):
@@ -246,10 +255,14 @@ KEYS = [
 SETTINGS = [
     Step("settings-open", keys("Ctrl", "comma"), hear=["General section"]),
     Step("to-the-wrap-up-time", tab_until("Wrap-up time"), judged=False),
-    # The pillars' shares read as they show.
-    Step("pillar-work-share", keys("Tab"), hear=["Work percentage", "40"], not_hear=["4 selected"]),
-    Step("pillar-health-share", keys("Tab"), hear=["Health percentage", "30"], not_hear=["3 selected"]),
-    Step("pillar-personal-share", keys("Tab"), hear=["Personal percentage", "30"], not_hear=["3 selected"]),
+    # The pillars' shares read as they show: each field by its name first,
+    # its value once.
+    Step("pillar-work-share", keys("Tab"), hear=[said_first("Work percentage"), said_once("40")],
+         not_hear=["4 selected"]),
+    Step("pillar-health-share", keys("Tab"), hear=[said_first("Health percentage"), said_once("30")],
+         not_hear=["3 selected"]),
+    Step("pillar-personal-share", keys("Tab"), hear=[said_first("Personal percentage"), said_once("30")],
+         not_hear=["3 selected"]),
     # Settings, Goals: "Open goals" and the four goal-review menus.
     Step("open-goals", keys("Tab"), hear=["Open goals"]),
     Step("first-review-day", keys("Tab"), hear=["First goal review day"]),
@@ -266,10 +279,43 @@ SETTINGS = [
     Step("api-key-saved", keys("space"), hear=[said_once("API key saved")]),
 ]
 
+# The detail panel's pickers, opened by their chords and by Tab from the
+# row that holds the keyboard, walked and picked from by the keys: each
+# heard once by its name and by the row the keys are on, and the keyboard
+# heard back on the row that opened it after a pick.
+ON_A_ROW = r"(push|radio) button$"
+
+PICKERS = [
+    Step("pickers-today", keys("Ctrl", "2"), judged=False),
+    Step("pickers-first-row", keys("Down"), judged=False),
+    Step("pickers-when", keys("Ctrl", "Shift", "s"), hear=["When text"]),
+    Step("pickers-when-escape", keys("Escape"), hear=["When:"]),
+    Step("pickers-deadline-by-tab", keys("Tab"), hear=["Deadline"]),
+    # The Repeat picker holds the keyboard itself: its name once, then the
+    # row its keys are on.
+    Step("pickers-repeat-by-tab", keys("Tab"), hear=[said_once("Repeat"), pattern(ON_A_ROW, "the row the keys are on")]),
+    Step("pickers-repeat-to-the-first", presses(*["Up"] * 8), judged=False),
+    Step("pickers-repeat-down", keys("Down"), hear=[pattern(ON_A_ROW, "the next row")]),
+    Step("pickers-repeat-pick", keys("Return"), hear=["Repeat: "]),
+    Step("pickers-goal-by-tab", keys("Tab"), hear=["Set goal... text"]),
+    Step("pickers-goal-down", keys("Down"), hear=[pattern(ON_A_ROW, "the highlighted row")]),
+    Step("pickers-goal-pick", keys("Return"), hear=["Goal: "]),
+    Step("pickers-move", keys("Ctrl", "Shift", "m"), hear=["Move to... text"]),
+    Step("pickers-move-down", keys("Down"), hear=["Move to Inbox"]),
+    Step("pickers-move-pick", keys("Return"), hear=["Move: Inbox"]),
+    Step("pickers-when-again", keys("Ctrl", "Shift", "s"), hear=["When text"]),
+    Step("pickers-when-down", keys("Down"), hear=[pattern(ON_A_ROW, "the highlighted row")]),
+    Step("pickers-when-pick", keys("Return"), hear=["When: "]),
+    Step("pickers-deadline", keys("Ctrl", "Shift", "d"), hear=["Deadline"]),
+    Step("pickers-deadline-down", keys("Down"), hear=[pattern(ON_A_ROW, "the highlighted row")]),
+    Step("pickers-deadline-pick", keys("Return"), hear=["Deadline: "]),
+]
+
 JOURNEYS = {
     "announcements": ANNOUNCEMENTS,
     "keys": KEYS,
     "settings": SETTINGS,
+    "pickers": PICKERS,
 }
 
 # Steps whose fault is known and not yet mended: read and reported as

@@ -376,10 +376,12 @@ TEST(Announcements, ShowAfterTheFocusChangeOfTheSameKey)
 }
 
 // A text field taking the keyboard by Tab, as a screen reader hears it:
-// nothing of an empty field's text or caret is reported ahead of its focus
-// (a caret move taken in after the focus landed makes the field the reader's
-// own without a word); a field holding text still has it selected.
-TEST(EmptyFieldFocus, AnEmptyFieldReportsItsFocusAheadOfAnythingOfItsText)
+// nothing of its text, selection or caret is reported ahead of its focus (a
+// caret move taken in after the focus landed makes an empty field the
+// reader's own without a word; a selection ahead of it has a field's text
+// read once before its name and again after it); a field holding text still
+// has it selected, right after.
+TEST(FieldFocusOrder, AFieldReportsItsFocusAheadOfAnythingOfItsText)
 {
     test::Design design;
     QWidget window;
@@ -405,9 +407,24 @@ TEST(EmptyFieldFocus, AnEmptyFieldReportsItsFocusAheadOfAnythingOfItsText)
     EXPECT_TRUE(ahead.value_or(QStringList()).isEmpty())
         << "reported ahead of the field's focus: events 0x" << ahead.value_or(QStringList()).join(", 0x").toStdString();
 
-    QTest::keyClick(empty, Qt::Key_Tab);
-    ASSERT_TRUE(filled->hasFocus());
-    EXPECT_EQ(filled->selectedText(), QStringLiteral("40")) << "a field with text has it selected by Tab";
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        SCOPED_TRACE(modifiers ? "Shift+Tab" : "Tab");
+        events.clear();
+        if (modifiers) {
+            filled->deselect();
+            QTest::keyClick(filled, Qt::Key_Tab);
+            ASSERT_TRUE(before->hasFocus());
+            events.clear();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        ASSERT_TRUE(filled->hasFocus());
+        const std::optional<QStringList> filledAhead = wendril::test::reportedAheadOfFocus(events, filled);
+        EXPECT_TRUE(filledAhead) << "no focus event for the field";
+        EXPECT_TRUE(filledAhead.value_or(QStringList()).isEmpty())
+            << "reported ahead of the field's focus: events 0x" << filledAhead.value_or(QStringList()).join(", 0x").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return filled->selectedText() == QStringLiteral("40"); }, 1000))
+            << "a field with text has it selected by Tab";
+    }
     QTest::keyClick(filled, Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_TRUE(empty->hasFocus());
     QTest::keyClicks(empty, QStringLiteral("sk-1"));

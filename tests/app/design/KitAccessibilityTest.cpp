@@ -345,7 +345,8 @@ TEST(KitAccessibility, AFieldIsReadByItsWholeTextAndSelection)
     EXPECT_EQ(joinedRuns(text), "40");
     int start = -1;
     int end = -1;
-    ASSERT_EQ(text->selectionCount(), 1);
+    // Selected whole right after the field's focus was told.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->selectionCount() == 1; }, 1000));
     text->selection(0, &start, &end);
     EXPECT_EQ(text->text(start, end), "40");
     EXPECT_EQ(text->cursorPosition(), 2);

@@ -18,6 +18,7 @@
 #include "projects/CommentFilesRow.h"
 #include "rows/CheckboxView.h"
 #include "stores/GoalStore.h"
+#include "support/AccessibleEvents.h"
 #include "support/AccessibleTree.h"
 #include "support/DelayBounds.h"
 #include "support/FrameAnimationDriver.h"
@@ -1007,6 +1008,73 @@ TEST_F(DetailPanelTest, APickerThatClosesGivesTheKeyboardBackToItsRow)
     }
     EXPECT_TRUE(stored("t")->plannedAt);
     EXPECT_TRUE(state->followUpStore().openByTaskId().contains("t"));
+}
+
+// After a pick by the keys, the keyboard goes straight back to the row
+// that opened the picker: nothing else holds it on the way, and what a
+// screen reader is told has the focus is that row, by its name.
+TEST_F(DetailPanelTest, APickByTheKeysHandsTheKeyboardStraightBackToItsRow)
+{
+    insert(task("t", "Taxes"));
+    show("t");
+    struct Case {
+        DetailPicker picker;
+        TaskProperty property;
+        std::vector<Qt::Key> keys;
+    };
+    const Case cases[] = {
+        {DetailPicker::When, TaskProperty::When, {Qt::Key_Down, Qt::Key_Return}},
+        {DetailPicker::Deadline, TaskProperty::Deadline, {Qt::Key_Down, Qt::Key_Return}},
+        {DetailPicker::Repeat, TaskProperty::Repeat, {Qt::Key_Down, Qt::Key_Return}},
+        {DetailPicker::Move, TaskProperty::Move, {Qt::Key_Down, Qt::Key_Return}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.picker));
+        QWidget* opener = panel->properties()->anchor(c.picker);
+        ASSERT_TRUE(opener);
+        opener->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(processEventsUntil([&] { return opener->hasFocus(); }));
+        QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
+        ASSERT_TRUE(processEventsUntil([&] { return panel->pickerPopover() && panel->pickerPopover()->isVisible(); }));
+        QPointer<QWidget> popover = panel->pickerPopover();
+        const QString openerHeld = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(opener->metaObject()->className()),
+            QAccessible::queryAccessibleInterface(opener)->text(QAccessible::Name));
+        QStringList holders;
+        const QMetaObject::Connection watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+            if (!now || (popover && popover->isAncestorOf(now)))
+                return;
+            QAccessibleInterface* held = QAccessible::queryAccessibleInterface(now);
+            holders << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(now->metaObject()->className()),
+                           held ? held->text(QAccessible::Name) : QString());
+        });
+        AccessibleEventLog events;
+        for (const Qt::Key key : c.keys) {
+            QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : popover.data();
+            QTest::keyClick(keys, key);
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return !popover || !popover->isVisible(); }));
+        QWidget* row = nullptr;
+        EXPECT_TRUE(processEventsUntil([&] {
+            row = panel->properties()->row(c.property);
+            return row && QApplication::focusWidget() == row;
+        }));
+        spin(300);
+        QObject::disconnect(watch);
+        row = panel->properties()->row(c.property);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(QApplication::focusWidget(), row);
+        // The row in its new form, after its old form (the opener, before the
+        // rows were built again) at most.
+        const QString rowName = QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name);
+        const QString landed = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(row->metaObject()->className()), rowName);
+        holders.removeDuplicates();
+        if (holders.size() == 2 && holders.first() == openerHeld)
+            holders.removeFirst();
+        EXPECT_EQ(holders, QStringList{landed});
+        const std::optional<AccessibleEventLog::Entry> told = events.lastFocus();
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->object, row) << told->name.toStdString();
+    }
 }
 
 TEST_F(DetailPanelTest, CommandsOpenPickersAlsoBeforeThePanelAppears)

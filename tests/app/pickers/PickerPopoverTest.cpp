@@ -25,6 +25,7 @@
 #include "state/SelectionState.h"
 #include "stores/RecurrenceStore.h"
 #include "stores/SidebarViewModel.h"
+#include "support/AccessibleEvents.h"
 #include "support/AccessibleTree.h"
 
 #include <QApplication>
@@ -357,6 +358,47 @@ TEST_F(PickerPopovers, AScreenReaderFollowsTheHighlightTheKeysMoveAsTheFocus)
         ASSERT_FALSE(picker->isShowingFullCalendar());
         EXPECT_EQ(QApplication::focusWidget(), picker->searchField());
         key(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
+    }
+}
+
+// What a screen reader is told has the keyboard as each picker opens and
+// after the first Down: the picker's field (or, where the picker holds the
+// keys itself, its first row), then the row the arrows moved to; the
+// picker's name is its popover's, said once, not again by what fills it.
+TEST_F(PickerPopovers, EachPickerIsHeardByWhatHasTheKeysAndItsNameOnce)
+{
+    struct Case {
+        DetailPicker picker;
+        QString name;
+        QString opened;
+        QString down;
+    };
+    const Case cases[] = {
+        {DetailPicker::When, QStringLiteral("When"), QStringLiteral("When"), QStringLiteral("This Evening")},
+        {DetailPicker::Deadline, QStringLiteral("Deadline"), QStringLiteral("When"), QStringLiteral("Tomorrow")},
+        {DetailPicker::Repeat, QStringLiteral("Repeat"), QStringLiteral("Every Day"), QStringLiteral("Every Weekday")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        AccessibleEventLog events;
+        QPointer<design::Popover> popover = open(c.picker);
+        ASSERT_TRUE(popover);
+        design::test::spin(20);
+        EXPECT_EQ(events.lastFocusName(), c.opened);
+        // The popover carries the name; nothing inside it says it again.
+        EXPECT_EQ(accessible(popover)->text(QAccessible::Name), c.name);
+        QWidget* content = popover->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget* child : popover->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && !child->isWindow())
+                content = child;
+        ASSERT_TRUE(content);
+        EXPECT_EQ(accessible(content)->text(QAccessible::Name), QString());
+        key(Qt::Key_Down);
+        EXPECT_EQ(events.lastFocusName(), c.down);
+        key(Qt::Key_Escape);
+        if (popover && popover->isVisible())
+            key(Qt::Key_Escape);
         ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
     }
 }

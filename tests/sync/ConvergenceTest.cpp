@@ -19,9 +19,12 @@
 // accepted after the edit, that set the field to the chosen value, or the
 // backend held that value already. It is judged as soon as a cycle of its
 // device ends with the device's push marks for it gone (the marks say when,
-// never what), else at the end. A later accepted write of the field by the
-// other device may replace it there: the last accepted write wins, and the
-// agreement check shows that both devices end on it.
+// never what), else at the end. A repeat edit's mark is the operation it
+// queued: a set that meets a rule its task already has on the backend stays
+// queued, moved to that rule's id, as an edit of it until that is taken. A
+// later accepted write of the field by the other device may replace it
+// there: the last accepted write wins, and the agreement check shows that
+// both devices end on it.
 // Exempt, by the rules the devices follow:
 // - records that went away: a delete the backend accepted; a record the
 //   script deleted, or a task it trashed, on its device before it was ever
@@ -31,7 +34,12 @@
 // - the start day of a repeat set on a task that already repeated on the
 //   backend (the set becomes an update of the backend's rule, which keeps
 //   its own start), and a set its device drops before it goes: its task
-//   made a note or in the Trash on either device, or set again;
+//   made a note or in the Trash on either device, or set again (a device
+//   holds the other's trash or restore only once a pull brought it, so a
+//   task it left in the Trash, or one the other device trashed, may still be
+//   there when the set goes), and a set on a task that repeated on the
+//   backend by a rule the backend deleted afterwards (the set became an edit
+//   of that rule, which went with it);
 // - a plan day cleared on a task while its repeat set was still to be taken
 //   (a set the backend takes gives a task without a plan day the
 //   occurrence's);
@@ -523,6 +531,9 @@ struct Edit {
     // Checked once: when its device's push marks for it were first seen
     // gone after a cycle, else at the end.
     bool checked = false;
+    // A repeat edit's mark: the queued operation it made, by its place in
+    // the device's queue.
+    std::optional<qint64> queued;
 };
 
 class ConvergenceRun;
@@ -612,7 +623,7 @@ private:
     // the user chose.
     void made(const QString& kind, const QString& id, const QString& key, const QJsonValue& value)
     {
-        made_.push_back({0, kind, id, key, reading(editFormOf(kind, key), value), 0, 0, false});
+        made_.push_back({0, kind, id, key, reading(editFormOf(kind, key), value), 0, 0, false, std::nullopt});
     }
     // The same, only when it differs from what the device showed the user.
     void changed(const QString& kind, const QString& id, const QString& key, const QJsonValue& shown, const QJsonValue& value)
@@ -1100,11 +1111,17 @@ void ConvergenceRun::edit(int deviceIndex)
     const qsizetype acceptedBefore = backend_.acceptedWrites().size();
     editing_ = true;
     std::optional<QString> target;
+    std::optional<qint64> queued;
     QString refusal;
     pendingSet_.reset();
     made_.clear();
     try {
-        device.db.dbWriter().write([&](Database& db) { target = (this->*chosen->apply)(device, db); });
+        device.db.dbWriter().write([&](Database& db) {
+            target = (this->*chosen->apply)(device, db);
+            // A repeat edit waits in the queue as the operation just made.
+            if (std::any_of(made_.begin(), made_.end(), [](const Edit& change) { return change.kind == ruleKind; }))
+                queued = db.fetchValue<qint64>(QStringLiteral("SELECT max(seq) FROM recurrence_op"));
+        });
     } catch (const wendril::WriteError& error) {
         refusal = error.reason();
     } catch (const FolderProjectWrites::WriteError& error) {
@@ -1130,6 +1147,8 @@ void ConvergenceRun::edit(int deviceIndex)
         change.device = deviceIndex;
         change.acceptedBefore = acceptedBefore;
         change.operation = number;
+        if (change.kind == ruleKind)
+            change.queued = queued;
         if ((change.kind == taskKind && change.key == QLatin1String("title"))
             || (change.kind == goalKind && change.key == QLatin1String("description")))
             namedBy_.insert(recordKey(change.kind, change.value.toString()), {change.device, change.id});
@@ -1351,22 +1370,58 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
         // A repeat set its device dropped before it was sent: its task made
         // a note (a note never repeats) or in the Trash when it was to go (a
         // trashed task takes no repeat), on either device, or another repeat
-        // set on that task.
+        // set on that task. The device holds its task as it last left it
+        // there, or as a pull brought it: a trash from the other device that
+        // the backend took before, so a restore on the other device may not
+        // have come yet when the set was to go.
         for (const RuleSet& set : sets_) {
             if (edit.kind != ruleKind || set.device != edit.device || set.rule != edit.id)
                 continue;
             const QString task = resolveTask(set.device, set.task);
             bool inTrash = false;
+            bool leftInTrash = false;
+            bool trashedThere = false;
             for (const Edit& other : allEdits_) {
                 if (other.kind != taskKind || resolveTask(other.device, other.id) != task)
                     continue;
                 if (other.operation > set.operation && other.key == QLatin1String("task_type")
                     && other.value == QJsonValue(QStringLiteral("note")))
                     discarded = true;
-                if (other.key == QLatin1String("trashed_at") && (other.operation < set.operation || other.value.toBool()))
+                if (other.key != QLatin1String("trashed_at"))
+                    continue;
+                if (other.operation < set.operation || other.value.toBool())
                     inTrash = other.value.toBool();
+                if (other.operation < set.operation && other.device == set.device)
+                    leftInTrash = other.value.toBool();
+                if (other.operation < set.operation && other.device != set.device && other.value.toBool())
+                    trashedThere = true;
             }
-            discarded = discarded || inTrash;
+            const QByteArray otherClient = devices_[size_t(1 - set.device)]->token.toUtf8();
+            const bool pulledTrash = trashedThere && std::any_of(log.begin(), log.end(), [&](const test::AcceptedWrite& write) {
+                return write.collection == collectionOf(taskKind) && write.id == task && write.client == otherClient
+                    && write.keys.contains(QStringLiteral("trashed_at"))
+                    && !write.record.value(QStringLiteral("trashed_at")).isNull();
+            });
+            discarded = discarded || inTrash || leftInTrash || pulledTrash;
+            // On a task that repeats on the backend the set becomes an edit
+            // of the rule the task has there; a stop of that rule the backend
+            // takes after the set was made takes the edit with it.
+            QString linked;
+            QSet<QString> met;
+            for (qsizetype i = 0; i < log.size(); ++i) {
+                const test::AcceptedWrite& write = log.at(i);
+                if (i == set.acceptedBefore && !linked.isEmpty())
+                    met.insert(linked);
+                if (write.collection == collectionOf(taskKind) && write.id == task
+                    && write.record.contains(QStringLiteral("recurrence_rule_id"))) {
+                    linked = write.record.value(QStringLiteral("recurrence_rule_id")).toString();
+                    if (i >= set.acceptedBefore && !linked.isEmpty())
+                        met.insert(linked);
+                }
+                if (i >= set.acceptedBefore && write.kind == test::AcceptedWrite::Kind::Delete
+                    && write.collection == collectionOf(ruleKind) && met.contains(write.id))
+                    discarded = true;
+            }
             for (const RuleSet& later : sets_) {
                 if (later.device == set.device && later.operation > set.operation
                     && resolveTask(later.device, later.task) == task)
@@ -1560,10 +1615,12 @@ bool ConvergenceRun::marksCleared(Database& db, const Edit& edit)
         return !followUp->isNew && !followUp->isDirty;
     }
     if (edit.kind == ruleKind) {
-        // Sent once no queued edit of the rule is left, under either id.
-        return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM recurrence_op WHERE rule_id IN (?, ?)"),
-                     {edit.id, resolveRule(edit.device, edit.id)})
-                   .value_or(0)
+        // Sent once the operation it queued has left the queue. A set that
+        // met a rule its task already had stays queued as an edit of that
+        // rule, under the backend's id, until that edit is taken.
+        return !edit.queued
+            || db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM recurrence_op WHERE seq = ?"), {*edit.queued})
+                       .value_or(0)
             == 0;
     }
     const std::optional<GoalReview> review = Records::fetchByKey<GoalReview>(db, edit.id);

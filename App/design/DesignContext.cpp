@@ -20,6 +20,7 @@ DesignContext::DesignContext(ThemeStore& themes, ColorScheme scheme, Platform pl
 {
     installAccessibility();
     installFieldFocusOrder();
+    installAccessibleEventTap();
     if (!platform_.reducesMotion)
         platform_.reducesMotion = [] { return false; };
     if (!platform_.windowsBlend)

@@ -21,6 +21,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace wendril::design {
@@ -406,10 +407,76 @@ void installFieldFocusOrder()
 
 namespace {
 
+// The events that go out to assistive technology, as they go.
+QAccessible::UpdateHandler tapPrevious = nullptr;
+QElapsedTimer& tapClock()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock;
+}
+qint64 tapLastSentMs = -1;
+
+// A widget that has never been on screen: made and not yet shown, as a
+// rebuilt list's rows are while they are named and marked. No reader has met
+// it, so nothing it reports can be out of date for one.
+bool neverShown(const QObject* object)
+{
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    // Showing polishes a widget and all it holds, first of all.
+    return widget && !widget->isVisible() && !widget->testAttribute(Qt::WA_WState_Polished);
+}
+
+void tapEvent(QAccessibleEvent* event)
+{
+    switch (event->type()) {
+    case QAccessible::ObjectShow:
+    case QAccessible::ObjectHide:
+    case QAccessible::ObjectDestroyed:
+    case QAccessible::Focus:
+        break;
+    default:
+        if (neverShown(event->object()))
+            return;
+    }
+    tapLastSentMs = tapClock().elapsed();
+    if (tapPrevious) {
+        tapPrevious(event);
+        return;
+    }
+    // The toolkit has already brought its tables up to date with a model
+    // change, and this bridge reads no model change: sending one on again
+    // would apply it twice.
+    if (event->type() == QAccessible::TableModelChanged)
+        return;
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
+}  // namespace
+
+void installAccessibleEventTap()
+{
+    const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(&tapEvent);
+    if (current != &tapEvent)
+        tapPrevious = current;
+}
+
+qint64 msSinceLastAccessibleEvent()
+{
+    return tapLastSentMs < 0 ? std::numeric_limits<qint64>::max() : tapClock().elapsed() - tapLastSentMs;
+}
+
+namespace {
+
 // An announcement on its way: shown once the keyboard has kept still for a
-// moment. A screen reader that falls behind a burst of events (a page's
-// rows rebuilt) throws away the objects shown in it when the focus moves at
-// its end; an announcement that follows the focus is kept.
+// moment and nothing more has gone out to assistive technology for as long.
+// A screen reader that falls behind a burst of events (a page's rows
+// rebuilt) throws away the objects shown while it catches up, and those
+// shown just before a focus move it reaches late; an announcement that
+// follows the focus and the burst is kept.
 class PendingAnnouncement : public QObject {
 public:
     PendingAnnouncement(QWidget* source, const QString& text)
@@ -417,7 +484,7 @@ public:
     {
         since_.start();
         timer_->setSingleShot(true);
-        connect(timer_, &QTimer::timeout, this, &PendingAnnouncement::show);
+        connect(timer_, &QTimer::timeout, this, &PendingAnnouncement::showWhenQuiet);
         connect(qApp, &QApplication::focusChanged, this, [this] {
             if (since_.elapsed() < announcementLongestWaitMs)
                 timer_->start(announcementStillMs);
@@ -426,6 +493,16 @@ public:
     }
 
 private:
+    void showWhenQuiet()
+    {
+        const qint64 quiet = msSinceLastAccessibleEvent();
+        if (quiet < announcementStillMs && since_.elapsed() < announcementLongestWaitMs) {
+            timer_->start(int(announcementStillMs - quiet));
+            return;
+        }
+        show();
+    }
+
     void show()
     {
         deleteLater();

@@ -165,14 +165,26 @@ bool windowsBlend();
 // Reads `text` to assistive technology, once: a notification named by the
 // text comes into view in the window that holds the keyboard (else the
 // window of `source`), and a screen reader speaks a notification as it
-// shows. It shows once the keyboard has not moved for `announcementStillMs`
-// (waiting `announcementLongestWaitMs` at most), so that it follows the
-// focus change the same key made; it draws nothing, takes no input and goes
+// shows. It shows once the keyboard has not moved, and no other event has
+// gone out to assistive technology, for `announcementStillMs` (waiting
+// `announcementLongestWaitMs` at most), so that it follows the focus change
+// and the changes the same key made; it draws nothing, takes no input and goes
 // after `announcementLifetimeMs`. Nothing happens when no bridge listens.
 inline constexpr int announcementStillMs = 150;
 inline constexpr int announcementLongestWaitMs = 1000;
 inline constexpr int announcementLifetimeMs = 10000;
 void announce(QWidget* source, const QString& text);
+
+// Watches what goes out to assistive technology, once for the
+// application (each design context asks): what a widget that has never been
+// on screen reports (a rebuilt list's rows named and marked before they
+// show) is not sent, so that a screen reader is not flooded by objects no one
+// can meet, and the time of the last event sent is kept for
+// `msSinceLastAccessibleEvent`.
+void installAccessibleEventTap();
+// How long since the last event went out to assistive technology (the
+// largest value before the first).
+qint64 msSinceLastAccessibleEvent();
 
 // Makes a text field that takes the keyboard by Tab, Shift+Tab or a
 // shortcut report its focus ahead of anything of its text. Such a field

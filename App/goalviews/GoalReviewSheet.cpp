@@ -4,6 +4,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Hover.h"
 #include "design/Motion.h"
 #include "design/Surfaces.h"
@@ -51,7 +52,9 @@ public:
         setFixedSize(20, 32);
         setCheckable(true);
         setChecked(starred);
-        setFocusPolicy(Qt::NoFocus);
+        // A Tab stop, pressed by Space, ringed while it has the keyboard.
+        setFocusPolicy(Qt::TabFocus);
+        design::ringWhileFocused(this, context, 4);
     }
 
 protected:
@@ -206,6 +209,11 @@ void GoalReviewSheet::rebuild()
             focusedStep = key;
     }
     const bool newGoalHadFocus = newGoalField_ && newGoalField_->hasFocus();
+    std::optional<QString> focusedStar;
+    for (const auto& [key, button] : stars_) {
+        if (button->hasFocus())
+            focusedStar = key;
+    }
     // The star-limit sentence on screen now: it fades out in place if the
     // rebuilt step no longer has it.
     const bool hadCapReason = capReason_ != nullptr;
@@ -250,6 +258,9 @@ void GoalReviewSheet::rebuild()
         newGoalField_->setFocus(Qt::OtherFocusReason);
     if (QLineEdit* field = nextStepField(focusedStep))
         field->setFocus(Qt::OtherFocusReason);
+    // The star just pressed keeps the keyboard, read again as it now stands.
+    if (QAbstractButton* star = focusedStar ? starButton(*focusedStar) : nullptr)
+        star->setFocus(Qt::OtherFocusReason);
     focusNewGoal_ = false;
     updateDefaultButton();
     if (capReason_ && !hadCapReason) {

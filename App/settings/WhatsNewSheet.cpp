@@ -5,6 +5,7 @@
 
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/RoleColours.h"
 
 #include <QHBoxLayout>
@@ -62,7 +63,8 @@ WhatsNewSheet::WhatsNewSheet(DesignContext& context, const std::vector<WhatsNewE
     notes_->setFrameShape(QFrame::NoFrame);
     notes_->setWidgetResizable(true);
     notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The notes are read, not a stop: the keyboard starts on the sheet's button.
+    // The notes' area is no stop of its own (its lines are): the keyboard
+    // starts on the sheet's button.
     notes_->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     auto* list = new QVBoxLayout(content);
@@ -94,7 +96,13 @@ WhatsNewSheet::WhatsNewSheet(DesignContext& context, const std::vector<WhatsNewE
                 text->setText(WhatsNew::render(line).toHtml());
                 text->setWordWrap(true);
                 text->setFont(DSFont::baseRegular());
-                text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+                // Read, selected and copied by the keyboard too: each line a
+                // Tab stop that a screen reader reads by its text, the notes
+                // scrolled to it.
+                text->setTextInteractionFlags(
+                    Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
+                text->setFocusPolicy(Qt::TabFocus);
+                ringWhileFocused(text, context, 4);
                 text->setOpenExternalLinks(true);
                 text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
                 design::styleWidget(text, context, QStringLiteral("color: {textPrimary}; background: transparent;"));
@@ -120,6 +128,7 @@ WhatsNewSheet::WhatsNewSheet(DesignContext& context, const std::vector<WhatsNewE
     close_->setAutoDefault(false);
     footerRow->addWidget(close_);
     column->addWidget(footer_);
+    close_->setFocus(Qt::OtherFocusReason);
     // Escape rejects the dialog, which closes it like Close.
     QObject::connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     QObject::connect(&context, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));

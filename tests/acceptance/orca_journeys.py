@@ -243,13 +243,30 @@ KEYS = [
     Step("command-bar-after-a-search", keys("Ctrl", "k"), hear=["Search"]),
     Step("command-bar-escape-again", keys("Escape"), judged=False),
     Step("whats-new", menu("Help", "What's New"), hear=["What's New"]),
-    Step("whats-new-tab", keys("Tab"), hear=[]),
+    # Tab from Close: the notes' first line, read by its text.
+    Step("whats-new-tab", keys("Tab"), hear=["Plan your day"], not_hear=["Close"]),
     Step("whats-new-close", rest, judged=False),
     Step("goals-panel", keys("Ctrl", "0"), hear=[pattern("Goals|Add a goal", "the Goals panel")]),
     Step("goal-review", then(click(role="push button", name="Start review")), judged=False),
-    Step("goal-review-star", tab_until("Focus: ", limit=8), hear=[pattern("(?i)toggle|selected", "a star as a toggle")],
-         not_hear=["not checked", "check box"]),
+    Step("goal-review-to-focus", keys("Return"), judged=False),
+    # The focus step's stars by Tab: each a chosen item, heard by its name
+    # and whether it is starred, and the one pressed heard again as it now
+    # stands.
+    Step("goal-review-star", tab_until("Focus: ", limit=8),
+         hear=[said_with("Focus: ", "not selected radio button")], not_hear=["not checked", "check box"]),
+    Step("goal-review-star-pressed", keys("space"),
+         hear=[said_with("Remove from focus: "), pattern(r"^selected radio button$", "selected")],
+         not_hear=["not selected", "check box"]),
     Step("goals-panel-close", rest, judged=False),
+    # A folding header says whether its section is open, and each change:
+    # the Inbox's "Finished today" after a task there is done.
+    Step("inbox-again", keys("Ctrl", "1"), judged=False),
+    Step("inbox-select", keys("Down"), judged=False),
+    Step("inbox-complete", keys("Ctrl", "Shift", "space"), hear=[pattern("(?i)complet", "the completion")]),
+    Step("finished-today-header", tab_until("Finished today", limit=20),
+         hear=["Finished today (1)", "collapsed"], not_hear=["expanded"]),
+    Step("finished-today-open", keys("space"), hear=["expanded"], not_hear=["collapsed"]),
+    Step("finished-today-shut", keys("space"), hear=["collapsed"], not_hear=["expanded"]),
 ]
 
 SETTINGS = [
@@ -321,12 +338,4 @@ JOURNEYS = {
 # Steps whose fault is known and not yet mended: read and reported as
 # pending, not failing the run. A pending step that passes is named at the
 # end, to be taken off the list.
-# - the completion by its chord is not yet heard (the row's widget serves
-#   the next task before the screen reader reads it); the review's star is
-#   not yet reached by Tab;
-# - the toast of a move to the Trash or to Today, and Tab in What's New:
-#   since the rows read as chosen items, the row that takes the keyboard
-#   after the move is heard and the announcement that follows it is not.
-PENDING = {
-    "mark-complete", "goal-review-star", "trash-a-row", "add-selection-to-today", "whats-new-tab",
-}
+PENDING = set()

@@ -1,3 +1,4 @@
+#include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 #include "design/DesignPlatform.h"
 #include "app/design/DesignFakes.h"
@@ -8,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -373,6 +375,95 @@ TEST(Announcements, ShowAfterTheFocusChangeOfTheSameKey)
     EXPECT_LT(focus, position(isNote)) << "the announcement showed before the focus change";
     EXPECT_EQ(events.entries()[size_t(position(isNote))].name, QStringLiteral("Moved to Trash"))
         << "the source gone, the announcement still shows";
+}
+
+// A key whose changes go on reaching the screen reader after the keyboard
+// has settled (a list's rows named again, the sidebar's counts): the
+// announcement shows after the last of them. A reader that has fallen
+// behind a burst throws away what showed inside it.
+TEST(Announcements, ShowAfterTheLastChangeThatGoesOut)
+{
+    wendril::test::AccessibleEventLog events(wendril::test::AccessibleEventLog::Also::StateChanges);
+    installAccessibleEventTap();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* row = new QPushButton(QStringLiteral("Review client proposal"), &window);
+    auto* count = new QPushButton(QStringLiteral("Today, 11 items"), &window);
+    layout->addWidget(row);
+    layout->addWidget(count);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    row->setFocus();
+    events.clear();
+
+    announce(row, QStringLiteral("Ship Wendril v2 design system, completed"));
+    // Changes go out, one on each turn, for longer than the keyboard's
+    // stillness.
+    QElapsedTimer going;
+    going.start();
+    bool selected = false;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, count, [&] {
+        selected = !selected;
+        design::setAccessibleSelected(count, selected);
+        if (going.elapsed() > 3 * announcementStillMs)
+            ticks.stop();
+    });
+    ticks.start(0);
+
+    const auto isNote = [](const auto& entry) {
+        return entry.type == QAccessible::ObjectShow && entry.role == QAccessible::Notification;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::any_of(events.entries().begin(), events.entries().end(), isNote); }, 3000));
+    const auto& entries = events.entries();
+    const auto note = std::find_if(entries.begin(), entries.end(), isNote) - entries.begin();
+    const auto lastChange = std::find_if(entries.rbegin(), entries.rend(), [&](const auto& entry) {
+        return entry.type == QAccessible::StateChanged && entry.object == count;
+    });
+    ASSERT_NE(lastChange, entries.rend()) << "no change reached the reader";
+    EXPECT_FALSE(ticks.isActive());
+    EXPECT_GT(note, entries.rend() - lastChange - 1) << "the announcement showed amid the changes";
+}
+
+// What reaches a screen reader of widgets no one has met: a list built
+// again names and marks its rows before they show, and a reader that takes
+// all of that in falls behind what the key did. A widget on screen, or one
+// that was and is hidden now, still reports every change; the focus always.
+TEST(AccessibleEventTap, WidgetsNeverShownReportNothingUntilTheyShow)
+{
+    wendril::test::AccessibleEventLog events(wendril::test::AccessibleEventLog::Also::StateChanges);
+    installAccessibleEventTap();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* shown = new QPushButton(QStringLiteral("Inbox, 5 items"), &window);
+    auto* hiddenLater = new QPushButton(QStringLiteral("Today, 11 items"), &window);
+    layout->addWidget(shown);
+    layout->addWidget(hiddenLater);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    hiddenLater->hide();
+    QWidget rebuilt;
+    auto* fresh = new QPushButton(QStringLiteral("Planner"), &rebuilt);
+    events.clear();
+
+    const auto changesOf = [&](QObject* object) {
+        return std::count_if(events.entries().begin(), events.entries().end(), [object](const auto& entry) {
+            return entry.type == QAccessible::StateChanged && entry.object == object;
+        });
+    };
+    for (QPushButton* button : {shown, hiddenLater, fresh})
+        design::setAccessibleSelected(button, true);
+    EXPECT_EQ(changesOf(shown), 1);
+    EXPECT_EQ(changesOf(hiddenLater), 1) << "a reader may still hold what it read of a widget that was shown";
+    EXPECT_EQ(changesOf(fresh), 0) << "a widget never shown reported a change";
+
+    // Shown, it reports as any other.
+    layout->addWidget(fresh);
+    fresh->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh->isVisible(); }, 1000));
+    design::setAccessibleSelected(fresh, false);
+    EXPECT_EQ(changesOf(fresh), 1);
 }
 
 // A text field taking the keyboard by Tab, as a screen reader hears it:

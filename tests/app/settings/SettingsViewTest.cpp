@@ -1143,9 +1143,31 @@ TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem
     state->sidebar().setShowWhatsNew(true);
     settings::WhatsNewSheet* sheet = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (sheet = main.findChild<settings::WhatsNewSheet*>()) && sheet->isVisible(); }, 10000));
-    // The notes are read, not a stop: no scroll area takes the keyboard.
+    // The notes' area is no stop of its own: the keyboard starts on Close,
+    // and Tab goes through the notes' lines, each read by its text, and
+    // back to Close.
     for (QAbstractScrollArea* area : sheet->findChildren<QAbstractScrollArea*>())
         EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
+    sheet->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; }, 5000));
+    const auto heard = [] {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        return node ? std::pair(node->text(QAccessible::Name), node->role()) : std::pair(QString(), QAccessible::NoRole);
+    };
+    EXPECT_EQ(heard(), std::pair(QStringLiteral("Close"), QAccessible::Button));
+    QStringList lines;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const auto [name, role] = heard();
+        if (name == QStringLiteral("Close"))
+            break;
+        EXPECT_EQ(role, QAccessible::StaticText) << name.toStdString();
+        lines << name;
+    }
+    ASSERT_FALSE(lines.isEmpty()) << "Tab stayed on Close";
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.trimmed().isEmpty());
+    EXPECT_EQ(heard().first, QStringLiteral("Close")) << "Tab came back to Close";
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(state->sidebar().showWhatsNew());
 }

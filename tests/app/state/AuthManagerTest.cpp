@@ -79,6 +79,22 @@ TEST_F(AuthManagerTest, SendsTheAddressAsTypedWithoutToken)
     EXPECT_FALSE(auth->errorMessage().has_value());
 }
 
+// The sign-in screen's Resend failing leaves the user on the step that asks
+// to check the e-mail, with the address the last link went to.
+TEST_F(AuthManagerTest, AResendThatFailsKeepsTheCheckYourEmailStepAndItsAddress)
+{
+    backend.route("POST", sendPath, FakeResponse::json(200, userReply));
+    auto auth = makeAuth();
+    runTask(auth->sendMagicLink(QStringLiteral("ann@example.com")));
+    ASSERT_TRUE(auth->showCheckEmail());
+    backend.route("POST", sendPath, FakeResponse::empty(500));
+    runTask(auth->sendMagicLink(QStringLiteral("bob@example.com")));
+    EXPECT_EQ(auth->errorMessage(), QStringLiteral("Failed to send magic link. Check your email and try again."));
+    EXPECT_TRUE(auth->showCheckEmail());
+    EXPECT_EQ(auth->pendingEmail(), QStringLiteral("ann@example.com"));
+    EXPECT_FALSE(auth->isLoading());
+}
+
 TEST_F(AuthManagerTest, VerifyStoresTheSessionAndTheAddressOnlyAfterASend)
 {
     routeVerify("user-1", "tok-1");
@@ -269,11 +285,24 @@ TEST_F(AuthManagerTest, AnotherAccountKeepsUnsentChangesOrAnUnreadableDatabaseAs
         } else {
             DatabaseManager db(databasePath(), std::nullopt);
             SeedData::seedTasksIfEmpty(db.dbWriter(), seedClock, Calendar(QTimeZone::utc()));
+            // Synced: every row the backend has, with no change waiting; the
+            // sample rows start as never pushed.
             db.dbWriter().write([&](Database& d) {
+                const QStringList marks{QStringLiteral("is_dirty"), QStringLiteral("is_new"),
+                    QStringLiteral("sort_dirty"), QStringLiteral("name_dirty"), QStringLiteral("placement_dirty"),
+                    QStringLiteral("goal_id_dirty")};
+                for (const char* table :
+                    {"task", "folder", "project", "goal", "follow_up", "goal_review", "ai_session", "ai_memory"}) {
+                    const QString name = QString::fromLatin1(table);
+                    for (const QString& column :
+                        d.fetchColumn<QString>(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {name})) {
+                        if (marks.contains(column))
+                            d.execute(QStringLiteral("UPDATE %1 SET %2 = 0").arg(name, column));
+                    }
+                }
+                if (d.tableExists(QStringLiteral("recurrence_op")))
+                    d.execute(QStringLiteral("DELETE FROM recurrence_op"));
                 d.execute(QStringLiteral("UPDATE task SET is_dirty = ?"), {c.held == Held::Unsent});
-                d.execute(QStringLiteral("UPDATE folder SET is_dirty = 0"));
-                d.execute(QStringLiteral("UPDATE project SET is_dirty = 0"));
-                d.execute(QStringLiteral("UPDATE goal SET is_dirty = 0"));
             });
         }
         preferences.setValue(QString::fromLatin1(AccountSwitchTracker::lastUserIdKey), QStringLiteral("user-old"));

@@ -31,6 +31,7 @@ protected:
         state->taskActions().playCompletion = [this] { ++completions; };
         state->taskActions().playAlignment = [this] { ++alignments; };
         insertTasks({"a", "b", "c", "d", "e", "f"});
+        insert(pillar(QStringLiteral("p1"), QStringLiteral("Work")));
     }
     // A day with an empty plan (the sample data plans today).
     QDateTime day(int offset = 10) const { return *calendar.startOfDayAfter(state->todayVM().todayAnchor(), offset); }
@@ -55,6 +56,10 @@ TEST_F(AppStateDrops, DropsTellWhatTheyDid)
         {"two into Other", [&] { return state->drops().dropTasks({"e", "f"}, DayPageSection::other, day(12)); },
             "Moved 2 tasks to Other"},
         {"two onto a day", [&] { return state->drops().dropTasks(QStringList{"a", "b"}, day(13)); }, "Scheduled 2 tasks"},
+        {"two on Today in the sidebar", [&] { return state->drops().dropTasksOnToday({"a", "b"}); },
+            "Added 2 tasks to today"},
+        {"two on a pillar", [&] { return state->drops().dropTasks({"c", "d"}, TaskWrites::MoveTarget::pillar("p1")); },
+            "Moved 2 tasks"},
         {"two out of the plan",
             [&] {
                 return state->drops().dropTasksToUnplace(
@@ -88,6 +93,24 @@ TEST_F(AppStateDrops, OneTaskDropsGiveLightFeedbackAndSayOnlyWhatWentWrong)
     // Already in the Inbox: nothing moved, nothing refused, taken.
     EXPECT_TRUE(state->drops().dropTasks({QStringLiteral("b")}, TaskWrites::MoveTarget::inbox()));
 
+    // One task into a full Big 3 goes to Other and says so, with the tap.
+    insertTasks({"g", "h", "i", "j"});
+    for (const char* id : {"g", "h", "i"})
+        ASSERT_EQ(state->taskStore().place(QString::fromLatin1(id), DayPageSection::big3, day(20)),
+            stores::TaskStore::PlaceResult::Big3);
+    const int tapsBefore = alignments;
+    EXPECT_TRUE(state->drops().dropTasks({QStringLiteral("j")}, DayPageSection::big3, day(20)));
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Big 3 is full — moved to Other"));
+    EXPECT_EQ(DayPlanWrites::placement(*stored(QStringLiteral("j")), day(20), calendar), DayPageSection::other);
+    EXPECT_EQ(alignments, tapsBefore + 1);
+
+    // One task on Today in the sidebar: planned today, a light tap, no toast.
+    const qsizetype toastsBefore = toasts().size();
+    EXPECT_TRUE(state->drops().dropTasksOnToday({QStringLiteral("e")}));
+    EXPECT_TRUE(stored(QStringLiteral("e"))->plannedAt);
+    EXPECT_EQ(alignments, tapsBefore + 2);
+    EXPECT_EQ(toasts().size(), toastsBefore);
+
     // One task taken out of the plan: a light tap, no toast.
     ASSERT_TRUE(state->drops().dropTasks({QStringLiteral("c")}, DayPageSection::other, day()));
     const int taps = alignments;
@@ -97,6 +120,25 @@ TEST_F(AppStateDrops, OneTaskDropsGiveLightFeedbackAndSayOnlyWhatWentWrong)
     EXPECT_FALSE(stored("c")->pinnedType) << "out of the plan";
     EXPECT_EQ(alignments, taps + 1);
     EXPECT_EQ(toasts().size(), shown) << toasts().join(" | ").toStdString();
+}
+
+// The batch panel's Move picker: the count moved, or that they were there
+// already; the selection closes either way.
+TEST_F(AppStateDrops, TheBatchMoveSaysWhatMovedOrThatTheyWereThereAlready)
+{
+    state->selection().setVisibleTaskIds({"a", "b", "c"});
+    selectRows({"a", "b"});
+    state->drops().batchMove({QStringLiteral("a"), QStringLiteral("b")}, TaskWrites::MoveTarget::pillar("p1"));
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Moved 2 tasks"));
+    EXPECT_EQ(stored(QStringLiteral("a"))->parentableId, QStringLiteral("p1"));
+    EXPECT_EQ(stored(QStringLiteral("b"))->parentableId, QStringLiteral("p1"));
+    EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
+    EXPECT_EQ(completions, 1);
+
+    selectRows({"a", "b"});
+    state->drops().batchMove({QStringLiteral("a"), QStringLiteral("b")}, TaskWrites::MoveTarget::pillar("p1"));
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Already there"));
+    EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
 }
 
 TEST_F(AppStateDrops, ADragCarriesTheSelectionOnlyFromOneOfItsRows)

@@ -12,8 +12,12 @@
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "planning/DayPlanBuckets.h"
+#include "state/Reviews.h"
+#include "stores/FollowUpStore.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
+#include "writes/DayPlanWrites.h"
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/TaskMenuAvailability.h"
 
@@ -119,6 +123,28 @@ TEST_F(AppStateMenus, GoMenuNeedsWaitingTasksAndAWeekOfHistory)
     state->menus().commandGo(GoMenu::Command::pastItsDay());
     EXPECT_TRUE(state->sidebar().isPastItsDayPresented());
     EXPECT_EQ(state->selection().selectedTaskId(), std::nullopt);
+    state->sidebar().setPastItsDayPresented(false);
+}
+
+// The other side of each rule: a task waiting on someone opens Waiting; a
+// history that reaches back past the week's end opens the weekly review.
+TEST_F(AppStateMenus, GoMenuOpensWaitingAndTheWeeklyReviewOnceThereIsSomethingToShow)
+{
+    insertTasks({"w"});
+    state->followUpStore().setWaiting(QStringLiteral("w"), QStringLiteral("Sam"), QStringLiteral("2026-03-12"));
+    ASSERT_TRUE(processEventsUntil([&] { return !state->followUpStore().entries().empty(); }));
+    EXPECT_TRUE(state->menus().isGoCommandEnabled(GoMenu::Command::to(SidebarPage::Waiting)));
+    state->menus().commandGo(GoMenu::Command::to(SidebarPage::Waiting));
+    EXPECT_EQ(state->sidebar().sidebarSelection(), SidebarSelection(SidebarPage::Waiting));
+
+    // History from today only: no week behind it yet.
+    state->todayVM().setHistoryStartDay(DayNavigation::dayString(state->todayVM().todayAnchor(), calendar));
+    EXPECT_FALSE(state->menus().isGoCommandEnabled(GoMenu::Command::weeklyReview()));
+    state->todayVM().setHistoryStartDay(QStringLiteral("2025-01-01"));
+    EXPECT_TRUE(state->menus().isGoCommandEnabled(GoMenu::Command::weeklyReview()));
+    state->menus().commandGo(GoMenu::Command::weeklyReview());
+    EXPECT_NE(state->reviews().weeklyReview(), nullptr);
+    state->reviews().closeWeeklyReview();
 }
 
 TEST_F(AppStateMenus, UndoAndRedoFollowTheirOwnersInOrder)
@@ -228,6 +254,27 @@ TEST_F(AppStateMenus, BigThreeAndEveningTogglesCountTheirTasks)
     selectRows({"f", "g"});
     state->menus().commandToggleEveningPin();
     EXPECT_EQ(toasts(), before);
+}
+
+// One task: the Big 3 of a past viewed day is today's, and a full one sends
+// the task to Other saying so; Evening on the Planner is the Planner's day.
+TEST_F(AppStateMenus, OneTasksBigThreeAndEveningLandOnTheDayTheRuleNames)
+{
+    insertTasks({"x", "y"});
+    const QDateTime today = state->todayVM().todayAnchor();
+    state->sidebar().setSidebarSelection(SidebarPage::Today);
+    state->sidebar().setViewedDay(calendar.startOfDayAfter(today, -1));
+    state->selection().selectTask(QStringLiteral("x"));
+    state->menus().commandToggleDayPin();
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Big 3 is full — moved to Other")) << "the sample data fills today's Big 3";
+    EXPECT_EQ(DayPlanWrites::placement(*stored(QStringLiteral("x")), today, calendar), DayPageSection::other);
+
+    const QDateTime inThreeDays = *calendar.startOfDayAfter(today, 3);
+    state->sidebar().setSidebarSelection(SidebarPage::Planner);
+    state->sidebar().setViewedDay(inThreeDays);
+    state->selection().selectTask(QStringLiteral("y"));
+    state->menus().commandToggleEveningPin();
+    EXPECT_EQ(DayPlanWrites::placement(*stored(QStringLiteral("y")), inThreeDays, calendar), DayPageSection::evening);
 }
 
 TEST_F(AppStateMenus, TheRitualViewStartsTheMorningOnlyWhenNeitherRunningNorDone)

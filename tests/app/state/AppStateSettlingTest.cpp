@@ -79,6 +79,27 @@ TEST_F(AppStateSettling, StoredDaysArePrunedAndTheOldListIsMigratedOnce)
     EXPECT_TRUE(DaySettling::storedSettledDays(stored, now, calendar).recordedOn.isEmpty());
 }
 
+// What was settled on a day belongs to that day: at the next day change the
+// day passed and a day settled ahead of it both leave the record, so the new
+// day opens on its first page.
+TEST_F(AppStateSettling, ADayChangeDropsWhatWasSettledOnTheDayBefore)
+{
+    state->settling().settleDay(day(0));
+    state->settling().settleDay(day(1));
+    ASSERT_TRUE(storedRecord().contains(dayString(1)));
+    const QString tomorrow = dayString(1);
+    clock.advance(24 * 3600);
+    state->dayChange().dayDidChange();
+    ASSERT_EQ(dayString(0), tomorrow);
+    EXPECT_FALSE(state->settling().settledDays().contains(tomorrow));
+    EXPECT_TRUE(state->settling().settledDays().recordedOn.isEmpty());
+    EXPECT_FALSE(storedRecord().contains(tomorrow));
+
+    // Settled on the new day, it stays.
+    state->settling().settleDay(day(0));
+    EXPECT_TRUE(state->settling().settledDays().contains(dayString(0)));
+}
+
 TEST_F(AppStateSettling, DayOneEndsOnceWithItsToast)
 {
     start(/*seedMode=*/true);

@@ -1,5 +1,7 @@
 #include "state/AppState.h"
 
+#include "models/Project.h"
+
 #include "models/ClientIds.h"
 
 #include "app/state/AppStateFixture.h"
@@ -150,6 +152,27 @@ TEST_F(AppStateSidebar, ADeletedPillarOnScreenGoesToToday)
     // A restored page of no pillar at all goes back too.
     state->sidebar().setSidebarSelection(SidebarSelection::folder(QString()));
     EXPECT_TRUE(showsToday());
+}
+
+// A project's page is checked against the projects: it stays while its
+// project lives, also when no pillar has its id, and leaves when it goes.
+TEST_F(AppStateSidebar, AProjectPageStaysWhileItsProjectLivesAndGoesToTodayWhenDeleted)
+{
+    insert(project(QStringLiteral("pr1"), std::nullopt));
+    state->sidebar().selectSidebarItem(SidebarSelection::project(QStringLiteral("pr1")));
+    // The check answers at once; a page it finds gone leaves on the next
+    // turn of the event loop, which runs here.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->sidebar().sidebarSelection(), SidebarSelection::project(QStringLiteral("pr1")));
+
+    state->db().dbWriter().write([](Database& db) {
+        std::optional<Project> gone = wendril::Records::fetchByKey<Project>(db, QStringLiteral("pr1"));
+        gone->deletedAt = utc(2026, 3, 10, 9, 0, 0);
+        wendril::Records::save(db, *gone);
+    });
+    EXPECT_TRUE(processEventsUntil(
+        [this] { return state->sidebar().sidebarSelection() == SidebarSelection(SidebarPage::Today); }));
 }
 
 TEST_F(AppStateSidebar, NavigateDayMovesTodayBothWaysAndThePlannerNeverBack)

@@ -175,6 +175,16 @@ TEST_F(AppStateTaskActions, TasksGoneForGoodCannotBeRestoredAndTheToastSaysHowMa
     state->toastManager().runAction(trashToast);
     EXPECT_EQ(toasts().value(0), QStringLiteral("Couldn't restore 2"));
 
+    // One of two gone for good: its count, not "it".
+    insertTasks({"f", "g"});
+    state->taskActions().deleteTasks(set({"f", "g"}));
+    const QUuid halfToast = state->toastManager().toasts().front().id;
+    state->taskStore().toggleCompleteById(QStringLiteral("c"));
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 'f'")); });
+    state->toastManager().runAction(halfToast);
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Couldn't restore 1"));
+    EXPECT_FALSE(stored(QStringLiteral("g"))->trashedAt);
+
     // One task gone for good: "it".
     state->taskActions().deleteTasks(set({"c"}));
     const QUuid oneToast = state->toastManager().toasts().front().id;
@@ -224,6 +234,73 @@ TEST_F(AppStateTaskActions, AnsweringAFollowUpCompletesOrDropsItsTaskFirst)
     EXPECT_TRUE(stored(QStringLiteral("b"))->canceled);
     processEventsUntil([&] { return followUps.entries().empty(); });
     EXPECT_TRUE(followUps.entries().empty());
+}
+
+// Chasing again and taking the task back answer the follow-up only: the
+// task stays open, waiting until the new day or on nobody.
+TEST_F(AppStateTaskActions, ChasingAgainOrTakingItBackLeavesTheTaskOpen)
+{
+    insertTasks({"a", "b"});
+    stores::FollowUpStore& followUps = state->followUpStore();
+    followUps.setWaiting(QStringLiteral("a"), QStringLiteral("Sam"), QStringLiteral("2026-03-09"));
+    followUps.setWaiting(QStringLiteral("b"), QStringLiteral("Kim"), QStringLiteral("2026-03-09"));
+    ASSERT_TRUE(processEventsUntil([&] { return followUps.entries().size() == 2; }));
+    auto entryOf = [&](const char* taskId) -> std::optional<WaitingEntry> {
+        for (const WaitingEntry& entry : followUps.entries()) {
+            if (entry.followUp.taskId == QLatin1String(taskId))
+                return entry;
+        }
+        return std::nullopt;
+    };
+    state->taskActions().answerFollowUp(FollowUpRowAction::ChaseAgain, *entryOf("a"), QStringLiteral("2026-03-20"));
+    state->taskActions().answerFollowUp(FollowUpRowAction::TakeItBack, *entryOf("b"), std::nullopt);
+    for (const char* id : {"a", "b"}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(stored(QString::fromLatin1(id))->completed);
+        EXPECT_FALSE(stored(QString::fromLatin1(id))->canceled);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return followUps.entries().size() == 1; }));
+    ASSERT_TRUE(entryOf("a"));
+    EXPECT_EQ(entryOf("a")->followUp.followUpOn, QStringLiteral("2026-03-20"));
+    EXPECT_FALSE(entryOf("b")) << "taken back: waiting on nobody";
+}
+
+// Tasks let go of and then gone for good cannot come back: the toast of the
+// let-go's Undo says how many, "it" for one.
+TEST_F(AppStateTaskActions, LetGoTasksGoneForGoodCannotBeBroughtBackAndTheToastSaysHowMany)
+{
+    insertTasks({"a", "b", "c", "d"});
+    state->taskActions().letGoTasks(set({"a", "b"}));
+    const QUuid twoToast = state->toastManager().toasts().front().id;
+    state->taskStore().toggleCompleteById(QStringLiteral("c"));
+    // One of the two is gone: the count of the missing one, not "it".
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 'a'")); });
+    state->toastManager().runAction(twoToast);
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Couldn't bring back 1"));
+    EXPECT_FALSE(stored(QStringLiteral("b"))->canceled);
+
+    state->taskActions().letGoTasks(set({"d"}));
+    const QUuid oneToast = state->toastManager().toasts().front().id;
+    state->taskStore().toggleCompleteById(QStringLiteral("c"));
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 'd'")); });
+    state->toastManager().runAction(oneToast);
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Couldn't bring it back"));
+}
+
+// A multi-selection moved to Trash closes with it; only a batch of tasks
+// plays the completion feedback, a single task does not.
+TEST_F(AppStateTaskActions, TrashingASelectionClearsItAndOnlyABatchPlaysTheFeedback)
+{
+    insertTasks({"a", "b", "c"});
+    state->selection().setVisibleTaskIds({"a", "b", "c"});
+    selectRows({"a", "b"});
+    EXPECT_EQ(state->taskActions().deleteTasks(set({"a", "b"})), 2);
+    EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
+    EXPECT_EQ(state->selection().selectedTaskId(), std::nullopt);
+    EXPECT_EQ(completions, 1);
+
+    EXPECT_EQ(state->taskActions().deleteTasks(set({"c"})), 1);
+    EXPECT_EQ(completions, 1);
 }
 
 }  // namespace

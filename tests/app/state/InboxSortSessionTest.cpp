@@ -100,6 +100,37 @@ TEST_F(InboxSortPass, WalksTheTasksToTriageOneAtATimeAndEndsSayingWhatIsLeft)
     EXPECT_EQ(announced, (QStringList{"1 task left to sort"})) << "the skipped task is still to sort";
 }
 
+// Each answer does what its button says to the task in front, and each of
+// the three pickers opens as itself.
+TEST_F(InboxSortPass, EachAnswerWritesWhatItSaysAndEachPickerOpensAsItself)
+{
+    insertInbox({"a", "b", "c"});
+    InboxSortSession& pass = start();
+    ASSERT_EQ(front(), "a");
+    pass.perform(Action::Drop);
+    EXPECT_TRUE(stored("a")->canceled) << "Let go lets the task go";
+    EXPECT_FALSE(stored("a")->someday);
+    EXPECT_FALSE(stored("a")->completed);
+    ASSERT_EQ(front(), "b");
+    pass.perform(Action::Someday);
+    EXPECT_TRUE(stored("b")->someday);
+    EXPECT_FALSE(stored("b")->canceled);
+
+    ASSERT_EQ(front(), "c");
+    struct Case {
+        Action action;
+        Picker picker;
+    };
+    for (const Case& c : {Case{Action::Schedule, Picker::Schedule}, Case{Action::Move, Picker::Move},
+             Case{Action::Waiting, Picker::Waiting}}) {
+        SCOPED_TRACE(int(c.action));
+        pass.perform(c.action);
+        EXPECT_EQ(pass.picker(), c.picker);
+        pass.pickerClosed();
+        EXPECT_EQ(front(), "c") << "closed without a change";
+    }
+}
+
 TEST_F(InboxSortPass, AnInboxWithNothingToSortEndsThePassAtOnce)
 {
     struct Case {

@@ -256,6 +256,54 @@ TEST_F(AppStateMenus, BigThreeAndEveningTogglesCountTheirTasks)
     EXPECT_EQ(toasts(), before);
 }
 
+// The task menu's Let Go, Add to Today and Move to Trash act on the one
+// selected task alone, or on the whole multi-selection with its toast; Let
+// Go of a selection with a note in it does nothing.
+TEST_F(AppStateMenus, LetGoTodayAndTrashActOnTheOneTaskOrTheWholeSelection)
+{
+    WendrilTask note = task(QStringLiteral("n"));
+    note.taskType = 0;
+    insert(note);
+    insertTasks({"a", "b", "c", "d", "e", "f", "g"});
+    state->selection().setVisibleTaskIds({"a", "b", "c", "d", "e", "f", "g", "n"});
+
+    state->selection().selectTask(QStringLiteral("a"));
+    state->menus().commandToggleCanceled();
+    EXPECT_TRUE(stored(QStringLiteral("a"))->canceled);
+    EXPECT_FALSE(stored(QStringLiteral("b"))->canceled);
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("b")) << "the next open row takes the selection";
+    state->selection().selectTask(QStringLiteral("a"));
+    state->menus().commandToggleCanceled();
+    EXPECT_FALSE(stored(QStringLiteral("a"))->canceled) << "a let-go task comes back";
+
+    state->selection().selectTask(QStringLiteral("b"));
+    state->menus().commandScheduleToday();
+    EXPECT_EQ(DayPlanWrites::placement(*stored(QStringLiteral("b")), state->todayVM().todayAnchor(), calendar),
+        DayPageSection::other);
+    state->selection().selectTask(QStringLiteral("c"));
+    state->menus().commandDeleteTask();
+    EXPECT_TRUE(stored(QStringLiteral("c"))->trashedAt);
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Moved to Trash"));
+
+    selectRows({"d", "e"});
+    state->menus().commandToggleCanceled();
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Let go of 2 tasks"));
+    selectRows({"f", "g"});
+    state->menus().commandScheduleToday();
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Added 2 tasks to today"));
+    selectRows({"f", "g"});
+    state->menus().commandDeleteTask();
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Moved 2 tasks to Trash"));
+    EXPECT_TRUE(stored(QStringLiteral("f"))->trashedAt);
+    EXPECT_TRUE(stored(QStringLiteral("g"))->trashedAt);
+
+    const QStringList before = toasts();
+    selectRows({"a", "n"});
+    state->menus().commandToggleCanceled();
+    EXPECT_EQ(toasts(), before);
+    EXPECT_FALSE(stored(QStringLiteral("a"))->canceled);
+}
+
 // One task: the Big 3 of a past viewed day is today's, and a full one sends
 // the task to Other saying so; Evening on the Planner is the Planner's day.
 TEST_F(AppStateMenus, OneTasksBigThreeAndEveningLandOnTheDayTheRuleNames)

@@ -14,6 +14,9 @@
 #include "stores/SuggestionStore.h"
 #include "stores/TodayViewModel.h"
 #include "viewlogic/SidebarPage.h"
+#include "pemmo/AITurns.h"
+#include "support/FakeStreamServer.h"
+#include "support/ModelStreamEvents.h"
 
 namespace wendril::test {
 namespace {
@@ -53,6 +56,49 @@ TEST_F(AppStateDayChange, ARitualWithNoReplyComingExpires)
     ActiveRitual ritual;
     ritual.sessionId = QStringLiteral("s1");
     sessions.rituals().setActiveRitual(ritual);
+    nextDay();
+    EXPECT_EQ(sessions.rituals().activeRitual(), std::nullopt);
+    EXPECT_EQ(sessions.rituals().lastExpiredRitual(), ritual);
+}
+
+// A ritual whose reply is still coming in when the day changes stays; the
+// next day change, with the reply stopped, expires it.
+TEST_F(AppStateDayChange, ARitualWhoseReplyIsStillComingInOutlivesTheDayChange)
+{
+    FakeStreamServer model([](const RecordedRequest& request) {
+        if (request.method == "GET") {
+            StreamScript list;
+            list.headers = {{"Content-Type", "application/json"}};
+            list.pieces = {"{\"data\": [], \"has_more\": false}"};
+            return list;
+        }
+        return sse::hanging(QStringLiteral("Good mor"));
+    });
+    KeychainHelper::saveAIKey(QStringLiteral("sk-own"));
+    state.reset();
+    Startup::Options o = options(/*seedMode=*/true);
+    o.modelBaseURL = model.baseURL();
+    startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
+    runTask(startup->run());
+    ASSERT_TRUE(state);
+
+    AISessionManager& sessions = state->aiSessionManager();
+    sessions.createConversationSession();
+    const QString sessionId = sessions.currentSession()->id;
+    ASSERT_TRUE(sessions.turns().sendMessageCancellable(QStringLiteral("Plan my day")));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return std::any_of(model.requests().begin(), model.requests().end(),
+            [](const RecordedRequest& request) { return request.method == "POST"; });
+    }));
+    ASSERT_TRUE(sessions.turns().isSessionStreaming(sessionId));
+    ActiveRitual ritual;
+    ritual.sessionId = sessionId;
+    sessions.rituals().setActiveRitual(ritual);
+    nextDay();
+    EXPECT_EQ(sessions.rituals().activeRitual(), ritual);
+
+    sessions.turns().stopStreaming();
+    ASSERT_FALSE(sessions.turns().isSessionStreaming(sessionId));
     nextDay();
     EXPECT_EQ(sessions.rituals().activeRitual(), std::nullopt);
     EXPECT_EQ(sessions.rituals().lastExpiredRitual(), ritual);

@@ -17,6 +17,7 @@
 #include "stores/FollowUpStore.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
+#include "services/WhatsNewStore.h"
 #include "writes/DayPlanWrites.h"
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/TaskMenuAvailability.h"
@@ -323,6 +324,23 @@ TEST_F(AppStateMenus, OneTasksBigThreeAndEveningLandOnTheDayTheRuleNames)
     state->selection().selectTask(QStringLiteral("y"));
     state->menus().commandToggleEveningPin();
     EXPECT_EQ(DayPlanWrites::placement(*stored(QStringLiteral("y")), inThreeDays, calendar), DayPageSection::evening);
+}
+
+// What's New with notes to show: the sheet opens and the notes count as seen.
+TEST_F(AppStateMenus, WhatsNewShowsItsSheetAndMarksTheNotesSeen)
+{
+    // A launch with the program's release notes.
+    state.reset();
+    Startup::Options o = options(/*seedMode=*/true);
+    o.whatsNewPath = QStringLiteral(":/WhatsNew.md");
+    startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
+    runTask(startup->run());
+    ASSERT_TRUE(state);
+    ASSERT_FALSE(state->whatsNew().entries().empty());
+    state->whatsNew().setHasUnseen(true);
+    state->menus().commandShowWhatsNew();
+    EXPECT_TRUE(state->sidebar().showWhatsNew());
+    EXPECT_FALSE(state->whatsNew().hasUnseen());
 }
 
 TEST_F(AppStateMenus, TheRitualViewStartsTheMorningOnlyWhenNeitherRunningNorDone)

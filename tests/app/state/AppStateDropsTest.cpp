@@ -76,6 +76,16 @@ TEST_F(AppStateDrops, DropsTellWhatTheyDid)
     }
     EXPECT_EQ(completions, int(cases.size()));
     EXPECT_EQ(alignments, 0);
+
+    // Dropped again where they already are: the feedback, and nothing said.
+    ASSERT_TRUE(state->drops().dropTasks({"c", "d"}, DayPageSection::evening, day(31)));
+    ASSERT_TRUE(state->drops().dropTasks(QStringList{"e", "f"}, day(30)));
+    const QStringList said = toasts();
+    const int played = completions;
+    EXPECT_TRUE(state->drops().dropTasks({"c", "d"}, DayPageSection::evening, day(31)));
+    EXPECT_TRUE(state->drops().dropTasks(QStringList{"e", "f"}, day(30)));
+    EXPECT_EQ(toasts(), said);
+    EXPECT_EQ(completions, played + 2);
 }
 
 TEST_F(AppStateDrops, OneTaskDropsGiveLightFeedbackAndSayOnlyWhatWentWrong)

@@ -225,6 +225,21 @@ TEST_F(AppStateSelection, ARekeyedTaskKeepsItsSelectionAndSavesItsEditsUnderTheN
     expectSelection(set({"a", "c2"}), std::nullopt, id("c2"));
 }
 
+// A task deleted for good on the Trash page leaves the selection: the last
+// one left is shown alone, none left shows nothing, the anchor stays.
+TEST_F(AppStateSelection, ARowDeletedForGoodLeavesTheSelectionToTheRest)
+{
+    state->selection().selectTask(QStringLiteral("a"));
+    state->selection().toggleTaskInSelection(QStringLiteral("b"));
+    state->selection().toggleTaskInSelection(QStringLiteral("c"));
+    state->selection().removeFromSelection(QStringLiteral("b"));
+    expectSelection(set({"a", "c"}), std::nullopt, id("c"));
+    state->selection().removeFromSelection(QStringLiteral("c"));
+    expectSelection(set({"a"}), id("a"), id("c"));
+    state->selection().removeFromSelection(QStringLiteral("a"));
+    expectSelection({}, std::nullopt, id("c"));
+}
+
 TEST_F(AppStateSelection, NoteFlagsFollowTheMultiSelection)
 {
     WendrilTask note1 = task(QStringLiteral("n1"));

@@ -9,6 +9,7 @@
 #include "state/InboxSortSession.h"
 #include "state/MenuCommands.h"
 #include "stores/TaskStore.h"
+#include "sync/SyncEngine.h"
 #include "viewlogic/ToastManager.h"
 #include "writes/WaitingMarkers.h"
 
@@ -55,6 +56,19 @@ TEST_F(AppStateWiring, ANewTaskTitledAsWaitedOnShowsTheWaitingNotice)
     ASSERT_FALSE(toasts().isEmpty());
     EXPECT_TRUE(toasts().front().startsWith(WaitingQuiet::noticePrefix + QStringLiteral("Ana")))
         << toasts().front().toStdString();
+}
+
+// What the sync engine refuses to send (a rename the integration keeps, a
+// repeat rule the backend takes no more) is told as a toast without action.
+TEST_F(AppStateWiring, RefusalsOfTheSyncAreToldAsToastsWithoutAction)
+{
+    const QString rename = QStringLiteral("Todoist keeps its own name for this task.");
+    const QString repeat = QStringLiteral("This repeat can't be changed here.");
+    state->syncEngine().onIntegrationRenameRefused(rename);
+    state->syncEngine().onRecurrenceRefused(repeat);
+    EXPECT_EQ(toasts(), (QStringList{repeat, rename}));
+    for (const Toast& toast : state->toastManager().toasts())
+        EXPECT_FALSE(toast.actionLabel);
 }
 
 TEST_F(AppStateWiring, AToastsActionEndsARunningInboxSort)

@@ -122,9 +122,12 @@ TEST_F(AppStateSidebar, ChoosingAPageClearsAMultiSelectionAndRecordsTheView)
     state->selection().toggleTaskInSelection(QStringLiteral("b"));
     state->sidebar().selectSidebarItem(SidebarSelection::project(QStringLiteral("pr")));
     EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
+    // A pillar's page is counted as a pillar's, its id not sent.
+    state->sidebar().selectSidebarItem(SidebarSelection::folder(QStringLiteral("p1")));
     EXPECT_EQ(events("page_viewed"), (QStringList{"[Analytics] page_viewed [page=inbox]",
                                          "[Analytics] page_viewed [page=inbox]",
-                                         "[Analytics] page_viewed [page=project]"}));
+                                         "[Analytics] page_viewed [page=project]",
+                                         "[Analytics] page_viewed [page=folder]"}));
 }
 
 TEST_F(AppStateSidebar, ADeletedPillarOnScreenGoesToToday)

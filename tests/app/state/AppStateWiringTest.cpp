@@ -8,6 +8,7 @@
 #include "state/Drops.h"
 #include "state/InboxSortSession.h"
 #include "state/MenuCommands.h"
+#include "state/TaskActions.h"
 #include "stores/TaskStore.h"
 #include "sync/SyncEngine.h"
 #include "viewlogic/ToastManager.h"
@@ -56,6 +57,11 @@ TEST_F(AppStateWiring, ANewTaskTitledAsWaitedOnShowsTheWaitingNotice)
     ASSERT_FALSE(toasts().isEmpty());
     EXPECT_TRUE(toasts().front().startsWith(WaitingQuiet::noticePrefix + QStringLiteral("Ana")))
         << toasts().front().toStdString();
+
+    // A task that was waiting already is not announced again.
+    const QStringList said = toasts();
+    state->taskActions().announceWaitingQuiet(*id, /*wasWaiting=*/true);
+    EXPECT_EQ(toasts(), said);
 }
 
 // What the sync engine refuses to send (a rename the integration keeps, a

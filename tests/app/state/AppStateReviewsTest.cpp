@@ -1,5 +1,7 @@
 #include "state/AppState.h"
 
+#include "reviews/WeekReviewSchedule.h"
+
 #include "app/state/AppStateFixture.h"
 #include "assistant/AISessionType.h"
 #include "assistant/ActiveRitual.h"
@@ -143,6 +145,21 @@ TEST_F(AppStateReviews, TheWeeklyReviewOpensOnlyWithHistoryAndNoOtherSheet)
     state->reviews().openWeeklyReview();
     state->reviews().finishWeeklyReview();
     EXPECT_EQ(marks, 1);
+}
+
+// A week the assistant's ritual already reviewed: finishing the sheet only
+// closes it, the review day stays the one the ritual recorded.
+TEST_F(AppStateReviews, FinishingAWeekAlreadyReviewedOnlyClosesTheSheet)
+{
+    historySinceLongAgo();
+    preferences.setValue(WeekReviewSchedule::reviewDayKey, qint64(1));  // Sunday: the week began on the 8th
+    state->settling().setLastWeeklyReviewDate(QStringLiteral("2026-03-09"));
+    state->reviews().openWeeklyReview();
+    ASSERT_NE(state->reviews().weeklyReview(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return state->reviews().isWeeklyReviewPresented(); }));
+    state->reviews().finishWeeklyReview();
+    EXPECT_EQ(state->reviews().weeklyReview(), nullptr);
+    EXPECT_EQ(state->settling().lastWeeklyReviewDate, QStringLiteral("2026-03-09"));
 }
 
 TEST_F(AppStateReviews, AWeekThatCannotBeReadClosesTheSheetAndSaysSo)

@@ -1786,7 +1786,6 @@ TEST_F(MainToolbar, ButtonsFollowThePage)
         EXPECT_EQ(tips->request()->shortcut, (QStringList{"Ctrl", "Shift", "1"}));
         QEvent offSort(QEvent::Leave);
         QCoreApplication::sendEvent(toolbar->sortButton(), &offSort);
-        delete tips;
     }
     EXPECT_TRUE(toolbar->newItemButton()->isVisibleTo(toolbar.get()));
     EXPECT_EQ(toolbar->newItemButton()->accessibleName(), "New task");

@@ -70,6 +70,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <tuple>
 #include <QVBoxLayout>
 
 namespace wendril::test {
@@ -966,6 +967,24 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
     EXPECT_TRUE(accessible(first)->state().selected);
     EXPECT_FALSE(accessible(second)->state().selected);
     EXPECT_TRUE(first->accessibleDescription().isEmpty());
+    {
+        // Armed: the title in accentText on accentPrimary at 0.12; at rest
+        // (neither hovered nor focused): textTertiary on nothing.
+        const ThemePalette& roles = design.context.palette();
+        const QColor ground = design.context.color(roles.bgSecondary);
+        QColor faint = design.context.color(roles.accentPrimary);
+        faint.setAlphaF(faint.alphaF() * 0.12f);
+        const std::vector<QColor> inks{design.context.color(roles.accentText), design.context.color(roles.textSecondary),
+            design.context.color(roles.textTertiary)};
+        ASSERT_FALSE(second->hasFocus());
+        for (const auto& [chip, fill, ink] : {std::tuple{first, over(faint, ground), 0}, std::tuple{second, ground, 2}}) {
+            SCOPED_TRACE(chip == first ? "armed" : "at rest");
+            const QImage drawn = drawnOver(chip, ground);
+            EXPECT_LE(distance(drawn.pixelColor(chip->width() / 2, 1), fill), 4) << "the fill";
+            const QRect title(6 + 12 + 4, 0, chip->width() - (6 + 12 + 4) - 6, chip->height());
+            EXPECT_EQ(drawnIn(drawn, title, inks), ink) << "the title";
+        }
+    }
     QTest::mouseClick(second, Qt::LeftButton);
     EXPECT_EQ(state->drops().focusGoalArm(), (FocusGoalArm{"g-2", today}));
     QTest::mouseClick(second, Qt::LeftButton);

@@ -273,6 +273,29 @@ TEST_F(SidebarViewTest, TheFixedTextsAreDrawnAsWritten)
     }
 }
 
+// The footer's Settings button: a gear read as "Settings", whose tooltip
+// names it with the caps of Ctrl+, and whose click asks for the settings.
+TEST_F(SidebarViewTest, TheFootersSettingsButtonSaysWhatItOpensAndAsksForIt)
+{
+    makeSidebar();
+    design::SymbolButton* settings = sidebar->settingsButton();
+    ASSERT_TRUE(settings && settings->isVisibleTo(sidebar.get()));
+    EXPECT_EQ(settings->symbol(), "gearshape");
+    EXPECT_EQ(accessible(settings)->text(QAccessible::Name), "Settings");
+    auto* tips = new design::TooltipLayer(design.context, sidebar.get());
+    QEnterEvent onIt(QPointF(2, 2), QPointF(2, 2), settings->mapToGlobal(QPointF(2, 2)));
+    QCoreApplication::sendEvent(settings, &onIt);
+    ASSERT_TRUE(tips->request());
+    EXPECT_EQ(tips->request()->label, "Settings");
+    EXPECT_EQ(tips->request()->shortcut, (QStringList{"Ctrl", ","}));
+    QEvent offIt(QEvent::Leave);
+    QCoreApplication::sendEvent(settings, &offIt);
+    int asked = 0;
+    QObject::connect(sidebar.get(), &SidebarView::settingsRequested, [&] { ++asked; });
+    QTest::mouseClick(settings, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+}
+
 // The page list is padded at its sides only: scrolled to its end, the last
 // row ends with it.
 TEST_F(SidebarViewTest, ThePageListEndsWithItsLastRow)

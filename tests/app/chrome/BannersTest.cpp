@@ -9,7 +9,9 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "app/chrome/ChromeFakes.h"
+#include "app/design/DrawnTexts.h"
 #include "app/design/PointerCursor.h"
+#include "app/design/ScreenshotPixels.h"
 #include "support/AccessibleTree.h"
 
 #include <QGraphicsOpacityEffect>
@@ -691,6 +693,62 @@ TEST(NoticeBanners, PastItsDayUsesTheSummaryForItsCount)
     EXPECT_EQ(banner->leadLabel()->text(), PastItsDay::summary(3));
     EXPECT_NE(PastItsDay::summary(1), PastItsDay::summary(3));
     EXPECT_EQ(banner->height(), 30);
+}
+
+// What each notice banner draws, in its roles in either scheme: on
+// bgSecondary its symbol and lead text in textSecondary, then the link in
+// accentText.
+TEST(NoticeBanners, DrawTheirSymbolLeadAndLinkInTheirRoles)
+{
+    struct Case {
+        const char* name;
+        std::function<NoticeBanner*(DesignContext&)> make;
+        const char* symbol;
+        QString lead;
+        QString link;
+    };
+    const Case cases[] = {
+        {"what's new", [](DesignContext& c) { return new WhatsNewBanner(c, true, [] {}, [] {}); }, "sparkles",
+            QStringLiteral("Wendril updated."), QStringLiteral("What's new \u203A")},
+        {"past its day", [](DesignContext& c) { return new PastItsDayBanner(c, true, 2, [] {}, [] {}); },
+            "calendar.badge.clock", PastItsDay::summary(2), QStringLiteral("Review \u203A")},
+    };
+    for (const Case& c : cases) {
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            SCOPED_TRACE(std::string(c.name) + (scheme == ColorScheme::Dark ? ", dark" : ", light"));
+            Design design(true, scheme);
+            Host host;
+            NoticeBanner* banner = host.place(c.make(design.context));
+            const DesignContext& context = design.context;
+            const ThemePalette& palette = context.palette();
+            EXPECT_EQ(banner->fill(), context.color(palette.bgSecondary));
+            const QStringList texts = design::test::drawnTexts(banner);
+            EXPECT_TRUE(texts.contains(c.lead)) << texts.join(" | ").toStdString();
+            EXPECT_TRUE(texts.contains(c.link)) << texts.join(" | ").toStdString();
+            SymbolView* symbol = nullptr;
+            ElidedLabel* link = nullptr;
+            for (auto* view : banner->openButton()->findChildren<SymbolView*>())
+                symbol = view;
+            for (auto* label : banner->openButton()->findChildren<ElidedLabel*>())
+                if (label->text() == c.link)
+                    link = label;
+            ASSERT_TRUE(symbol);
+            ASSERT_TRUE(link);
+            EXPECT_EQ(symbol->symbol(), c.symbol);
+
+            const std::vector<QColor> inks = {context.color(palette.textPrimary), context.color(palette.textSecondary),
+                context.color(palette.textTertiary), context.color(palette.accentText)};
+            const QImage drawn = banner->grab().toImage();
+            const double ratio = drawn.devicePixelRatio();
+            const auto area = [&](QWidget* part) {
+                const QRect r(part->mapTo(banner, QPoint(0, 0)), part->size());
+                return QRect(int(r.x() * ratio), int(r.y() * ratio), int(r.width() * ratio), int(r.height() * ratio));
+            };
+            EXPECT_EQ(wendril::test::drawnIn(drawn, area(symbol), inks), 1) << "the symbol";
+            EXPECT_EQ(wendril::test::drawnIn(drawn, area(banner->leadLabel()), inks), 1) << "the lead";
+            EXPECT_EQ(wendril::test::drawnIn(drawn, area(link), inks), 3) << "the link";
+        }
+    }
 }
 
 }  // namespace

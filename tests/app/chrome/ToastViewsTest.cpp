@@ -5,6 +5,7 @@
 #include "support/SyncFixtures.h"
 #include "support/TestValues.h"
 #include "app/chrome/ChromeFakes.h"
+#include "app/design/ScreenshotPixels.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
@@ -293,5 +294,49 @@ TEST(ToastContainerView, ALeavingCardMovesAndFadesOnOneEaseInOut)
     EXPECT_NEAR(1 - opacity, moved, 0.03) << "the fade keeps step with the move";
     EXPECT_TRUE(test::processEventsUntil([&] { return !card; }));
 }
+// The card in its roles, in either scheme: on bgTertiary inside a
+// borderSubtle edge, the message in textPrimary, the action in accentText,
+// the cross in textTertiary, and the bar textTertiary at 30 % over the card.
+TEST(ToastItemView, TheCardIsDrawnInItsRoles)
+{
+    using wendril::test::distance;
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::Dark ? "dark" : "light");
+        Window w(false);
+        w.design.context.setScheme(scheme);
+        w.manager.show(QStringLiteral("Moved to Trash"), QStringLiteral("Undo"), [] {});
+        ToastItemView* card = w.container->items().at(0);
+        ASSERT_TRUE(card->actionButton());
+        const DesignContext& context = w.design.context;
+        const ThemePalette& palette = context.palette();
+        const QColor ground = context.color(palette.bgTertiary);
+        for (const QColor& other : {context.color(palette.bgPrimary), context.color(palette.bgSecondary),
+                 context.color(palette.bgElevated)})
+            ASSERT_GT(distance(other, ground), 6) << "the fixture's theme tells the grounds apart";
+        // Once it has come up: the window as drawn, over the card's place.
+        ASSERT_TRUE(test::processEventsUntil([&] { return card->geometry().bottom() + 1 == 600 - 16; }));
+        const QImage drawn = w.window.grab(card->geometry()).toImage();
+        const double ratio = drawn.devicePixelRatio();
+        const auto at = [&](int x, int y) { return drawn.pixelColor(int(x * ratio), int(y * ratio)); };
+        EXPECT_LE(distance(at(card->width() / 2, 4), ground), 6) << "the card's ground";
+        EXPECT_LE(distance(at(card->width() / 2, 0), wendril::test::over(context.color(palette.borderSubtle), ground)), 12)
+            << "its edge";
+        // Near the leading edge the bar stays full for nearly all of the toast's life.
+        QColor bar = context.color(palette.textTertiary);
+        bar.setAlphaF(bar.alphaF() * 0.3f);
+        EXPECT_LE(distance(at(12, card->height() - 2), wendril::test::over(bar, ground)), 12) << "the bar";
+
+        const std::vector<QColor> inks = {context.color(palette.textPrimary), context.color(palette.textSecondary),
+            context.color(palette.textTertiary), context.color(palette.accentText)};
+        const auto area = [&](QWidget* part) {
+            const QRect r(part->mapTo(card, QPoint(0, 0)), part->size());
+            return QRect(int(r.x() * ratio), int(r.y() * ratio), int(r.width() * ratio), int(r.height() * ratio));
+        };
+        EXPECT_EQ(wendril::test::drawnIn(drawn, area(card->message()), inks), 0) << "the message";
+        EXPECT_EQ(wendril::test::drawnIn(drawn, area(card->actionButton()), inks), 3) << "the action";
+        EXPECT_EQ(wendril::test::drawnIn(drawn, area(card->dismissButton()), inks), 2) << "the cross";
+    }
+}
+
 }  // namespace
 }  // namespace wendril::design

@@ -12,6 +12,7 @@
 #include "daypage/TodayView.h"
 
 #include "api/ResponseEnvelopes.h"
+#include "app/design/DrawnTexts.h"
 #include "app/design/DesignFakes.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
@@ -2422,17 +2423,20 @@ TEST(PastTaskRowDrawing, EachOutcomesTitleIsStruckAndGreyedAsDrawn)
     const QColor ground = design.context.color(palette.bgSecondary);
     const QColor primary = design.context.color(palette.textPrimary);
     const QColor tertiary = design.context.color(palette.textTertiary);
+    const QColor success = design.context.color(palette.accentSuccess);
     const struct {
         const char* name;
         DayOutcome outcome;
         bool struck;
+        bool doneMark;  // the mark in accentSuccess, else textTertiary
+        const char* badge;
     } cases[] = {
-        {"moved", DayOutcome::moved(utc(2026, 3, 3, 0, 0, 0)), false},
-        {"moved, no date", DayOutcome::moved(std::nullopt), false},
-        {"completed", DayOutcome::completed(), true},
-        {"done later", DayOutcome{DayOutcome::Kind::doneLate, {}}, true},
-        {"let go", DayOutcome::canceled(), true},
-        {"carried", DayOutcome{DayOutcome::Kind::carried, {}}, false},
+        {"moved", DayOutcome::moved(utc(2026, 3, 3, 0, 0, 0)), false, false, "→ Mar 3"},
+        {"moved, no date", DayOutcome::moved(std::nullopt), false, false, "→ unscheduled"},
+        {"completed", DayOutcome::completed(), true, true, nullptr},
+        {"done later", DayOutcome{DayOutcome::Kind::doneLate, {}}, true, true, "done later"},
+        {"let go", DayOutcome::canceled(), true, false, nullptr},
+        {"carried", DayOutcome{DayOutcome::Kind::carried, {}}, false, false, "carried"},
     };
     const QString title = QStringLiteral("H") + QString(12, QLatin1Char(' ')) + QStringLiteral("H");
     for (const auto& c : cases) {
@@ -2450,6 +2454,14 @@ TEST(PastTaskRowDrawing, EachOutcomesTitleIsStruckAndGreyedAsDrawn)
         const QColor ink = c.struck ? tertiary : primary;
         EXPECT_EQ(distance(closest(image, gap, over(ink, ground)), over(ink, ground)) < 40, c.struck)
             << "a line across the gap between the words";
+        EXPECT_EQ(drawnIn(image, QRect(12, (40 - 14) / 2, 14, 14), {success, tertiary}), c.doneMark ? 0 : 1)
+            << "the mark's colour";
+        const QStringList painted = design::test::paintedTexts(&row);
+        if (c.badge)
+            EXPECT_TRUE(painted.contains(QString::fromUtf8(c.badge))) << painted.join(" | ").toStdString();
+        else
+            EXPECT_TRUE(painted.join(QString()).remove(QLatin1Char('H')).trimmed().isEmpty())
+                << "the title alone: " << painted.join(" | ").toStdString();
     }
 }
 

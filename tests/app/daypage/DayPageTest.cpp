@@ -70,6 +70,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <tuple>
 #include <QVBoxLayout>
 
 namespace wendril::test {
@@ -306,6 +307,27 @@ TEST_F(DayPage, HeaderEyebrowsTitleAndPill)
     EXPECT_EQ(previous, 0);
     EXPECT_EQ(later.previousButton()->accessibleName(), "Previous day");
     EXPECT_EQ(later.nextButton()->accessibleName(), "Next day");
+    {
+        // The chevron that cannot go back in textDisabled, the other in textSecondary.
+        const ThemePalette& roles = design.context.palette();
+        const QColor ground = design.context.color(roles.bgPrimary);
+        const std::vector<QColor> inks{design.context.color(roles.textDisabled), design.context.color(roles.textSecondary)};
+        const QImage back = drawnOver(later.previousButton(), ground);
+        const QImage on = drawnOver(later.nextButton(), ground);
+        // The two chevrons are mirror images, so their thin strokes blend
+        // alike: the strongest pixel of each stands out from the ground in
+        // the proportion of its colour's own contrast.
+        const auto strength = [&](const QImage& image) {
+            int strongest = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    strongest = std::max(strongest, ground.lightness() - image.pixelColor(x, y).lightness());
+            return strongest;
+        };
+        ASSERT_GT(strength(on), 0);
+        const double expected = double(ground.lightness() - inks[0].lightness()) / (ground.lightness() - inks[1].lightness());
+        EXPECT_NEAR(double(strength(back)) / strength(on), expected, 0.15) << "the previous chevron in textDisabled";
+    }
     // Without a pick action the title opens no calendar.
     QTest::mouseClick(later.titleElement(), Qt::LeftButton);
     EXPECT_FALSE(later.isCalendarOpen());
@@ -904,6 +926,22 @@ TEST(PillarProgressDots, SummaryAndDots)
     EXPECT_NE(centre(1), background);
     EXPECT_LT(centre(2).lightness(), centre(1).lightness()) << "done is stronger than planned";
     EXPECT_LT(centre(2).lightness(), centre(0).lightness()) << "an empty dot is only a ring";
+    // 4 between the dots, each 5 wide; done in textTertiary, planned in it at
+    // 0.4, an empty dot's ring in it at 0.5.
+    EXPECT_EQ(three.width(), 4 + 3 * 5 + 2 * 4);
+    EXPECT_EQ(three.dotRect(1).left() - three.dotRect(0).right(), 4);
+    EXPECT_EQ(three.dotRect(2).left() - three.dotRect(1).right(), 4);
+    const QColor ink = design.context.color(design.context.palette().textTertiary);
+    const auto faded = [&](double opacity) {
+        QColor c = ink;
+        c.setAlphaF(float(c.alphaF() * opacity));
+        return wendril::test::over(c, background);
+    };
+    EXPECT_LE(wendril::test::distance(centre(2), wendril::test::over(ink, background)), 12) << "done";
+    EXPECT_LE(wendril::test::distance(centre(1), faded(0.4)), 12) << "planned";
+    const QRectF empty = three.dotRect(0);
+    const QColor ring = image.pixelColor(int(empty.left()), int(empty.center().y()));
+    EXPECT_LE(wendril::test::distance(ring, faded(0.5)), 24) << "an empty dot's ring";
 }
 
 TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
@@ -929,6 +967,24 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
     EXPECT_TRUE(accessible(first)->state().selected);
     EXPECT_FALSE(accessible(second)->state().selected);
     EXPECT_TRUE(first->accessibleDescription().isEmpty());
+    {
+        // Armed: the title in accentText on accentPrimary at 0.12; at rest
+        // (neither hovered nor focused): textTertiary on nothing.
+        const ThemePalette& roles = design.context.palette();
+        const QColor ground = design.context.color(roles.bgSecondary);
+        QColor faint = design.context.color(roles.accentPrimary);
+        faint.setAlphaF(faint.alphaF() * 0.12f);
+        const std::vector<QColor> inks{design.context.color(roles.accentText), design.context.color(roles.textSecondary),
+            design.context.color(roles.textTertiary)};
+        ASSERT_FALSE(second->hasFocus());
+        for (const auto& [chip, fill, ink] : {std::tuple{first, over(faint, ground), 0}, std::tuple{second, ground, 2}}) {
+            SCOPED_TRACE(chip == first ? "armed" : "at rest");
+            const QImage drawn = drawnOver(chip, ground);
+            EXPECT_LE(distance(drawn.pixelColor(chip->width() / 2, 1), fill), 4) << "the fill";
+            const QRect title(6 + 12 + 4, 0, chip->width() - (6 + 12 + 4) - 6, chip->height());
+            EXPECT_EQ(drawnIn(drawn, title, inks), ink) << "the title";
+        }
+    }
     QTest::mouseClick(second, Qt::LeftButton);
     EXPECT_EQ(state->drops().focusGoalArm(), (FocusGoalArm{"g-2", today}));
     QTest::mouseClick(second, Qt::LeftButton);

@@ -166,6 +166,38 @@ TEST(IconButtonHover, GivesASmallIconA28SquareAndAWashUnderThePointer)
     EXPECT_EQ(hover->amount(), 0.0);
 }
 
+// The wash under the pointer is the theme's bgElevated at half opacity:
+// in Minimal #E4E4E7 in the light scheme and #3F3F46 in the dark, at 0.5.
+TEST(IconButtonHover, TheWashIsTheElevatedGroundAtHalfOpacity)
+{
+    const struct {
+        const char* name;
+        ColorScheme scheme;
+        QColor ground;
+        QColor wash;
+    } cases[] = {
+        {"light", ColorScheme::Light, QColor(Qt::white), QColor(0xE4, 0xE4, 0xE7)},
+        {"dark", ColorScheme::Dark, QColor(Qt::black), QColor(0x3F, 0x3F, 0x46)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Design design(true, c.scheme);
+        SymbolButton button(QStringLiteral("xmark"), 10, [] { return QColor(Qt::red); });
+        iconButtonHover(&button, design.context);
+        button.adjustSize();
+        enter(&button);
+        QColor half = c.wash;
+        half.setAlphaF(0.5);
+        // Beside the icon, inside the rounded corners.
+        const QColor drawn = wendril::test::drawnOver(&button, c.ground).pixelColor(button.width() / 2, 2);
+        EXPECT_LE(wendril::test::distance(drawn, wendril::test::over(half, c.ground)), 6)
+            << drawn.name().toStdString();
+        leave(&button);
+        EXPECT_EQ(wendril::test::drawnOver(&button, c.ground).pixelColor(button.width() / 2, 2), c.ground)
+            << "no wash at rest";
+    }
+}
+
 TEST(IconButtonHover, FadesWhenMotionIsAllowed)
 {
     Design design(false);
@@ -269,6 +301,49 @@ TEST(TooltipLayer, ShowsTheHoveredControlsTooltipWithKeyCaps)
     leave(plain);
     EXPECT_FALSE(layer->request());
     EXPECT_TRUE(layer->tooltipRect().isEmpty());
+}
+
+// The tooltip as drawn, in either scheme: on bgPrimary, the label in
+// textPrimary, each key cap's text in textSecondary on bgTertiary.
+TEST(TooltipLayer, DrawsTheLabelAndKeyCapsInTheirRoles)
+{
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::Dark ? "dark" : "light");
+        Design design(true, scheme);
+        QWidget window;
+        window.resize(600, 400);
+        auto* button = new QPushButton(QStringLiteral("P"), &window);
+        button->setGeometry(100, 100, 28, 28);
+        auto* layer = new TooltipLayer(design.context, &window);
+        tooltip(button, QStringLiteral("Pemmo"), {QStringLiteral("Ctrl"), QStringLiteral("T")});
+        window.show();
+        enter(button);
+        ASSERT_TRUE(layer->request());
+        const DesignContext& context = design.context;
+        const ThemePalette& palette = context.palette();
+        const QImage drawn = layer->grab().toImage();
+        const double ratio = drawn.devicePixelRatio();
+        const auto pixels = [&](const QRectF& r) {
+            return QRect(int(r.x() * ratio), int(r.y() * ratio), int(r.width() * ratio), int(r.height() * ratio));
+        };
+        const QRectF box = layer->tooltipRect();
+        ASSERT_FALSE(box.isEmpty());
+        const QColor ground = context.color(palette.bgPrimary);
+        const QColor capGround = context.color(palette.bgTertiary);
+        ASSERT_GT(wendril::test::distance(ground, capGround), 6) << "the fixture's theme tells them apart";
+        EXPECT_LE(wendril::test::distance(drawn.pixelColor(pixels(QRectF(box.center().x(), box.top() + 3, 1, 1)).topLeft()),
+                      ground), 6)
+            << "the tooltip's ground";
+        const double labelWidth = QFontMetricsF(DSFont::smRegular()).horizontalAdvance(QStringLiteral("Pemmo"));
+        const QRectF label(box.left() + 10, box.top() + 6, labelWidth, box.height() - 12);
+        const QRectF caps(label.right() + 6, box.top() + 6, box.right() - 10 - (label.right() + 6), box.height() - 12);
+        const std::vector<QColor> inks = {context.color(palette.textPrimary), context.color(palette.textSecondary),
+            context.color(palette.textTertiary)};
+        EXPECT_EQ(wendril::test::drawnIn(drawn, pixels(label), inks), 0) << "the label";
+        EXPECT_EQ(wendril::test::drawnIn(drawn, pixels(caps), inks), 1) << "the key caps' text";
+        EXPECT_LE(wendril::test::distance(wendril::test::closest(drawn, pixels(caps), capGround), capGround), 6)
+            << "the key caps' ground";
+    }
 }
 
 // A tooltip never stays behind its control: a click, a move or resize of

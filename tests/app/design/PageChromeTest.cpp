@@ -4,6 +4,7 @@
 #include "design/SectionHeaderView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 #include "support/DelayBounds.h"
 
 #include <QAccessible>
@@ -62,6 +63,26 @@ TEST(EmptyStateView, ShowsOnlyWhatTheStateAndCallerGive)
     full.show();
     QTest::mouseClick(full.actionButton(), Qt::LeftButton);
     EXPECT_EQ(pressed, 1);
+    {
+        // The symbol in textTertiary, the title and the note in
+        // textSecondary, the action in accentText.
+        const ThemePalette& palette = design.context.palette();
+        const std::vector<QColor> inks{design.context.color(palette.textPrimary), design.context.color(palette.textSecondary),
+            design.context.color(palette.textTertiary), design.context.color(palette.accentText)};
+        const QImage drawn = full.grab().toImage();
+        const double ratio = drawn.devicePixelRatio();
+        const auto area = [&](QWidget* part) {
+            const QRect r(part->mapTo(&full, QPoint(0, 0)), part->size());
+            return QRect(int(r.x() * ratio), int(r.y() * ratio), int(r.width() * ratio), int(r.height() * ratio));
+        };
+        SymbolView* symbol = full.findChild<SymbolView*>();
+        ASSERT_TRUE(symbol);
+        EXPECT_EQ(symbol->symbol(), withNote.symbol);
+        EXPECT_EQ(wendril::test::drawnIn(drawn, area(symbol), inks), 2) << "the symbol";
+        EXPECT_EQ(wendril::test::drawnIn(drawn, area(full.titleLabel()), inks), 1) << "the title";
+        EXPECT_EQ(wendril::test::drawnIn(drawn, area(full.noteLabel()), inks), 1) << "the note";
+        EXPECT_EQ(wendril::test::drawnIn(drawn, area(full.actionButton()), inks), 3) << "the action";
+    }
 
     // A finished list speaks in the editorial face.
     EmptyStateView finish(design.context, EmptyState::inbox());

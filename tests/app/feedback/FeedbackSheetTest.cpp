@@ -183,6 +183,19 @@ TEST(FeedbackSheet, AFailureKeepsTheTextAndSaysWhy)
     EXPECT_TRUE(f.sheet->isVisible());
     EXPECT_EQ(f.sheet->bodyText(), QStringLiteral("It froze"));
     EXPECT_TRUE(f.thanked.isEmpty());
+    {
+        // The sentence in dangerText.
+        const ThemePalette& palette = f.design.context.palette();
+        const QImage shown = f.sheet->grab().toImage();
+        const qreal scale = shown.devicePixelRatio();
+        QWidget* line = f.sheet->errorLine();
+        const QRect area(QPoint(line->mapTo(f.sheet.get(), QPoint())) * scale, line->size() * scale);
+        EXPECT_EQ(wendril::test::drawnIn(shown, area,
+                      {f.design.context.color(palette.dangerText), f.design.context.color(palette.textPrimary),
+                          f.design.context.color(palette.textSecondary), f.design.context.color(palette.textTertiary)}),
+            0)
+            << "0 dangerText";
+    }
 
     // Editing keeps the sentence; the next send takes it away while it runs.
     f.sheet->editor()->moveCursor(QTextCursor::End);
@@ -354,6 +367,7 @@ TEST(FeedbackSheet, TheHeaderSaysWhereItGoesAndTheOpenPreviewWhatGoesWithIt)
                     return static_cast<QWidget*>(node->object());
             return nullptr;
         };
+        EXPECT_EQ(f.sheet->geometry().width(), 460);
         QWidget* title = named(QStringLiteral("Send Feedback"));
         QWidget* line = named(QStringLiteral("Goes straight to the people building Wendril."));
         ASSERT_TRUE(title && line);

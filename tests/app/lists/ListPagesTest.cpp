@@ -505,6 +505,23 @@ TEST_F(ListPages, TheInboxSortsItsSectionsAndLetsTheUntouchedGoInOneStep)
     ASSERT_TRUE(pill);
     EXPECT_EQ(pill->toolTip(), "Let go of all 3");
     EXPECT_EQ(pill->accessibleName(), "Let go of 3 untouched tasks");
+    {
+        // "Let go" in textSecondary on a bgTertiary capsule.
+        EXPECT_EQ(design::test::paintedTexts(pill), QStringList{"Let go"});
+        const ThemePalette& palette = design.context.palette();
+        const QColor ground = design.context.color(palette.bgPrimary);
+        const QColor capsule = design.context.color(palette.bgTertiary);
+        ASSERT_GT(wendril::test::distance(ground, capsule), 6) << "the fixture's theme tells them apart";
+        const QImage drawn = wendril::test::drawnOver(pill, ground);
+        EXPECT_LE(wendril::test::distance(drawn.pixelColor(pill->width() / 2, pill->height() / 2 - pill->sizeHint().height() / 2 + 1),
+                      capsule), 6)
+            << "the capsule";
+        EXPECT_EQ(wendril::test::drawnIn(drawn, drawn.rect(),
+                      {design.context.color(palette.textSecondary), design.context.color(palette.textPrimary),
+                          design.context.color(palette.textTertiary)}),
+            0)
+            << "the words";
+    }
     const int depth = state->undoHistory().depth();
     QTest::mouseClick(pill, Qt::LeftButton);
     for (const QString id : {"old-1", "old-2", "old-3"})
@@ -897,9 +914,14 @@ TEST_F(ListPages, TheLogbookGrowsAtItsEndAndRestores)
     EXPECT_EQ(page->limit(), 400);
     EXPECT_FALSE(page->hasMore());
 
-    page->list()->scrollToKey("done-000");
-    auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor("done-000"));
-    ASSERT_TRUE(row);
+    // The grown page may lay its rows out once more on a later turn: scrolled
+    // to, the last row is there once that has passed.
+    rows::TaskRowView* row = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        page->list()->scrollToKey("done-000");
+        row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor("done-000"));
+        return row != nullptr;
+    }));
     row->inputs().onRestore();
     ASSERT_TRUE(processEventsUntil([&] { return page->tasks().size() == 200u; }));
     EXPECT_FALSE(stored("done-000")->completed);

@@ -121,6 +121,7 @@ TEST(TaskRowTexts, DeadlineCountsFromTheActiveDay)
         const char* text;
     };
     for (const Case& c : {Case{utc(2026, 3, 10, 18, 0, 0), "today"}, Case{utc(2026, 3, 11, 0, 0, 0), "1 day left"},
+             Case{utc(2026, 3, 12, 0, 0, 0), "2 days left"}, Case{utc(2026, 3, 8, 0, 0, 0), "2 days ago"},
              Case{utc(2026, 3, 24, 0, 0, 0), "14 days left"}, Case{utc(2026, 3, 25, 0, 0, 0), "25 Mar"},
              Case{utc(2026, 3, 9, 0, 0, 0), "1 day ago"}, Case{utc(2026, 2, 24, 0, 0, 0), "14 days ago"},
              Case{utc(2026, 2, 23, 0, 0, 0), "23 Feb"}, Case{utc(2027, 1, 5, 0, 0, 0), "Jan 2027"},
@@ -321,6 +322,11 @@ TEST(TaskRow, TheDeadlineFlagTurnsRedOnlyAfterItsDay)
         const QRectF flag = row->flagRect();
         EXPECT_EQ(drawnIn(drawn, QRect(flag.topLeft().toPoint(), QSize(14, int(flag.height()))), colours), c.overdue ? 0 : 1)
             << "0: red, 1: quiet";
+        // Its words: dangerText once overdue, else as quiet as the flag.
+        const std::vector<QColor> words{rows.design.context.color(palette.dangerText),
+            rows.design.context.color(palette.accentDanger), rows.design.context.color(palette.textSecondary)};
+        const QRect text = flag.adjusted(14 + 2, 0, 0, 0).toAlignedRect();
+        EXPECT_EQ(drawnIn(drawn, text, words), c.overdue ? 0 : 2) << "0: danger text, 2: quiet";
     }
 }
 

@@ -332,6 +332,9 @@ TEST_F(WendrilMainAppTest, SignInOpensTheSessionAndSignOutDropsIt)
     EXPECT_EQ(app->mainWindow().size(), QSize(1280, 800));
     EXPECT_EQ(app->settingsWindow().windowTitle(), "Settings");
     EXPECT_EQ(app->settingsWindow().size(), QSize(560, 680));
+    // Signed out there is no session for the settings window to show.
+    app->showSettings();
+    EXPECT_FALSE(app->settingsWindow().isVisible()) << "settings before a session";
 
     app->handleLink(QUrl(QStringLiteral("wendrilapp:///auth/user-1/tok-1")));
     ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr; }, 10000));

@@ -6,6 +6,7 @@
 #include "app/design/DesignFakes.h"
 #include "app/design/DrawnSymbols.h"
 #include "app/design/DrawnTexts.h"
+#include "design/Tooltip.h"
 #include "app/design/InPlaceEdits.h"
 #include "app/menus/MenuClicks.h"
 #include "app/design/ScreenshotPixels.h"
@@ -252,6 +253,47 @@ TEST_F(SidebarViewTest, TheFixedTextsAreDrawnAsWritten)
         settle();
         EXPECT_EQ(design::test::notDrawn(view, step.texts), QString());
     }
+    // Each New List option paints its title over the sentence that says
+    // what it makes, the sentence also read as its description.
+    const struct {
+        const char* option;
+        const char* title;
+        const char* description;
+    } options[] = {
+        {"newPillar", "New Pillar", "Group your projects and tasks based on different life areas"},
+        {"newProject", "New Project", "Define a goal, then work towards it one task at a time"},
+    };
+    for (const auto& o : options) {
+        SCOPED_TRACE(o.option);
+        auto* option = sidebar->newListPopover()->findChild<QAbstractButton*>(QString::fromLatin1(o.option));
+        ASSERT_TRUE(option);
+        EXPECT_EQ(design::test::paintedTexts(option).join(QLatin1Char(' ')),
+            QString::fromLatin1(o.title) + u' ' + QString::fromLatin1(o.description));
+        EXPECT_EQ(accessible(option)->text(QAccessible::Description), o.description);
+    }
+}
+
+// The footer's Settings button: a gear read as "Settings", whose tooltip
+// names it with the caps of Ctrl+, and whose click asks for the settings.
+TEST_F(SidebarViewTest, TheFootersSettingsButtonSaysWhatItOpensAndAsksForIt)
+{
+    makeSidebar();
+    design::SymbolButton* settings = sidebar->settingsButton();
+    ASSERT_TRUE(settings && settings->isVisibleTo(sidebar.get()));
+    EXPECT_EQ(settings->symbol(), "gearshape");
+    EXPECT_EQ(accessible(settings)->text(QAccessible::Name), "Settings");
+    auto* tips = new design::TooltipLayer(design.context, sidebar.get());
+    QEnterEvent onIt(QPointF(2, 2), QPointF(2, 2), settings->mapToGlobal(QPointF(2, 2)));
+    QCoreApplication::sendEvent(settings, &onIt);
+    ASSERT_TRUE(tips->request());
+    EXPECT_EQ(tips->request()->label, "Settings");
+    EXPECT_EQ(tips->request()->shortcut, (QStringList{"Ctrl", ","}));
+    QEvent offIt(QEvent::Leave);
+    QCoreApplication::sendEvent(settings, &offIt);
+    int asked = 0;
+    QObject::connect(sidebar.get(), &SidebarView::settingsRequested, [&] { ++asked; });
+    QTest::mouseClick(settings, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
 }
 
 // The page list is padded at its sides only: scrolled to its end, the last
@@ -504,9 +546,15 @@ TEST_F(SidebarViewTest, NewListMakesAPillarAndOpensItsName)
     ASSERT_TRUE(processEventsUntil([&] { return sidebar->renameField() && sidebar->renameField()->hasFocus(); }, 10000));
     EXPECT_EQ(sidebar->renameField()->text(), "New Pillar");
     EXPECT_EQ(state->sidebar().sidebarSelection().rawValue(), selectedBefore);
+    EXPECT_EQ(accessible(sidebar->renameField())->text(QAccessible::Name), "Pillar name");
+
+    // Emptied, the field shows what it asks for.
+    sidebar->renameField()->selectAll();
+    QTest::keyClick(sidebar->renameField(), Qt::Key_Backspace);
+    EXPECT_TRUE(design::test::drawnTexts(sidebar.get()).contains("Pillar name"))
+        << design::test::drawnTexts(sidebar.get()).join(" | ").toStdString();
 
     // Typing and Return renames it.
-    sidebar->renameField()->selectAll();
     QTest::keyClicks(sidebar->renameField(), "Learning");
     QTest::keyClick(sidebar->renameField(), Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] {
@@ -1438,11 +1486,20 @@ TEST_F(SidebarViewTest, TheAddProjectButtonFadesInAndOutWithThePointer)
     PillarFolderRow* row = sidebar->pillarRow(pillar.id);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->addProjectButton()->accessibleName(), "Add project to " + pillar.name);
+    auto* tips = new design::TooltipLayer(design.context, sidebar.get());
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
     QCoreApplication::sendEvent(row, &enter);
     EXPECT_TRUE(row->addProjectButton()->isVisible()) << "clickable while it fades in";
     EXPECT_LT(row->addProjectOpacity(), 1);
     ASSERT_TRUE(processEventsUntil([&] { return row->addProjectOpacity() == 1 && row->chevronOpacity() == 1; }, 10000));
+    // Its tooltip names what it does, without key caps.
+    QEnterEvent onButton(QPointF(2, 2), QPointF(2, 2), row->addProjectButton()->mapToGlobal(QPointF(2, 2)));
+    QCoreApplication::sendEvent(row->addProjectButton(), &onButton);
+    ASSERT_TRUE(tips->request());
+    EXPECT_EQ(tips->request()->label, "Add Project");
+    EXPECT_TRUE(tips->request()->shortcut.isEmpty());
+    QEvent offButton(QEvent::Leave);
+    QCoreApplication::sendEvent(row->addProjectButton(), &offButton);
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(row, &leave);
@@ -1741,6 +1798,18 @@ TEST_F(MainToolbar, ButtonsFollowThePage)
     EXPECT_TRUE(design::test::drawnTexts(toolbar.get()).contains("Sort one by one"))
         << design::test::drawnTexts(toolbar.get()).join(" | ").toStdString();
     EXPECT_EQ(toolbar->sortButton()->accessibleName(), "Sort one by one");
+    EXPECT_EQ(accessible(toolbar->sortButton())->text(QAccessible::Description), "Shows one Inbox task at a time");
+    {
+        // Its tooltip, with the caps of Ctrl+Shift+1.
+        auto* tips = new design::TooltipLayer(design.context, toolbar.get());
+        QEnterEvent onSort(QPointF(2, 2), QPointF(2, 2), toolbar->sortButton()->mapToGlobal(QPointF(2, 2)));
+        QCoreApplication::sendEvent(toolbar->sortButton(), &onSort);
+        ASSERT_TRUE(tips->request());
+        EXPECT_EQ(tips->request()->label, "Sort One by One");
+        EXPECT_EQ(tips->request()->shortcut, (QStringList{"Ctrl", "Shift", "1"}));
+        QEvent offSort(QEvent::Leave);
+        QCoreApplication::sendEvent(toolbar->sortButton(), &offSort);
+    }
     EXPECT_TRUE(toolbar->newItemButton()->isVisibleTo(toolbar.get()));
     EXPECT_EQ(toolbar->newItemButton()->accessibleName(), "New task");
     EXPECT_FALSE(toolbar->sidebarButton()->isVisibleTo(toolbar.get()));

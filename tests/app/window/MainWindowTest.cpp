@@ -132,6 +132,33 @@ TEST_F(MainWindow, RestoresTheStoredSelectionAndChoicesWhenShown)
     EXPECT_TRUE(second->sidebarView());
 }
 
+// The assistant is on until it is switched off: a yes or no stored under its
+// key decides, and anything else (nothing, or the word "false") leaves it on.
+TEST_F(MainWindow, TheAssistantStaysOnUnlessItsSwitchIsStoredOff)
+{
+    struct Case {
+        const char* name;
+        std::optional<QVariant> stored;
+        bool on;
+    };
+    const Case cases[] = {
+        {"never stored", std::nullopt, true},
+        {"the word false", QVariant(QStringLiteral("false")), true},
+        {"stored off", QVariant(false), false},
+        {"stored on", QVariant(true), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->session().setPemmoEnabled(!c.on);
+        if (c.stored)
+            preferences.setValue(StorageMirror::pemmoEnabledKey, *c.stored);
+        else
+            preferences.remove(StorageMirror::pemmoEnabledKey);
+        auto view = makeView();
+        EXPECT_EQ(state->session().isPemmoEnabled(), c.on);
+    }
+}
+
 TEST_F(MainWindow, PanelWidthFollowsTheRoomBesideTheSidebar)
 {
     struct Case {

@@ -8,6 +8,7 @@
 #include "viewlogic/ToastManager.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 #include "design/Controls.h"
 #include "design/Surfaces.h"
 #include "platform/MemoryKeychain.h"
@@ -174,6 +175,14 @@ TEST_F(SignInScreen, BothBannersShowTheErrorAboveTheExpiry)
     ASSERT_TRUE(view->bannerLabel()->isVisible());
     EXPECT_EQ(view->bannerLabel()->text(), AuthManager::sessionExpiredText);
     EXPECT_LT(view->errorLabel()->mapTo(view.get(), QPoint()).y(), view->bannerLabel()->mapTo(view.get(), QPoint()).y());
+    // The error in dangerText, the expiry in warningText.
+    const ThemePalette& palette = design.context.palette();
+    const std::vector<QColor> inks{design.context.color(palette.dangerText), design.context.color(palette.warningText),
+        design.context.color(palette.textSecondary), design.context.color(palette.textPrimary)};
+    const QImage drawn = view->grab().toImage();
+    const auto area = [&](QWidget* label) { return QRect(label->mapTo(view.get(), QPoint()), label->size()); };
+    EXPECT_EQ(wendril::test::drawnIn(drawn, area(view->errorLabel()), inks), 0) << "the error";
+    EXPECT_EQ(wendril::test::drawnIn(drawn, area(view->bannerLabel()), inks), 1) << "the expiry";
 }
 
 TEST_F(SignInScreen, LegalLinksAndLogos)

@@ -2395,7 +2395,10 @@ TEST_P(ConvergenceTest, Seeds)
     runSeed(GetParam(), ciOperations);
 }
 
-INSTANTIATE_TEST_SUITE_P(CI, ConvergenceTest, testing::Values(1, 2, 3, 4), [](const auto& info) {
+// Besides 1-4, seeds that meet losses 1-4 never meet in their 250 edits: a
+// cleared deadline (6), a follow-up closed after its create went without an
+// answer (60), a repeat stopped after its set went without an answer (3024).
+INSTANTIATE_TEST_SUITE_P(CI, ConvergenceTest, testing::Values(1, 2, 3, 4, 6, 60, 3024), [](const auto& info) {
     return "seed_" + std::to_string(info.param);
 });
 

@@ -361,6 +361,8 @@ TEST_F(GoalReviewSheetTest, NewGoalsComeAndGoAndBackAndNotThisTimeLeaveAsTheySay
     QTest::mouseClick(sheet->addGoalButton(), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->pillarMenu(); }));
     EXPECT_EQ(sheet->pillarMenu()->currentText(), QStringLiteral("No pillar"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->pillarMenu())->text(QAccessible::Name),
+        QStringLiteral("Pillar for the new goal"));
     QTest::keyClick(sheet->pillarMenu(), Qt::Key_Down);
     EXPECT_EQ(sheet->pillarMenu()->currentText(), pillar);
     QTest::keyClicks(sheet->newGoalField(), QStringLiteral("Swim 20 km"));

@@ -6,6 +6,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/lists/FoldFrames.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
@@ -364,6 +365,22 @@ TEST_F(PlannerPage, ABacklogTaskDroppedOnAnEmptyBig3SlotIsPlannedThere)
     EXPECT_TRUE(dragAndDrop(slot, {"loose"}, [&] {
         EXPECT_TRUE(slot->insertionMarker()->isVisible());
         EXPECT_EQ(slot->insertionMarker()->opacity(), 1);
+        // The slot behind its task is tinted with the accent at a tenth, and
+        // the marker's dot and line are the accent itself.
+        const QColor accent = design.context.color(design.context.palette().accentPrimary);
+        QColor tint = accent;
+        tint.setAlphaF(0.10f);
+        QImage behind(slot->size(), QImage::Format_RGB32);
+        behind.fill(Qt::white);
+        {
+            QPainter painter(&behind);
+            slot->render(&painter, QPoint(), QRegion(), {});
+        }
+        const QColor tinted = test::over(tint, Qt::white);
+        const QPoint middle = slot->rect().center();
+        EXPECT_LE(test::distance(behind.pixelColor(middle), tinted), 6) << behind.pixelColor(middle).name().toStdString();
+        const QImage marker = test::drawnOver(slot->insertionMarker(), Qt::white);
+        EXPECT_LE(test::distance(test::closest(marker, marker.rect(), accent), accent), 6);
     }));
     ASSERT_TRUE(waitFor([&] { return view.model().dayPlan().big3.size() == 2; }));
     EXPECT_EQ(ids(view.model().dayPlan().big3), (QStringList{"loose", "walk"}));

@@ -6,6 +6,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/design/DrawnSymbols.h"
+#include "app/design/DrawnTexts.h"
 #include "app/state/AppStateFixture.h"
 #include "assistant/AssistantRows.h"
 #include "database/DatabaseManager.h"
@@ -987,6 +988,7 @@ TEST_F(ConnectorsSettingsTest, WithoutCatalogOrConnectorsOnlyTheHeadingAndTheBut
     EXPECT_TRUE(section->connectedIds().isEmpty());
     EXPECT_TRUE(section->notConnectedIds().isEmpty());
     EXPECT_TRUE(section->customForm()->toggleButton()->isVisible());
+    EXPECT_EQ(design::test::notDrawn(section.get(), {"Connectors", "Connect external tools to Pemmo."}), QString());
 }
 
 }  // namespace

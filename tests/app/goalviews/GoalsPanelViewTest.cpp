@@ -719,6 +719,34 @@ TEST(GoalRow, TheTrailingTextSitsOnTheTitlesFirstBaseline)
     }
 }
 
+// A done or dropped goal's title is drawn in the tertiary ink, an open one's
+// in the primary: read from the darkest pixel of the title as drawn.
+TEST(GoalRow, AClosedGoalsTitleIsDrawnInTheTertiaryInk)
+{
+    design::test::Design design;
+    const ThemePalette& palette = design.context.palette();
+    for (const GoalStatus status : {GoalStatus::Open, GoalStatus::Done, GoalStatus::Dropped}) {
+        SCOPED_TRACE(int(status));
+        GoalRowView::Input input;
+        input.goal = goal(QStringLiteral("g"), status);
+        input.goal.description = QStringLiteral("Read 12 books");
+        input.style = status == GoalStatus::Open ? GoalRowView::Style::Open : GoalRowView::Style::Closed;
+        GoalRowView row(design.context, input);
+        row.resize(320, row.sizeHint().height());
+        row.show();
+        design::test::spin(10);
+        design::ElidedLabel* title = nullptr;
+        for (design::ElidedLabel* label : row.findChildren<design::ElidedLabel*>()) {
+            if (label->text() == input.goal.description)
+                title = label;
+        }
+        ASSERT_TRUE(title);
+        const QColor ink = over(
+            design.context.color(status == GoalStatus::Open ? palette.textPrimary : palette.textTertiary), Qt::white);
+        EXPECT_NEAR(darkestLightness(drawnOver(title, Qt::white)), ink.lightness(), 12);
+    }
+}
+
 TEST(GoalWeekDots, TheTooltipNamesWhatMovedTheGoal)
 {
     design::test::Design design;

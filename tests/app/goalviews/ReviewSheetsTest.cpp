@@ -1123,6 +1123,8 @@ TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
     EXPECT_EQ(items(menu.get()), (QStringList{"Rename", "Remove from focus", "Done"}));
     trigger(menu.get(), QStringLiteral("Rename"));
     ASSERT_TRUE(until([&] { return sheet.renameField() && sheet.renameField()->hasFocus(); }));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet.renameField())->text(QAccessible::Name),
+        QStringLiteral("Goal title"));
     EXPECT_FALSE(sheet.doneButton()->isDefault()) << "Return belongs to the rename";
     sheet.renameField()->selectAll();
     QTest::keyClicks(sheet.renameField(), QStringLiteral(" Run 2 marathons "));

@@ -140,6 +140,8 @@ TEST_F(Manager, SignInsThatCannotStartLeaveTheirSentence)
     };
     options.analytics = [this] { return &analytics; };
     options.errorTracker = &errors;
+    // Short: a sign-in that wrongly starts ends soon and fails the test.
+    options.signInLimit = std::chrono::milliseconds(500);
     IntegrationManager withoutHost(hostless, std::move(options));
     runTask(withoutHost.connect("google_calendar"));
     EXPECT_EQ(withoutHost.error("google_calendar"), "Failed to build OAuth URL.");

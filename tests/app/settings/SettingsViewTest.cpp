@@ -11,6 +11,8 @@
 #include "settings/SettingsKit.h"
 #include "settings/SettingsSidebarView.h"
 #include "app/design/DrawnTexts.h"
+#include "services/WhatsNewStore.h"
+#include "shell/WendrilMainApp.h"
 #include "app/state/AppStateFixture.h"
 #include "api/KeychainHelper.h"
 #include "design/Controls.h"
@@ -1140,6 +1142,16 @@ TEST_F(SettingsViewTest, ALinkNothingOpensSaysSo)
 
 TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem)
 {
+    // A session started with the release notes the program bundles (the
+    // fixture's has none, and an empty sheet has no lines to walk).
+    Startup::Options withNotes = options(/*seedMode=*/true);
+    withNotes.whatsNewPath = WendrilMainApp::bundledWhatsNew;
+    state.reset();
+    startup = std::make_unique<Startup>(
+        std::move(withNotes), [this](std::unique_ptr<AppState> published) { state = std::move(published); });
+    runTask(startup->run());
+    ASSERT_TRUE(state);
+    ASSERT_FALSE(state->whatsNew().entries().empty());
     MainView main(*state, design.context);
     main.resize(1000, 700);
     main.show();

@@ -220,6 +220,10 @@ TEST_F(GoalsPanel, RowsHoverBeyondTheirContentAndEverythingStandsOnTheColumnsEdg
     ASSERT_TRUE(until([&] { return row->isHighlighted(); }));
     const QImage hovered = panel->grab().toImage();
     EXPECT_NE(hovered.pixelColor(13, y), plain) << "the hover's left edge";
+    // The hover is the elevated background at 30 %.
+    QColor wash = design.context.color(design.context.palette().bgElevated);
+    wash.setAlphaF(wash.alphaF() * 0.3f);
+    EXPECT_LE(distance(hovered.pixelColor(14, y), over(wash, plain)), 6) << hovered.pixelColor(14, y).name().toStdString();
     EXPECT_NE(hovered.pixelColor(right(row) - 2, y), plain) << "the hover's right edge";
     EXPECT_EQ(hovered.pixelColor(right(row) + 1, y), plain);
     QCursor::setPos(QPoint(5000, 5000));

@@ -966,6 +966,14 @@ TEST_F(WeeklyReviewSheetTest, WhileShownItFollowsTheAssistantSwitchAndWhetherThe
     const QString plain = QStringLiteral("Close");
 
     ASSERT_TRUE(reviewWithPemmo());
+    {
+        // Its words are drawn in the accent's text colour.
+        const ThemePalette& palette = design.context.palette();
+        const QImage drawn = drawnOver(sheet->pemmoButton(), design.context.color(palette.bgPrimary));
+        EXPECT_EQ(drawnIn(drawn, drawn.rect(),
+                      {design.context.color(palette.accentText), design.context.color(palette.textPrimary)}),
+            0);
+    }
     state->session().setPemmoEnabled(false);
     EXPECT_TRUE(until([&] { return !reviewWithPemmo(); })) << "the assistant is off";
     state->session().setPemmoEnabled(true);

@@ -314,6 +314,17 @@ TEST_F(ConnectorsSettingsTest, TheChosenTransportIsTheFilledCircleInTheAccent)
         const QRect mark(0, 0, 12, face.height());
         EXPECT_EQ(drawnSymbol(face, mark, QStringLiteral("circle.fill"), 10, inks).colour, 0)
             << "\"circle.fill\" in the accent";
+        // The other option: the outline circle in the tertiary text colour.
+        // It is drawn disabled (not offered yet), so enabled here to read it
+        // at its full colour.
+        QAbstractButton* url = section->customForm()->urlOption();
+        url->setEnabled(true);
+        const std::vector<QColor> offInks{design.context.color(palette.accentPrimary),
+            design.context.color(palette.textTertiary), design.context.color(palette.textPrimary)};
+        const QImage other = url->grab().toImage();
+        EXPECT_EQ(drawnSymbol(other, QRect(0, 0, 12, other.height()), QStringLiteral("circle"), 10, offInks).colour, 1)
+            << "\"circle\" in the tertiary text colour";
+        url->setEnabled(false);
     }
 }
 

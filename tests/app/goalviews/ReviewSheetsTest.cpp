@@ -532,6 +532,10 @@ TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
         QTest::mouseMove(sheet, sheet->pastItsDayButton()->mapTo(sheet, sheet->pastItsDayButton()->rect().center()));
         const QColor lit = sheet->grab().toImage().pixelColor(reach * ratio);
         EXPECT_NE(lit, resting) << "the reach lights up under the pointer";
+        // The light is the elevated background at 30 %.
+        QColor wash = design.context.color(design.context.palette().bgElevated);
+        wash.setAlphaF(wash.alphaF() * 0.3f);
+        EXPECT_LE(wendril::test::distance(lit, wendril::test::over(wash, resting)), 6) << lit.name().toStdString();
         QTest::mouseMove(sheet, QPoint(2, 2));
         EXPECT_EQ(sheet->grab().toImage().pixelColor(reach * ratio), resting);
     }

@@ -7,6 +7,7 @@
 #include "app/design/DesignFakes.h"
 #include "app/design/DrawnSymbols.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
 #include "assistant/AssistantRows.h"
 #include "database/DatabaseManager.h"
@@ -203,6 +204,22 @@ TEST_F(ConnectorsSettingsTest, TheComingSoonBadgeKeepsItsOutlineThroughASchemeCh
     open();
     EXPECT_EQ(badge()->sizeHint(), size);
     EXPECT_EQ(switched, badge()->grab().toImage()) << "the badge switched dark differs from one started dark";
+}
+
+// An entry not yet available is drawn at 0.6 opacity, one that can be added
+// at full strength: read from the darkest ink of each row, its name.
+TEST_F(ConnectorsSettingsTest, AnEntryNotYetAvailableIsDrawnAtSixTenths)
+{
+    open();
+    const auto darkest = [&](const QString& id) {
+        QWidget* row = section->catalogList()->availableRow(id)->row;
+        return wendril::test::darkestLightness(wendril::test::drawnOver(row, Qt::white));
+    };
+    QColor faded = design.context.color(design.context.palette().textPrimary);
+    faded.setAlphaF(faded.alphaF() * 0.6f);
+    const QColor full = design.context.color(design.context.palette().textPrimary);
+    EXPECT_NEAR(darkest("notes"), wendril::test::over(full, Qt::white).lightness(), 12) << "available";
+    EXPECT_NEAR(darkest("signin"), wendril::test::over(faded, Qt::white).lightness(), 12) << "coming soon";
 }
 
 // The "Coming soon" badge has the Add button's room around its words, 8

@@ -335,6 +335,18 @@ TEST_F(ConnectorsSettingsTest, TheChosenTransportIsTheFilledCircleInTheAccent)
         // It is drawn disabled (not offered yet), so enabled here to read it
         // at its full colour.
         QAbstractButton* url = section->customForm()->urlOption();
+        if (scheme == design::ColorScheme::Light) {
+            // Not offered yet: the whole option at half strength, its words
+            // included, against Command's full-strength ones (dark ink on
+            // the light ground, read from its darkest pixel).
+            const QColor ground = design.context.color(palette.bgPrimary);
+            QColor half = design.context.color(palette.textPrimary);
+            half.setAlphaF(half.alphaF() * 0.5f);
+            ASSERT_FALSE(url->isEnabled());
+            EXPECT_NEAR(darkestLightness(drawnOver(url, ground)), over(half, ground).lightness(), 12);
+            EXPECT_NEAR(darkestLightness(drawnOver(stdio, ground)),
+                over(design.context.color(palette.textPrimary), ground).lightness(), 12);
+        }
         url->setEnabled(true);
         const std::vector<QColor> offInks{design.context.color(palette.accentPrimary),
             design.context.color(palette.textTertiary), design.context.color(palette.textPrimary)};

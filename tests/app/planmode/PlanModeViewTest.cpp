@@ -5,6 +5,7 @@
 #include "rows/TaskRowView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnSymbols.h"
 #include "app/design/DrawnTexts.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/lists/FoldFrames.h"
@@ -590,6 +591,16 @@ TEST_F(PlannerPage, APlusCreatesATaskInItsColumn)
     QCoreApplication::sendEvent(health->header(), &enter);
     EXPECT_EQ(health->newTaskButtonOpacity(), 1.0);
     EXPECT_EQ(plus->geometry(), place);
+    {
+        // The plus in the tertiary text colour.
+        const ThemePalette& palette = design.context.palette();
+        const QImage drawn = test::drawnOver(plus, design.context.color(palette.bgSecondary));
+        EXPECT_EQ(test::drawnSymbol(drawn, drawn.rect(), QStringLiteral("plus"), 12,
+                      {design.context.color(palette.textTertiary), design.context.color(palette.accentPrimary),
+                          design.context.color(palette.textPrimary)})
+                      .colour,
+            0);
+    }
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(health->header(), &leave);
     EXPECT_EQ(health->newTaskButtonOpacity(), 0.0);

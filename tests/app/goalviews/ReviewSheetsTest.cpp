@@ -973,7 +973,12 @@ TEST_F(WeeklyReviewSheetTest, WhileShownItFollowsTheAssistantSwitchAndWhetherThe
     {
         // Its words are drawn in the accent's text colour.
         const ThemePalette& palette = design.context.palette();
-        const QImage drawn = drawnOver(sheet->pemmoButton(), design.context.color(palette.bgPrimary));
+        design::ElidedLabel* words = nullptr;
+        for (design::ElidedLabel* label : sheet->pemmoButton()->findChildren<design::ElidedLabel*>())
+            if (label->text() == QStringLiteral("Review with Pemmo"))
+                words = label;
+        ASSERT_TRUE(words);
+        const QImage drawn = drawnOver(words, design.context.color(palette.bgPrimary));
         EXPECT_EQ(drawnIn(drawn, drawn.rect(),
                       {design.context.color(palette.accentText), design.context.color(palette.textPrimary)}),
             0);

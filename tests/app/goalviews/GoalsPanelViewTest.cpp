@@ -220,6 +220,10 @@ TEST_F(GoalsPanel, RowsHoverBeyondTheirContentAndEverythingStandsOnTheColumnsEdg
     ASSERT_TRUE(until([&] { return row->isHighlighted(); }));
     const QImage hovered = panel->grab().toImage();
     EXPECT_NE(hovered.pixelColor(13, y), plain) << "the hover's left edge";
+    // The hover is the elevated background at 30 %.
+    QColor wash = design.context.color(design.context.palette().bgElevated);
+    wash.setAlphaF(wash.alphaF() * 0.3f);
+    EXPECT_LE(distance(hovered.pixelColor(14, y), over(wash, plain)), 6) << hovered.pixelColor(14, y).name().toStdString();
     EXPECT_NE(hovered.pixelColor(right(row) - 2, y), plain) << "the hover's right edge";
     EXPECT_EQ(hovered.pixelColor(right(row) + 1, y), plain);
     QCursor::setPos(QPoint(5000, 5000));
@@ -716,6 +720,34 @@ TEST(GoalRow, TheTrailingTextSitsOnTheTitlesFirstBaseline)
         }
         ASSERT_TRUE(title && trailing);
         EXPECT_NEAR(baseline(trailing, &row), baseline(title, &row), 1);
+    }
+}
+
+// A done or dropped goal's title is drawn in the tertiary ink, an open one's
+// in the primary: read from the darkest pixel of the title as drawn.
+TEST(GoalRow, AClosedGoalsTitleIsDrawnInTheTertiaryInk)
+{
+    design::test::Design design;
+    const ThemePalette& palette = design.context.palette();
+    for (const GoalStatus status : {GoalStatus::Open, GoalStatus::Done, GoalStatus::Dropped}) {
+        SCOPED_TRACE(int(status));
+        GoalRowView::Input input;
+        input.goal = goal(QStringLiteral("g"), status);
+        input.goal.description = QStringLiteral("Read 12 books");
+        input.style = status == GoalStatus::Open ? GoalRowView::Style::Open : GoalRowView::Style::Closed;
+        GoalRowView row(design.context, input);
+        row.resize(320, row.sizeHint().height());
+        row.show();
+        design::test::spin(10);
+        design::ElidedLabel* title = nullptr;
+        for (design::ElidedLabel* label : row.findChildren<design::ElidedLabel*>()) {
+            if (label->text() == input.goal.description)
+                title = label;
+        }
+        ASSERT_TRUE(title);
+        const QColor ink = over(
+            design.context.color(status == GoalStatus::Open ? palette.textPrimary : palette.textTertiary), Qt::white);
+        EXPECT_NEAR(darkestLightness(drawnOver(title, Qt::white)), ink.lightness(), 12);
     }
 }
 

@@ -361,6 +361,8 @@ TEST_F(GoalReviewSheetTest, NewGoalsComeAndGoAndBackAndNotThisTimeLeaveAsTheySay
     QTest::mouseClick(sheet->addGoalButton(), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->pillarMenu(); }));
     EXPECT_EQ(sheet->pillarMenu()->currentText(), QStringLiteral("No pillar"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->pillarMenu())->text(QAccessible::Name),
+        QStringLiteral("Pillar for the new goal"));
     QTest::keyClick(sheet->pillarMenu(), Qt::Key_Down);
     EXPECT_EQ(sheet->pillarMenu()->currentText(), pillar);
     QTest::keyClicks(sheet->newGoalField(), QStringLiteral("Swim 20 km"));
@@ -530,6 +532,10 @@ TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
         QTest::mouseMove(sheet, sheet->pastItsDayButton()->mapTo(sheet, sheet->pastItsDayButton()->rect().center()));
         const QColor lit = sheet->grab().toImage().pixelColor(reach * ratio);
         EXPECT_NE(lit, resting) << "the reach lights up under the pointer";
+        // The light is the elevated background at 30 %.
+        QColor wash = design.context.color(design.context.palette().bgElevated);
+        wash.setAlphaF(wash.alphaF() * 0.3f);
+        EXPECT_LE(wendril::test::distance(lit, wendril::test::over(wash, resting)), 6) << lit.name().toStdString();
         QTest::mouseMove(sheet, QPoint(2, 2));
         EXPECT_EQ(sheet->grab().toImage().pixelColor(reach * ratio), resting);
     }
@@ -964,6 +970,19 @@ TEST_F(WeeklyReviewSheetTest, WhileShownItFollowsTheAssistantSwitchAndWhetherThe
     const QString plain = QStringLiteral("Close");
 
     ASSERT_TRUE(reviewWithPemmo());
+    {
+        // Its words are drawn in the accent's text colour.
+        const ThemePalette& palette = design.context.palette();
+        design::ElidedLabel* words = nullptr;
+        for (design::ElidedLabel* label : sheet->pemmoButton()->findChildren<design::ElidedLabel*>())
+            if (label->text() == QStringLiteral("Review with Pemmo"))
+                words = label;
+        ASSERT_TRUE(words);
+        const QImage drawn = drawnOver(words, design.context.color(palette.bgPrimary));
+        EXPECT_EQ(drawnIn(drawn, drawn.rect(),
+                      {design.context.color(palette.accentText), design.context.color(palette.textPrimary)}),
+            0);
+    }
     state->session().setPemmoEnabled(false);
     EXPECT_TRUE(until([&] { return !reviewWithPemmo(); })) << "the assistant is off";
     state->session().setPemmoEnabled(true);
@@ -1121,6 +1140,8 @@ TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
     EXPECT_EQ(items(menu.get()), (QStringList{"Rename", "Remove from focus", "Done"}));
     trigger(menu.get(), QStringLiteral("Rename"));
     ASSERT_TRUE(until([&] { return sheet.renameField() && sheet.renameField()->hasFocus(); }));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet.renameField())->text(QAccessible::Name),
+        QStringLiteral("Goal title"));
     EXPECT_FALSE(sheet.doneButton()->isDefault()) << "Return belongs to the rename";
     sheet.renameField()->selectAll();
     QTest::keyClicks(sheet.renameField(), QStringLiteral(" Run 2 marathons "));

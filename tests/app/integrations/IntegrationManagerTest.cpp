@@ -126,6 +126,27 @@ TEST_F(Manager, SignInsThatCannotStartLeaveTheirSentence)
             EXPECT_EQ(errors.reports[0].context.value("provider"), "google_calendar");
         }
     }
+
+    // A backend address that gives no host builds no sign-in page to open.
+    token = QStringLiteral("Bearer t");
+    browserOpens = true;
+    opened.clear();
+    WendrilAPI hostless{QUrl(QStringLiteral("file:///backend")), nullptr, [this] { return token; }};
+    IntegrationManager::Options options;
+    options.loadToken = [this] { return token; };
+    options.openURL = [this](const QUrl& url, std::function<void()>) {
+        opened.append(url);
+        return browserOpens;
+    };
+    options.analytics = [this] { return &analytics; };
+    options.errorTracker = &errors;
+    // Short: a sign-in that wrongly starts ends soon and fails the test.
+    options.signInLimit = std::chrono::milliseconds(500);
+    IntegrationManager withoutHost(hostless, std::move(options));
+    runTask(withoutHost.connect("google_calendar"));
+    EXPECT_EQ(withoutHost.error("google_calendar"), "Failed to build OAuth URL.");
+    EXPECT_FALSE(withoutHost.isConnecting("google_calendar"));
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(Manager, ThingsMissingAndTickTickOpenNothing)

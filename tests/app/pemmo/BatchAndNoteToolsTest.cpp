@@ -206,7 +206,13 @@ TEST_F(SkillRitualToolsTest, SkillsLoadOnceUntilTheyAreReloaded)
     EXPECT_TRUE(call("invoke_skill", R"({"name": "triage"})").contains("Changed."));
     QFile::remove(path);
     executor.setEnabledSkills({skill});
-    EXPECT_TRUE(call("invoke_skill", R"({"name": "triage"})").contains(R"("code": "io_error")"));
+    // A body gone from the disk: the model reads which skill and why.
+    const QJsonObject gone = json(call("invoke_skill", R"({"name": "triage"})"));
+    EXPECT_TRUE(gone.value("error").toString().startsWith("Failed to load skill 'triage': "))
+        << gone.value("error").toString().toStdString();
+    EXPECT_GT(gone.value("error").toString().size(), QStringLiteral("Failed to load skill 'triage': ").size());
+    EXPECT_EQ(gone.value("code"), "io_error");
+    EXPECT_EQ(gone.value("retryable"), false);
 }
 
 TEST_F(SkillRitualToolsTest, RitualsCloseThroughTheHandlerAndTheWrapUpHourIsKept)

@@ -195,6 +195,20 @@ TEST_F(BriefEngineTest, TheWakeGateCountsTheDay)
     EXPECT_EQ(input, (BriefWakeGate::Input{1, 1, 1, 0, 1}));
 }
 
+// The day's carried-over leftovers reach the brief oldest first, each with
+// its reason and its task; one with neither says "carried over" and stands
+// for itself.
+TEST_F(BriefEngineTest, TheGathererHandsOnEachLeftoverWithItsReasonOrCarriedOver)
+{
+    TaskSuggestion bare = carry("s1", "2026-03-10", std::nullopt, utc(2026, 3, 9, 9, 0, 0));
+    TaskSuggestion waiting = carry("s2", "2026-03-10", QStringLiteral("t9"), utc(2026, 3, 9, 10, 0, 0));
+    waiting.reason = QStringLiteral("Still waiting on Sam");
+    store.insert(waiting, bare);
+    const BriefInput input = runTask(gatherer.gather(today));
+    EXPECT_EQ(input.carryOver, (std::vector<BriefInput::CarryItem>{{"Carried s1", "carried over", "s1"},
+                                   {"Carried s2", "Still waiting on Sam", "t9"}}));
+}
+
 TEST_F(BriefEngineTest, TheGathererReadsFindingsFromARealConnector)
 {
     WENDRIL_SKIP_WITHOUT_MEMORY_SERVER();

@@ -5,7 +5,9 @@
 #include "rows/TaskRowView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnSymbols.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/lists/FoldFrames.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
@@ -364,6 +366,22 @@ TEST_F(PlannerPage, ABacklogTaskDroppedOnAnEmptyBig3SlotIsPlannedThere)
     EXPECT_TRUE(dragAndDrop(slot, {"loose"}, [&] {
         EXPECT_TRUE(slot->insertionMarker()->isVisible());
         EXPECT_EQ(slot->insertionMarker()->opacity(), 1);
+        // The slot behind its task is tinted with the accent at a tenth, and
+        // the marker's dot and line are the accent itself.
+        const QColor accent = design.context.color(design.context.palette().accentPrimary);
+        QColor tint = accent;
+        tint.setAlphaF(0.10f);
+        QImage behind(slot->size(), QImage::Format_RGB32);
+        behind.fill(Qt::white);
+        {
+            QPainter painter(&behind);
+            slot->render(&painter, QPoint(), QRegion(), {});
+        }
+        const QColor tinted = test::over(tint, Qt::white);
+        const QPoint middle = slot->rect().center();
+        EXPECT_LE(test::distance(behind.pixelColor(middle), tinted), 6) << behind.pixelColor(middle).name().toStdString();
+        const QImage marker = test::drawnOver(slot->insertionMarker(), Qt::white);
+        EXPECT_LE(test::distance(test::closest(marker, marker.rect(), accent), accent), 6);
     }));
     ASSERT_TRUE(waitFor([&] { return view.model().dayPlan().big3.size() == 2; }));
     EXPECT_EQ(ids(view.model().dayPlan().big3), (QStringList{"loose", "walk"}));
@@ -573,6 +591,16 @@ TEST_F(PlannerPage, APlusCreatesATaskInItsColumn)
     QCoreApplication::sendEvent(health->header(), &enter);
     EXPECT_EQ(health->newTaskButtonOpacity(), 1.0);
     EXPECT_EQ(plus->geometry(), place);
+    {
+        // The plus in the tertiary text colour.
+        const ThemePalette& palette = design.context.palette();
+        const QImage drawn = test::drawnOver(plus, design.context.color(palette.bgSecondary));
+        EXPECT_EQ(test::drawnSymbol(drawn, drawn.rect(), QStringLiteral("plus"), 12,
+                      {design.context.color(palette.textTertiary), design.context.color(palette.accentPrimary),
+                          design.context.color(palette.textPrimary)})
+                      .colour,
+            0);
+    }
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(health->header(), &leave);
     EXPECT_EQ(health->newTaskButtonOpacity(), 0.0);

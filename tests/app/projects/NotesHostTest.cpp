@@ -351,8 +351,11 @@ TEST(UploadRing, TheArcStartsAtTheTopAndGrowsClockwise)
         return QPoint(int(std::lround(60 + 52.5 * std::sin(radians))), int(std::lround(60 - 52.5 * std::cos(radians))));
     };
     EXPECT_LE(distance(image.pixelColor(at(45)), accent), 6) << "the first quarter";
-    for (const double off : {135.0, 225.0, 315.0})
+    const QColor track = wendril::test::over(design.context.color(design.context.palette().borderSubtle), Qt::white);
+    for (const double off : {135.0, 225.0, 315.0}) {
         EXPECT_GT(distance(image.pixelColor(at(off)), accent), 30) << off << " degrees: the track only";
+        EXPECT_LE(distance(image.pixelColor(at(off)), track), 6) << off << " degrees: the subtle border's track";
+    }
 }
 
 TEST_F(UploadLine, SeveralFilesShareOneLineWeightedByTheirSize)
@@ -397,6 +400,16 @@ TEST_F(UploadLine, FailuresOfferRetryAndDismiss)
     const QString shownName = labels[0]->shownLines().join(' ');
     EXPECT_TRUE(shownName.startsWith("a-") && shownName.endsWith(".pdf")) << shownName.toStdString();
     EXPECT_GE(line.failureLines()[0].retry->width(), line.failureLines()[0].retry->sizeHint().width());
+    {
+        // Retry is drawn in the accent's text colour, the rest of the line in
+        // the secondary one.
+        QAbstractButton* retry = line.failureLines()[0].retry;
+        const QImage drawn = wendril::test::drawnOver(retry, Qt::white);
+        const ThemePalette& palette = design.context.palette();
+        EXPECT_EQ(wendril::test::drawnIn(drawn, drawn.rect(),
+                      {design.context.color(palette.accentText), design.context.color(palette.textSecondary)}),
+            0);
+    }
 
     // Offline, Retry says so and the failure stays.
     uploads.offline = true;

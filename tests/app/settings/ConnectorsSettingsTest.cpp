@@ -6,6 +6,8 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/design/DrawnSymbols.h"
+#include "app/design/DrawnTexts.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
 #include "assistant/AssistantRows.h"
 #include "database/DatabaseManager.h"
@@ -204,6 +206,22 @@ TEST_F(ConnectorsSettingsTest, TheComingSoonBadgeKeepsItsOutlineThroughASchemeCh
     EXPECT_EQ(switched, badge()->grab().toImage()) << "the badge switched dark differs from one started dark";
 }
 
+// An entry not yet available is drawn at 0.6 opacity, one that can be added
+// at full strength: read from the darkest ink of each row, its name.
+TEST_F(ConnectorsSettingsTest, AnEntryNotYetAvailableIsDrawnAtSixTenths)
+{
+    open();
+    const auto darkest = [&](const QString& id) {
+        QWidget* row = section->catalogList()->availableRow(id)->row;
+        return wendril::test::darkestLightness(wendril::test::drawnOver(row, Qt::white));
+    };
+    QColor faded = design.context.color(design.context.palette().textPrimary);
+    faded.setAlphaF(faded.alphaF() * 0.6f);
+    const QColor full = design.context.color(design.context.palette().textPrimary);
+    EXPECT_NEAR(darkest("notes"), wendril::test::over(full, Qt::white).lightness(), 12) << "available";
+    EXPECT_NEAR(darkest("signin"), wendril::test::over(faded, Qt::white).lightness(), 12) << "coming soon";
+}
+
 // The "Coming soon" badge has the Add button's room around its words, 8
 // points across and 4 above and below, inside the same 1-point outline: the
 // two stand one height in the list, each as wide as its words and that room.
@@ -313,6 +331,29 @@ TEST_F(ConnectorsSettingsTest, TheChosenTransportIsTheFilledCircleInTheAccent)
         const QRect mark(0, 0, 12, face.height());
         EXPECT_EQ(drawnSymbol(face, mark, QStringLiteral("circle.fill"), 10, inks).colour, 0)
             << "\"circle.fill\" in the accent";
+        // The other option: the outline circle in the tertiary text colour.
+        // It is drawn disabled (not offered yet), so enabled here to read it
+        // at its full colour.
+        QAbstractButton* url = section->customForm()->urlOption();
+        if (scheme == design::ColorScheme::Light) {
+            // Not offered yet: the whole option at half strength, its words
+            // included, against Command's full-strength ones (dark ink on
+            // the light ground, read from its darkest pixel).
+            const QColor ground = design.context.color(palette.bgPrimary);
+            QColor half = design.context.color(palette.textPrimary);
+            half.setAlphaF(half.alphaF() * 0.5f);
+            ASSERT_FALSE(url->isEnabled());
+            EXPECT_NEAR(darkestLightness(drawnOver(url, ground)), over(half, ground).lightness(), 12);
+            EXPECT_NEAR(darkestLightness(drawnOver(stdio, ground)),
+                over(design.context.color(palette.textPrimary), ground).lightness(), 12);
+        }
+        url->setEnabled(true);
+        const std::vector<QColor> offInks{design.context.color(palette.accentPrimary),
+            design.context.color(palette.textTertiary), design.context.color(palette.textPrimary)};
+        const QImage other = url->grab().toImage();
+        EXPECT_EQ(drawnSymbol(other, QRect(0, 0, 12, other.height()), QStringLiteral("circle"), 10, offInks).colour, 1)
+            << "\"circle\" in the tertiary text colour";
+        url->setEnabled(false);
     }
 }
 
@@ -987,6 +1028,7 @@ TEST_F(ConnectorsSettingsTest, WithoutCatalogOrConnectorsOnlyTheHeadingAndTheBut
     EXPECT_TRUE(section->connectedIds().isEmpty());
     EXPECT_TRUE(section->notConnectedIds().isEmpty());
     EXPECT_TRUE(section->customForm()->toggleButton()->isVisible());
+    EXPECT_EQ(design::test::notDrawn(section.get(), {"Connectors", "Connect external tools to Pemmo."}), QString());
 }
 
 }  // namespace

@@ -588,6 +588,34 @@ TEST_F(IntegrationCards, GoogleAccountsShowOnlyOnceThereIsOneAndSwitchTheirCalen
     const QStringList added = connectAnother(more);
     EXPECT_TRUE(added.contains("Google Calendar account connected")) << added.join(u'|').toStdString();
     EXPECT_EQ(calendars->accountRows().size(), 2u);
+
+    // Reconnect says so only when the sign-in left that account connected.
+    QJsonArray broken = sessionList;
+    broken.append(session("g4", "google_calendar", "expired", QStringLiteral("cy@example.com")));
+    showSessions(broken);
+    const auto reconnectCy = [&](const QJsonArray& after) {
+        raised.clear();
+        QAbstractButton* reconnect = nullptr;
+        for (GoogleCalendarAccountRow* row : calendars->accountRows())
+            if (row->accountName() == "cy@example.com")
+                reconnect = row->reconnectButton();
+        if (!reconnect)
+            return QStringList{"no Reconnect"};
+        QTest::mouseClick(reconnect, Qt::LeftButton, {}, reconnect->rect().center());
+        if (!waitForSignIn("google_calendar"))
+            return QStringList{"no sign-in"};
+        sessionList = after;
+        manager->completeSignIn(QUrl("wendrilapp://integrations/refetch"));
+        processEventsUntil([&] { return !manager->isConnecting("google_calendar"); }, 10000);
+        design::test::spin(10);
+        return raised;
+    };
+    const QStringList stillBroken = reconnectCy(broken);
+    EXPECT_FALSE(stillBroken.contains("cy@example.com reconnected")) << stillBroken.join(u'|').toStdString();
+    QJsonArray renewed = sessionList;
+    renewed[renewed.size() - 1] = session("g4", "google_calendar", "active", QStringLiteral("cy@example.com"));
+    const QStringList back = reconnectCy(renewed);
+    EXPECT_TRUE(back.contains("cy@example.com reconnected")) << back.join(u'|').toStdString();
 }
 
 // A primary calendar's "(primary)" stands right after its title; the room

@@ -11,6 +11,8 @@
 #include "settings/SettingsKit.h"
 #include "settings/SettingsSidebarView.h"
 #include "app/design/DrawnTexts.h"
+#include "services/WhatsNewStore.h"
+#include "shell/WendrilMainApp.h"
 #include "app/state/AppStateFixture.h"
 #include "api/KeychainHelper.h"
 #include "design/Controls.h"
@@ -444,7 +446,10 @@ TEST_F(SettingsViewTest, TheFixedTextsAreDrawnAsWritten)
             {"Goals", "Goals live in the panel · ", "Open goals", "Goal reviews", "and",
                 "A date that feels like a fresh start works best, such as your birthday."}},
         {"Integrations", view->integrationsSection(), {"Integrations", "Sync tasks from your other tools."}},
-        {"Pemmo", view->pemmoSection(), {"Pemmo", "Pemmo assistant", "Custom instructions"}},
+        {"Calendar", view->calendarSection(), {"Calendar", "Choose which calendars to show in the daily planner."}},
+        {"Pemmo", view->pemmoSection(),
+            {"Pemmo", "Pemmo assistant", "Custom instructions", "Power Mode",
+                "Turns on your own API key, Knowledge Folder, Skills and Connectors."}},
         {"Account", view->accountSection(), {"Account", "Export your data", "Log out"}},
         {"Privacy", view->privacySection(),
             {"Privacy", "Share usage and crash reports",
@@ -1137,6 +1142,16 @@ TEST_F(SettingsViewTest, ALinkNothingOpensSaysSo)
 
 TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem)
 {
+    // A session started with the release notes the program bundles (the
+    // fixture's has none, and an empty sheet has no lines to walk).
+    Startup::Options withNotes = options(/*seedMode=*/true);
+    withNotes.whatsNewPath = WendrilMainApp::bundledWhatsNew;
+    state.reset();
+    startup = std::make_unique<Startup>(
+        std::move(withNotes), [this](std::unique_ptr<AppState> published) { state = std::move(published); });
+    runTask(startup->run());
+    ASSERT_TRUE(state);
+    ASSERT_FALSE(state->whatsNew().entries().empty());
     MainView main(*state, design.context);
     main.resize(1000, 700);
     main.show();

@@ -1,6 +1,7 @@
 #include "settings/SkillsSettingsSection.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnTexts.h"
 #include "app/settings/FolderPanels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
@@ -133,6 +134,8 @@ protected:
 TEST_F(SkillsSettingsTest, DetectedFoldersAreListedWithCountsAndSwitchesReachTheAssistant)
 {
     open();
+    EXPECT_EQ(design::test::notDrawn(section.get(), {"Skills", "Instruction sets that shape how Pemmo thinks."}),
+        QString());
     EXPECT_EQ(paths(), (QStringList{agentFolder(), defaultFolder()}));
     const SkillsSettingsSection::SourceRow* agent = section->sourceRow(agentFolder());
     const SkillsSettingsSection::SourceRow* standard = section->sourceRow(defaultFolder());

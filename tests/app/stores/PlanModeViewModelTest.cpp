@@ -205,7 +205,8 @@ TEST_F(PlanModeViewModelTest, CollapsedGroupsAreReadOnceAndWrittenOnEveryChange)
 
 TEST_F(PlanModeViewModelTest, AMalformedStoredSetStartsEmptyAndIsNotWritten)
 {
-    for (const char* stored : {"not json", "{\"p1\": true}", "[1, 2]"}) {
+    // An array with one id that is no text is no set of ids at all.
+    for (const char* stored : {"not json", "{\"p1\": true}", "[1, 2]", "[\"p1\", 2]"}) {
         preferences.inner.setValue(PlanModeViewModel::collapsedKey, QString::fromLatin1(stored));
         preferences.writes = 0;
         PlanModeViewModel m(f.db, preferences, f.calendarSource(), f.clock.now());

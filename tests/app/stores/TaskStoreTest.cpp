@@ -216,8 +216,12 @@ TEST(TaskStoreOneTask, TheAnalyticsServiceReceivesEachChangeWithItsProperties)
     store.moveToSomeday(QStringLiteral("b"));
     store.updateFolder(QStringLiteral("c"), QStringLiteral("work"));
     store.moveToInbox(QStringLiteral("c"));
+    // Sent to the Inbox pillar where there is none: it leaves any home, and
+    // the event says the Inbox.
+    store.updateFolder(QStringLiteral("c"), QStringLiteral("work"));
+    store.updateFolder(QStringLiteral("c"), QString());
     analytics.track(QStringLiteral("last"));
-    ASSERT_TRUE(test::processEventsUntil([&] { return service.requests().size() >= 5; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return service.requests().size() >= 7; }));
 
     // Sent at once, they may arrive in any order.
     QStringList received;
@@ -234,7 +238,9 @@ TEST(TaskStoreOneTask, TheAnalyticsServiceReceivesEachChangeWithItsProperties)
                             R"(last {})",
                             R"(task_canceled {"task_id":"a"})",
                             R"(task_moved {"to_pillar":"inbox"})",
+                            R"(task_moved {"to_pillar":"inbox"})",
                             R"(task_moved {"to_pillar":"someday"})",
+                            R"(task_moved {"to_pillar":"work"})",
                             R"(task_moved {"to_pillar":"work"})",
                         }));
 }

@@ -52,6 +52,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
+
+#include <variant>
 
 namespace wendril {
 
@@ -363,8 +366,25 @@ void MenuCommands::commandToggleComplete()
         if (!state_.selection().selectionIncludesNote())
             state_.taskActions().batchComplete(state_.selection().selectedTaskIds());
     } else if (state_.selection().selectedTaskId()) {
-        state_.taskStore().toggleCompleteById(*state_.selection().selectedTaskId(), userActor);
+        const stores::TaskStore::TaskResult result =
+            state_.taskStore().toggleCompleteById(*state_.selection().selectedTaskId(), userActor);
+        if (const auto* change = std::get_if<TaskWrites::Change>(&result); change && change->changed)
+            tellWhenOffThePage(change->after);
     }
+}
+
+void MenuCommands::tellWhenOffThePage(const WendrilTask& task)
+{
+    if (!announce)
+        return;
+    // The page's next list of what it shows, once the change has reached it.
+    auto* watch = new QObject(this);
+    QTimer::singleShot(1000, watch, &QObject::deleteLater);
+    connect(&state_.selection(), &SelectionState::visibleTaskIdsChanged, watch, [this, watch, task] {
+        watch->deleteLater();
+        if (announce && !state_.selection().visibleTaskIds().contains(task.id))
+            announce(task.title + (task.completed ? QStringLiteral(", completed") : QStringLiteral(", not completed")));
+    });
 }
 
 void MenuCommands::commandToggleCanceled()

@@ -417,6 +417,9 @@ QElapsedTimer& tapClock()
     return clock;
 }
 qint64 tapLastSentMs = -1;
+// Where the focus last went out to, and when.
+QPointer<QObject> tapLastFocus;
+qint64 tapLastFocusMs = -1;
 
 // A widget that has never been on screen: made and not yet shown, as a
 // rebuilt list's rows are while they are named and marked. No reader has met
@@ -441,6 +444,10 @@ void tapEvent(QAccessibleEvent* event)
             return;
     }
     tapLastSentMs = tapClock().elapsed();
+    if (event->type() == QAccessible::Focus) {
+        tapLastFocus = event->object();
+        tapLastFocusMs = tapLastSentMs;
+    }
     if (tapPrevious) {
         tapPrevious(event);
         return;
@@ -483,9 +490,14 @@ public:
         : QObject(qApp), source_(source), text_(text), timer_(new QTimer(this))
     {
         since_.start();
+        // The key that posts it may have brought the keyboard to the source
+        // a moment before.
+        focusCameToSource_ = tapLastFocus && tapLastFocus == source && tapLastFocusMs >= 0
+            && tapClock().elapsed() - tapLastFocusMs < announcementLongestWaitMs;
         timer_->setSingleShot(true);
         connect(timer_, &QTimer::timeout, this, &PendingAnnouncement::showWhenQuiet);
-        connect(qApp, &QApplication::focusChanged, this, [this] {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            focusCameToSource_ = source_ && now == source_.data();
             if (since_.elapsed() < announcementLongestWaitMs)
                 timer_->start(announcementStillMs);
         });
@@ -513,6 +525,12 @@ private:
             window = source_->window();
         if (!window || !window->isVisible())
             return;
+        // The keyboard came to the source meanwhile (an undone task's row),
+        // and a screen reader read it by this very text as it came.
+        if (focusCameToSource_ && source_ && source_->hasFocus())
+            if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(source_.data());
+                node && node->text(QAccessible::Name) == text_)
+                return;
         // One object for each announcement, so that two in a row are two
         // texts: the screen reader reads its name when it shows.
         auto* note = new QWidget(window);
@@ -531,6 +549,7 @@ private:
     QString text_;
     QTimer* timer_;
     QElapsedTimer since_;
+    bool focusCameToSource_ = false;
 };
 
 }  // namespace

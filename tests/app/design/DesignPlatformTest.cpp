@@ -377,6 +377,69 @@ TEST(Announcements, ShowAfterTheFocusChangeOfTheSameKey)
         << "the source gone, the announcement still shows";
 }
 
+// The key that announces a task brings the keyboard to its row (an undo),
+// before or after it announces: a screen reader reads the row as the
+// keyboard comes, so an announcement of that very text would say it twice.
+// Any other text, or a row that held the keyboard all along (its name
+// changed where the reader does not read it again), is announced.
+TEST(Announcements, WhatTheKeyboardComesToIsNotSaidAgain)
+{
+    enum class Keyboard { Before, After, AllAlong };
+    struct Case {
+        const char* what;
+        Keyboard keyboard;
+        QString text;
+        bool shown;
+    };
+    const QString name = QStringLiteral("Ship Wendril v2 design system, scheduled today");
+    const std::vector<Case> cases = {
+        {"the row the keyboard comes to after, by its name", Keyboard::After, name, false},
+        {"the row the keyboard came to just before, by its name", Keyboard::Before, name, false},
+        {"the row the keyboard comes to, by another text", Keyboard::After, name + QStringLiteral(", selected"), true},
+        {"the row that holds the keyboard, by its name", Keyboard::AllAlong, name, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wendril::test::AccessibleEventLog events;
+        installAccessibleEventTap();
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* row = new QPushButton(name, &window);
+        auto* other = new QPushButton(QStringLiteral("Review client proposal"), &window);
+        layout->addWidget(row);
+        layout->addWidget(other);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QWidget* first = c.keyboard == Keyboard::AllAlong ? row : other;
+        first->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == first; }, 1000));
+        // Held all along: longer than the key's changes are waited for.
+        if (c.keyboard == Keyboard::AllAlong) {
+            QElapsedTimer held;
+            held.start();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return held.elapsed() > announcementLongestWaitMs; }, 3000));
+        }
+        events.clear();
+
+        if (c.keyboard == Keyboard::Before)
+            row->setFocus(Qt::OtherFocusReason);
+        announce(row, c.text);
+        if (c.keyboard == Keyboard::After)
+            QTimer::singleShot(announcementStillMs / 2, row, [row] { row->setFocus(Qt::OtherFocusReason); });
+        // A later announcement of another source shows after it would have.
+        QTimer::singleShot(announcementStillMs / 2 + 1, other, [other] { announce(other, QStringLiteral("Moved to Trash")); });
+        const auto shown = [&] {
+            QStringList names;
+            for (const wendril::test::AccessibleEventLog::Entry& entry : events.entries())
+                if (entry.type == QAccessible::ObjectShow && entry.role == QAccessible::Notification)
+                    names << entry.name;
+            return names;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown().contains(QStringLiteral("Moved to Trash")); }, 3000));
+        EXPECT_EQ(shown().contains(c.text), c.shown) << shown().join(QStringLiteral(" | ")).toStdString();
+    }
+}
 // A key whose changes go on reaching the screen reader after the keyboard
 // has settled (a list's rows named again, the sidebar's counts): the
 // announcement shows after the last of them. A reader that has fallen

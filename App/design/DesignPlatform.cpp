@@ -9,6 +9,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFocusEvent>
@@ -402,6 +404,45 @@ void installFieldFocusOrder()
     if (filter || !qApp)
         return;
     filter = new FieldFocusOrder(qApp);
+    qApp->installEventFilter(filter);
+}
+
+namespace {
+
+class PopupListFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        auto* list = qobject_cast<QAbstractItemView*>(watched);
+        // A drop-down's list lies in the pop-up the drop-down parents.
+        if (!list || !list->window() || !qobject_cast<QComboBox*>(list->window()->parentWidget()))
+            return false;
+        // Once the list has taken the keyboard and told so.
+        QTimer::singleShot(0, list, [list] {
+            const QModelIndex current = list->currentIndex();
+            if (!list->hasFocus() || !current.isValid() || !QAccessible::isActive())
+                return;
+            QAccessibleEvent focus(list, QAccessible::Focus);
+            focus.setChild(current.row());
+            QAccessible::updateAccessibility(&focus);
+        });
+        return false;
+    }
+};
+
+}  // namespace
+
+void installPopupListFocus()
+{
+    static QPointer<PopupListFocus> filter;
+    if (filter || !qApp)
+        return;
+    filter = new PopupListFocus(qApp);
     qApp->installEventFilter(filter);
 }
 

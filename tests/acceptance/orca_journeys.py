@@ -312,7 +312,7 @@ SETTINGS = [
     Step("second-review-day", keys("Tab"), hear=["Second goal review day"]),
     Step("second-review-month", keys("Tab"), hear=["Second goal review month"]),
     # Its pop-up by the keys, a choice walked to and made: each heard.
-    Step("second-review-month-menu", keys("Alt", "Down"), hear=["12 items"]),
+    Step("second-review-month-menu", keys("Alt", "Down"), hear=["August"]),
     Step("second-review-month-down", keys("Down"), hear=["September"], not_hear=["August"]),
     Step("second-review-month-chosen", keys("Return"), hear=["September"]),
     # The API key field on its first visit, and its save's toast heard in

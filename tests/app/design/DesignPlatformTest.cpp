@@ -9,6 +9,8 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -487,6 +489,46 @@ TEST(Announcements, ShowAfterTheLastChangeThatGoesOut)
     ASSERT_NE(lastChange, entries.rend()) << "no change reached the reader";
     EXPECT_FALSE(ticks.isActive());
     EXPECT_GT(note, entries.rend() - lastChange - 1) << "the announcement showed amid the changes";
+}
+
+// A drop-down opened by the keys (a goal review's month): its list takes
+// the keyboard on the choice shown, and that choice is heard as focused,
+// then each one the arrows walk to.
+TEST(PopupListFocus, ADropDownsListOpensOnItsChoice)
+{
+    installPopupListFocus();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* month = new QComboBox(&window);
+    month->addItems({"January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+        "November", "December"});
+    month->setCurrentIndex(7);
+    layout->addWidget(month);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    month->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return month->hasFocus(); }, 1000));
+    wendril::test::AccessibleEventLog events;
+
+    QTest::keyClick(month, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return month->view()->isVisible() && month->view()->hasFocus(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return events.lastFocusName() == QStringLiteral("August"); }, 2000))
+        << events.lastFocusName().toStdString();
+    // The list tells its own focus after its choice's: the choice comes
+    // again after it, last.
+    const auto& entries = events.entries();
+    const auto list = std::find_if(entries.rbegin(), entries.rend(), [](const auto& entry) {
+        return entry.type == QAccessible::Focus && entry.role == QAccessible::List;
+    });
+    ASSERT_NE(list, entries.rend()) << "the list's own focus";
+    EXPECT_TRUE(std::any_of(entries.rbegin(), list, [](const auto& entry) {
+        return entry.type == QAccessible::Focus && entry.name == QStringLiteral("August");
+    })) << "the choice after the list";
+    QTest::keyClick(month->view(), Qt::Key_Down);
+    EXPECT_EQ(events.lastFocusName(), QStringLiteral("September"));
+    QTest::keyClick(month->view(), Qt::Key_Return);
+    EXPECT_EQ(month->currentText(), QStringLiteral("September"));
 }
 
 // What reaches a screen reader of widgets no one has met: a list built

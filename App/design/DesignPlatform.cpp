@@ -458,9 +458,33 @@ QElapsedTimer& tapClock()
     return clock;
 }
 qint64 tapLastSentMs = -1;
-// Where the focus last went out to, and when.
+// Where the focus last went out to, and whether that came after the last
+// press of a key or a button: the two in the order they came.
 QPointer<QObject> tapLastFocus;
-qint64 tapLastFocusMs = -1;
+quint64 happenings = 0;
+quint64 tapLastFocusAt = 0;
+quint64 lastPressAt = 0;
+
+class PressClock : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // A key that a shortcut takes is offered as an override first.
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+            lastPressAt = ++happenings;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
 
 // A widget that has never been on screen: made and not yet shown, as a
 // rebuilt list's rows are while they are named and marked. No reader has met
@@ -487,7 +511,7 @@ void tapEvent(QAccessibleEvent* event)
     tapLastSentMs = tapClock().elapsed();
     if (event->type() == QAccessible::Focus) {
         tapLastFocus = event->object();
-        tapLastFocusMs = tapLastSentMs;
+        tapLastFocusAt = ++happenings;
     }
     if (tapPrevious) {
         tapPrevious(event);
@@ -507,6 +531,11 @@ void tapEvent(QAccessibleEvent* event)
 
 void installAccessibleEventTap()
 {
+    static QPointer<PressClock> presses;
+    if (!presses && qApp) {
+        presses = new PressClock(qApp);
+        qApp->installEventFilter(presses);
+    }
     const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(&tapEvent);
     if (current != &tapEvent)
         tapPrevious = current;
@@ -532,9 +561,8 @@ public:
     {
         since_.start();
         // The key that posts it may have brought the keyboard to the source
-        // a moment before.
-        focusCameToSource_ = tapLastFocus && tapLastFocus == source && tapLastFocusMs >= 0
-            && tapClock().elapsed() - tapLastFocusMs < announcementLongestWaitMs;
+        // before it: since that key was pressed.
+        focusCameToSource_ = tapLastFocus && tapLastFocus == source && tapLastFocusAt > lastPressAt;
         timer_->setSingleShot(true);
         connect(timer_, &QTimer::timeout, this, &PendingAnnouncement::showWhenQuiet);
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {

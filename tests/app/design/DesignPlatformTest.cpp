@@ -382,8 +382,8 @@ TEST(Announcements, ShowAfterTheFocusChangeOfTheSameKey)
 // The key that announces a task brings the keyboard to its row (an undo),
 // before or after it announces: a screen reader reads the row as the
 // keyboard comes, so an announcement of that very text would say it twice.
-// Any other text, or a row that held the keyboard all along (its name
-// changed where the reader does not read it again), is announced.
+// Any other text, or a row that held the keyboard before the key (its name
+// changed where the reader does not read it again: a redo), is announced.
 TEST(Announcements, WhatTheKeyboardComesToIsNotSaidAgain)
 {
     enum class Keyboard { Before, After, AllAlong };
@@ -398,7 +398,7 @@ TEST(Announcements, WhatTheKeyboardComesToIsNotSaidAgain)
         {"the row the keyboard comes to after, by its name", Keyboard::After, name, false},
         {"the row the keyboard came to just before, by its name", Keyboard::Before, name, false},
         {"the row the keyboard comes to, by another text", Keyboard::After, name + QStringLiteral(", selected"), true},
-        {"the row that holds the keyboard, by its name", Keyboard::AllAlong, name, true},
+        {"the row that held the keyboard before the key, by its name", Keyboard::AllAlong, name, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -416,14 +416,10 @@ TEST(Announcements, WhatTheKeyboardComesToIsNotSaidAgain)
         QWidget* first = c.keyboard == Keyboard::AllAlong ? row : other;
         first->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == first; }, 1000));
-        // Held all along: longer than the key's changes are waited for.
-        if (c.keyboard == Keyboard::AllAlong) {
-            QElapsedTimer held;
-            held.start();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return held.elapsed() > announcementLongestWaitMs; }, 3000));
-        }
         events.clear();
 
+        // The key (one that moves nothing itself), then what it does.
+        QTest::keyClick(first, Qt::Key_Shift);
         if (c.keyboard == Keyboard::Before)
             row->setFocus(Qt::OtherFocusReason);
         announce(row, c.text);

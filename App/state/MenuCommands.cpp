@@ -54,6 +54,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <memory>
 #include <variant>
 
 namespace wendril {
@@ -377,12 +378,20 @@ void MenuCommands::tellWhenOffThePage(const WendrilTask& task)
 {
     if (!announce)
         return;
-    // The page's next list of what it shows, once the change has reached it.
+    // The page's next list of what it shows, once the change has reached it;
+    // another page's list says nothing of this one.
     auto* watch = new QObject(this);
+    auto elsewhere = std::make_shared<bool>(false);
     QTimer::singleShot(1000, watch, &QObject::deleteLater);
-    connect(&state_.selection(), &SelectionState::visibleTaskIdsChanged, watch, [this, watch, task] {
+    const auto leave = [watch, elsewhere] {
+        *elsewhere = true;
         watch->deleteLater();
-        if (announce && !state_.selection().visibleTaskIds().contains(task.id))
+    };
+    connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, watch, leave);
+    connect(&state_.sidebar(), &SidebarState::isGoalsOpenChanged, watch, leave);
+    connect(&state_.selection(), &SelectionState::visibleTaskIdsChanged, watch, [this, watch, task, elsewhere] {
+        watch->deleteLater();
+        if (!*elsewhere && announce && !state_.selection().visibleTaskIds().contains(task.id))
             announce(task.title + (task.completed ? QStringLiteral(", completed") : QStringLiteral(", not completed")));
     });
 }

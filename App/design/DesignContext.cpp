@@ -20,6 +20,7 @@ DesignContext::DesignContext(ThemeStore& themes, ColorScheme scheme, Platform pl
 {
     installAccessibility();
     installFieldFocusOrder();
+    installPopupListFocus();
     installAccessibleEventTap();
     if (!platform_.reducesMotion)
         platform_.reducesMotion = [] { return false; };

@@ -9,6 +9,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFocusEvent>
@@ -407,6 +409,45 @@ void installFieldFocusOrder()
 
 namespace {
 
+class PopupListFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        auto* list = qobject_cast<QAbstractItemView*>(watched);
+        // A drop-down's list lies in the pop-up the drop-down parents.
+        if (!list || !list->window() || !qobject_cast<QComboBox*>(list->window()->parentWidget()))
+            return false;
+        // Once the list has taken the keyboard and told so.
+        QTimer::singleShot(0, list, [list] {
+            const QModelIndex current = list->currentIndex();
+            if (!list->hasFocus() || !current.isValid() || !QAccessible::isActive())
+                return;
+            QAccessibleEvent focus(list, QAccessible::Focus);
+            focus.setChild(current.row());
+            QAccessible::updateAccessibility(&focus);
+        });
+        return false;
+    }
+};
+
+}  // namespace
+
+void installPopupListFocus()
+{
+    static QPointer<PopupListFocus> filter;
+    if (filter || !qApp)
+        return;
+    filter = new PopupListFocus(qApp);
+    qApp->installEventFilter(filter);
+}
+
+namespace {
+
 // The events that go out to assistive technology, as they go.
 QAccessible::UpdateHandler tapPrevious = nullptr;
 QElapsedTimer& tapClock()
@@ -417,6 +458,33 @@ QElapsedTimer& tapClock()
     return clock;
 }
 qint64 tapLastSentMs = -1;
+// Where the focus last went out to, and whether that came after the last
+// press of a key or a button: the two in the order they came.
+QPointer<QObject> tapLastFocus;
+quint64 happenings = 0;
+quint64 tapLastFocusAt = 0;
+quint64 lastPressAt = 0;
+
+class PressClock : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // A key that a shortcut takes is offered as an override first.
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+            lastPressAt = ++happenings;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
 
 // A widget that has never been on screen: made and not yet shown, as a
 // rebuilt list's rows are while they are named and marked. No reader has met
@@ -441,6 +509,10 @@ void tapEvent(QAccessibleEvent* event)
             return;
     }
     tapLastSentMs = tapClock().elapsed();
+    if (event->type() == QAccessible::Focus) {
+        tapLastFocus = event->object();
+        tapLastFocusAt = ++happenings;
+    }
     if (tapPrevious) {
         tapPrevious(event);
         return;
@@ -459,6 +531,11 @@ void tapEvent(QAccessibleEvent* event)
 
 void installAccessibleEventTap()
 {
+    static QPointer<PressClock> presses;
+    if (!presses && qApp) {
+        presses = new PressClock(qApp);
+        qApp->installEventFilter(presses);
+    }
     const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(&tapEvent);
     if (current != &tapEvent)
         tapPrevious = current;
@@ -483,9 +560,13 @@ public:
         : QObject(qApp), source_(source), text_(text), timer_(new QTimer(this))
     {
         since_.start();
+        // The key that posts it may have brought the keyboard to the source
+        // before it: since that key was pressed.
+        focusCameToSource_ = tapLastFocus && tapLastFocus == source && tapLastFocusAt > lastPressAt;
         timer_->setSingleShot(true);
         connect(timer_, &QTimer::timeout, this, &PendingAnnouncement::showWhenQuiet);
-        connect(qApp, &QApplication::focusChanged, this, [this] {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            focusCameToSource_ = source_ && now == source_.data();
             if (since_.elapsed() < announcementLongestWaitMs)
                 timer_->start(announcementStillMs);
         });
@@ -513,6 +594,12 @@ private:
             window = source_->window();
         if (!window || !window->isVisible())
             return;
+        // The keyboard came to the source meanwhile (an undone task's row),
+        // and a screen reader read it by this very text as it came.
+        if (focusCameToSource_ && source_ && source_->hasFocus())
+            if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(source_.data());
+                node && node->text(QAccessible::Name) == text_)
+                return;
         // One object for each announcement, so that two in a row are two
         // texts: the screen reader reads its name when it shows.
         auto* note = new QWidget(window);
@@ -531,6 +618,7 @@ private:
     QString text_;
     QTimer* timer_;
     QElapsedTimer since_;
+    bool focusCameToSource_ = false;
 };
 
 }  // namespace

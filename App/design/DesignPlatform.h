@@ -197,4 +197,10 @@ qint64 msSinceLastAccessibleEvent();
 // context does it.
 void installFieldFocusOrder();
 
+// Makes a drop-down's open list report the choice it opens on as focused:
+// the list takes the keyboard with its current row already set, and a
+// screen reader then hears a list of so many items and not the choice.
+// Once for the application; each design context does it.
+void installPopupListFocus();
+
 }  // namespace wendril::design

@@ -140,6 +140,11 @@ void SectionHeaderView::toggleCollapse()
         return;
     Q_EMIT collapseToggled(!options_.isCollapsed);
     setCollapsed(!options_.isCollapsed);
+    // A screen reader hears a header's open state as the keyboard comes to
+    // it, never its change: the header that holds the keyboard says it.
+    if (hasFocus())
+        context_.announce(this, QStringLiteral("%1, %2").arg(accessibleName(),
+                                    options_.isCollapsed ? QStringLiteral("collapsed") : QStringLiteral("expanded")));
 }
 
 void SectionHeaderView::turnChevron()

@@ -52,6 +52,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
+
+#include <memory>
+#include <variant>
 
 namespace wendril {
 
@@ -363,8 +367,33 @@ void MenuCommands::commandToggleComplete()
         if (!state_.selection().selectionIncludesNote())
             state_.taskActions().batchComplete(state_.selection().selectedTaskIds());
     } else if (state_.selection().selectedTaskId()) {
-        state_.taskStore().toggleCompleteById(*state_.selection().selectedTaskId(), userActor);
+        const stores::TaskStore::TaskResult result =
+            state_.taskStore().toggleCompleteById(*state_.selection().selectedTaskId(), userActor);
+        if (const auto* change = std::get_if<TaskWrites::Change>(&result); change && change->changed)
+            tellWhenOffThePage(change->after);
     }
+}
+
+void MenuCommands::tellWhenOffThePage(const WendrilTask& task)
+{
+    if (!announce)
+        return;
+    // The page's next list of what it shows, once the change has reached it;
+    // another page's list says nothing of this one.
+    auto* watch = new QObject(this);
+    auto elsewhere = std::make_shared<bool>(false);
+    QTimer::singleShot(1000, watch, &QObject::deleteLater);
+    const auto leave = [watch, elsewhere] {
+        *elsewhere = true;
+        watch->deleteLater();
+    };
+    connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, watch, leave);
+    connect(&state_.sidebar(), &SidebarState::isGoalsOpenChanged, watch, leave);
+    connect(&state_.selection(), &SelectionState::visibleTaskIdsChanged, watch, [this, watch, task, elsewhere] {
+        watch->deleteLater();
+        if (!*elsewhere && announce && !state_.selection().visibleTaskIds().contains(task.id))
+            announce(task.title + (task.completed ? QStringLiteral(", completed") : QStringLiteral(", not completed")));
+    });
 }
 
 void MenuCommands::commandToggleCanceled()

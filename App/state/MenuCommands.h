@@ -112,6 +112,10 @@ Q_SIGNALS:
 
 private:
     UndoOwner undoOwner(bool textFieldCanAct) const;
+    // A task done (or brought back) by the keys that the page then no
+    // longer lists (a folded "Finished today"): no row is left to say so,
+    // so it is announced here. A row that still shows it says it itself.
+    void tellWhenOffThePage(const WendrilTask& task);
 
     AppState& state_;
     int menuValidationTick_ = 0;

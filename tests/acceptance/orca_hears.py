@@ -9,8 +9,9 @@ log since the step began are read against the step's row of the table
 every step is held to:
 - silence after a key that changed the screen;
 - a container's role spoken with no name ("layered pane", "filler",
-  "panel", "scroll pane" on its own);
-- the same text spoken twice.
+  "panel", "scroll pane" on its own), or a push button's;
+- the same text spoken twice (an announcement of what was just read
+  included).
 
 A step whose id is in orca_journeys.PENDING is still read and reported,
 marked pending, and does not fail the run (a fault whose fix is not in yet);
@@ -40,6 +41,8 @@ driver.KEYCODES.update({"Delete": 119, "comma": 59, "0": 19, "slash": 61, "a": 3
 # role alone.
 CONTAINER_ROLES = ("layered pane", "filler", "panel", "scroll pane", "split pane", "viewport", "unknown",
                    "redundant object", "section", "grouping")
+# A control that holds the keyboard with no name says as little.
+NAMELESS_ROLES = CONTAINER_ROLES + ("push button",)
 
 
 def general_faults(step, said):
@@ -48,12 +51,15 @@ def general_faults(step, said):
         found.append("silence after a key that changed the screen")
     for text in said:
         bare = text.strip().rstrip(".").strip().lower()
-        if bare in CONTAINER_ROLES or any(bare.startswith(role + " ") and len(bare) - len(role) <= 2
-                                          for role in CONTAINER_ROLES):
-            found.append("a container spoken by its role alone: %r" % text)
+        if bare in NAMELESS_ROLES or any(bare.startswith(role + " ") and len(bare) - len(role) <= 2
+                                         for role in CONTAINER_ROLES):
+            found.append("a container or control spoken by its role alone: %r" % text)
+    # An announcement of a text that was just read (the row that took the
+    # keyboard) is that text twice: what Orca puts before a notification
+    # does not make it another.
     seen = set()
     for text in said:
-        key = text.strip().rstrip(".").strip()
+        key = orca_journeys.message(text)
         if len(key) < 2:
             continue
         if key in seen:

@@ -198,6 +198,12 @@ ANNOUNCEMENTS = [
     # The row moved to the Trash by its chord: the toast's message is heard
     # once, from the announcement, not again from the toast's label.
     Step("trash-a-row", keys("Ctrl", "Delete"), hear=[said_once("Moved to Trash")]),
+    # The next row handed to someone by the waiting picker's keys: the
+    # picker's field, and the toast that says where the task went.
+    Step("waiting-picker", keys("Ctrl", "Alt", "w"), hear=["Who?"]),
+    Step("waiting-typed", typed("Sam"), judged=False),
+    Step("waiting-wait", keys("Return"), hear=[pattern(r"^Waiting on Sam until .+ \u00b7 in Waiting$", "the toast"),
+                                              said_once("Waiting on Sam")]),
     # The sort card: the task in front and where the pass stands, each next
     # task, and how the pass ended.
     Step("sort-one-by-one", keys("Ctrl", "Shift", "1"), hear=[pattern(r"^[^,]+, 1 of \d+$",
@@ -216,6 +222,17 @@ ANNOUNCEMENTS = [
 
 KEYS = [
     Step("inbox-first", keys("Ctrl", "1"), judged=False),
+    # Done by its chord in the Inbox, the task leaves for the folded
+    # "Finished today": its completion is heard, and the keyboard goes on
+    # to the next row, not to the header. The header says whether its
+    # section is open, and each change.
+    Step("inbox-select", keys("Down"), judged=False),
+    Step("inbox-complete", keys("Ctrl", "Shift", "space"),
+         hear=[said_with("Look into new CI pipeline", "completed")], not_hear=["Finished today"]),
+    Step("finished-today-header", tab_until("Finished today", limit=30),
+         hear=["Finished today (1)", "collapsed"], not_hear=["expanded"]),
+    Step("finished-today-open", keys("space"), hear=["expanded"], not_hear=["collapsed"]),
+    Step("finished-today-shut", keys("space"), hear=["collapsed"], not_hear=["expanded"]),
     Step("today-by-ctrl-2", keys("Ctrl", "2"), hear=["Ship Wendril v2 design system"]),
     Step("first-down-selects", keys("Down"), hear=["selected"]),
     Step("mark-complete", keys("Ctrl", "Shift", "space"), hear=[pattern("(?i)complet", "the completion")],
@@ -253,24 +270,32 @@ KEYS = [
     # and whether it is starred, and the one pressed heard again as it now
     # stands.
     Step("goal-review-star", tab_until("Focus: ", limit=8),
-         hear=[said_with("Focus: ", "not selected radio button")], not_hear=["not checked", "check box"]),
+         hear=["Focus: ", "not selected radio button"], not_hear=["not checked", "check box"]),
     Step("goal-review-star-pressed", keys("space"),
          hear=[said_with("Remove from focus: "), pattern(r"^selected radio button$", "selected")],
          not_hear=["not selected", "check box"]),
     Step("goals-panel-close", rest, judged=False),
-    # A folding header says whether its section is open, and each change:
-    # the Inbox's "Finished today" after a task there is done.
-    Step("inbox-again", keys("Ctrl", "1"), judged=False),
-    Step("inbox-select", keys("Down"), judged=False),
-    Step("inbox-complete", keys("Ctrl", "Shift", "space"), hear=[pattern("(?i)complet", "the completion")]),
-    Step("finished-today-header", tab_until("Finished today", limit=20),
-         hear=["Finished today (1)", "collapsed"], not_hear=["expanded"]),
-    Step("finished-today-open", keys("space"), hear=["expanded"], not_hear=["collapsed"]),
-    Step("finished-today-shut", keys("space"), hear=["collapsed"], not_hear=["expanded"]),
+    # The sidebar's current page, reached from its rows by Shift+Tab: its
+    # name and that it is the chosen one.
+    Step("today-again", keys("Ctrl", "2"), judged=False),
+    Step("sidebar-current-page", tab_until("Today, ", limit=40, key=("Shift", "Tab")),
+         hear=["Today, ", pattern(r"^selected radio button$", "selected")], not_hear=["not selected"]),
 ]
 
 SETTINGS = [
-    Step("settings-open", keys("Ctrl", "comma"), hear=["General section"]),
+    Step("settings-open", keys("Ctrl", "comma"), hear=["General section", pattern(r"^selected radio button$",
+                                                                                    "the chosen section")]),
+    # Tab from the sections goes to a control of the page, never to the
+    # page itself (which would say only "Settings").
+    Step("settings-first-tab", keys("Tab"), hear=[not_only("Settings")], not_hear=["General section"]),
+    Step("to-the-last-section", tab_until("Account section", limit=8), judged=False),
+    Step("settings-page-is-no-stop", keys("Tab"), hear=["Minimal", not_only("Settings")]),
+    # The appearance tiles: each by its name and whether it is the chosen
+    # one, and the one chosen by the keys heard so.
+    Step("appearance-light", tab_until("Light", limit=6), hear=["Light", pattern(r"selected radio button$", "its state")]),
+    Step("appearance-light-chosen", keys("space"), hear=[pattern(r"^(notification )?(Light, )?selected", "chosen")],
+         not_hear=["not selected"]),
+    Step("appearance-dark", keys("Shift", "Tab"), hear=["Dark", "not selected"]),
     Step("to-the-wrap-up-time", tab_until("Wrap-up time"), judged=False),
     # The pillars' shares read as they show: each field by its name first,
     # its value once.
@@ -286,6 +311,10 @@ SETTINGS = [
     Step("first-review-month", keys("Tab"), hear=["First goal review month"]),
     Step("second-review-day", keys("Tab"), hear=["Second goal review day"]),
     Step("second-review-month", keys("Tab"), hear=["Second goal review month"]),
+    # Its pop-up by the keys, a choice walked to and made: each heard.
+    Step("second-review-month-menu", keys("Alt", "Down"), hear=["August"]),
+    Step("second-review-month-down", keys("Down"), hear=["September"], not_hear=["August"]),
+    Step("second-review-month-chosen", keys("Return"), hear=["September"]),
     # The API key field on its first visit, and its save's toast heard in
     # the settings window.
     Step("to-power-mode", tab_until("Power Mode"), judged=False),

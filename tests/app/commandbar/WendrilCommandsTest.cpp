@@ -8,6 +8,9 @@
 #include "editor/NotesNSTextView.h"
 #include "feedback/FeedbackSheet.h"
 #include "models/WendrilTask.h"
+#include "rows/TaskRowView.h"
+#include "sidebar/SidebarRows.h"
+#include "sidebar/SidebarView.h"
 #include "services/WhatsNewStore.h"
 #include "sql/Database.h"
 #include "state/MenuCommands.h"
@@ -196,6 +199,44 @@ TEST_F(MenuBar, TaskItemsFollowTheSelection)
     EXPECT_EQ(item("go:Waiting")->isEnabled(), !state->followUpStore().entries().empty());
     open("Help");
     EXPECT_EQ(item("whatsNew")->isEnabled(), !state->whatsNew().entries().empty());
+}
+
+// Ctrl+Shift+Space on an Inbox row: the task goes to the folded "Finished
+// today", so no row is left to say it is done. The completion is announced
+// once, by the task's title, and the keyboard goes on to a row of the page,
+// not to the section's header; brought back by Ctrl+Z, its row says it.
+TEST_F(MenuBar, ATaskDoneByTheKeysThatThePageFoldsAwayIsAnnounced)
+{
+    const auto focusedRow = [] {
+        auto* row = qobject_cast<rows::TaskRowView*>(QApplication::focusWidget());
+        return row && row->isVisible() ? row : nullptr;
+    };
+    QWidget* inbox = view->sidebarView()->pageRow(SidebarPage::Inbox);
+    QTest::mouseClick(inbox, Qt::LeftButton, {}, inbox->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() >= 3 && focusedRow(); }, 10000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return focusedRow() && state->selection().selectedTaskId() == focusedRow()->task().id;
+    }, 10000));
+    const QString done = focusedRow()->task().id;
+    const QString title = focusedRow()->task().title;
+    design.announcements.clear();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->selection().visibleTaskIds().contains(done); }, 10000))
+        << "the done task is folded away";
+    EXPECT_TRUE(processEventsUntil([&] { return design.announcements.contains(title + ", completed"); }, 10000))
+        << design.announcements.join(" | ").toStdString();
+    EXPECT_EQ(design.announcements.count(title + ", completed"), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000))
+        << "the keyboard is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_NE(focusedRow()->task().id, done);
+
+    design.announcements.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->task().id == done; }, 10000));
+    EXPECT_FALSE(design.announcements.contains(title + ", completed"));
+    EXPECT_FALSE(design.announcements.contains(title + ", not completed")) << "the row that takes the keyboard says it";
 }
 
 TEST_F(MenuBar, UndoNamesTheStepAfterAChordCompletesATask)

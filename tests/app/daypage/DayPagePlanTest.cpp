@@ -2154,9 +2154,12 @@ TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)
     EXPECT_FALSE(sheet.handleKey(Qt::Key_Down, {}, &other));
     EXPECT_TRUE(sheet.handleKey(Qt::Key_Down, {}, &sheet));
     EXPECT_EQ(sheet.selection().ordered(order), QStringList{order[0]});
+    design.announcements.clear();
     EXPECT_TRUE(sheet.handleKey(Qt::Key_O, {}, &sheet));
     EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::Someday, 1));
     EXPECT_EQ(sheet.footerStatus(), *sheet.receipt() + " Ctrl+Z undoes it.");
+    // The receipt is heard as well as shown, once.
+    EXPECT_EQ(design.announcements, QStringList{"Moved 1 to Someday."});
     EXPECT_EQ(sheet.selection().ordered(order), QStringList{order[1]}) << "the next row takes the selection";
     ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 2; }));
 
@@ -2170,8 +2173,11 @@ TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)
     EXPECT_TRUE(sheet.handleKey(Qt::Key_A, Qt::ControlModifier, &sheet));
     EXPECT_EQ(sheet.footerStatusShort(), "3 selected");
     EXPECT_TRUE(sheet.chip(PastItsDay::Action::LetGo)->isEnabled());
+    design.announcements.clear();
     QTest::mouseClick(sheet.chip(PastItsDay::Action::LetGo), Qt::LeftButton);
     EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::LetGo, 3));
+    EXPECT_TRUE(design.announcements.contains("Let go of 3.")) << design.announcements.join(" | ").toStdString();
+    EXPECT_EQ(design.announcements.count("Let go of 3."), 1);
     ASSERT_TRUE(waitFor([&] { return sheet.finishState() != nullptr; }));
     EXPECT_TRUE(sheet.finishState()->state().title == EmptyState::pastItsDayClear().title);
     EXPECT_FALSE(sheet.footer()->isHidden());

@@ -9,6 +9,8 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -377,6 +379,65 @@ TEST(Announcements, ShowAfterTheFocusChangeOfTheSameKey)
         << "the source gone, the announcement still shows";
 }
 
+// The key that announces a task brings the keyboard to its row (an undo),
+// before or after it announces: a screen reader reads the row as the
+// keyboard comes, so an announcement of that very text would say it twice.
+// Any other text, or a row that held the keyboard before the key (its name
+// changed where the reader does not read it again: a redo), is announced.
+TEST(Announcements, WhatTheKeyboardComesToIsNotSaidAgain)
+{
+    enum class Keyboard { Before, After, AllAlong };
+    struct Case {
+        const char* what;
+        Keyboard keyboard;
+        QString text;
+        bool shown;
+    };
+    const QString name = QStringLiteral("Ship Wendril v2 design system, scheduled today");
+    const std::vector<Case> cases = {
+        {"the row the keyboard comes to after, by its name", Keyboard::After, name, false},
+        {"the row the keyboard came to just before, by its name", Keyboard::Before, name, false},
+        {"the row the keyboard comes to, by another text", Keyboard::After, name + QStringLiteral(", selected"), true},
+        {"the row that held the keyboard before the key, by its name", Keyboard::AllAlong, name, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wendril::test::AccessibleEventLog events;
+        installAccessibleEventTap();
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* row = new QPushButton(name, &window);
+        auto* other = new QPushButton(QStringLiteral("Review client proposal"), &window);
+        layout->addWidget(row);
+        layout->addWidget(other);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QWidget* first = c.keyboard == Keyboard::AllAlong ? row : other;
+        first->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == first; }, 1000));
+        events.clear();
+
+        // The key (one that moves nothing itself), then what it does.
+        QTest::keyClick(first, Qt::Key_Shift);
+        if (c.keyboard == Keyboard::Before)
+            row->setFocus(Qt::OtherFocusReason);
+        announce(row, c.text);
+        if (c.keyboard == Keyboard::After)
+            QTimer::singleShot(announcementStillMs / 2, row, [row] { row->setFocus(Qt::OtherFocusReason); });
+        // A later announcement of another source shows after it would have.
+        QTimer::singleShot(announcementStillMs / 2 + 1, other, [other] { announce(other, QStringLiteral("Moved to Trash")); });
+        const auto shown = [&] {
+            QStringList names;
+            for (const wendril::test::AccessibleEventLog::Entry& entry : events.entries())
+                if (entry.type == QAccessible::ObjectShow && entry.role == QAccessible::Notification)
+                    names << entry.name;
+            return names;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown().contains(QStringLiteral("Moved to Trash")); }, 3000));
+        EXPECT_EQ(shown().contains(c.text), c.shown) << shown().join(QStringLiteral(" | ")).toStdString();
+    }
+}
 // A key whose changes go on reaching the screen reader after the keyboard
 // has settled (a list's rows named again, the sidebar's counts): the
 // announcement shows after the last of them. A reader that has fallen
@@ -424,6 +485,46 @@ TEST(Announcements, ShowAfterTheLastChangeThatGoesOut)
     ASSERT_NE(lastChange, entries.rend()) << "no change reached the reader";
     EXPECT_FALSE(ticks.isActive());
     EXPECT_GT(note, entries.rend() - lastChange - 1) << "the announcement showed amid the changes";
+}
+
+// A drop-down opened by the keys (a goal review's month): its list takes
+// the keyboard on the choice shown, and that choice is heard as focused,
+// then each one the arrows walk to.
+TEST(PopupListFocus, ADropDownsListOpensOnItsChoice)
+{
+    installPopupListFocus();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* month = new QComboBox(&window);
+    month->addItems({"January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+        "November", "December"});
+    month->setCurrentIndex(7);
+    layout->addWidget(month);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    month->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return month->hasFocus(); }, 1000));
+    wendril::test::AccessibleEventLog events;
+
+    QTest::keyClick(month, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return month->view()->isVisible() && month->view()->hasFocus(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return events.lastFocusName() == QStringLiteral("August"); }, 2000))
+        << events.lastFocusName().toStdString();
+    // The list tells its own focus after its choice's: the choice comes
+    // again after it, last.
+    const auto& entries = events.entries();
+    const auto list = std::find_if(entries.rbegin(), entries.rend(), [](const auto& entry) {
+        return entry.type == QAccessible::Focus && entry.role == QAccessible::List;
+    });
+    ASSERT_NE(list, entries.rend()) << "the list's own focus";
+    EXPECT_TRUE(std::any_of(entries.rbegin(), list, [](const auto& entry) {
+        return entry.type == QAccessible::Focus && entry.name == QStringLiteral("August");
+    })) << "the choice after the list";
+    QTest::keyClick(month->view(), Qt::Key_Down);
+    EXPECT_EQ(events.lastFocusName(), QStringLiteral("September"));
+    QTest::keyClick(month->view(), Qt::Key_Return);
+    EXPECT_EQ(month->currentText(), QStringLiteral("September"));
 }
 
 // What reaches a screen reader of widgets no one has met: a list built

@@ -389,6 +389,21 @@ TEST(KitAccessibility, AFoldingHeaderSaysWhetherItsSectionIsOpen)
         told += entry.type == QAccessible::StateChanged && entry.object == finished && entry.changed.expanded;
     EXPECT_EQ(told, 1);
     EXPECT_FALSE(accessible(plain)->state().expandable);
+
+    // Folded and opened by the keyboard: each change is said by the header
+    // that holds it.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    finished->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(finished->hasFocus());
+    design.announcements.clear();
+    QTest::keyClick(finished, Qt::Key_Space);
+    QTest::keyClick(finished, Qt::Key_Space);
+    EXPECT_EQ(design.announcements, (QStringList{"Finished today (1), collapsed", "Finished today (1), expanded"}));
+    // A click that folds it while the keyboard is elsewhere is seen.
+    finished->clearFocus();
+    QTest::mouseClick(finished, Qt::LeftButton);
+    EXPECT_EQ(design.announcements.size(), 2);
 }
 
 }  // namespace

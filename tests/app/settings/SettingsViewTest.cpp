@@ -2,6 +2,7 @@
 #include "support/DelayBounds.h"
 #include "settings/SettingsView.h"
 #include "settings/WhatsNewSheet.h"
+#include "design/FocusRing.h"
 #include "window/MainView.h"
 #include "window/SettingsSources.h"
 
@@ -1158,31 +1159,10 @@ TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem
     state->sidebar().setShowWhatsNew(true);
     settings::WhatsNewSheet* sheet = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (sheet = main.findChild<settings::WhatsNewSheet*>()) && sheet->isVisible(); }, 10000));
-    // The notes' area is no stop of its own: the keyboard starts on Close,
-    // and Tab goes through the notes' lines, each read by its text, and
-    // back to Close.
+    // The notes are read, not a stop of their own: no scroll area takes
+    // the keyboard.
     for (QAbstractScrollArea* area : sheet->findChildren<QAbstractScrollArea*>())
         EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
-    sheet->activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; }, 5000));
-    const auto heard = [] {
-        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
-        return node ? std::pair(node->text(QAccessible::Name), node->role()) : std::pair(QString(), QAccessible::NoRole);
-    };
-    EXPECT_EQ(heard(), std::pair(QStringLiteral("Close"), QAccessible::Button));
-    QStringList lines;
-    for (int i = 0; i < 40; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        const auto [name, role] = heard();
-        if (name == QStringLiteral("Close"))
-            break;
-        EXPECT_EQ(role, QAccessible::StaticText) << name.toStdString();
-        lines << name;
-    }
-    ASSERT_FALSE(lines.isEmpty()) << "Tab stayed on Close";
-    for (const QString& line : lines)
-        EXPECT_FALSE(line.trimmed().isEmpty());
-    EXPECT_EQ(heard().first, QStringLiteral("Close")) << "Tab came back to Close";
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(state->sidebar().showWhatsNew());
 }
@@ -1276,6 +1256,47 @@ TEST(WhatsNewSheet, EscapeClosesItLikeClose)
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(finished, 1);
+}
+
+// By the keys alone: the keyboard starts on Close, and Tab goes through the
+// notes' lines, each a stop read by its text and ringed, and back to Close;
+// a line's text is selected and copied from the keyboard.
+TEST(WhatsNewSheet, TabReadsEachLineAndComesBackToClose)
+{
+    design::test::Design design;
+    WhatsNewSection added;
+    added.kind = WhatsNewSection::Kind::New;
+    added.lines = {QStringLiteral("**Plan your day** in three parts"), QStringLiteral("Sort the Inbox")};
+    WhatsNewSection fixed;
+    fixed.kind = WhatsNewSection::Kind::Fixed;
+    fixed.lines = {QStringLiteral("Faster `sync`")};
+    settings::WhatsNewSheet sheet(design.context, {WhatsNewEntry(QStringLiteral("Version 0.2"), {added, fixed})});
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    const auto heard = [] {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        return node ? std::pair(node->text(QAccessible::Name), node->role()) : std::pair(QString(), QAccessible::NoRole);
+    };
+    EXPECT_EQ(heard(), std::pair(QStringLiteral("Close"), QAccessible::Button));
+    QStringList stops;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const auto [name, role] = heard();
+        if (name == QStringLiteral("Close"))
+            break;
+        EXPECT_EQ(role, QAccessible::StaticText) << name.toStdString();
+        EXPECT_EQ(design::ringedControl(), QApplication::focusWidget()) << name.toStdString();
+        stops << name;
+    }
+    EXPECT_EQ(stops, (QStringList{"Plan your day in three parts", "Sort the Inbox", "Faster sync"}));
+    EXPECT_EQ(heard().first, QStringLiteral("Close")) << "Tab came back to Close";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* line = qobject_cast<QLabel*>(QApplication::focusWidget());
+    ASSERT_TRUE(line);
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(line->selectedText(), QStringLiteral("Plan your day in three parts"));
 }
 
 // In either scheme the sheet lies on its own background inside a hairline,

@@ -58,6 +58,7 @@ TEST(APIError, TellsAMissingRecordAndARunWithoutABackendApart)
     EXPECT_FALSE(APIError::isNotFound(thrown(APIError::noBackend())));
     EXPECT_FALSE(APIError::isNotFound(thrown(std::runtime_error("not found"))));
     EXPECT_TRUE(APIError::isNoBackend(thrown(APIError::noBackend())));
+    EXPECT_FALSE(APIError::isNoBackend(thrown(APIError::notFound())));
     EXPECT_FALSE(APIError::isNoBackend(thrown(APIError::noToken())));
     EXPECT_FALSE(APIError::isNoBackend(thrown(std::runtime_error("no backend"))));
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace wendril;
 
 TEST(APIError, DescribesEveryCaseInItsOwnSentence)
@@ -20,6 +22,7 @@ TEST(APIError, DescribesEveryCaseInItsOwnSentence)
         {APIError::unauthorized(), "Your session has expired. Please log in again."},
         {APIError::notFound(), "The server couldn't find a requested resource (404)."},
         {APIError::noToken(), "Not logged in."},
+        {APIError::noBackend(), "This needs the Wendril backend, which this development run doesn't have."},
     };
     for (const auto& [error, sentence] : cases)
         EXPECT_EQ(error.errorDescription(), QString::fromUtf8(sentence));
@@ -43,4 +46,19 @@ TEST(APIError, FindsTheMessageOfAnErrorBody)
     };
     for (const auto& [body, expected] : cases)
         EXPECT_EQ(APIError::message(QString::fromUtf8(body)), expected) << body;
+}
+
+// Callers tell a missing record and a run without a backend from every
+// other failure, an error of another type included.
+TEST(APIError, TellsAMissingRecordAndARunWithoutABackendApart)
+{
+    const auto thrown = [](auto error) { return std::make_exception_ptr(error); };
+    EXPECT_TRUE(APIError::isNotFound(thrown(APIError::notFound())));
+    EXPECT_FALSE(APIError::isNotFound(thrown(APIError::serverError(404))));
+    EXPECT_FALSE(APIError::isNotFound(thrown(APIError::noBackend())));
+    EXPECT_FALSE(APIError::isNotFound(thrown(std::runtime_error("not found"))));
+    EXPECT_TRUE(APIError::isNoBackend(thrown(APIError::noBackend())));
+    EXPECT_FALSE(APIError::isNoBackend(thrown(APIError::notFound())));
+    EXPECT_FALSE(APIError::isNoBackend(thrown(APIError::noToken())));
+    EXPECT_FALSE(APIError::isNoBackend(thrown(std::runtime_error("no backend"))));
 }

@@ -32,5 +32,29 @@ TEST(FolderQueries, LivePillarsComeInTheirSortOrder)
     });
 }
 
+// The open projects in the user's order: lowest sort index first; a
+// finished, archived or deleted project is left out.
+TEST(FolderQueries, OpenProjectsComeInTheirSortOrder)
+{
+    auto queue = test::migratedMemoryDatabase();
+    queue->write([](Database& db) {
+        const auto project = [&](const char* id, double sortIndex, void (*change)(Project&)) {
+            Project p = test::project(QString::fromLatin1(id), std::nullopt);
+            p.sortIndex = sortIndex;
+            change(p);
+            Records::insert(db, p);
+        };
+        project("third", 3, [](Project&) {});
+        project("finished", 0, [](Project& p) { p.completed = true; });
+        project("first", 1, [](Project&) {});
+        project("archived", 0, [](Project& p) { p.archived = true; });
+        project("deleted", 0, [](Project& p) { p.deletedAt = test::utc(2026, 2, 1, 9, 0, 0); });
+        project("second", 2, [](Project&) {});
+    });
+    queue->read([](Database& db) {
+        EXPECT_EQ(test::ids(FolderQueries::openProjectsInOrder(db)), (QStringList{"first", "second", "third"}));
+    });
+}
+
 }  // namespace
 }  // namespace wendril

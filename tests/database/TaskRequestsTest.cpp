@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -399,6 +400,36 @@ TEST_F(TaskRequestsTest, HomelessTasksGoToThePushedInboxPillarElseThePushedProje
 
     run("INSERT INTO folder (id, name, created_at, sort_index, is_new) VALUES ('unsorted', 'Inbox', ?, NULL, 0)");
     EXPECT_EQ(resolve(), (InboxParentable{QStringLiteral("unsorted"), QStringLiteral("Folder")}));
+}
+
+// The tasks planned within a span (the day picker's density), half open
+// and out of the Trash, planned in any section or none; the tasks of given
+// ids; and the count of tasks one app brought in.
+TEST_F(TaskRequestsTest, PlannedInASpanOfIdsAndImportedFromAnApp)
+{
+    WendrilTask trashed = task(QStringLiteral("trashed"), at(11, 9));
+    trashed.trashedAt = at(11, 10);
+    WendrilTask fromThings = task(QStringLiteral("things"), at(14, 9));
+    fromThings.integrationType = QStringLiteral("things");
+    WendrilTask fromTodoist = task(QStringLiteral("todoist"));
+    fromTodoist.integrationType = QStringLiteral("todoist");
+    insert({task(QStringLiteral("at-start"), at(10, 0)), task(QStringLiteral("placed"), at(12, 18), 2),
+        task(QStringLiteral("last-instant"), at(12, 23, 59, 59, 999)), task(QStringLiteral("at-end"), at(13, 0)),
+        task(QStringLiteral("before"), at(9, 23, 59, 59, 999)), task(QStringLiteral("unplanned")), trashed, fromThings,
+        fromTodoist});
+
+    Ids planned = fetch(plannedBetweenRequest(at(10, 0), at(13, 0)));
+    std::sort(planned.begin(), planned.end());
+    EXPECT_EQ(planned, (Ids{"at-start", "last-instant", "placed"}));
+
+    queue->read([](Database& db) {
+        Ids found = ids(tasksWithIds(db, {QStringLiteral("placed"), QStringLiteral("trashed"), QStringLiteral("none")}));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, (Ids{"placed", "trashed"}));
+        EXPECT_TRUE(tasksWithIds(db, {}).empty());
+        EXPECT_EQ(importedTaskCount(db, QStringLiteral("things")), 1);
+        EXPECT_EQ(importedTaskCount(db, QStringLiteral("linear")), 0);
+    });
 }
 
 TEST(TaskRequestFragments, ExactTexts)

@@ -210,6 +210,64 @@ TEST(TaskSearchOrder, TitleHitsComeFirstInEverySearch)
     EXPECT_EQ(hits, expected);
 }
 
+// Each search stops at its count: the command bar at 50 (the newest
+// first), the assistant's at 20 open tasks, the command-line server's at 20
+// untrashed hits, title hits first and notes hits after them when the
+// titles alone are too few.
+TEST(TaskSearchOrder, EachSearchStopsAtItsCount)
+{
+    std::vector<std::string> names;
+    names.reserve(200);
+    const auto keep = [&](std::string text) { return names.emplace_back(std::move(text)).c_str(); };
+    std::vector<TaskRow> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back({keep("memo" + std::to_string(i)), keep("Memo " + std::to_string(i)), "the invoice", 1});
+    for (const char* letter : {"a", "b", "c", "d", "e"})
+        rows.push_back({keep(std::string("invoice-") + letter), keep(std::string("Invoice ") + letter), nullptr, 1});
+    for (int i = 0; i < 60; ++i) {
+        TaskRow row{keep("r" + std::to_string(i)), keep("Report " + std::to_string(i)), nullptr, 1 + i / 3};
+        row.completed = i == 5;
+        row.trashed = i == 7;
+        rows.push_back(row);
+    }
+    rows.push_back({"newest", "Report of the month", nullptr, 28});
+    auto queue = test::migratedMemoryDatabase();
+    insert(*queue, rows);
+
+    const Ids bar = commandBar(*queue, QStringLiteral("report"));
+    ASSERT_EQ(bar.size(), 50u);
+    EXPECT_EQ(bar.front(), "newest");
+
+    const auto first = [](int count, std::initializer_list<int> without) {
+        Ids ids;
+        for (int i = 0; ids.size() < size_t(count); ++i)
+            if (std::find(without.begin(), without.end(), i) == without.end())
+                ids.push_back("r" + std::to_string(i));
+        return ids;
+    };
+    const Ids assistant = queue->read([](Database& db) {
+        Ids ids;
+        for (const WendrilTask& task : TaskSearch::pemmoTool(QStringLiteral("report"), db))
+            ids.push_back(task.id.toStdString());
+        return ids;
+    });
+    EXPECT_EQ(assistant, first(20, {5, 7})) << "open and untrashed";
+
+    const auto server = [&](const char* text) {
+        return queue->read([&](Database& db) {
+            Ids ids;
+            for (const TaskSearch::Hit& hit : TaskSearch::localMCP(QString::fromLatin1(text), db))
+                ids.push_back(hit.id.toStdString());
+            return ids;
+        });
+    };
+    EXPECT_EQ(server("report"), first(20, {7})) << "done ones too, not the trashed one";
+    Ids invoices{"invoice-a", "invoice-b", "invoice-c", "invoice-d", "invoice-e"};
+    for (int i = 0; i < 15; ++i)
+        invoices.push_back("memo" + std::to_string(i));
+    EXPECT_EQ(server("invoice"), invoices);
+}
+
 TEST(TaskSearchOrder, ServerSearchLooksForSubstringsInNotesToo)
 {
     auto queue = test::memoryDatabaseMigratedUpTo(QStringLiteral("v23_follow_up"));

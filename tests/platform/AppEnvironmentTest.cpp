@@ -93,5 +93,16 @@ TEST(AppEnvironment, EachDefaultDatabaseIsOwnedByItsEnvironment)
     }
 }
 
+// A run's environment: the one it is marked with ("development" exactly), else
+// the one its build identifier ends in.
+TEST(AppEnvironment, ARunIsOfItsMarkedEnvironmentElseItsBuilds)
+{
+    EXPECT_EQ(AppEnvironments::resolve(QStringLiteral("com.wendril.deskapp"), QStringLiteral("development")),
+        AppEnvironment::Development);
+    EXPECT_EQ(AppEnvironments::resolve(QStringLiteral("com.wendril.deskapp"), QStringLiteral("Development")),
+        AppEnvironment::Production);
+    EXPECT_EQ(AppEnvironments::resolve(QStringLiteral("com.wendril.deskapp.staging"), {}), AppEnvironment::Staging);
+}
+
 }  // namespace
 }  // namespace wendril

@@ -129,5 +129,37 @@ TEST(SeedData, OnlyADevelopmentLaunchAsksForIt)
     EXPECT_FALSE(SeedData::isRequested({"wendril"}, AppEnvironment::Development, true));
 }
 
+TEST(SeedData, CredentialsOnlyForASeededDevelopmentRunWithATokenSetting)
+{
+    struct Case {
+        const char* name;
+        bool requested;
+        AppEnvironment environment;
+        bool tokenStored;
+        QString setting;
+        bool writes;
+    };
+    const QString token = QStringLiteral("amber-otter-fig-sun");
+    const std::vector<Case> cases = {
+        {"development, nothing stored", true, AppEnvironment::Development, false, token, true},
+        {"setting with spaces", true, AppEnvironment::Development, false, QStringLiteral("  ") + token, true},
+        {"token already stored", true, AppEnvironment::Development, true, token, false},
+        {"no setting", true, AppEnvironment::Development, false, {}, false},
+        {"blank setting", true, AppEnvironment::Development, false, QStringLiteral("  "), false},
+        {"production keychain", true, AppEnvironment::Production, false, token, false},
+        {"staging keychain", true, AppEnvironment::Staging, false, token, false},
+        {"not requested", false, AppEnvironment::Development, false, token, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto credentials = SeedData::credentialsToWrite(c.requested, c.environment, c.tokenStored, c.setting);
+        ASSERT_EQ(credentials.has_value(), c.writes);
+        if (credentials) {
+            EXPECT_EQ(*credentials, (SeedData::Credentials{token, QStringLiteral("seed-user-001"),
+                                        QString::fromLatin1(SeedData::seedEmail)}));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wendril

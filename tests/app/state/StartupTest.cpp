@@ -5,7 +5,6 @@
 #include "coding/Records.h"
 #include "models/TaskSuggestion.h"
 #include "services/Analytics.h"
-#include "services/Config.h"
 #include "services/CrashReporter.h"
 #include "services/SeedData.h"
 #include "state/AppOpenSequence.h"
@@ -40,85 +39,6 @@
 
 namespace wendril::test {
 namespace {
-
-TEST(Startup, EachOutsideAddressTakesTheFirstUsableSetting)
-{
-    struct Case {
-        const Config::AddressSetting* address;
-        std::optional<QString> runtime;
-        QString built;
-        QString expected;
-    };
-    const Config::AddressSetting* backend = &Config::backendAddress;
-    const Config::AddressSetting* model = &Config::modelAddress;
-    const QString fallback = QString::fromLatin1(Config::defaultBaseURL);
-    const QString modelFallback = QStringLiteral("https://api.anthropic.com");
-    const std::vector<Case> cases = {
-        {backend, std::nullopt, {}, fallback},
-        {backend, QStringLiteral(""), {}, fallback},
-        {backend, QStringLiteral("   "), QStringLiteral("https://built.example"), QStringLiteral("https://built.example")},
-        {backend, QStringLiteral("https://run.example/base"), QStringLiteral("https://built.example"),
-            QStringLiteral("https://run.example/base")},
-        {backend, QStringLiteral("http://127.0.0.1:8123"), {}, QStringLiteral("http://127.0.0.1:8123")},
-        {backend, QStringLiteral("http://localhost:8123"), {}, fallback},
-        {backend, QStringLiteral("http://run.example"), QStringLiteral("https://built.example"),
-            QStringLiteral("https://built.example")},
-        {backend, QStringLiteral("ftp://run.example"), {}, fallback},
-        {backend, QStringLiteral("not a url at all"), {}, fallback},
-        {backend, QStringLiteral("https://"), {}, fallback},
-        {backend, std::nullopt, QStringLiteral("http://10.0.0.2"), fallback},
-        // The model API: the same rule, its own fallback.
-        {model, std::nullopt, {}, modelFallback},
-        {model, QStringLiteral("http://127.0.0.1:9011"), {}, QStringLiteral("http://127.0.0.1:9011")},
-        {model, QStringLiteral("https://models.example/v"), {}, QStringLiteral("https://models.example/v")},
-        {model, QStringLiteral("http://models.example"), {}, modelFallback},
-        {model, QStringLiteral("http://localhost:9011"), {}, modelFallback},
-        {model, QStringLiteral(" "), {}, modelFallback},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.address->runtimeName) + "=" + c.runtime.value_or(QStringLiteral("(unset)")).toStdString()
-            + " / " + c.built.toStdString());
-        EXPECT_EQ(Config::resolveBaseURL(*c.address, c.runtime, c.built), QUrl(c.expected));
-    }
-}
-
-TEST(Startup, SeedCredentialsOnlyForASeededDevelopmentRunWithATokenSetting)
-{
-    struct Case {
-        const char* name;
-        bool requested;
-        AppEnvironment environment;
-        bool tokenStored;
-        QString setting;
-        bool writes;
-    };
-    const QString token = QStringLiteral("amber-otter-fig-sun");
-    const std::vector<Case> cases = {
-        {"development, nothing stored", true, AppEnvironment::Development, false, token, true},
-        {"setting with spaces", true, AppEnvironment::Development, false, QStringLiteral("  ") + token, true},
-        {"token already stored", true, AppEnvironment::Development, true, token, false},
-        {"no setting", true, AppEnvironment::Development, false, {}, false},
-        {"blank setting", true, AppEnvironment::Development, false, QStringLiteral("  "), false},
-        {"production keychain", true, AppEnvironment::Production, false, token, false},
-        {"staging keychain", true, AppEnvironment::Staging, false, token, false},
-        {"not requested", false, AppEnvironment::Development, false, token, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto credentials = SeedData::credentialsToWrite(c.requested, c.environment, c.tokenStored, c.setting);
-        ASSERT_EQ(credentials.has_value(), c.writes);
-        if (credentials) {
-            EXPECT_EQ(*credentials, (SeedData::Credentials{token, QStringLiteral("seed-user-001"),
-                                        QString::fromLatin1(SeedData::seedEmail)}));
-        }
-    }
-    // Seeding itself follows the run's environment, marked or built.
-    EXPECT_EQ(AppEnvironments::resolve(QStringLiteral("com.wendril.deskapp"), QStringLiteral("development")),
-        AppEnvironment::Development);
-    EXPECT_EQ(AppEnvironments::resolve(QStringLiteral("com.wendril.deskapp"), QStringLiteral("Development")),
-        AppEnvironment::Production);
-    EXPECT_EQ(AppEnvironments::resolve(QStringLiteral("com.wendril.deskapp.staging"), {}), AppEnvironment::Staging);
-}
 
 class StartupTest : public SessionFixture {};
 

@@ -11,6 +11,9 @@
 namespace wendril {
 namespace {
 
+// The preference the review windows have always been kept under.
+const QString windowsKey = QStringLiteral("settings.goalReview.windows");
+
 namespace W = GoalReviewWindows;
 
 ReviewMonthDay md(int month, int day)
@@ -318,10 +321,10 @@ TEST(GoalReviewWindowState, UnreadableDataLoadsAsEmptyAndIsReplacedByTheNextSave
     };
     MemoryPreferenceStore defaults;
     for (const char* text : unreadable) {
-        defaults.setValue(GoalReviewWindowState::storageKey, QString::fromUtf8(text));
+        defaults.setValue(windowsKey, QString::fromUtf8(text));
         EXPECT_EQ(GoalReviewWindowState::load(defaults), GoalReviewWindowState{}) << text;
     }
-    defaults.setValue(GoalReviewWindowState::storageKey, 42);
+    defaults.setValue(windowsKey, 42);
     EXPECT_EQ(GoalReviewWindowState::load(defaults), GoalReviewWindowState{});
 
     GoalReviewWindowState state;

@@ -16,6 +16,9 @@ using namespace wendril;
 
 namespace {
 
+// The preference the stalls already asked about have always been kept under.
+const QString askedKeysKey = QStringLiteral("pemmo.stalledGoals.askedKeys");
+
 GoalStall stall(const QString& id, const QString& title, int days, const QString& day)
 {
     return GoalStall{id, title, days, day};
@@ -116,7 +119,7 @@ TEST(StalledGoalLedger, AStallIsTakenOnceUntilTheGoalMovesAgain)
     const GoalStall first = stall("G1", "Run", 9, "2026-03-01");
 
     EXPECT_EQ(ledger.takeUnasked({first}), std::vector<GoalStall>{first});
-    EXPECT_EQ(defaults.store.stringList(StalledGoalLedger::defaultsKey), QStringList{"G1@2026-03-01"});
+    EXPECT_EQ(defaults.store.stringList(askedKeysKey), QStringList{"G1@2026-03-01"});
     EXPECT_EQ(defaults.writes, 1);
 
     EXPECT_TRUE(ledger.takeUnasked({first}).empty());
@@ -132,11 +135,11 @@ TEST(StalledGoalLedger, KeepsTheNewestFiftyKeysAndReadsAStoredValueOfAnotherType
 {
     CountingStore defaults;
     StalledGoalLedger ledger(defaults);
-    defaults.store.setValue(StalledGoalLedger::defaultsKey, keys(1, 50));
+    defaults.store.setValue(askedKeysKey, keys(1, 50));
     ledger.takeUnasked({stall("G51", "a", 8, "2026-01-01"), stall("G52", "b", 8, "2026-01-01")});
     EXPECT_EQ(ledger.askedKeys(), keys(3, 52));
 
-    defaults.store.setValue(StalledGoalLedger::defaultsKey, QStringLiteral("not a list"));
+    defaults.store.setValue(askedKeysKey, QStringLiteral("not a list"));
     EXPECT_TRUE(ledger.askedKeys().isEmpty());
     EXPECT_EQ(ledger.takeUnasked({stall("G1", "a", 8, "2026-01-01")}).size(), 1u);
 }

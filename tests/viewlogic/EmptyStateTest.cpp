@@ -47,6 +47,7 @@ TEST(EmptyStates, NamedPlaceholdersKeepTheNameAsGiven)
 TEST(EmptyStateCopyTexts, FixedSentences)
 {
     EXPECT_EQ(EmptyStateCopy::gettingTasks, QString::fromUtf8("Getting your tasks\xE2\x80\xA6"));
+    EXPECT_EQ(EmptyStateCopy::openingWendril, QString::fromUtf8("Opening Wendril\xE2\x80\xA6"));
     EXPECT_EQ(EmptyStateCopy::openingWendril.size(), 16) << "one ellipsis character";
     EXPECT_EQ(EmptyStateCopy::focusGoalsHint(), "Star up to 3 goals.");
     EXPECT_EQ(EmptyStateCopy::resendDelay.count(), 30);

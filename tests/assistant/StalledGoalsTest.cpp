@@ -206,7 +206,17 @@ TEST(StalledGoals, BlockAsksEachGoalOnceWordForWord)
     EXPECT_EQ(lines[2],
         "- goal_id G1: \"Nothing moved on Run a marathon for 9 days. What's in the way, and what's one step this "
         "week?\"");
+    EXPECT_EQ(lines[4], "Then offer three answers as plain options:");
+    EXPECT_EQ(lines[5],
+        "1. Add a step: once the user says the step, call create_task with the step as the title and goal_id set to "
+        "that goal's id. If they choose this without saying the step, ask for the step first.");
+    EXPECT_EQ(lines[6], "2. Move to Later: call update_goal with that goal's id, year: null and is_focus: false.");
+    EXPECT_EQ(lines[7], "3. Keep as is: change nothing.");
+    EXPECT_EQ(lines[8], "Skip a goal the user unstarred, closed or moved to Later earlier in this ritual.");
     EXPECT_EQ(lines[9], "On the fast path (\"just plan it\") this question is skipped: never ask it there.");
+    EXPECT_EQ(lines[10],
+        "After the answer, move on. Never ask about the goal again in this ritual, never bring it up outside a "
+        "ritual, and never recap goals one by one.");
 
     EXPECT_TRUE(StalledGoals::promptBlock(stalls, true)
                     .split(QLatin1Char('\n'))[1]

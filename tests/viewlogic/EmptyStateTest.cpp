@@ -57,6 +57,7 @@ TEST(EmptyStateCopyTexts, FixedSentences)
     EXPECT_EQ(EmptyStateCopy::privacyLabel, "Privacy");
     EXPECT_EQ(EmptyStateCopy::noResults, "No results");
     EXPECT_EQ(EmptyStateCopy::noMatches, "No matches");
+    EXPECT_EQ(EmptyStateCopy::noResultsSymbol, "magnifyingglass");
     EXPECT_EQ(EmptyStateCopy::focusGoalsHint(), "Star up to 3 goals.");
     EXPECT_EQ(EmptyStateCopy::resendDelay.count(), 30);
     EXPECT_EQ(EmptyStateCopy::linkSent(std::nullopt), "Link sent");

@@ -64,6 +64,9 @@ TEST(StatusIcons, ReconnectSentence)
     EXPECT_EQ(StatusIcons::reconnectLabel(
                   {QStringLiteral("google_calendar"), QStringLiteral("notion"), QStringLiteral("google_calendar")}),
         QStringLiteral("Google Calendar, notion and Google Calendar need reconnecting"));
+    // The broken-connection button's hint and where it leads.
+    EXPECT_EQ(StatusIcons::reconnectHint, QStringLiteral("Opens Settings, Integrations"));
+    EXPECT_EQ(StatusIcons::integrationsSection, QStringLiteral("integrations"));
 }
 
 }  // namespace

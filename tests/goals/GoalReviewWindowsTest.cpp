@@ -331,6 +331,14 @@ TEST(GoalReviewWindowState, UnreadableDataLoadsAsEmptyAndIsReplacedByTheNextSave
     state.records[QStringLiteral("2026-08-01")] = {QDateTime(QDate(2026, 8, 1), QTime(9, 0), Qt::UTC), false, false, 1};
     state.save(defaults);
     EXPECT_EQ(GoalReviewWindowState::load(defaults), state);
+
+    // The next save replaced the unreadable value under that same preference,
+    // and a store holding only that preference loads the same windows.
+    const std::optional<QString> saved = defaults.string(windowsKey);
+    ASSERT_TRUE(saved.has_value());
+    MemoryPreferenceStore fresh;
+    fresh.setValue(windowsKey, *saved);
+    EXPECT_EQ(GoalReviewWindowState::load(fresh), state);
 }
 
 }  // namespace

@@ -131,5 +131,13 @@ TEST(GoalReviewSchedule, NextReviewLabelUsesTheLocaleAndTheCalendarsZone)
         QStringLiteral("Next review 1 ao\u00FBt"));
 }
 
+TEST(GoalReviewSchedule, TextsAreTheUsersWords)
+{
+    EXPECT_EQ(GoalReviewSchedule::startReviewLabel, QStringLiteral("Start review"));
+    EXPECT_EQ(GoalReviewSchedule::reviewOpenLabel, QStringLiteral("Goal review is open"));
+    EXPECT_EQ(GoalReviewSchedule::settingsHint,
+        QStringLiteral("A date that feels like a fresh start works best, such as your birthday."));
+}
+
 }  // namespace
 }  // namespace wendril

@@ -73,9 +73,12 @@ TEST(BriefInput, EverySectionInOrder)
         QStringLiteral("Calendar:"), QStringLiteral("- 09:00\u201309:15 Standup (unanswered invite)"),
         QStringLiteral("- Holiday (all day)"), QStringLiteral("- 13:00\u201315:00 Focus"),
         QStringLiteral("From yesterday (pending carry ghosts, task ids usable as existing_task_id):"),
-        QStringLiteral("- \"Tax form\" (planned yesterday, id: t9)"), BriefInput::goalsHeader,
+        QStringLiteral("- \"Tax form\" (planned yesterday, id: t9)"),
+        QStringLiteral("Goals (the focus goals, with ids; prefer Big 3 picks that move one of these; when a pick serves "
+                       "one, set its goal_id to that goal's id):"),
         QStringLiteral("- \"Goal g1\" [focus] (id: g1, pillar: no pillar, year: 2025, last moved: nothing finished yet)"),
-        BriefInput::otherGoalsHeader, QStringLiteral("- \"Read more\""),
+        QStringLiteral("Other open goals this year (titles only, context for ranking; never a goal_id):"),
+        QStringLiteral("- \"Read more\""),
         QStringLiteral("Pillars (recent effort share vs your target \u2014 \"behind\" = under-served, where a "
                        "goal-advancing pick pays off most):"),
         QStringLiteral("- Work: 49% now vs 50% target (behind)"), QStringLiteral("- Home: 52% now vs 50% target (ahead)"),

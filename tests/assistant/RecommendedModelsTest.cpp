@@ -14,6 +14,11 @@ using namespace wendril;
 
 namespace {
 
+// The preferences the Codex choice has always been kept under.
+const QString codexPickedKey = QStringLiteral("wendril.codexModelPicked");
+const QString codexModelKey = QStringLiteral("wendril.codexModel");
+const QString codexEffortKey = QStringLiteral("wendril.codexEffort");
+
 using Recommended = PemmoRecommendedModels;
 using Selection = PemmoRecommendedModels::CodexSelection;
 
@@ -209,17 +214,17 @@ TEST(PemmoRecommendedModels, CodexSelectionFromPreferencesReadsOnlyTypedValues)
     const std::optional<Recommended> rec = recommended(std::nullopt, text("m2"), text("medium"));
 
     RecordingStore defaults;
-    defaults.store.setValue(Recommended::codexModelKey, QStringLiteral("m1"));
-    defaults.store.setValue(Recommended::codexEffortKey, QStringLiteral("low"));
+    defaults.store.setValue(codexModelKey, QStringLiteral("m1"));
+    defaults.store.setValue(codexEffortKey, QStringLiteral("low"));
     // Absent flag: not picked, so the listed recommendation wins.
     EXPECT_EQ(Recommended::codexSelection(defaults, rec, catalog), Selection({"m2", "medium"}));
     // A flag stored as text is not a bool and reads as not picked.
-    defaults.store.setValue(Recommended::pickedKey, QStringLiteral("true"));
+    defaults.store.setValue(codexPickedKey, QStringLiteral("true"));
     EXPECT_EQ(Recommended::codexSelection(defaults, rec, catalog), Selection({"m2", "medium"}));
-    defaults.store.setValue(Recommended::pickedKey, true);
+    defaults.store.setValue(codexPickedKey, true);
     EXPECT_EQ(Recommended::codexSelection(defaults, rec, catalog), Selection({"m1", "low"}));
     // A model stored as a number reads as empty.
-    defaults.store.setValue(Recommended::codexModelKey, qint64(1));
+    defaults.store.setValue(codexModelKey, qint64(1));
     EXPECT_EQ(Recommended::codexSelection(defaults, rec, catalog), Selection({"m2", "medium"}));
     EXPECT_TRUE(defaults.writes.isEmpty());
 }
@@ -227,8 +232,8 @@ TEST(PemmoRecommendedModels, CodexSelectionFromPreferencesReadsOnlyTypedValues)
 TEST(PemmoRecommendedModels, ReconcileWithAnEmptyCatalogWritesNothing)
 {
     RecordingStore defaults;
-    defaults.store.setValue(Recommended::pickedKey, true);
-    defaults.store.setValue(Recommended::codexModelKey, QStringLiteral("gone"));
+    defaults.store.setValue(codexPickedKey, true);
+    defaults.store.setValue(codexModelKey, QStringLiteral("gone"));
     Recommended::reconcileCodex(defaults, Catalog{}, recommended(std::nullopt, text("m1"), text("high")));
     EXPECT_TRUE(defaults.writes.isEmpty());
 
@@ -241,17 +246,17 @@ TEST(PemmoRecommendedModels, ReconcileClearsAStalePickAndStoresTheNewSelection)
 {
     const Catalog catalog{{"m1", {"low", "high"}, text("high")}, {"m2", {}, std::nullopt}};
     RecordingStore defaults;
-    defaults.store.setValue(Recommended::pickedKey, true);
-    defaults.store.setValue(Recommended::codexModelKey, QStringLiteral("gone"));
-    defaults.store.setValue(Recommended::codexEffortKey, QStringLiteral("medium"));
+    defaults.store.setValue(codexPickedKey, true);
+    defaults.store.setValue(codexModelKey, QStringLiteral("gone"));
+    defaults.store.setValue(codexEffortKey, QStringLiteral("medium"));
 
     Recommended::reconcileCodex(defaults, catalog, recommended(std::nullopt, text("m2"), text("xhigh")));
 
-    EXPECT_EQ(defaults.store.boolean(Recommended::pickedKey), false);
-    EXPECT_EQ(defaults.store.string(Recommended::codexModelKey), text("m2"));
-    EXPECT_EQ(defaults.store.string(Recommended::codexEffortKey), text("xhigh"));
+    EXPECT_EQ(defaults.store.boolean(codexPickedKey), false);
+    EXPECT_EQ(defaults.store.string(codexModelKey), text("m2"));
+    EXPECT_EQ(defaults.store.string(codexEffortKey), text("xhigh"));
     EXPECT_EQ(defaults.writes,
-        QStringList({Recommended::pickedKey, Recommended::codexModelKey, Recommended::codexEffortKey}));
+        QStringList({codexPickedKey, codexModelKey, codexEffortKey}));
 }
 
 TEST(PemmoRecommendedModels, ReconcileWritesOnlyValuesThatChange)
@@ -260,22 +265,22 @@ TEST(PemmoRecommendedModels, ReconcileWritesOnlyValuesThatChange)
 
     // A listed pick stays picked; only the effort the entry no longer offers changes.
     RecordingStore picked;
-    picked.store.setValue(Recommended::pickedKey, true);
-    picked.store.setValue(Recommended::codexModelKey, QStringLiteral("m1"));
-    picked.store.setValue(Recommended::codexEffortKey, QStringLiteral("xhigh"));
+    picked.store.setValue(codexPickedKey, true);
+    picked.store.setValue(codexModelKey, QStringLiteral("m1"));
+    picked.store.setValue(codexEffortKey, QStringLiteral("xhigh"));
     Recommended::reconcileCodex(picked, catalog, std::nullopt);
-    EXPECT_EQ(picked.writes, QStringList({Recommended::codexEffortKey}));
-    EXPECT_EQ(picked.store.string(Recommended::codexEffortKey), text("high"));
+    EXPECT_EQ(picked.writes, QStringList({codexEffortKey}));
+    EXPECT_EQ(picked.store.string(codexEffortKey), text("high"));
 
     // Already in line: nothing is written, and a second run changes nothing either.
     Recommended::reconcileCodex(picked, catalog, std::nullopt);
-    EXPECT_EQ(picked.writes, QStringList({Recommended::codexEffortKey}));
+    EXPECT_EQ(picked.writes, QStringList({codexEffortKey}));
 
     // Nothing stored yet: the model and effort are written, the absent flag is left alone.
     RecordingStore fresh;
     Recommended::reconcileCodex(fresh, catalog, std::nullopt);
-    EXPECT_EQ(fresh.writes, QStringList({Recommended::codexModelKey, Recommended::codexEffortKey}));
-    EXPECT_EQ(fresh.store.string(Recommended::codexModelKey), text("m1"));
-    EXPECT_EQ(fresh.store.string(Recommended::codexEffortKey), text("high"));
-    EXPECT_FALSE(fresh.store.contains(Recommended::pickedKey));
+    EXPECT_EQ(fresh.writes, QStringList({codexModelKey, codexEffortKey}));
+    EXPECT_EQ(fresh.store.string(codexModelKey), text("m1"));
+    EXPECT_EQ(fresh.store.string(codexEffortKey), text("high"));
+    EXPECT_FALSE(fresh.store.contains(codexPickedKey));
 }

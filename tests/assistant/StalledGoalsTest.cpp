@@ -16,6 +16,9 @@ using namespace wendril;
 
 namespace {
 
+// The preference the stalls already asked about have always been kept under.
+const QString askedKeysKey = QStringLiteral("pemmo.stalledGoals.askedKeys");
+
 GoalStall stall(const QString& id, const QString& title, int days, const QString& day)
 {
     return GoalStall{id, title, days, day};
@@ -116,7 +119,7 @@ TEST(StalledGoalLedger, AStallIsTakenOnceUntilTheGoalMovesAgain)
     const GoalStall first = stall("G1", "Run", 9, "2026-03-01");
 
     EXPECT_EQ(ledger.takeUnasked({first}), std::vector<GoalStall>{first});
-    EXPECT_EQ(defaults.store.stringList(StalledGoalLedger::defaultsKey), QStringList{"G1@2026-03-01"});
+    EXPECT_EQ(defaults.store.stringList(askedKeysKey), QStringList{"G1@2026-03-01"});
     EXPECT_EQ(defaults.writes, 1);
 
     EXPECT_TRUE(ledger.takeUnasked({first}).empty());
@@ -132,11 +135,11 @@ TEST(StalledGoalLedger, KeepsTheNewestFiftyKeysAndReadsAStoredValueOfAnotherType
 {
     CountingStore defaults;
     StalledGoalLedger ledger(defaults);
-    defaults.store.setValue(StalledGoalLedger::defaultsKey, keys(1, 50));
+    defaults.store.setValue(askedKeysKey, keys(1, 50));
     ledger.takeUnasked({stall("G51", "a", 8, "2026-01-01"), stall("G52", "b", 8, "2026-01-01")});
     EXPECT_EQ(ledger.askedKeys(), keys(3, 52));
 
-    defaults.store.setValue(StalledGoalLedger::defaultsKey, QStringLiteral("not a list"));
+    defaults.store.setValue(askedKeysKey, QStringLiteral("not a list"));
     EXPECT_TRUE(ledger.askedKeys().isEmpty());
     EXPECT_EQ(ledger.takeUnasked({stall("G1", "a", 8, "2026-01-01")}).size(), 1u);
 }
@@ -203,7 +206,17 @@ TEST(StalledGoals, BlockAsksEachGoalOnceWordForWord)
     EXPECT_EQ(lines[2],
         "- goal_id G1: \"Nothing moved on Run a marathon for 9 days. What's in the way, and what's one step this "
         "week?\"");
+    EXPECT_EQ(lines[4], "Then offer three answers as plain options:");
+    EXPECT_EQ(lines[5],
+        "1. Add a step: once the user says the step, call create_task with the step as the title and goal_id set to "
+        "that goal's id. If they choose this without saying the step, ask for the step first.");
+    EXPECT_EQ(lines[6], "2. Move to Later: call update_goal with that goal's id, year: null and is_focus: false.");
+    EXPECT_EQ(lines[7], "3. Keep as is: change nothing.");
+    EXPECT_EQ(lines[8], "Skip a goal the user unstarred, closed or moved to Later earlier in this ritual.");
     EXPECT_EQ(lines[9], "On the fast path (\"just plan it\") this question is skipped: never ask it there.");
+    EXPECT_EQ(lines[10],
+        "After the answer, move on. Never ask about the goal again in this ritual, never bring it up outside a "
+        "ritual, and never recap goals one by one.");
 
     EXPECT_TRUE(StalledGoals::promptBlock(stalls, true)
                     .split(QLatin1Char('\n'))[1]

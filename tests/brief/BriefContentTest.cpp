@@ -177,5 +177,37 @@ TEST(BriefContent, SchemaRequiresEveryPropertyAndLimitsNothing)
         EXPECT_FALSE(text.contains(QLatin1String(limit))) << limit;
 }
 
+TEST(BriefContent, SchemaIsExactlyTheTreeTheModelIsSent)
+{
+    // Every description is what the model reads about a field.
+    const char* expected = R"({
+      "type": "object", "additionalProperties": false,
+      "required": ["verdict", "big3", "handled", "capture", "rationale", "capacity_note"],
+      "properties": {
+        "verdict": {"type": "string", "description": "One sentence giving the shape of the day"},
+        "big3": {"type": "array", "description": "At most 3 proposed Big-3 picks", "items": {
+          "type": "object", "additionalProperties": false,
+          "required": ["title", "reason", "existing_task_id", "target_section", "goal_id"],
+          "properties": {
+            "title": {"type": "string"},
+            "reason": {"type": "string", "description": "The receipt \u2014 grounded in the provided data, never invented"},
+            "existing_task_id": {"type": ["string", "null"], "description": "id from the candidate pool / carry list when this proposes an EXISTING task; null when it proposes a new one"},
+            "target_section": {"type": "string", "enum": ["big3", "other", "evening"]},
+            "goal_id": {"type": ["string", "null"], "description": "id of the goal marked [focus] in the Goals section that this pick serves; null when it serves none"}}}},
+        "handled": {"type": "array", "items": {
+          "type": "object", "additionalProperties": false, "required": ["text"],
+          "properties": {"text": {"type": "string"}}}},
+        "capture": {"type": "array", "description": "Undated Inbox capture picks: actionable items that should EXIST as a task but are not Big-3-worthy today. Empty [] unless a connector finding clearly asks for a new task. Never duplicate a big3 pick here.", "items": {
+          "type": "object", "additionalProperties": false, "required": ["title", "reason", "source_ref"],
+          "properties": {
+            "title": {"type": "string"},
+            "reason": {"type": "string", "description": "The receipt \u2014 grounded in the provided data, never invented"},
+            "source_ref": {"type": "string", "description": "Stable origin id for dedup (email message-id, PR number, issue key) \u2014 REQUIRED, never empty"}}}},
+        "rationale": {"type": "string", "description": "One plain-language sentence explaining the ranking"},
+        "capacity_note": {"type": ["string", "null"], "description": "Plain overcommitment warning when planned load exceeds free hours; null when load and capacity are fine"}}
+    })";
+    EXPECT_EQ(BriefContent::jsonSchema(), QJsonDocument::fromJson(expected).object());
+}
+
 }  // namespace
 }  // namespace wendril

@@ -49,19 +49,22 @@ TEST(GoalReviewSchedule, MonthDayValuesAlwaysNameARealDay)
 
 TEST(GoalReviewSchedule, StoredDatesFallBackToTheirOwnDefaultEach)
 {
+    // The keys the dates have always been kept under.
+    const QString firstDateKey = QStringLiteral("settings.goalReview.firstDate");
+    const QString secondDateKey = QStringLiteral("settings.goalReview.secondDate");
     MemoryPreferenceStore defaults;
     EXPECT_EQ(GoalReviewSchedule::reviewDates(defaults), (std::vector{md(12, 31), md(8, 1)}));
 
-    defaults.setValue(GoalReviewSchedule::firstDateKey, QStringLiteral("31-12"));  // day and month swapped
-    defaults.setValue(GoalReviewSchedule::secondDateKey, QStringLiteral("03-15"));
+    defaults.setValue(firstDateKey, QStringLiteral("31-12"));  // day and month swapped
+    defaults.setValue(secondDateKey, QStringLiteral("03-15"));
     EXPECT_EQ(GoalReviewSchedule::reviewDates(defaults), (std::vector{md(12, 31), md(3, 15)}));
 
-    defaults.setValue(GoalReviewSchedule::firstDateKey, 1231);  // not text
-    defaults.setValue(GoalReviewSchedule::secondDateKey, QStringLiteral("02-29"));
+    defaults.setValue(firstDateKey, 1231);  // not text
+    defaults.setValue(secondDateKey, QStringLiteral("02-29"));
     EXPECT_EQ(GoalReviewSchedule::reviewDates(defaults), (std::vector{md(12, 31), md(8, 1)}));
 
-    GoalReviewSchedule::setReviewDate(md(6, 5), GoalReviewSchedule::firstDateKey, defaults);
-    EXPECT_EQ(defaults.string(GoalReviewSchedule::firstDateKey), QStringLiteral("06-05"));
+    GoalReviewSchedule::setReviewDate(md(6, 5), firstDateKey, defaults);
+    EXPECT_EQ(defaults.string(firstDateKey), QStringLiteral("06-05"));
     EXPECT_EQ(GoalReviewSchedule::reviewDates(defaults), (std::vector{md(6, 5), md(8, 1)}));
 }
 
@@ -126,6 +129,14 @@ TEST(GoalReviewSchedule, NextReviewLabelUsesTheLocaleAndTheCalendarsZone)
         QStringLiteral("Next review 1 August"));
     EXPECT_EQ(GoalReviewSchedule::nextReviewLabel(august, auckland, QLocale(QLocale::French, QLocale::France)),
         QStringLiteral("Next review 1 ao\u00FBt"));
+}
+
+TEST(GoalReviewSchedule, TextsAreTheUsersWords)
+{
+    EXPECT_EQ(GoalReviewSchedule::startReviewLabel, QStringLiteral("Start review"));
+    EXPECT_EQ(GoalReviewSchedule::reviewOpenLabel, QStringLiteral("Goal review is open"));
+    EXPECT_EQ(GoalReviewSchedule::settingsHint,
+        QStringLiteral("A date that feels like a fresh start works best, such as your birthday."));
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 namespace wendril {
 namespace {
 
+// The preference the review windows have always been kept under.
+const QString windowsKey = QStringLiteral("settings.goalReview.windows");
+
 namespace W = GoalReviewWindows;
 
 ReviewMonthDay md(int month, int day)
@@ -318,16 +321,24 @@ TEST(GoalReviewWindowState, UnreadableDataLoadsAsEmptyAndIsReplacedByTheNextSave
     };
     MemoryPreferenceStore defaults;
     for (const char* text : unreadable) {
-        defaults.setValue(GoalReviewWindowState::storageKey, QString::fromUtf8(text));
+        defaults.setValue(windowsKey, QString::fromUtf8(text));
         EXPECT_EQ(GoalReviewWindowState::load(defaults), GoalReviewWindowState{}) << text;
     }
-    defaults.setValue(GoalReviewWindowState::storageKey, 42);
+    defaults.setValue(windowsKey, 42);
     EXPECT_EQ(GoalReviewWindowState::load(defaults), GoalReviewWindowState{});
 
     GoalReviewWindowState state;
     state.records[QStringLiteral("2026-08-01")] = {QDateTime(QDate(2026, 8, 1), QTime(9, 0), Qt::UTC), false, false, 1};
     state.save(defaults);
     EXPECT_EQ(GoalReviewWindowState::load(defaults), state);
+
+    // The next save replaced the unreadable value under that same preference,
+    // and a store holding only that preference loads the same windows.
+    const std::optional<QString> saved = defaults.string(windowsKey);
+    ASSERT_TRUE(saved.has_value());
+    MemoryPreferenceStore fresh;
+    fresh.setValue(windowsKey, *saved);
+    EXPECT_EQ(GoalReviewWindowState::load(fresh), state);
 }
 
 }  // namespace

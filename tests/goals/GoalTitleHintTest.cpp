@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 namespace wendril {
 namespace {
 
@@ -25,6 +27,51 @@ TEST(GoalTitleHint, WordListsAreComplete)
     EXPECT_EQ(GoalTitleHint::phrases().size(), 11);
     for (const QString& phrase : GoalTitleHint::phrases())
         EXPECT_EQ(GoalTitleHint::words(phrase).size(), 2) << phrase.toStdString();
+}
+
+// The word lists as the hint's rules give every member of them.
+QSet<QString> wordSet(std::initializer_list<const char*> words)
+{
+    QSet<QString> set;
+    for (const char* word : words)
+        set.insert(QString::fromUtf8(word));
+    return set;
+}
+
+TEST(GoalTitleHint, WordListsHoldEveryWordOfTheRules)
+{
+    EXPECT_EQ(GoalTitleHint::numberWords(), wordSet({
+        "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve",
+        "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty", "thirty",
+        "forty", "fifty", "sixty", "seventy", "eighty", "ninety", "hundred", "thousand", "один", "одна", "два",
+        "дві", "три", "десять", "дванадцять", "тридцять", "сорок", "шістдесят", "сімдесят", "вісімдесят", "сто",
+        "тисяча", "тисячі", "тисячу", "тисяч", "яносто", "две", "двенадцать", "тридцать", "шестьдесят", "семьдесят",
+        "восемьдесят", "девяносто", "тысяча", "тысячи", "тысячу", "тысяч"}));
+    EXPECT_EQ(GoalTitleHint::frequencyWords(), wordSet({
+        "daily", "weekly", "monthly", "щодня", "щотижня", "щомісяця", "ежедневно", "еженедельно", "ежемесячно"}));
+    EXPECT_EQ(GoalTitleHint::monthWords(), wordSet({
+        "january", "february", "march", "april", "may", "june", "july", "august", "september", "october", "november",
+        "december", "січень", "січня", "січні", "січню", "лютий", "лютого", "лютому", "березень", "березня",
+        "березні", "березню", "квітень", "квітня", "квітні", "квітню", "травень", "травня", "травні", "травню",
+        "червень", "червня", "червні", "червню", "липень", "липня", "липні", "липню", "серпень", "серпня", "серпні",
+        "серпню", "вересень", "вересня", "вересні", "вересню", "жовтень", "жовтня", "жовтні", "жовтню", "листопад",
+        "листопада", "листопаді", "листопаду", "грудень", "грудня", "грудні", "грудню", "январь", "января", "январе",
+        "январю", "февраль", "февраля", "феврале", "февралю", "март", "марта", "марте", "марту", "апрель", "апреля",
+        "апреле", "апрелю", "май", "мая", "мае", "июнь", "июня", "июне", "июню", "июль", "июля", "июле", "июлю",
+        "август", "августа", "августе", "августу", "сентябрь", "сентября", "сентябре", "сентябрю", "октябрь",
+        "октября", "октябре", "октябрю", "ноябрь", "ноября", "ноябре", "ноябрю", "декабрь", "декабря", "декабре",
+        "декабрю"}));
+    EXPECT_EQ(GoalTitleHint::seasonAndHolidayWords(), wordSet({
+        "spring", "summer", "autumn", "fall", "winter", "christmas", "весна", "весни", "весні", "навесні", "літо",
+        "літа", "літу", "влітку", "осінь", "осені", "восени", "зима", "зими", "зимі", "взимку", "різдво", "різдва",
+        "різдву", "весны", "весне", "весной", "лето", "лета", "лету", "летом", "осень", "осени", "осенью", "зимы",
+        "зиме", "зимой", "рождество", "рождества", "рождеству"}));
+    QStringList phrases;
+    for (const char* phrase : {
+        "every day", "every week", "every month", "new year", "новий рік", "нового року", "новому році", "новый год",
+        "нового года", "новому году", "новом году"})
+        phrases << QString::fromUtf8(phrase);
+    EXPECT_EQ(GoalTitleHint::phrases(), phrases);
 }
 
 TEST(GoalTitleHint, WordsSplitAtEverythingButLettersAndNumbers)

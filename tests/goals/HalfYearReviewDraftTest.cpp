@@ -12,6 +12,9 @@
 namespace wendril {
 namespace {
 
+// The preference the draft has always been kept under.
+const QString draftPreference = QStringLiteral("goalReview.draft");
+
 using HalfYearReview::Choice;
 using HalfYearReview::Draft;
 using HalfYearReview::DraftStore;
@@ -52,7 +55,7 @@ TEST(HalfYearReviewDraft, SaveLoadAndClearThroughThePreferences)
     EXPECT_EQ(store.load(), draft);
 
     const QJsonObject json =
-        QJsonDocument::fromJson(defaults.string(DraftStore::defaultsKey)->toUtf8()).object();
+        QJsonDocument::fromJson(defaults.string(draftPreference)->toUtf8()).object();
     EXPECT_EQ(json[QStringLiteral("choices")][QStringLiteral("g2")], QJsonValue(QStringLiteral("drop")));
     const QJsonArray newGoals = json[QStringLiteral("newGoals")].toArray();
     EXPECT_EQ(newGoals[0][QStringLiteral("folderId")], QJsonValue(QStringLiteral("pillar")));
@@ -61,14 +64,14 @@ TEST(HalfYearReviewDraft, SaveLoadAndClearThroughThePreferences)
     Draft unlisted = draft;
     unlisted.listedLastTime.reset();
     store.save(unlisted);
-    EXPECT_FALSE(QJsonDocument::fromJson(defaults.string(DraftStore::defaultsKey)->toUtf8())
+    EXPECT_FALSE(QJsonDocument::fromJson(defaults.string(draftPreference)->toUtf8())
                      .object()
                      .contains(QStringLiteral("listedLastTime")));
     EXPECT_EQ(store.load(), unlisted);
 
     store.clear();
     EXPECT_EQ(store.load(), std::nullopt);
-    EXPECT_FALSE(defaults.contains(DraftStore::defaultsKey));
+    EXPECT_FALSE(defaults.contains(draftPreference));
 }
 
 TEST(HalfYearReviewDraft, UnreadableDataLoadsAsNoDraftAndIsReplacedByTheNextSave)
@@ -101,10 +104,10 @@ TEST(HalfYearReviewDraft, UnreadableDataLoadsAsNoDraftAndIsReplacedByTheNextSave
     MemoryPreferenceStore defaults;
     const DraftStore store{defaults};
     for (const char* text : unreadable) {
-        defaults.setValue(DraftStore::defaultsKey, QString::fromUtf8(text));
+        defaults.setValue(draftPreference, QString::fromUtf8(text));
         EXPECT_EQ(store.load(), std::nullopt) << text;
     }
-    defaults.setValue(DraftStore::defaultsKey, true);
+    defaults.setValue(draftPreference, true);
     EXPECT_EQ(store.load(), std::nullopt);
 
     store.save(sampleDraft());

@@ -78,7 +78,9 @@ TEST(HalfYearReview, ChoicesHaveRawTextsAndLabels)
         EXPECT_EQ(HalfYearReview::choiceFromRawValue(QString::fromLatin1(rows[i].raw)), rows[i].choice);
     }
     EXPECT_EQ(HalfYearReview::choiceFromRawValue(QStringLiteral("Keep")), std::nullopt);
-    EXPECT_EQ(HalfYearReview::stepTitles.size(), 3);
+    EXPECT_EQ(HalfYearReview::stepTitles, (QStringList{QStringLiteral("What happened to each goal?"),
+                                              QStringLiteral("What is the next half for?"),
+                                              QStringLiteral("What is the next step for each focus goal?")}));
 }
 
 TEST(HalfYearReview, CandidatesAreOpenLiveGoalsUpToTheYearFocusFirst)

@@ -31,6 +31,28 @@ QString failingKey(const char* json)
     }
 }
 
+TEST(AIRecords, KindsAndRolesAreStoredInTheirOwnWords)
+{
+    const std::pair<QString, const char*> words[] = {
+        {AISession::SessionType::task, "task"},
+        {AISession::SessionType::ritual, "ritual"},
+        {AISession::SessionType::conversation, "conversation"},
+        {AISession::SessionType::weekly, "weekly"},
+        {AISession::SessionType::work, "work"},
+        {AIMessage::Role::user, "user"},
+        {AIMessage::Role::assistant, "assistant"},
+        {AIMessage::Role::system, "system"},
+        {AIMemory::MemoryType::user, "user"},
+        {AIMemory::MemoryType::global, "global"},
+        {AIMemory::MemoryType::daily, "daily"},
+        {AIMemory::MemoryType::weekly, "weekly"},
+        {AIMemory::MemoryType::sessionSummary, "session_summary"},
+        {AIMemory::MemoryType::planningPreference, "planning_preference"},
+    };
+    for (const auto& [constant, word] : words)
+        EXPECT_EQ(constant, QString::fromUtf8(word));
+}
+
 TEST(AIRecords, PulledObjectsFailOnlyOnTheirRequiredKeys)
 {
     struct Case {

@@ -83,6 +83,39 @@ TEST(ActivityLog, BackendEventsFillInTheDefaultsAndFailOnlyOnRequiredKeys)
     }
 }
 
+TEST(ActivityLog, ActionsActorsAndContextsAreStoredInTheBackendsWords)
+{
+    const std::pair<QString, const char*> words[] = {
+        {ActivityLog::Action::created, "created"},
+        {ActivityLog::Action::titleUpdated, "title_updated"},
+        {ActivityLog::Action::descriptionUpdated, "description_updated"},
+        {ActivityLog::Action::deadlineUpdated, "deadline_updated"},
+        {ActivityLog::Action::moved, "moved"},
+        {ActivityLog::Action::completed, "completed"},
+        {ActivityLog::Action::uncompleted, "uncompleted"},
+        {ActivityLog::Action::canceled, "canceled"},
+        {ActivityLog::Action::uncanceled, "uncanceled"},
+        {ActivityLog::Action::deleted, "deleted"},
+        {ActivityLog::Action::restored, "restored"},
+        {ActivityLog::Action::somedayToggled, "someday_toggled"},
+        {ActivityLog::Action::scheduled, "scheduled"},
+        {ActivityLog::Action::pinned, "pinned"},
+        {ActivityLog::Action::unpinned, "unpinned"},
+        {ActivityLog::Action::archived, "archived"},
+        {ActivityLog::Action::unarchived, "unarchived"},
+        {ActivityLog::Actor::user, "user"},
+        {ActivityLog::Actor::ai, "ai"},
+        {ActivityLog::Context::manual, "manual"},
+        {ActivityLog::Context::morningPlanning, "morning_planning"},
+        {ActivityLog::Context::eveningReview, "evening_review"},
+        {ActivityLog::Context::weeklyReview, "weekly_review"},
+        {ActivityLog::Context::inboxTriage, "inbox_triage"},
+        {ActivityLog::Context::workSession, "work_session"},
+    };
+    for (const auto& [constant, word] : words)
+        EXPECT_EQ(constant, QString::fromUtf8(word));
+}
+
 TEST(ActivityLog, JsonWritesEveryKeyButAbsentDetails)
 {
     ActivityLog event = scheduledEvent();

@@ -11,6 +11,11 @@
 namespace wendril {
 namespace {
 
+// The preferences that hold ids, under the keys they have always had.
+const QString sidebarSelectionKey = QStringLiteral("sidebar.selection");
+const QString collapsedFolderIdsKey = QStringLiteral("collapsed.folderIDs");
+const QString collapsedProjectIdsKey = QStringLiteral("plan.collapsed.projectIDs");
+
 const QString lowerUUID = QStringLiteral("8f14e45f-ceea-467a-9af0-0123456789ab");
 const QString upperUUID = QStringLiteral("8F14E45F-CEEA-467A-9AF0-0123456789AB");
 
@@ -94,23 +99,23 @@ TEST(ClientIds, LowercasesTheSelectedPillarOrProject)
     };
     for (const Case& c : cases) {
         MemoryPreferenceStore store;
-        store.setValue(ClientIds::sidebarSelectionKey, c.stored);
+        store.setValue(sidebarSelectionKey, c.stored);
         ClientIds::lowercaseStoredIds(store);
-        EXPECT_EQ(store.string(ClientIds::sidebarSelectionKey), c.expected) << c.stored.toStdString();
+        EXPECT_EQ(store.string(sidebarSelectionKey), c.expected) << c.stored.toStdString();
     }
 }
 
 TEST(ClientIds, LowercasesCollapsedListsAndMergesIdsThatDifferedInCase)
 {
     MemoryPreferenceStore store;
-    store.setValue(ClientIds::collapsedFolderIdsKey,
+    store.setValue(collapsedFolderIdsKey,
         QStringLiteral("[\"%1\",\"%2\",\"LOCAL-ID\"]").arg(upperUUID, lowerUUID));
-    store.setValue(ClientIds::collapsedProjectIdsKey, QStringLiteral("[\"%1\"]").arg(upperUUID));
+    store.setValue(collapsedProjectIdsKey, QStringLiteral("[\"%1\"]").arg(upperUUID));
 
     ClientIds::lowercaseStoredIds(store);
 
-    EXPECT_EQ(storedList(store, ClientIds::collapsedFolderIdsKey), (QStringList{lowerUUID, QStringLiteral("LOCAL-ID")}));
-    EXPECT_EQ(storedList(store, ClientIds::collapsedProjectIdsKey), QStringList{lowerUUID});
+    EXPECT_EQ(storedList(store, collapsedFolderIdsKey), (QStringList{lowerUUID, QStringLiteral("LOCAL-ID")}));
+    EXPECT_EQ(storedList(store, collapsedProjectIdsKey), QStringList{lowerUUID});
 }
 
 TEST(ClientIds, LeavesListsThatNeedNoChangeOrCannotBeRead)
@@ -125,14 +130,14 @@ TEST(ClientIds, LeavesListsThatNeedNoChangeOrCannotBeRead)
     };
     for (const QString& bad : badTexts) {
         MemoryPreferenceStore store;
-        store.setValue(ClientIds::collapsedFolderIdsKey, lowercase);
-        store.setValue(ClientIds::collapsedProjectIdsKey, bad);
+        store.setValue(collapsedFolderIdsKey, lowercase);
+        store.setValue(collapsedProjectIdsKey, bad);
 
         ClientIds::lowercaseStoredIds(store);
 
-        EXPECT_EQ(store.string(ClientIds::collapsedFolderIdsKey), lowercase);
-        EXPECT_EQ(store.string(ClientIds::collapsedProjectIdsKey), bad) << bad.toStdString();
-        EXPECT_FALSE(store.contains(ClientIds::sidebarSelectionKey));
+        EXPECT_EQ(store.string(collapsedFolderIdsKey), lowercase);
+        EXPECT_EQ(store.string(collapsedProjectIdsKey), bad) << bad.toStdString();
+        EXPECT_FALSE(store.contains(sidebarSelectionKey));
     }
 }
 

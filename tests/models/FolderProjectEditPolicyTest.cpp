@@ -274,6 +274,13 @@ TEST(FolderProjectEditPolicy, PermissionsComeFromThePolicyFields)
     EXPECT_EQ(Policy(), Policy::standard(false));
     EXPECT_NE(policy, Policy::standard(true));
     EXPECT_EQ(Policy::defaultIntegrationProjects().size(), 4u);
+    // TickTick, Todoist and Things projects may be renamed here, never deleted; Linear's neither.
+    EXPECT_EQ(Policy::defaultIntegrationProjects(),
+        (std::map<QString, Permissions>{{QStringLiteral("ticktick"), Permissions{true, false}},
+            {QStringLiteral("todoist"), Permissions{true, false}}, {QStringLiteral("linear"), Permissions{false, false}},
+            {QStringLiteral("things"), Permissions{true, false}}}));
+    EXPECT_EQ(Permissions::locked(), (Permissions{false, false}));
+    EXPECT_EQ(Permissions::renameOnly(), (Permissions{true, false}));
 }
 
 TEST(FolderProjectEditPolicy, OnlyAThingsAreaProjectMayNotMove)

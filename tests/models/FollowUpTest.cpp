@@ -290,9 +290,12 @@ TEST(FollowUpRules, PersonNamesAreTrimmedAndCountedAsTheUserSeesThem)
 
 TEST(FollowUpRules, ValidDaysAreCanonicalAsciiGregorianDays)
 {
-    for (const char* day : {"2024-02-29", "2000-02-29", "2026-01-31", "2026-12-31", "2026-04-30", "0000-02-29"})
+    for (const char* day : {"2024-02-29", "2000-02-29", "2026-01-31", "2026-12-31", "2026-04-30", "0000-02-29",
+             "2026-03-31", "2026-05-31", "2026-06-30", "2026-07-31", "2026-08-31", "2026-09-30", "2026-10-31",
+             "2026-11-30"})
         EXPECT_TRUE(FollowUpRules::isValidDay(QString::fromUtf8(day))) << day;
-    for (const char* day : {"2026-02-29", "1900-02-29", "2026-04-31", "2026-13-01", "2026-00-10", "2026-01-00",
+    for (const char* day : {"2026-02-29", "1900-02-29", "2026-04-31", "2026-06-31", "2026-09-31", "2026-11-31",
+             "2024-02-30", "2026-13-01", "2026-00-10", "2026-01-00",
              "2026-1-011", " 2026-03-05", "2026-03-05\n", "2026/03/05", "+026-03-05", "2026-03-0a", "",
              "٢٠٢٦-٠٣-٠٥", "２０２６-０３-０５"}) {
         EXPECT_FALSE(FollowUpRules::isValidDay(QString::fromUtf8(day))) << day;

@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(MCPPermissions, Classify,
         ClassifyRow{"SpawnKebab", "spawn-process", Permission::Approval},
         ClassifyRow{"RunAlone", "Run", Permission::Approval},
         ClassifyRow{"KillAlone", "kill", Permission::Approval},
+        ClassifyRow{"ExecuteAlone", "Execute", Permission::Approval},
         ClassifyRow{"ExecutionVerbInsideAWord", "shellcheck_report", Permission::Allow},
         ClassifyRow{"ExecutionVerbLast", "get_eval", Permission::Allow}),
     test::RowName());

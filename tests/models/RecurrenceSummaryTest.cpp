@@ -89,6 +89,16 @@ TEST(RecurrenceSummary, OrdinalsFollowEnglishSuffixes)
     EXPECT_EQ(RecurrenceSummary::weekdayList(21 | 256), QStringLiteral("Mon, Wed, Fri"));
 }
 
+TEST(RecurrenceSummary, EveryMonthOfAYearlyRuleHasItsShortName)
+{
+    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (qint64 month = 1; month <= 12; ++month) {
+        EXPECT_EQ(RecurrenceSummary::text(RecurrenceMode::FixedSchedule, RecurrenceFreq::Yearly, 1, std::nullopt, 5,
+                      month, std::nullopt),
+            QStringLiteral("Yearly on %1 5").arg(QString::fromLatin1(months[month - 1])));
+    }
+}
+
 TEST(RecurrenceSummary, StoredRuleIsAnchoredAtItsStartDay)
 {
     RecurrenceRule rule;

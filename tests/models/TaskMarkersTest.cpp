@@ -59,6 +59,10 @@ TEST(TaskMarkers, TokensCoverSigilAndName)
 
 TEST(TaskMarkers, WaitingPersonIsTheFirstPersonWithTheWaitingAction)
 {
+    EXPECT_EQ(TaskMarkers::waitingAction, QStringLiteral("waiting"));
+    EXPECT_EQ(TaskMarkers::suggestedActions,
+        (QStringList{"waiting", "discuss", "call", "buy", "errand", "read", "schedule"}))
+        << "the seven actions offered first, in this order";
     EXPECT_EQ(TaskMarkers::parse("Waiting on #waiting @Editor @Plumber").waitingPerson(), QString("Editor"));
     EXPECT_EQ(TaskMarkers::parse("@Editor #WAITING").waitingPerson(), QString("Editor"));
     EXPECT_EQ(TaskMarkers::parse("@Editor #call").waitingPerson(), std::nullopt);

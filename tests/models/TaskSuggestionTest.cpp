@@ -88,8 +88,12 @@ TEST(SuggestionSource, RawValuesParseBackAndEqualityTakesTheConnectorIdIntoAccou
 
 TEST(TaskSuggestion, StatusMustBeOneOfTheFiveRawTexts)
 {
-    for (SuggestionStatus status : SuggestionStatuses::allCases)
+    QStringList raws;
+    for (SuggestionStatus status : SuggestionStatuses::allCases) {
+        raws << SuggestionStatuses::rawValue(status);
         EXPECT_EQ(SuggestionStatuses::fromRawValue(SuggestionStatuses::rawValue(status)), status);
+    }
+    EXPECT_EQ(raws.join(QLatin1Char(' ')), QStringLiteral("pending accepted declined expired superseded"));
 
     // JSON: any other text, another kind or no status at all fails the
     // suggestion at "status".

@@ -141,6 +141,10 @@ TEST(FileReference, LastPathPartAndExtensions)
     EXPECT_TRUE(FileReference::isUUID("0F8FAD5B-d9cb-469f-a165-70867728950e"));
     EXPECT_FALSE(FileReference::isUUID(" 0f8fad5b-d9cb-469f-a165-70867728950e"));
     EXPECT_EQ(FileReference::imageExtensions().size(), 11);
+    EXPECT_EQ(FileReference::imageExtensions(),
+        (QSet<QString>{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+            QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("webp"), QStringLiteral("tif"),
+            QStringLiteral("tiff"), QStringLiteral("bmp"), QStringLiteral("svg")}));
 }
 
 TEST(FileReference, TooltipAndLeavingFollowWhatItOpens)

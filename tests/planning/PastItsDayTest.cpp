@@ -396,6 +396,9 @@ TEST(PastItsDay, RecentKeepsTasksFromTheStartOfTheLookBackInInputOrder)
     };
     EXPECT_EQ(ids(PastItsDay::recent(tasks, activeDay, 7, berlin)), (std::vector<std::string>{"in-late", "at-start"}));
     EXPECT_EQ(ids(PastItsDay::recent(tasks, activeDay, 1, berlin)), (std::vector<std::string>{"in-late"}));
+    // The look-back every caller passes is seven days.
+    EXPECT_EQ(ids(PastItsDay::recent(tasks, activeDay, PastItsDay::recentDays, berlin)),
+        (std::vector<std::string>{"in-late", "at-start"}));
 }
 
 TEST(PastItsDay, SplitTakesListedTasksOutInListOrder)

@@ -243,6 +243,17 @@ TEST(TodayHeaderDayOne, TextsAndProviders)
     EXPECT_EQ(TodayHeader::DayOne::providers,
         (std::array{IntegrationProvider::TickTick, IntegrationProvider::Todoist, IntegrationProvider::Things,
             IntegrationProvider::Linear}));
+    EXPECT_EQ(TodayHeader::DayOne::firstBig3Toast, "That's today's Big 3. Start with the first one.");
+    EXPECT_EQ(TodayHeader::DayOne::connectQuestion, "Where do your tasks live?");
+}
+
+TEST(TodayHeader, PreferencesKeepTheKeysTheyHaveAlwaysHad)
+{
+    EXPECT_EQ(TodayHeader::wrapUpHourKey, "settings.wrapUpHour");
+    EXPECT_EQ(TodayHeader::settledDaysKey, "today.settledDays.recorded");
+    EXPECT_EQ(TodayHeader::legacySettledDaysKey, "today.settledDays");
+    EXPECT_EQ(TodayHeader::DayOne::doneDefaultsKey, "today.dayOneDone");
+    EXPECT_EQ(TodayHeader::DayOne::startedDefaultsKey, "today.dayOneStarted");
 }
 
 TEST(TodayHeaderDayOne, PlacedBig3BeforeLooksOnlyAtEarlierDays)

@@ -47,7 +47,17 @@ TEST(EmptyStates, NamedPlaceholdersKeepTheNameAsGiven)
 TEST(EmptyStateCopyTexts, FixedSentences)
 {
     EXPECT_EQ(EmptyStateCopy::gettingTasks, QString::fromUtf8("Getting your tasks\xE2\x80\xA6"));
+    EXPECT_EQ(EmptyStateCopy::openingWendril, QString::fromUtf8("Opening Wendril\xE2\x80\xA6"));
     EXPECT_EQ(EmptyStateCopy::openingWendril.size(), 16) << "one ellipsis character";
+    EXPECT_EQ(EmptyStateCopy::signInHeadline, "Three things today. Everything else can wait.");
+    EXPECT_EQ(EmptyStateCopy::checkEmailTitle, "Check your email");
+    EXPECT_EQ(EmptyStateCopy::useDifferentEmail, "Use a different email");
+    EXPECT_EQ(EmptyStateCopy::resend, "Resend");
+    EXPECT_EQ(EmptyStateCopy::termsLabel, "Terms");
+    EXPECT_EQ(EmptyStateCopy::privacyLabel, "Privacy");
+    EXPECT_EQ(EmptyStateCopy::noResults, "No results");
+    EXPECT_EQ(EmptyStateCopy::noMatches, "No matches");
+    EXPECT_EQ(EmptyStateCopy::noResultsSymbol, "magnifyingglass");
     EXPECT_EQ(EmptyStateCopy::focusGoalsHint(), "Star up to 3 goals.");
     EXPECT_EQ(EmptyStateCopy::resendDelay.count(), 30);
     EXPECT_EQ(EmptyStateCopy::linkSent(std::nullopt), "Link sent");

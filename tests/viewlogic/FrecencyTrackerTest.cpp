@@ -11,6 +11,9 @@
 namespace wendril {
 namespace {
 
+// The preference the records have always been kept under.
+const QString frecencyKey = QStringLiteral("com.wendril.frecency");
+
 using test::utc;
 
 class FrecencyTrackerTest : public ::testing::Test {
@@ -22,7 +25,7 @@ protected:
     QDateTime hoursAgo(double hours) const { return clock.now().addMSecs(qint64(-hours * 3600000)); }
     QJsonObject stored() const
     {
-        return QJsonDocument::fromJson(store.string(FrecencyTracker::storageKey).value_or(QString()).toUtf8()).object();
+        return QJsonDocument::fromJson(store.string(frecencyKey).value_or(QString()).toUtf8()).object();
     }
 };
 
@@ -85,11 +88,11 @@ TEST_F(FrecencyTrackerTest, UnreadableStoredDataIsNoHistoryUntilTheNextOpenRepla
 {
     for (const char* bad : {"not json", R"({"a": {"openCount": 1}})", R"({"a": {"openCount": "1", "lastOpenedAt": 5}})",
              R"({"a": {"openCount": 1.5, "lastOpenedAt": 5}})", R"([1, 2])"}) {
-        store.setValue(FrecencyTracker::storageKey, QString::fromUtf8(bad));
+        store.setValue(frecencyKey, QString::fromUtf8(bad));
         FrecencyTracker fresh(store, clock);
         EXPECT_EQ(fresh.entryCount(), 0) << bad;
         EXPECT_EQ(fresh.score("a"), 0.0) << bad;
-        EXPECT_EQ(store.string(FrecencyTracker::storageKey), QString::fromUtf8(bad)) << "left alone until a save";
+        EXPECT_EQ(store.string(frecencyKey), QString::fromUtf8(bad)) << "left alone until a save";
         fresh.recordOpen("z");
         EXPECT_EQ(stored().keys(), QStringList{"z"}) << bad;
     }
@@ -100,7 +103,7 @@ TEST_F(FrecencyTrackerTest, ANewIdBeyond500DropsTheOldestRecord)
     FrecencyTracker::Records records;
     for (int i = 0; i < 500; ++i)
         records.insert(QString::number(i), FrecencyRecord{1, hoursAgo(1000 - i)});
-    store.setValue(FrecencyTracker::storageKey, FrecencyTracker::encode(records));
+    store.setValue(frecencyKey, FrecencyTracker::encode(records));
     FrecencyTracker full(store, clock);
 
     full.recordOpen("new");
@@ -115,7 +118,7 @@ TEST_F(FrecencyTrackerTest, AnExistingIdCleansUpOnlyOnEveryFiftiethWrite)
     FrecencyTracker::Records records;
     for (int i = 0; i < 501; ++i)
         records.insert(QString::number(i), FrecencyRecord{1, hoursAgo(1000 - i)});
-    store.setValue(FrecencyTracker::storageKey, FrecencyTracker::encode(records));
+    store.setValue(frecencyKey, FrecencyTracker::encode(records));
     FrecencyTracker full(store, clock);
 
     for (int write = 1; write < 50; ++write)

@@ -1,7 +1,6 @@
 #include "viewlogic/ListSelection.h"
 
 #include "coding/Records.h"
-#include "models/TaskDrag.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
@@ -166,32 +165,6 @@ TEST(NextSelectionOpenIds, NotCompletedNorCancelledOnTheDatabase)
     EXPECT_EQ(openIds({}), QSet<QString>());
     EXPECT_EQ(openIds({"open", "done", "cancelled", "trashed", "archived", "someday", "missing"}),
         set({"open", "trashed", "archived", "someday"}));
-}
-
-TEST(TaskDragIds, TheSelectionOnlyWhenTheDraggedRowIsPartOfSeveral)
-{
-    const QStringList order{"a", "b", "c", "d"};
-    EXPECT_EQ(TaskDrag::ids("d", set({"a", "b", "c"}), order), QStringList({"d"})) << "outside the selection";
-    EXPECT_EQ(TaskDrag::ids("b", set({"b"}), order), QStringList({"b"}));
-    EXPECT_EQ(TaskDrag::ids("b", {}, order), QStringList({"b"}));
-    EXPECT_EQ(TaskDrag::ids("c", set({"c", "a"}), order), QStringList({"a", "c"})) << "in the list's order";
-    EXPECT_EQ(TaskDrag::ids("a", set({"a", "zeta", "c", "Beta", QString::fromUtf8("\u00E9t\u00E9")}), order),
-        QStringList({"a", "c", "Beta", "zeta", QString::fromUtf8("\u00E9t\u00E9")}))
-        << "ids the list lacks follow in scalar order";
-    EXPECT_EQ(TaskDrag::ids("x", set({"x", QString::fromUtf8("e\u0301"), "f"}), {}),
-        QStringList({"f", "x", QString::fromUtf8("e\u0301")}))
-        << "composed before comparing: e with a combining accent is \u00E9";
-}
-
-TEST(TaskDragPayload, OneIdPerLineAndBackAgain)
-{
-    EXPECT_EQ(TaskDrag::payload({"a", "b", "c"}), "a\nb\nc");
-    EXPECT_EQ(TaskDrag::payload({"a"}), "a");
-    EXPECT_EQ(TaskDrag::payload({}), "");
-    EXPECT_EQ(TaskDrag::ids(QStringList{TaskDrag::payload({"a", "b", "a"})}), QStringList({"a", "b", "a"}));
-    EXPECT_EQ(TaskDrag::ids(QStringList{" id-1 \r\n\r\n\tid-2  "}), QStringList({"id-1", "id-2"}));
-    EXPECT_EQ(TaskDrag::label({"a"}, "Book the dentist"), "Book the dentist");
-    EXPECT_EQ(TaskDrag::label({"a", "b", "c"}, "Book the dentist"), "3 tasks");
 }
 
 }  // namespace

@@ -16,6 +16,16 @@ TEST(SidebarPages, RawValuesAreExactAndRoundTrip)
         EXPECT_EQ(SidebarPages::fromRawValue(SidebarPages::rawValue(page)), page);
     EXPECT_EQ(SidebarPages::allCases().size(), 10u);
     EXPECT_EQ(SidebarPages::title(SidebarPage::Planner), "Planner");
+
+    // The raw value is the page's stable id (the stored selection, the command bar's place id).
+    const std::pair<SidebarPage, const char*> ids[] = {{SidebarPage::Inbox, "inbox"}, {SidebarPage::Today, "today"},
+        {SidebarPage::Planner, "planner"}, {SidebarPage::All, "all"}, {SidebarPage::Upcoming, "upcoming"},
+        {SidebarPage::Someday, "someday"}, {SidebarPage::Waiting, "waiting"}, {SidebarPage::Notes, "notes"},
+        {SidebarPage::Logbook, "logbook"}, {SidebarPage::Trash, "trash"}};
+    for (const auto& [page, raw] : ids) {
+        EXPECT_EQ(SidebarPages::rawValue(page), QString::fromLatin1(raw));
+        EXPECT_EQ(SidebarPages::fromRawValue(QString::fromLatin1(raw)), page) << raw;
+    }
 }
 
 TEST(SidebarPages, SectionsCoverEveryPageOnceInOrder)

@@ -37,11 +37,11 @@ TEST_P(StatusIconsRow, ShowsItsIconsInOrder)
 
 INSTANTIATE_TEST_SUITE_P(Situations, StatusIconsRow,
     testing::Values(Situation{"all_well", false, false, {}, false, {}, {}},
-        Situation{"offline_and_unreachable", true, true, {}, false, {Kind::Offline}, StatusIcons::offlineLabel},
-        Situation{"unreachable", false, true, {}, false, {Kind::Offline}, StatusIcons::unreachableLabel},
+        Situation{"offline_and_unreachable", true, true, {}, false, {Kind::Offline}, QStringLiteral("You're offline. Changes sync when you're back online.")},
+        Situation{"unreachable", false, true, {}, false, {Kind::Offline}, QStringLiteral("Can't reach Wendril. Changes sync when it's back.")},
         Situation{"syncing", false, false, {}, true, {Kind::Syncing}, QStringLiteral("Syncing")},
         Situation{"everything_at_once", true, false, {QStringLiteral("todoist")}, true,
-            {Kind::Offline, Kind::Syncing, Kind::BrokenConnection}, StatusIcons::offlineLabel},
+            {Kind::Offline, Kind::Syncing, Kind::BrokenConnection}, QStringLiteral("You're offline. Changes sync when you're back online.")},
         Situation{"broken_only", false, false, {QStringLiteral("todoist")}, false, {Kind::BrokenConnection},
             QStringLiteral("Todoist needs reconnecting")}),
     test::RowName{});
@@ -64,6 +64,9 @@ TEST(StatusIcons, ReconnectSentence)
     EXPECT_EQ(StatusIcons::reconnectLabel(
                   {QStringLiteral("google_calendar"), QStringLiteral("notion"), QStringLiteral("google_calendar")}),
         QStringLiteral("Google Calendar, notion and Google Calendar need reconnecting"));
+    // The broken-connection button's hint and where it leads.
+    EXPECT_EQ(StatusIcons::reconnectHint, QStringLiteral("Opens Settings, Integrations"));
+    EXPECT_EQ(StatusIcons::integrationsSection, QStringLiteral("integrations"));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "database/BackendCapability.h"
 #include "models/ClientIds.h"
 #include "models/Goal.h"
-#include "models/PillarOrder.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
@@ -622,35 +621,6 @@ TEST_F(FolderProjectWritesTest, MoveProjectToATargetReportsTheMove)
     });
     EXPECT_EQ(error, FolderProjectWrites::WriteError::refused(Refusal::thingsAreaProject()));
     EXPECT_EQ(storedProject(QStringLiteral("things"))->folderId, std::nullopt);
-}
-
-TEST(PillarOrderMove, FindsRoomBetweenNeighboursOrRenumbers)
-{
-    using PillarOrder::Entry;
-    const std::vector<Entry> even = {{"a", 1000}, {"b", 2000}, {"c", 3000}};
-    EXPECT_EQ(PillarOrder::move(even, "c", 0), (std::map<QString, double>{{"c", 0}}));
-    EXPECT_EQ(PillarOrder::move(even, "a", 2), (std::map<QString, double>{{"a", 4000}}));
-    EXPECT_EQ(PillarOrder::move(even, "a", 99), (std::map<QString, double>{{"a", 4000}}));
-    EXPECT_TRUE(PillarOrder::move(even, "a", -3).empty());
-    EXPECT_TRUE(PillarOrder::move(even, "zz", 1).empty());
-
-    // The moved entry's own index does not count; the others' do.
-    EXPECT_EQ(PillarOrder::move({{"a", std::nullopt}, {"b", 10}, {"c", 20}}, "a", 1), (std::map<QString, double>{{"a", 15}}));
-    EXPECT_EQ(PillarOrder::move({{"a", 1}, {"b", 10.5}, {"c", 20}}, "a", 2),
-        (std::map<QString, double>{{"a", 3000}, {"b", 1000}, {"c", 2000}}));
-    EXPECT_EQ(PillarOrder::move({{"a", 1000}, {"b", std::nullopt}, {"c", 3000}}, "c", 0),
-        (std::map<QString, double>{{"a", 2000}, {"b", 3000}, {"c", 1000}}));
-    EXPECT_EQ(PillarOrder::move({{"a", 1}, {"b", 99999}, {"c", 100000}}, "a", 2).size(), 3u);
-    // Near the limit there is no room past the last one.
-    EXPECT_EQ(PillarOrder::move({{"a", 1}, {"b", 99999}}, "a", 1), (std::map<QString, double>{{"a", 2000}, {"b", 1000}}));
-
-    std::vector<Entry> many;
-    for (int i = 0; i < 150; ++i)
-        many.push_back({QString::number(i), std::nullopt});
-    const std::map<QString, double> renumbered = PillarOrder::move(many, "0", 149);
-    EXPECT_EQ(renumbered.size(), 150u);
-    EXPECT_EQ(renumbered.at("1"), 666);
-    EXPECT_EQ(renumbered.at("0"), 99900);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST(TaskCreation, BlankTitleIsRefusedUnlessADraft)
     db->write([](Database& db) {
         for (const QString& title : {QString(), QStringLiteral(" \n\t ")})
             EXPECT_EQ(errorOf([&] { create(db, QStringLiteral("t1"), title); }),
-                WriteError::invalid(TaskWrites::blankTitle));
+                WriteError::invalid(QStringLiteral("A task needs a title.")));
         EXPECT_FALSE(Records::fetchByKey<WendrilTask>(db, QStringLiteral("t1")));
         EXPECT_TRUE(history(db).empty());
 
@@ -189,7 +189,7 @@ TEST(TaskFieldWrites, TitleIsStoredAsTypedAndBlankIsRefusedFirst)
         EXPECT_EQ(errorOf([&] {
             TaskWrites::setTitle(db, QStringLiteral("nope"), QStringLiteral("  "), WriteOrigin::user(now), calendar);
         }),
-            WriteError::invalid(TaskWrites::blankTitle));
+            WriteError::invalid(QStringLiteral("A task needs a title.")));
         EXPECT_EQ(errorOf([&] {
             TaskWrites::setTitle(db, QStringLiteral("nope"), QStringLiteral("x"), WriteOrigin::user(now), calendar);
         }),

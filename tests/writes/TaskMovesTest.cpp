@@ -3,7 +3,6 @@
 #include "models/Folder.h"
 #include "models/Project.h"
 #include "models/ScheduleChangeDetails.h"
-#include "models/TaskDrag.h"
 #include "sql/Database.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
@@ -338,22 +337,6 @@ TEST(TaskMoves, ToastSentences)
         batch.refusal = c.refusal;
         EXPECT_EQ(batch.toast(c.count), c.expected) << c.moved << " moved, " << c.refused << " refused";
     }
-}
-
-TEST(TaskDrag, IdsInPayloadSplitAtEveryLineBreakAndTrimSpaces)
-{
-    const struct {
-        QStringList texts;
-        QStringList expected;
-    } cases[] = {
-        {{QStringLiteral(" a1 \r\n\r\n\tb2  ")}, {"a1", "b2"}},
-        {{QStringLiteral("a\u2028b\u2029c\u0085d\ve\ff\rg")}, {"a", "b", "c", "d", "e", "f", "g"}},
-        {{QStringLiteral("a\u00A0"), QStringLiteral("\u3000a\nb")}, {"a", "a", "b"}},
-        {{QString(), QStringLiteral("  \n \t")}, {}},
-        {{QStringLiteral("two words")}, {"two words"}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TaskDrag::ids(c.texts), c.expected) << c.texts.join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace

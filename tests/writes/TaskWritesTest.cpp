@@ -194,7 +194,8 @@ TEST(TaskWrites, RunPassesWriteErrorsOnAndReturnsTheChange)
         return TaskWrites::setCompleted(db, QStringLiteral("note"), true, WriteOrigin::user(now));
     });
     ASSERT_TRUE(std::holds_alternative<WriteError>(refused));
-    EXPECT_EQ(std::get<WriteError>(refused), WriteError::refused(TaskWrites::noteCantComplete));
+    EXPECT_EQ(std::get<WriteError>(refused),
+        WriteError::refused(QStringLiteral("A note can't be completed. Convert it to a task first.")));
 
     const TaskWrites::Result done = TaskWrites::run(*db, [](Database& db) {
         return TaskWrites::setCompleted(db, QStringLiteral("t1"), true, WriteOrigin::user(now));
@@ -219,12 +220,12 @@ TEST(TaskWrites, NotesAreRefusedCompletionLettingGoAndSomeday)
             [](Database& db, const QString& id) {
                 return TaskWrites::setCompleted(db, id, true, WriteOrigin::user(now));
             },
-            TaskWrites::noteCantComplete},
+            QStringLiteral("A note can't be completed. Convert it to a task first.")},
         {"let go", none,
             [](Database& db, const QString& id) {
                 return TaskWrites::setCanceled(db, id, true, WriteOrigin::user(now));
             },
-            TaskWrites::noteCantDrop},
+            QStringLiteral("Only a task can be let go. Convert the note to a task first.")},
         {"someday", [](WendrilTask& t) { t.someday = true; },
             [](Database& db, const QString& id) {
                 return TaskWrites::moveToSomeday(db, id, std::nullopt, WriteOrigin::user(now));

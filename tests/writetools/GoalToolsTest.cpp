@@ -64,35 +64,37 @@ TEST(PemmoGoalToolInput, ChangeReadsEachFieldOrNamesTheFirstBadOne)
         set(c);
         return std::variant<GoalChange, InputError>(c);
     };
-    const auto error = [](const QString& message) { return std::variant<GoalChange, InputError>(InputError{message}); };
+    const auto error = [](const char16_t* message) {
+        return std::variant<GoalChange, InputError>(InputError{QString::fromUtf16(message)});
+    };
     const std::vector<Case> cases = {
         {"{}", change([](GoalChange&) {})},
         {R"({"description": null, "status": null, "is_focus": null})", change([](GoalChange&) {})},
         {R"({"description": " Run "})", change([](GoalChange& c) { c.description = QStringLiteral(" Run "); })},
-        {R"({"description": 5})", error(PemmoGoalToolInput::descriptionMessage)},
+        {R"({"description": 5})", error(u"description must be a string.")},
         {R"({"folder_id": ""})", change([](GoalChange& c) { c.folderId = std::optional<QString>(); })},
         {R"({"folder_id": null})", change([](GoalChange& c) { c.folderId = std::optional<QString>(); })},
         {R"({"folder_id": "p1"})", change([](GoalChange& c) { c.folderId = QStringLiteral("p1"); })},
-        {R"({"folder_id": 7})", error(PemmoGoalToolInput::folderIdMessage)},
+        {R"({"folder_id": 7})", error(u"folder_id must be a string or null.")},
         {R"({"status": "dropped"})", change([](GoalChange& c) { c.status = GoalStatus::Dropped; })},
-        {R"({"status": "Open"})", error(PemmoGoalToolInput::statusMessage)},
-        {R"({"status": 1})", error(PemmoGoalToolInput::statusMessage)},
+        {R"({"status": "Open"})", error(u"status must be one of: open, done, dropped.")},
+        {R"({"status": 1})", error(u"status must be one of: open, done, dropped.")},
         {R"({"year": 2026.0})", change([](GoalChange& c) { c.year = qint64(2026); })},
         {R"({"year": -3})", change([](GoalChange& c) { c.year = qint64(-3); })},
         {R"({"year": null})", change([](GoalChange& c) { c.year = std::optional<qint64>(); })},
-        {R"({"year": 2026.5})", error(PemmoGoalToolInput::yearMessage)},
-        {R"({"year": 1000000})", error(PemmoGoalToolInput::yearMessage)},
-        {R"({"year": "2026"})", error(PemmoGoalToolInput::yearMessage)},
+        {R"({"year": 2026.5})", error(u"year must be a whole number, such as 2026, or null for no year.")},
+        {R"({"year": 1000000})", error(u"year must be a whole number, such as 2026, or null for no year.")},
+        {R"({"year": "2026"})", error(u"year must be a whole number, such as 2026, or null for no year.")},
         {R"({"is_focus": false})", change([](GoalChange& c) { c.isFocus = false; })},
-        {R"({"is_focus": "true"})", error(PemmoGoalToolInput::isFocusMessage)},
+        {R"({"is_focus": "true"})", error(u"is_focus must be true or false.")},
         {R"({"notes": ""})", change([](GoalChange& c) { c.notes = std::optional<QString>(); })},
-        {R"({"notes": ["a"]})", error(PemmoGoalToolInput::notesMessage)},
+        {R"({"notes": ["a"]})", error(u"notes must be a string or null.")},
         {R"({"sort_index": 3})", change([](GoalChange& c) { c.sortIndex = 3.0; })},
         {R"({"sort_index": null})", change([](GoalChange& c) { c.sortIndex = std::optional<double>(); })},
-        {R"({"sort_index": true})", error(PemmoGoalToolInput::sortIndexMessage)},
-        {R"({"sort_index": "3"})", error(PemmoGoalToolInput::sortIndexMessage)},
+        {R"({"sort_index": true})", error(u"sort_index must be a number or null.")},
+        {R"({"sort_index": "3"})", error(u"sort_index must be a number or null.")},
         // Fields are read in a fixed order: the description's message wins.
-        {R"({"status": "nope", "description": false})", error(PemmoGoalToolInput::descriptionMessage)},
+        {R"({"status": "nope", "description": false})", error(u"description must be a string.")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PemmoGoalToolInput::change(test::object(c.json)), c.expected) << c.json;
@@ -201,7 +203,7 @@ TEST_F(GoalToolsTest, RefusedCreatesAnswerTheirFailureAndInsertNothing)
             failureText(QStringLiteral("You already have 3 focus goals. Unstar one first."), "validation")},
         {R"({"description": "x", "folder_id": "nowhere"})",
             failureText(QStringLiteral("No pillar with id nowhere."), "not_found")},
-        {R"({"description": "x", "year": 2026.5})", failureText(PemmoGoalToolInput::yearMessage, "validation")},
+        {R"({"description": "x", "year": 2026.5})", failureText(QStringLiteral("year must be a whole number, such as 2026, or null for no year."), "validation")},
     };
     for (const auto& [json, expected] : cases)
         EXPECT_EQ(run(QStringLiteral("create_goal"), json), expected) << json;
@@ -218,7 +220,7 @@ TEST_F(GoalToolsTest, UpdateGoalChecksItsArgumentsInOrder)
 {
     insert(goal(QStringLiteral("G1")));
     const std::vector<std::pair<const char*, QString>> cases = {
-        {R"({"status": "Open"})", failureText(PemmoGoalToolInput::statusMessage, "validation")},
+        {R"({"status": "Open"})", failureText(QStringLiteral("status must be one of: open, done, dropped."), "validation")},
         {R"({"year": 2026})", failureText(QStringLiteral("Missing goal_id."), "validation")},
         {R"({"goal_id": 5, "year": 2026})", failureText(QStringLiteral("Missing goal_id."), "validation")},
         {R"({"goal_id": "G1", "is_focus": null})",

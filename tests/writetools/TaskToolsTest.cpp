@@ -296,7 +296,7 @@ TEST_F(TaskToolsTest, SetDeadlineReadsADayOrClearsIt)
 
 TEST_F(TaskToolsTest, MoveTaskNeedsATargetThatExists)
 {
-    const QJsonObject noTarget = failure(TaskTools::missingTargetMessage, "validation");
+    const QJsonObject noTarget = failure(QStringLiteral("Give a project_id or a folder_id."), "validation");
     EXPECT_EQ(call("move_task", R"({"task_id":"T1"})"), noTarget);
     EXPECT_EQ(call("move_task", R"({"task_id":"T1","folder_id":" ","project_id":""})"), noTarget);
     EXPECT_EQ(call("move_task", R"({"task_id":"T1","project_id":"gone"})"),

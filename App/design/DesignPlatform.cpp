@@ -368,6 +368,18 @@ bool windowsBlend()
 
 namespace {
 
+// An event filter over the whole application, made once however many design
+// contexts ask for it.
+template <typename Filter>
+void filterTheApplicationOnce()
+{
+    static QPointer<Filter> filter;
+    if (filter || !qApp)
+        return;
+    filter = new Filter(qApp);
+    qApp->installEventFilter(filter);
+}
+
 class FieldFocusOrder : public QObject {
 public:
     using QObject::QObject;
@@ -400,11 +412,7 @@ protected:
 
 void installFieldFocusOrder()
 {
-    static QPointer<FieldFocusOrder> filter;
-    if (filter || !qApp)
-        return;
-    filter = new FieldFocusOrder(qApp);
-    qApp->installEventFilter(filter);
+    filterTheApplicationOnce<FieldFocusOrder>();
 }
 
 namespace {
@@ -439,11 +447,7 @@ protected:
 
 void installPopupListFocus()
 {
-    static QPointer<PopupListFocus> filter;
-    if (filter || !qApp)
-        return;
-    filter = new PopupListFocus(qApp);
-    qApp->installEventFilter(filter);
+    filterTheApplicationOnce<PopupListFocus>();
 }
 
 namespace {
@@ -531,11 +535,7 @@ void tapEvent(QAccessibleEvent* event)
 
 void installAccessibleEventTap()
 {
-    static QPointer<PressClock> presses;
-    if (!presses && qApp) {
-        presses = new PressClock(qApp);
-        qApp->installEventFilter(presses);
-    }
+    filterTheApplicationOnce<PressClock>();
     const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(&tapEvent);
     if (current != &tapEvent)
         tapPrevious = current;

@@ -1,6 +1,7 @@
 #include "design/DesignPlatform.h"
 
 #include "design/AccessibilityActions.h"
+#include "design/SecondaryWindow.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -11,6 +12,10 @@
 #include <QDBusVariant>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFocusEvent>
@@ -448,6 +453,45 @@ protected:
 void installPopupListFocus()
 {
     filterTheApplicationOnce<PopupListFocus>();
+}
+
+namespace {
+
+class DialogHabits : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->spontaneous())
+            return false;
+        if (event->type() == QEvent::Show) {
+            // Before the dialog maps: the window under it still knows where
+            // its keyboard was. A sheet given the habit by its maker keeps
+            // the one it has.
+            auto* dialog = qobject_cast<QDialog*>(watched);
+            if (dialog && dialog->isWindow() && dialog->parentWidget()
+                && !dialog->findChild<SecondaryWindow*>(QString(), Qt::FindDirectChildrenOnly))
+                SecondaryWindow::attach(dialog);
+        } else if (event->type() == QEvent::Polish) {
+            // As each button first shows, also one a sheet builds later (a
+            // step of a review).
+            auto* button = qobject_cast<QPushButton*>(watched);
+            QWidget* window = button ? button->window() : nullptr;
+            if (button && qobject_cast<QDialog*>(window) && !qobject_cast<QMessageBox*>(window)
+                && !qobject_cast<QFileDialog*>(window) && button->autoDefault() && !button->isDefault())
+                button->setAutoDefault(false);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void installDialogHabits()
+{
+    filterTheApplicationOnce<DialogHabits>();
 }
 
 namespace {

@@ -32,46 +32,8 @@ bool SecondaryWindow::holdsKeyboard() const
     return holdsKeyboard_ || window_->isActiveWindow() || (focus && focus == window_->windowHandle());
 }
 
-void SecondaryWindow::watchOwnDialog()
-{
-    // A dialog of this window's own (Save As, a confirmation) took the
-    // keyboard: when it closes, the keyboard comes back here, so that this
-    // window can hand it on in its turn.
-    QWidget* to = QApplication::activeWindow();
-    if (!to || to == window_ || !to->parentWidget() || to->parentWidget()->window() != window_)
-        return;
-    if (dialog_ == to)
-        return;
-    if (dialog_)
-        dialog_->removeEventFilter(this);
-    dialog_ = to;
-    ownFocus_.note(window_);
-    to->installEventFilter(this);
-}
-
-void SecondaryWindow::dialogClosed()
-{
-    QWidget* dialog = dialog_;
-    dialog_->removeEventFilter(this);
-    dialog_.clear();
-    QTimer::singleShot(0, window_, [this, closed = QPointer<QWidget>(dialog)] {
-        const QWindow* focus = QGuiApplication::focusWindow();
-        if (!window_->isVisible() || (closed && closed->isVisible()) || (focus && (!closed || focus != closed->windowHandle()))) {
-            ownFocus_.forget();
-            return;
-        }
-        ownFocus_.giveBack(Qt::ActiveWindowFocusReason);
-        window_->activateWindow();
-    });
-}
-
 bool SecondaryWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (dialog_ && watched == dialog_) {
-        if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) && !event->spontaneous())
-            dialogClosed();
-        return false;
-    }
     if (watched != window_)
         return false;
     switch (event->type()) {
@@ -81,12 +43,11 @@ bool SecondaryWindow::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::WindowActivate: holdsKeyboard_ = true; break;
     case QEvent::WindowDeactivate:
-        // Another window took the keyboard; a window going away loses it
-        // with its closing, and still hands it back.
-        if (window_->isVisible()) {
+        // Another window took the keyboard (a dialog of this window's own
+        // gives it back when it closes, by the same habit); a window going
+        // away loses it with its closing, and still hands it back.
+        if (window_->isVisible())
             holdsKeyboard_ = false;
-            watchOwnDialog();
-        }
         break;
     case QEvent::KeyPress: {
         // Reaches the window only when the focused widget let it go.

@@ -10,8 +10,9 @@
 //   window it was opened from, to the widget that had it when this window
 //   opened (`FocusReturn`). A window manager would pick a window; on a
 //   desktop without one the keys would otherwise go nowhere until a click.
-//   A dialog of the window's own that took the keyboard gives it back to the
-//   window, to the widget that had it, when it closes.
+//   Every dialog has this habit too (`installDialogHabits`): one of the
+//   window's own that took the keyboard gives it back to the window, to the
+//   widget that had it, when it closes.
 
 #include "design/FocusReturn.h"
 
@@ -36,15 +37,24 @@ private:
     SecondaryWindow(QWidget* window, QWidget* opener);
     QWidget* opener() const;
     bool holdsKeyboard() const;
-    void watchOwnDialog();
-    void dialogClosed();
 
     QWidget* window_;
     QPointer<QWidget> opener_;
-    QPointer<QWidget> dialog_;
     FocusReturn openerFocus_;
-    FocusReturn ownFocus_;
     bool holdsKeyboard_ = false;
 };
+
+// The habits every dialog, alert and sheet shares, whoever makes it:
+// - Closed by any of its buttons or by Escape, it hands the keyboard back
+//   to the window it was opened over, to the control that had it then
+//   (`SecondaryWindow`): on a desktop without a window manager the keys
+//   would otherwise go nowhere until a click.
+// - A sheet's push buttons take no Return from another control: Return on
+//   a choice or a disclosure presses nothing, and a sheet's own default
+//   (set on purpose) is the only button Return presses from elsewhere. An
+//   alert and the file chooser keep the toolkit's rule: their buttons are
+//   what they hold, and Return presses the one with the keyboard.
+// Once for the application; each design context does it.
+void installDialogHabits();
 
 }  // namespace wendril::design

@@ -11,6 +11,8 @@
 #include "support/TestValues.h"
 #include "support/AccessibleTree.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QToolButton>
@@ -112,6 +114,54 @@ TEST(FeedbackSheet, SendWaitsForTextThatIsMoreThanBlanks)
     EXPECT_TRUE(f.posted().isEmpty());
     QTest::keyClicks(f.sheet->editor(), QStringLiteral("It froze"));
     EXPECT_TRUE(f.sheet->sendButton()->isEnabled());
+}
+
+// Return on a category or on the diagnostics disclosure presses no button:
+// the sheet stays open with the text typed, also once the keyboard has been
+// on Cancel (the category chosen is the group's one Tab stop). Escape is
+// Cancel's key and Ctrl+Return Send's.
+TEST(FeedbackSheet, ReturnOnAChoiceKeepsTheSheetAndTheText)
+{
+    const auto readName = [](QWidget* widget) {
+        QAccessibleInterface* read = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return read ? read->text(QAccessible::Name) : QString();
+    };
+    const struct {
+        const char* control;
+        bool afterCancel;
+    } cases[] = {
+        {"Bug", false},
+        {"Included diagnostics", false},
+        {"Bug", true},
+        {"Included diagnostics", true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.control) + (test.afterCancel ? " after Cancel had the keyboard" : ""));
+        SheetFixture f;
+        QApplication::setActiveWindow(f.sheet.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.sheet.get()));
+        ASSERT_EQ(QApplication::focusWidget(), f.sheet->editor());
+        QTest::keyClicks(f.sheet->editor(), QStringLiteral("It froze"));
+        // The keys walk the sheet: Tab on to the control (to Cancel first,
+        // and round from there).
+        const auto walkTo = [&](const QString& name, bool forward) {
+            for (int step = 0; step < 12 && readName(QApplication::focusWidget()) != name; ++step)
+                QTest::keyClick(f.sheet.get()->windowHandle(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                    forward ? Qt::NoModifier : Qt::ShiftModifier);
+            return readName(QApplication::focusWidget()) == name;
+        };
+        if (test.afterCancel) {
+            ASSERT_TRUE(walkTo(QStringLiteral("Cancel"), true));
+        }
+        ASSERT_TRUE(walkTo(QString::fromLatin1(test.control), true));
+        QTest::keyClick(f.sheet->windowHandle(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.sheet->isVisible()) << "Return closed the sheet";
+        EXPECT_EQ(f.sheet->bodyText(), QStringLiteral("It froze"));
+        EXPECT_EQ(readName(QApplication::focusWidget()), QString::fromLatin1(test.control));
+        QTest::keyClick(f.sheet->windowHandle(), Qt::Key_Escape);
+        EXPECT_FALSE(f.sheet->isVisible()) << "Escape left the sheet open";
+    }
 }
 
 TEST(FeedbackSheet, ASuccessSendsTheTrimmedTextClosesAndThanks)

@@ -11,6 +11,8 @@
 #include "design/DesignContext.h"
 #include "design/DesignPlatform.h"
 #include "goalviews/GoalReviewSheet.h"
+#include "goalviews/GoalRowView.h"
+#include "goalviews/GoalsPanelView.h"
 #include "coding/Records.h"
 #include "sql/Database.h"
 #include "models/ThingsWriteBack.h"
@@ -74,6 +76,7 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -1025,6 +1028,103 @@ TEST_F(WendrilMainAppTest, ClosingAPanelOrAWindowGivesTheKeyboardBackToWhereItWa
     QTest::mouseClick(review->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !view->goalReviewSheet() || !view->goalReviewSheet()->isVisible(); }));
     EXPECT_TRUE(backOn(onTheRow)) << "after the goal review the keyboard is on " << focusName();
+}
+
+// An alert of the main window, closed by any of its buttons or by Escape,
+// hands the keyboard back to the window it came from, on a desktop without
+// a window manager too: to the goal's row it was opened from, or, when the
+// goal went with the alert's answer, to a named control of the window; never
+// the root window, where the next chord would do nothing.
+TEST_F(WendrilMainAppTest, AClosedAlertHandsTheKeyboardBackToTheWindowItCameFrom)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs on a real X server without a window manager (SecondaryWindowsUnderXvfb)";
+    ASSERT_TRUE(openSampleSession());
+    AppState& state = *app->appState();
+    QWidget& window = app->mainWindow();
+    const auto readName = [](QWidget* widget) {
+        QAccessibleInterface* read = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return read ? read->text(QAccessible::Name) : QString();
+    };
+    enum class Closing { Escape, ClickCancel, TabToDeleteAndSpace };
+    const struct {
+        const char* name;
+        Closing closing;
+        bool deletes;
+    } cases[] = {
+        {"Escape", Closing::Escape, false},
+        {"a click on Cancel", Closing::ClickCancel, false},
+        {"Tab to Delete and Space", Closing::TabToDeleteAndSpace, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        state.sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+        ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }));
+        if (!state.sidebar().isGoalsVisible())
+            pressOnTheDisplay(Qt::Key_0, Qt::ControlModifier);
+        goals::GoalRowView* row = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            auto* panel = window.findChild<goals::GoalsPanelView*>();
+            row = nullptr;
+            if (panel && panel->isVisible())
+                for (goals::GoalRowView* candidate : panel->findChildren<goals::GoalRowView*>())
+                    if (!row && candidate->isVisible())
+                        row = candidate;
+            return row != nullptr;
+        }, 5000));
+        QPointer<goals::GoalRowView> held = row;
+        const QString goal = row->goal().id;
+        row->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(processEventsUntil([&] { return held && QApplication::focusWidget() == held; })) << focusName();
+        // The Menu key, as the X platform delivers it.
+        const QPoint at = row->rect().center();
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, row->mapToGlobal(at));
+        QApplication::sendEvent(row, &menuKey);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        }));
+        for (int step = 0; step < 20 && !(menu->activeAction() && menu->activeAction()->text() == QStringLiteral("Delete…")); ++step)
+            pressOnTheDisplay(Qt::Key_Up);
+        ASSERT_TRUE(menu->activeAction() && menu->activeAction()->text() == QStringLiteral("Delete…"));
+        pressOnTheDisplay(Qt::Key_Return);
+        QMessageBox* alert = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return alert && QGuiApplication::focusWindow() == alert->windowHandle();
+        })) << "the alert did not take the keyboard";
+        ASSERT_EQ(alert->text(), QStringLiteral("Delete Goal?"));
+        QAbstractButton* cancel = nullptr;
+        for (QAbstractButton* button : alert->buttons())
+            if (button->text() == QStringLiteral("Cancel"))
+                cancel = button;
+        ASSERT_TRUE(cancel);
+        switch (test.closing) {
+        case Closing::Escape: pressOnTheDisplay(Qt::Key_Escape); break;
+        case Closing::ClickCancel: QTest::mouseClick(cancel, Qt::LeftButton); break;
+        case Closing::TabToDeleteAndSpace:
+            for (int step = 0; step < 4 && !(QApplication::focusWidget() && QApplication::focusWidget()->property("text") == QStringLiteral("Delete")); ++step)
+                pressOnTheDisplay(Qt::Key_Tab);
+            ASSERT_EQ(readName(QApplication::focusWidget()), QStringLiteral("Delete"));
+            pressOnTheDisplay(Qt::Key_Space);
+            break;
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(processEventsUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return QGuiApplication::focusWindow() == window.windowHandle() && focus && focus->window() == &window
+                && !readName(focus).isEmpty();
+        }, 5000)) << "the X focus is on " << (QGuiApplication::focusWindow() ? "a window" : "no window (the root)")
+                  << "; the keyboard is on " << focusName();
+        if (!test.deletes) {
+            const auto* back = qobject_cast<goals::GoalRowView*>(QApplication::focusWidget());
+            EXPECT_TRUE(back && back->goal().id == goal) << "the keyboard is on " << focusName();
+        }
+        // The next chord works at once.
+        pressOnTheDisplay(Qt::Key_1, Qt::ControlModifier);
+        EXPECT_TRUE(processEventsUntil([&] { return state.sidebar().sidebarSelection().isPage(SidebarPage::Inbox); }));
+    }
 }
 
 // The program's start reads the desktop's reduce-motion setting for its

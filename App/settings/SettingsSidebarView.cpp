@@ -5,6 +5,7 @@
 #include "design/FocusRing.h"
 #include "design/Symbols.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -67,6 +68,15 @@ void SettingsSidebarRow::paintEvent(QPaintEvent*)
     painter.setFont(design::DSFont::smMedium());
     painter.setPen(context_.color(selected_ ? palette.textPrimary : palette.textSecondary));
     painter.drawText(QRect(8 + 20 + 8, 0, width() - 44, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+void SettingsSidebarRow::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 SettingsSidebarView::SettingsSidebarView(design::DesignContext& context, QWidget* parent) : QWidget(parent)

@@ -36,6 +36,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // Return and Enter go to the section as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     design::DesignContext& context_;

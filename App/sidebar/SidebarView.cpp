@@ -60,6 +60,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace wendril::sidebar {
 
 using namespace design;
@@ -480,7 +482,7 @@ QWidget* SidebarView::buildProjectRow(const Project& project, bool underPillar)
         design::endsOnPressOutside(field);
         field->setProperty("renameField", true);
         if (isRenameFieldFocused_)
-            QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+            QTimer::singleShot(0, field, [this, field] { takeRenameKeyboard(field); });
         return row;
     }
     SidebarItem::Options options;
@@ -562,10 +564,7 @@ void SidebarView::buildPillar(QVBoxLayout* column, const Folder& folder, bool fi
         field->setProperty("renameField", true);
         field->installEventFilter(this);
         if (isRenameFieldFocused_)
-            QTimer::singleShot(0, field, [field] {
-                field->setFocus(Qt::OtherFocusReason);
-                field->selectAll();
-            });
+            QTimer::singleShot(0, field, [this, field] { takeRenameKeyboard(field); });
     }
     column->addWidget(row);
     const bool gliding =
@@ -807,6 +806,7 @@ void SidebarView::createNewPillar()
     renamingProjectId_.reset();
     renamingFolderId_ = *id;
     renameText_ = QStringLiteral("New Pillar");
+    renameSelectsAll_ = true;
     scheduleRebuild();
     QTimer::singleShot(step(100), this, [this] { setRenameFocus(true); });
 }
@@ -824,6 +824,7 @@ void SidebarView::createNewUnassignedProject()
         renamingFolderId_.reset();
         renamingProjectId_ = newId;
         renameText_ = QStringLiteral("New Project");
+        renameSelectsAll_ = true;
         isRenameFieldFocused_ = true;
         rebuild();
     });
@@ -842,13 +843,18 @@ void SidebarView::setRenameFocus(bool focused)
     }
     isRenameFieldFocused_ = focused;
     if (focused) {
-        if (QLineEdit* field = renameField()) {
-            field->setFocus(Qt::OtherFocusReason);
-            field->selectAll();
-        }
+        if (QLineEdit* field = renameField())
+            takeRenameKeyboard(field);
         return;
     }
     commitRenameIfNeeded();
+}
+
+void SidebarView::takeRenameKeyboard(QLineEdit* field)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    if (std::exchange(renameSelectsAll_, false))
+        field->selectAll();
 }
 
 void SidebarView::startRenamingFolder(const Folder& folder)
@@ -874,6 +880,7 @@ void SidebarView::beginRename(std::optional<QString> folderId, std::optional<QSt
     renamingFolderId_ = std::move(folderId);
     renamingProjectId_ = std::move(projectId);
     renameText_ = name;
+    renameSelectsAll_ = true;
     rebuild();
     QTimer::singleShot(step(50), this, [this] { setRenameFocus(true); });
 }
@@ -922,6 +929,7 @@ void SidebarView::addProjectToFolder(const QString& folderId)
         renamingFolderId_.reset();
         renamingProjectId_ = newId;
         renameText_ = QStringLiteral("New Project");
+        renameSelectsAll_ = true;
         isRenameFieldFocused_ = true;
         rebuild();
     });

@@ -142,6 +142,8 @@ private:
     void showError(const QString& reason);
     int step(int milliseconds) const;
     void setRenameFocus(bool focused);
+    // Gives the rename's field the keyboard, its text selected the first time.
+    void takeRenameKeyboard(QLineEdit* field);
     // Opens the rename field on one folder or project, focused once the rows are rebuilt.
     void beginRename(std::optional<QString> folderId, std::optional<QString> projectId, const QString& name);
     void openNewListPopover();
@@ -162,6 +164,10 @@ private:
     std::optional<QString> renamingProjectId_;
     QString renameText_;
     bool isRenameFieldFocused_ = false;
+    // The rename's field holds its whole text selected as it first takes the
+    // keyboard, so that typing replaces the name; a rebuild after that
+    // leaves what the user typed and selected alone.
+    bool renameSelectsAll_ = false;
     bool rebuilding_ = false;
     bool rebuildQueued_ = false;
     double stepScale_ = 1;

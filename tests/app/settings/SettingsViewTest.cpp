@@ -645,6 +645,34 @@ TEST_F(SettingsViewTest, TabGoesFromTheSidebarToNamedControlsAndReachesTheGoalsS
     EXPECT_TRUE(up) << "the button is inside the settings window";
 }
 
+// A section's row in the sidebar goes to its section by Return as by Space,
+// as the main window's sidebar rows do; the keyboard stays on the row.
+TEST_F(SettingsViewTest, ASectionRowTakesReturnAndSpace)
+{
+    open();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const struct {
+        const char* section;
+        Qt::Key key;
+    } cases[] = {
+        {"account", Qt::Key_Return},
+        {"integrations", Qt::Key_Enter},
+        {"pemmo", Qt::Key_Space},
+        {"general", Qt::Key_Return},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.section);
+        QWidget* row = view->sidebar()->row(QString::fromLatin1(test.section));
+        row->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), row);
+        QTest::keyClick(view->windowHandle(), test.key);
+        EXPECT_EQ(view->selectedSection(), QString::fromLatin1(test.section));
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(row)->state().selected);
+        EXPECT_EQ(QApplication::focusWidget(), row);
+    }
+}
+
 TEST_F(SettingsViewTest, PillarShareFieldsTakeTheirDrawnPlaceInTheTabOrder)
 {
     open();

@@ -574,6 +574,66 @@ TEST_F(SidebarViewTest, NewProjectOpensItsPageThenItsName)
     EXPECT_EQ(sidebar->renameField()->text(), "New Project");
 }
 
+// A name field opens holding its whole name selected, so that what the user
+// types replaces it: a new pillar's, a new project's and a renamed one's.
+TEST_F(SidebarViewTest, ANewOrRenamedNameIsReplacedByWhatIsTyped)
+{
+    const auto newList = [&](const char* option) {
+        return [this, option] {
+            QTest::mouseClick(sidebar->newListButton(), Qt::LeftButton);
+            ASSERT_TRUE(sidebar->newListPopover() && sidebar->newListPopover()->isVisible());
+            auto* button = sidebar->newListPopover()->findChild<QAbstractButton*>(QString::fromLatin1(option));
+            ASSERT_TRUE(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+    };
+    const auto pillarNames = [&] {
+        QStringList names;
+        for (const Folder& folder : state->sidebarVM().folders())
+            names << folder.name;
+        return names;
+    };
+    const auto projectNames = [&] {
+        QStringList names;
+        for (const Project& project : state->sidebarVM().unassignedProjects())
+            names << project.name;
+        for (const Folder& folder : state->sidebarVM().folders())
+            if (folder.projects)
+                for (const Project& project : *folder.projects)
+                    names << project.name;
+        return names;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> cue;
+        std::function<QStringList()> names;
+    };
+    const std::vector<Case> cases{
+        {"New Pillar", newList("newPillar"), pillarNames},
+        {"New Project", newList("newProject"), projectNames},
+        {"a pillar double-clicked",
+            [&] {
+                PillarFolderRow* row = sidebar->pillarRow(state->sidebarVM().folders().front().id);
+                ASSERT_TRUE(row);
+                QTest::mouseDClick(row, Qt::LeftButton);
+            },
+            pillarNames},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeSidebar();
+        c.cue();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ASSERT_TRUE(processEventsUntil([&] { return sidebar->renameField() && sidebar->renameField()->hasFocus(); }, 10000));
+        settle();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Kitchen remodel"));
+        EXPECT_EQ(sidebar->renameField()->text(), QStringLiteral("Kitchen remodel"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(processEventsUntil([&] { return c.names().contains(QStringLiteral("Kitchen remodel")); }, 3000))
+            << c.names().join(u'|').toStdString();
+    }
+}
+
 // With the sidebar's own pace: a new pillar's name takes the keys a tenth of
 // a second after the choice, a new project's name opens four tenths of a
 // second after its page, a double-clicked pillar's name takes the keys a

@@ -472,10 +472,12 @@ void GoalReviewSheet::stepChanged()
     newGoalTitle_.clear();
     rebuild();
     if (review_ && review_->step() == Step::NextSteps && !nextStepFields_.empty()) {
-        QPointer<QLineEdit> first = nextStepFields_.front().second;
-        QTimer::singleShot(0, this, [first] {
-            if (first)
-                first->setFocus(Qt::OtherFocusReason);
+        // The first field as it stands then: a goal added with the same
+        // press (Next with a goal typed) changes the review once more, and
+        // its rebuild may come first and make the fields afresh.
+        QTimer::singleShot(0, this, [this] {
+            if (review_ && review_->step() == Step::NextSteps && !nextStepFields_.empty())
+                nextStepFields_.front().second->setFocus(Qt::OtherFocusReason);
         });
     } else if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
         setFocus(Qt::OtherFocusReason);

@@ -392,6 +392,61 @@ TEST_F(GoalReviewSheetTest, NewGoalsComeAndGoAndBackAndNotThisTimeLeaveAsTheySay
     press(sheet.get(), Qt::Key_Escape);
 }
 
+// Next on the focus step, with a new goal typed and not yet added: the goal
+// is added, and the next steps open with the keyboard in the first field, so
+// that what the user types is a step, and a Return does not press Finish
+// with every step empty.
+TEST_F(GoalReviewSheetTest, NextWithATypedGoalOpensTheNextStepsInTheFirstField)
+{
+    const auto readName = [](QWidget* widget) {
+        QAccessibleInterface* read = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return read ? read->text(QAccessible::Name) : QString();
+    };
+    for (const bool byKeys : {false, true}) {
+        SCOPED_TRACE(byKeys ? "Tab to Next and Space" : "a click on Next");
+        auto sheet = start();
+        auto* review = state->reviews().goalReview();
+        // The second time the review opens where the first one was closed.
+        if (review->step() == GoalReviewViewModel::Step::Outcomes)
+            QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+        else
+            review->setStep(GoalReviewViewModel::Step::Focus);
+        ASSERT_TRUE(until([&] { return sheet->counterText() == QStringLiteral("2 of 3") && sheet->addGoalButton(); }));
+        const size_t goalsBefore = review->newGoals.size();
+        QTest::mouseClick(sheet->addGoalButton(), Qt::LeftButton);
+        ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->newGoalField()->hasFocus(); }));
+        QTest::keyClicks(sheet->newGoalField(), QStringLiteral("Swim 20 km"));
+        if (byKeys) {
+            for (int step = 0; step < 20 && QApplication::focusWidget() != sheet->primaryButton(); ++step)
+                QTest::keyClick(sheet->windowHandle(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), sheet->primaryButton());
+            QTest::keyClick(sheet->windowHandle(), Qt::Key_Space);
+        } else {
+            QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(until([&] { return sheet->counterText() == QStringLiteral("3 of 3"); }));
+        EXPECT_EQ(review->newGoals.size(), goalsBefore + 1) << "the typed goal was not added";
+        // Once the sheet has settled after the goal's change.
+        EXPECT_TRUE(until([&] { return readName(QApplication::focusWidget()).startsWith(QStringLiteral("Next step for ")); }))
+            << "the keyboard is on " << readName(QApplication::focusWidget()).toStdString();
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+        QWidget* field = QApplication::focusWidget();
+        ASSERT_TRUE(readName(field).startsWith(QStringLiteral("Next step for "))) << readName(field).toStdString();
+        auto* edit = qobject_cast<QLineEdit*>(field);
+        ASSERT_TRUE(edit);
+        // The second time the field holds the step of the first.
+        const QString typed = edit->text() + QStringLiteral("Buy shoes");
+        QTest::keyClicks(field, QStringLiteral("Buy shoes"));
+        EXPECT_EQ(edit->text(), typed);
+        EXPECT_TRUE(std::any_of(review->nextSteps.begin(), review->nextSteps.end(),
+            [&](const auto& step) { return step.second == typed; }))
+            << "the step typed is not the review's";
+        press(sheet.get(), Qt::Key_Escape);
+        ASSERT_TRUE(until([&] { return !sheet->isVisible(); }));
+    }
+}
+
 // With no goal to review the outcomes step says so and still lets the user
 // go on or put the review off; with no goal starred the next-steps step says
 // so and offers no field.

@@ -181,6 +181,11 @@ void GoalsPanelView::rebuild()
     // The window's own: it keeps its focus while a menu of the panel is up.
     const bool heldKeyboard = content_ && content_->isAncestorOf(window()->focusWidget());
     const qsizetype heldAt = focusedRowKey_ ? shownKeys_.indexOf(*focusedRowKey_) : -1;
+    // A section's line pressed by the keys (it opens or folds) keeps them.
+    QWidget* const focusBefore = window()->focusWidget();
+    const bool* heldLine = focusBefore && focusBefore == laterLine_ ? &isLaterExpanded_
+        : focusBefore && focusBefore == closedLine_                 ? &isClosedExpanded_
+                                                                    : nullptr;
     rows_.clear();
     addButton_ = nullptr;
     addField_ = nullptr;
@@ -276,6 +281,10 @@ void GoalsPanelView::rebuild()
             view->renameField()->setFocus(Qt::OtherFocusReason);
             rename_->fieldShown = true;
         }
+    } else if (QAbstractButton* line = heldLine == &isLaterExpanded_ ? laterLine_
+                   : heldLine == &isClosedExpanded_                 ? closedLine_
+                                                                    : nullptr) {
+        line->setFocus(Qt::OtherFocusReason);
     } else if (focusedRowKey_) {
         if (GoalRowView* view = row(*focusedRowKey_))
             view->setFocus(Qt::OtherFocusReason);

@@ -530,6 +530,47 @@ TEST_F(GoalsPanel, TheMenusOfOpenAndClosedGoals)
     ASSERT_TRUE(until([&] { return panel->closedLine() == nullptr; }));
 }
 
+// Space on a collapsed section's line opens or folds it and keeps the
+// keyboard on the line, read as it now stands, never on "Add a goal".
+TEST_F(GoalsPanel, SpaceOnASectionsLineKeepsTheKeyboardThere)
+{
+    insertFullYear();
+    const auto panel = open();
+    ASSERT_TRUE(until([&] { return panel->laterLine() && panel->closedLine(); }));
+    const auto readFocus = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+    };
+    const struct {
+        QAbstractButton* (GoalsPanelView::*line)() const;
+        const char* name;
+        bool expanded;
+    } cases[] = {
+        {&GoalsPanelView::closedLine, "Closed, 1 goals", true},
+        {&GoalsPanelView::closedLine, "Closed, 1 goals", false},
+        {&GoalsPanelView::laterLine, "Later, 1 goals", true},
+        {&GoalsPanelView::laterLine, "Later, 1 goals", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.name) + (test.expanded ? ", opened" : ", folded"));
+        QAbstractButton* line = (panel.get()->*test.line)();
+        ASSERT_TRUE(line);
+        line->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), line);
+        keyOn(line, Qt::Key_Space);
+        ASSERT_TRUE(until([&] {
+            QAbstractButton* now = (panel.get()->*test.line)();
+            return now && accessible(now)->state().expanded == test.expanded;
+        }));
+        design::test::spin(20);
+        QAccessibleInterface* focused = readFocus();
+        ASSERT_TRUE(focused) << "the keyboard is nowhere";
+        EXPECT_EQ(focused->text(QAccessible::Name), QString::fromLatin1(test.name));
+        EXPECT_EQ(focused->state().expanded, test.expanded);
+        EXPECT_EQ(focused->object(), (panel.get()->*test.line)());
+    }
+}
+
 // Opening the Later line turns its chevron a quarter and lays the old
 // picture of what lay below it over the new rows, both on the normal
 // animation; with motion reduced both happen at once.

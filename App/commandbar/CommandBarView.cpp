@@ -662,6 +662,11 @@ bool CommandBarView::handleKey(QKeyEvent* event)
     }
     const int count = int(model_->items().size());
     switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // Nothing to complete: the field is the open bar's one stop, and
+        // the window behind it takes no keys while it is open.
+        return true;
     case Qt::Key_Escape:
         if (!field_->text().isEmpty())
             field_->clear();

@@ -30,6 +30,7 @@
 #include "viewlogic/FrecencyTracker.h"
 #include "viewlogic/SidebarPage.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -369,6 +370,43 @@ TEST_F(CommandBar, ArrowsWrapAndThePointerTakesTheHighlightOnlyOnceItMoves)
     // Typing puts the highlight back on the first entry.
     type("z");
     EXPECT_EQ(bar->highlightedIndex(), 0);
+}
+
+// Tab and Shift+Tab with nothing to complete keep the keyboard in the open
+// bar's field, where the arrows still move the highlight: the window behind
+// it takes none of the keys while the bar is open.
+TEST_F(CommandBar, TabWithNothingToCompleteKeepsTheKeyboardInTheBar)
+{
+    const struct {
+        const char* name;
+        const char* typed;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"Tab in the empty field", "", Qt::Key_Tab, Qt::NoModifier},
+        {"Shift+Tab in the empty field", "", Qt::Key_Backtab, Qt::ShiftModifier},
+        {"Tab after a word", "in", Qt::Key_Tab, Qt::NoModifier},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        openBar();
+        type(QString::fromLatin1(test.typed));
+        QTest::keyClick(window.windowHandle(), test.key, test.modifiers);
+        QCoreApplication::processEvents();
+        QAccessibleInterface* read = QApplication::focusWidget() ? QAccessible::queryAccessibleInterface(QApplication::focusWidget()) : nullptr;
+        EXPECT_EQ(QApplication::focusWidget(), bar->searchField())
+            << "the keyboard went to " << (read ? read->text(QAccessible::Name).toStdString() : "nothing");
+        EXPECT_TRUE(state->menus().isCommandBarOpen());
+        EXPECT_EQ(bar->searchText(), QString::fromLatin1(test.typed));
+        ASSERT_GT(bar->items().size(), 1u);
+        const int before = bar->highlightedIndex();
+        press(Qt::Key_Down);
+        EXPECT_EQ(bar->highlightedIndex(), (before + 1) % int(bar->items().size())) << "the arrows stopped working";
+        press(Qt::Key_Escape);
+        if (state->menus().isCommandBarOpen())
+            press(Qt::Key_Escape);
+        ASSERT_FALSE(state->menus().isCommandBarOpen());
+    }
 }
 
 TEST_F(CommandBar, MarkerCompletionTakesTheKeysAndEscapeClosesOnlyIt)

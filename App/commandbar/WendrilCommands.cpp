@@ -256,6 +256,11 @@ WendrilCommands::WendrilCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
         connect(menu, &QMenu::aboutToHide, this, &WendrilCommands::giveFocusBackAfterMenu);
     }
     qApp->installEventFilter(this);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+            if (now == bar_ && before && before != bar_ && !qobject_cast<QMenu*>(before->window()))
+                focusBeforeBar_ = before;
+        });
     refresh();
 }
 
@@ -263,7 +268,11 @@ void WendrilCommands::noteFocusBeforeMenu()
 {
     // Going from one menu to the next keeps the first place; opened with
     // nothing focused, there is no place to go back to.
+    // Opened from the bar's own keys (Alt, then Down), the place is where
+    // the keyboard was before Alt.
     QWidget* focus = QApplication::focusWidget();
+    if (focus == bar_ && !focusBeforeMenu_)
+        focus = focusBeforeBar_;
     if (!focus)
         focusBeforeMenu_.clear();
     else if (focus != bar_ && !qobject_cast<QMenu*>(focus->window()))

@@ -84,6 +84,9 @@ private:
     QMenuBar* bar_;
     // Where the keyboard was before a menu of the bar opened.
     QPointer<QWidget> focusBeforeMenu_;
+    // Where the keyboard was when the bar took it for its own keys (Alt):
+    // the place a menu opened from there goes back to.
+    QPointer<QWidget> focusBeforeBar_;
     Hooks hooks_;
     QMenu* applicationMenu_ = nullptr;
     QAction* applicationTop_ = nullptr;

@@ -86,6 +86,7 @@ void WindowKeys::start()
     watches_ << connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, this, [this] {
         ++pagesShown_;
         openedElsewhere_.reset();
+        undone_.clear();
         settleSoon();
     });
     watches_ << connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this] {
@@ -105,6 +106,9 @@ void WindowKeys::start()
         settleSoon();
     });
     watches_ << connect(&state_.selection(), &SelectionState::visibleTaskIdsChanged, this, [this] {
+        // An undone task's row may have come.
+        if (!undone_.isEmpty())
+            settleSoon();
         // Rows have come to a page that held the keyboard itself.
         QWidget* page = page_ ? page_() : nullptr;
         if (page && QApplication::focusWidget() == page) {
@@ -154,6 +158,26 @@ void WindowKeys::settleKeyboard()
     awaitingFirst_ = false;
     const QPointer<QWidget> displaced = std::exchange(displaced_, nullptr);
     const QStringList order = state_.selection().visibleTaskIds();
+    // An undo or a redo: the task it changed is selected and its row takes
+    // the keyboard, so that a screen reader reads what came back and the
+    // next command acts on it; from the page or from nowhere.
+    if (!undone_.isEmpty()) {
+        QWidget* focus = window->focusWidget();
+        if (focus && focus->isVisible() && !holdsNothing(focus) && !holdsOnThePage(focus) && focus != displaced) {
+            undone_.clear();
+        } else {
+            for (const QString& id : order) {
+                if (!undone_.contains(id) || !rowShown(id))
+                    continue;
+                undone_.clear();
+                if (state_.selection().selectedTaskIds().size() < 2 && state_.selection().selectedTaskId() != id)
+                    state_.selection().selectTask(id);
+                if (focusRow(id, {}))
+                    return;
+                break;
+            }
+        }
+    }
     // A drag ended on the page: the keyboard, on the page or nowhere, goes
     // to the row moved (the first in page order of those moved), not to
     // wherever it stood before the drag.
@@ -200,8 +224,13 @@ bool WindowKeys::holdsNothing(const QWidget* focus) const
     // The panel's own (the batch panel's, after its calendar or a picker
     // closed) the same.
     QWidget* panel = panel_ ? panel_() : nullptr;
-    return qobject_cast<const QAbstractScrollArea*>(focus) && focus->accessibleName().isEmpty()
-        && (page->isAncestorOf(focus) || (panel && panel->isAncestorOf(focus)));
+    if (qobject_cast<const QAbstractScrollArea*>(focus) && focus->accessibleName().isEmpty()
+        && (page->isAncestorOf(focus) || (panel && panel->isAncestorOf(focus))))
+        return true;
+    // An unnamed container of the page that takes no keyboard of its own:
+    // the toolkit's choice when the page's stack turned to its empty state
+    // as the last row went.
+    return focus->focusPolicy() == Qt::NoFocus && focus->accessibleName().isEmpty() && page->isAncestorOf(focus);
 }
 
 bool WindowKeys::leftByGoing(const QWidget* before) const
@@ -265,6 +294,9 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
     const int key = event->key();
     QWidget* focus = QApplication::focusWidget();
     const bool textResponder = isTextResponder(focus);
+    // A key of the user's own ends the wait for an undone task's row.
+    if (window == hostWindow_ && key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta)
+        undone_.clear();
 
     // Undo and redo: this window's only.
     if (key == Qt::Key_Z && (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
@@ -288,7 +320,7 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
         else
             state_.menus().commandUndo();
         if (!changed.isEmpty() && state_.undoHistory().depth() != depth) {
-            dropped_ = changed;
+            undone_ = changed;
             settleSoon();
         }
         return true;
@@ -510,6 +542,17 @@ void WindowKeys::handleEscape()
     } else if (state_.sidebar().isPemmoOpen()) {
         state_.sidebar().setPemmoOpen(false);
     }
+}
+
+bool WindowKeys::rowShown(const QString& id) const
+{
+    QWidget* page = page_ ? page_() : nullptr;
+    if (!page)
+        return false;
+    for (rows::TaskRowView* row : page->findChildren<rows::TaskRowView*>())
+        if (row->task().id == id && showsSoon(row))
+            return true;
+    return false;
 }
 
 bool WindowKeys::focusRow(const QString& id, const QStringList& order)

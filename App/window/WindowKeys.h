@@ -70,6 +70,8 @@ private:
     // Gives the keyboard to the page's row of `id`, or of the nearest task
     // after it in `order`, else before it; false when none is shown.
     bool focusRow(const QString& id, const QStringList& order);
+    // The page shows a row of `id`, or shows it on the next turn.
+    bool rowShown(const QString& id) const;
     // The keyboard is on the page itself or on one of its task rows: it
     // follows the selection there.
     bool holdsOnThePage(const QWidget* focus) const;
@@ -111,6 +113,11 @@ private:
     std::optional<QString> openedElsewhere_;
     // The tasks of a drop just taken: the keyboard goes with them.
     QStringList dropped_;
+    // The tasks an undo or a redo just brought back or changed: the first
+    // of them the page lists takes the selection and the keyboard once the
+    // page shows its row (a trashed task's comes back with the page's next
+    // rows), unless the user pressed another key or left the page meanwhile.
+    QStringList undone_;
     // The row the page offered the keyboard to as it showed (its first),
     // while the keyboard stays there and nothing is selected.
     std::optional<QString> offeredRow_;

@@ -28,7 +28,11 @@
 #include "rows/TodayTaskRow.h"
 #include "sidebar/SidebarView.h"
 #include "state/MenuCommands.h"
+#include "models/FollowUp.h"
+#include "stores/FollowUpStore.h"
 #include "stores/TaskStore.h"
+#include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 #include "stores/TodayViewModel.h"
 #include "planning/DayPlanBuckets.h"
 #include "state/SelectionState.h"
@@ -226,6 +230,86 @@ TEST_F(KeyboardLanding, ADeleteByTheKeysLeavesTheKeyboardOnThePagesRowNeverOnThe
     press(Qt::Key_Space);
     QTest::qWait(0);
     EXPECT_TRUE(stored(deleted) && stored(deleted)->trashedAt) << "the Space undid the delete";
+}
+
+// Ctrl+Delete on Today, then Ctrl+Z: the task comes back, its row takes the
+// keyboard, read once, and the selection, so that the next command (Mark
+// Complete) acts on the task the user has just heard.
+TEST_F(KeyboardLanding, AnUndoneTrashGivesTheRowBackSelectedWithTheKeyboard)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000)) << described(readAsFocused());
+    ASSERT_GE(state->selection().visibleTaskIds().size(), 3);
+    // The second row, so that the keyboard has rows on both sides to go to.
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskId().has_value() && focusedRow(); }, 10000));
+    const QString trashed = *state->selection().selectedTaskId();
+    ASSERT_TRUE(readsRow(trashed)) << described(readAsFocused());
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return toasts().contains("Moved to Trash"); }, 10000)) << toasts().join(", ").toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return !rowOf(trashed) && focusedRow(); }, 10000)) << described(readAsFocused());
+    settle();
+    const QString other = focusedRow()->task().id;
+    ASSERT_NE(other, trashed);
+
+    events.clear();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(processEventsUntil([&] { return readsRow(trashed) && state->selection().selectedTaskId() == trashed; }, 10000))
+        << "the keyboard is on " << described(readAsFocused()) << ", the selection on "
+        << state->selection().selectedTaskId().value_or(QString()).toStdString() << " (the task back is "
+        << trashed.toStdString() << ")";
+    settle();
+    EXPECT_TRUE(readsRow(trashed)) << "then the keyboard went on to " << described(readAsFocused());
+    int heard = 0;
+    for (const AccessibleEventLog::Entry& entry : events.entries())
+        if (entry.type == QAccessible::Focus)
+            if (const auto* row = qobject_cast<rows::TaskRowView*>(entry.object.data()); row && row->task().id == trashed)
+                ++heard;
+    EXPECT_EQ(heard, 1) << "the row back was read " << heard << " times";
+
+    press(Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(processEventsUntil([&] { return stored(trashed) && stored(trashed)->completed; }, 10000))
+        << "Mark Complete did not complete the task back";
+    EXPECT_FALSE(stored(other) && stored(other)->completed) << "Mark Complete completed another task";
+}
+
+// Mark Complete on the last row waiting: the page shows that nothing waits,
+// and the keyboard lands on something named there, told to a screen reader,
+// never on an unnamed container of the page.
+TEST_F(KeyboardLanding, CompletingTheLastWaitingRowLeavesTheKeyboardOnSomethingNamed)
+{
+    WendrilTask waited = test::task(QStringLiteral("t-wait"), QStringLiteral("Contract from Ana"));
+    FollowUp up;
+    up.id = QStringLiteral("f-wait");
+    up.taskId = waited.id;
+    up.personName = QStringLiteral("Ana");
+    up.followUpOn = QStringLiteral("2026-03-12");
+    up.createdAt = test::utc(2026, 3, 1, 9, 0, 0);
+    insert(waited, up);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->followUpStore().entries().empty(); }, 10000));
+    openWindow();
+    showPage(SidebarPage::Waiting);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000)) << described(readAsFocused());
+    press(Qt::Key_Down);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskId() == waited.id && readsRow(waited.id); }, 10000))
+        << described(readAsFocused());
+    press(Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return stored(waited.id) && stored(waited.id)->completed; }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return !rowOf(waited.id) && state->selection().visibleTaskIds().isEmpty(); }, 10000));
+    const auto landed = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        QAccessibleInterface* node = readAsFocused();
+        const std::optional<AccessibleEventLog::Entry> told = events.lastFocus();
+        return focus && focus->isVisible() && node && !node->text(QAccessible::Name).isEmpty() && node->state().focused
+            && told && told->object == node->object();
+    };
+    EXPECT_TRUE(processEventsUntil(landed, 10000))
+        << "the keyboard is on " << described(readAsFocused()) << "; the last focus event named "
+        << events.lastFocusName().toStdString();
+    settle();
+    EXPECT_TRUE(landed()) << "then the keyboard went on to " << described(readAsFocused());
 }
 
 // At the window's first show the page shown takes the keyboard, as after a
@@ -718,6 +802,56 @@ TEST_F(KeyboardLanding, AltThenDownOpensTheFirstMenuNotATask)
     if (first->menu() && first->menu()->isVisible()) {
         QTest::keyClick(first->menu(), Qt::Key_Escape);
         QTest::keyClick(bar, Qt::Key_Escape);
+    }
+}
+
+// Alt, Down (the first menu opens), Escape: the keyboard goes back to the
+// row it was on before Alt, read there, not to the page's first row nor to
+// the menu bar; so too after Right has gone on to the next menu.
+TEST_F(KeyboardLanding, AMenuOpenedFromAltAndClosedWithEscapeGivesTheKeyboardBack)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    ASSERT_GE(state->selection().visibleTaskIds().size(), 4);
+    QMenuBar* bar = window->menuBar();
+    for (const bool nextMenu : {false, true}) {
+        SCOPED_TRACE(nextMenu ? "Alt, Down, Right, Escape" : "Alt, Down, Escape");
+        // The keyboard on a row further down, selected by the arrows.
+        state->selection().deselectTask();
+        const QString first = state->selection().visibleTaskIds().first();
+        rowOf(first)->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        ASSERT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->task().id != first; }, 10000));
+        settle();
+        const QString held = focusedRow()->task().id;
+        QTest::keyClick(window->windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+        ASSERT_TRUE(processEventsUntil([&] { return bar->hasFocus() && bar->activeAction(); }, 5000));
+        QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        }, 5000));
+        if (nextMenu) {
+            QTest::keyClick(menu, Qt::Key_Right);
+            ASSERT_TRUE(processEventsUntil([&] {
+                auto* now = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return now && now != menu && now->isVisible();
+            }, 5000));
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        }
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_TRUE(processEventsUntil([&] { return !QApplication::activePopupWidget() && readsRow(held); }, 5000))
+            << "the keyboard is on " << described(readAsFocused());
+        settle();
+        EXPECT_TRUE(readsRow(held)) << "then the keyboard went on to " << described(readAsFocused());
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(bar)->state().focused) << "the menu bar is heard focused";
+        // Down goes on from there.
+        const QStringList shown = state->selection().visibleTaskIds();
+        press(Qt::Key_Down);
+        EXPECT_EQ(state->selection().selectedTaskId(), shown.value(shown.indexOf(held) + 1));
     }
 }
 

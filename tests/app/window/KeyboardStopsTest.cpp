@@ -1,0 +1,227 @@
+// The stops Tab meets in the main window and its sheets, as a keyboard user
+// meets them: every stop drawn, named, ringed while it has the keyboard, and
+// visited in the order the window draws them.
+
+#include "window/MainView.h"
+#include "window/MainContentRouter.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/design/FocusRings.h"
+#include "app/state/AppStateFixture.h"
+#include "support/AccessibleTree.h"
+#include "commandbar/WendrilCommands.h"
+#include "daypage/DayHeaderView.h"
+#include "lists/LazyTaskList.h"
+#include "planmode/BacklogColumnsView.h"
+#include "rows/MarkerFilterBar.h"
+#include "rows/TaskRowView.h"
+#include "sidebar/SidebarView.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "viewlogic/SidebarPage.h"
+
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+class KeyboardStops : public AppStateFixture {
+protected:
+    void openWindow()
+    {
+        window = std::make_unique<QMainWindow>();
+        window->resize(1280, 800);
+        view = new MainView(*state, design.context);
+        window->setCentralWidget(view);
+        new commandbar::WendrilCommands(window->menuBar(), {[this]() -> AppState* { return state.get(); }, [] {}, {}},
+            window->menuBar());
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        AppStateFixture::TearDown();
+    }
+
+    QWidget* page() const { return view->router()->page(); }
+
+    static void settle()
+    {
+        for (int turn = 0; turn < 4; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    // One Tab (Shift+Tab backwards) to the active window, as the keyboard
+    // sends it; the stop that has the keyboard once the turn has run.
+    static QWidget* tab(bool forward = true)
+    {
+        QWidget* active = QApplication::activeWindow();
+        if (!active)
+            return nullptr;
+        QTest::keyClick(active->windowHandle(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+            forward ? Qt::NoModifier : Qt::ShiftModifier);
+        settle();
+        return QApplication::focusWidget();
+    }
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QTest::keyClick(to, Qt::Key(key), modifiers);
+        settle();
+    }
+    // Tab from where the keyboard is until a stop comes round again: each
+    // stop once, in the order Tab visits them.
+    static QList<QWidget*> tabRound(int most = 400)
+    {
+        QList<QWidget*> visited;
+        for (int step = 0; step < most; ++step) {
+            QWidget* at = tab();
+            if (!at || visited.contains(at))
+                break;
+            visited << at;
+        }
+        return visited;
+    }
+    // Tab until the stop a screen reader names `name` has the keyboard.
+    static QWidget* tabTo(const QString& name, int most = 400)
+    {
+        for (int step = 0; step < most; ++step) {
+            QWidget* at = tab();
+            if (at && nameOf(at) == name)
+                return at;
+        }
+        return nullptr;
+    }
+
+    // What a screen reader reads for `widget`.
+    static QString nameOf(QWidget* widget)
+    {
+        QAccessibleInterface* node = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return node ? node->text(QAccessible::Name) : QString();
+    }
+    static std::string described(QWidget* widget)
+    {
+        if (!widget)
+            return "nothing";
+        return nameOf(widget).toStdString() + " (" + widget->metaObject()->className() + ")";
+    }
+    static std::string describedAll(const QList<QWidget*>& stops)
+    {
+        QStringList names;
+        for (QWidget* stop : stops)
+            names << QString::fromStdString(described(stop));
+        return names.join(QStringLiteral(" | ")).toStdString();
+    }
+
+    // The stop with the keyboard draws the kit's ring: a closed line in the
+    // accent on all four sides, gone once Tab has moved on. Leaves the
+    // keyboard on the stop after it.
+    ::testing::AssertionResult ringsAndTabsOn(QWidget* stop)
+    {
+        if (!stop || QApplication::focusWidget() != stop)
+            return ::testing::AssertionFailure() << described(stop) << " does not have the keyboard";
+        const QImage focused = pictureAround(stop);
+        if (tab() == stop)
+            return ::testing::AssertionFailure() << "Tab stays on " << described(stop);
+        const QImage unfocused = pictureAround(stop);
+        const int sides = ringSides(focused, unfocused, design.context.color(design.context.palette().accentPrimary));
+        if (sides < 4)
+            return ::testing::AssertionFailure() << described(stop) << " draws no ring: " << sides << " sides of it";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Seventy tasks more for each of the Inbox, the Work pillar, the Wendril
+    // App project, Someday and Upcoming: more than a list builds at once.
+    void insertManyTasks()
+    {
+        const QDateTime later = clock.now().addDays(4);
+        state->db().dbWriter().write([&](Database& db) {
+            for (int i = 0; i < 70; ++i) {
+                const QString n = QString::number(i).rightJustified(2, QLatin1Char('0'));
+                const QDateTime made = clock.now().addSecs(-60 * (i + 1));
+                WendrilTask inbox = task(QStringLiteral("in-") + n, QStringLiteral("Inbox errand ") + n, made);
+                inbox.parentableId = QStringLiteral("f-inbox");
+                inbox.parentableType = QStringLiteral("Folder");
+                WendrilTask work = task(QStringLiteral("wk-") + n, QStringLiteral("Work errand ") + n, made);
+                work.parentableId = QStringLiteral("f-work");
+                work.parentableType = QStringLiteral("Folder");
+                WendrilTask app = task(QStringLiteral("ap-") + n, QStringLiteral("App errand ") + n, made);
+                app.parentableId = QStringLiteral("p-wendril");
+                app.parentableType = QStringLiteral("Project");
+                WendrilTask someday = task(QStringLiteral("sd-") + n, QStringLiteral("Someday errand ") + n, made);
+                someday.parentableId = QStringLiteral("f-personal");
+                someday.parentableType = QStringLiteral("Folder");
+                someday.somedayAt = made;
+                WendrilTask coming = task(QStringLiteral("up-") + n, QStringLiteral("Coming errand ") + n, made);
+                coming.parentableId = QStringLiteral("f-personal");
+                coming.parentableType = QStringLiteral("Folder");
+                coming.plannedAt = later.addSecs(60 * i);
+                for (const WendrilTask& one : {inbox, work, app, someday, coming})
+                    wendril::Records::save(db, one);
+            }
+        });
+    }
+    // Scrolls `list` to its end and back by its bar, so that the rows it
+    // builds for the top are reused ones.
+    static void scrollThrough(QAbstractScrollArea* list)
+    {
+        QScrollBar* bar = list->verticalScrollBar();
+        for (int value = 0; value <= bar->maximum(); value += 200) {
+            bar->setValue(value);
+            settle();
+        }
+        for (int value = bar->maximum(); value >= 0; value -= 200) {
+            bar->setValue(value);
+            settle();
+        }
+        bar->setValue(0);
+        settle();
+    }
+
+    design::test::Design design;
+    std::unique_ptr<QMainWindow> window;
+    MainView* view = nullptr;
+};
+
+
+// A pillar's page and a project's page whose tasks carry no markers: the
+// marker bar draws nothing, so Tab never stops on it and a screen reader
+// never meets it.
+TEST_F(KeyboardStops, AnEmptyMarkerBarIsNoStopAndNothingAScreenReaderMeets)
+{
+    openWindow();
+    for (const SidebarSelection& shown : {SidebarSelection::folder("f-work"), SidebarSelection::project("p-wendril")}) {
+        SCOPED_TRACE(shown.id.toStdString());
+        state->sidebar().selectSidebarItem(shown);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return page() && page()->property("identity").toString() == shown.id
+                && !state->selection().visibleTaskIds().isEmpty();
+        }, 10000));
+        settle();
+        auto* bar = page()->findChild<rows::MarkerFilterBar*>();
+        ASSERT_TRUE(bar);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(bar);
+        ASSERT_TRUE(node);
+        EXPECT_TRUE(node->state().invisible) << "a screen reader meets the empty marker bar";
+        const QList<QWidget*> stops = tabRound();
+        ASSERT_GE(stops.size(), 3) << describedAll(stops);
+        for (QWidget* stop : stops) {
+            EXPECT_NE(nameOf(stop), QStringLiteral("Marker filters")) << "Tab went " << describedAll(stops);
+            EXPECT_GT(stop->height(), 0) << described(stop) << " is a stop no one sees";
+        }
+    }
+}
+}  // namespace
+}  // namespace wendril::test

@@ -223,5 +223,62 @@ TEST_F(KeyboardStops, AnEmptyMarkerBarIsNoStopAndNothingAScreenReaderMeets)
         }
     }
 }
+
+// The sidebar's folder chevron: while it has the keyboard it shows, in the
+// kit's ring; Space folds the pillar and the keyboard stays on the chevron,
+// which now says it expands the pillar and still shows its ring.
+TEST_F(KeyboardStops, AFolderChevronShowsItsRingAndKeepsTheKeyboardWhenItFolds)
+{
+    openWindow();
+    view->sidebarView()->searchButton()->setFocus(Qt::TabFocusReason);
+    settle();
+    QWidget* chevron = tabTo(QStringLiteral("Collapse Work"));
+    ASSERT_TRUE(chevron) << "Tab never reaches the Work pillar's chevron";
+    EXPECT_TRUE(ringsAndTabsOn(chevron));
+    ASSERT_EQ(tab(false), chevron);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(processEventsUntil([&] { return state->sidebar().collapsedFolderIDs().contains("f-work"); }, 5000));
+    settle();
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_EQ(nameOf(now), QStringLiteral("Expand Work")) << "the keyboard went to " << described(now);
+    ASSERT_TRUE(now && view->sidebarView()->isAncestorOf(now));
+    EXPECT_TRUE(ringsAndTabsOn(now));
+}
+
+// The sidebar's New List, the day header's Today and the feedback sheet's
+// diagnostics disclosure draw the kit's ring while they have the keyboard.
+TEST_F(KeyboardStops, NewListJumpToTodayAndTheDiagnosticsDisclosureDrawTheRing)
+{
+    openWindow();
+    view->sidebarView()->searchButton()->setFocus(Qt::TabFocusReason);
+    settle();
+    QWidget* newList = tabTo(QStringLiteral("New List"));
+    ASSERT_TRUE(newList);
+    EXPECT_TRUE(ringsAndTabsOn(newList));
+
+    // Tomorrow's page offers the way back to today.
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    ASSERT_TRUE(processEventsUntil([&] { return page() && page()->findChild<daypage::DayHeaderView*>(); }, 10000));
+    settle();
+    view->sidebarView()->searchButton()->setFocus(Qt::TabFocusReason);
+    settle();
+    press(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return state->sidebar().viewedDay().has_value(); }, 10000));
+    settle();
+    QWidget* today = tabTo(QStringLiteral("Jump to today"));
+    ASSERT_TRUE(today) << "Tab never reaches Jump to today";
+    EXPECT_TRUE(ringsAndTabsOn(today));
+
+    press(Qt::Key_Slash, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QWidget* sheet = QApplication::activeWindow();
+        return sheet && sheet != window.get() && sheet->isVisible();
+    }, 5000)) << "no feedback sheet";
+    QWidget* disclosure = tabTo(QStringLiteral("Included diagnostics"), 40);
+    ASSERT_TRUE(disclosure) << "Tab never reaches Included diagnostics";
+    EXPECT_TRUE(ringsAndTabsOn(disclosure));
+    press(Qt::Key_Escape);
+}
+
 }  // namespace
 }  // namespace wendril::test

@@ -1,6 +1,7 @@
 #include "design/DesignContext.h"
 
 #include "design/AccessibilityActions.h"
+#include "design/TabOrder.h"
 
 #include <algorithm>
 
@@ -21,6 +22,7 @@ DesignContext::DesignContext(ThemeStore& themes, ColorScheme scheme, Platform pl
     installAccessibility();
     installFieldFocusOrder();
     installPopupListFocus();
+    installScrollAreaStops();
     installAccessibleEventTap();
     if (!platform_.reducesMotion)
         platform_.reducesMotion = [] { return false; };

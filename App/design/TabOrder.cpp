@@ -1,8 +1,11 @@
 #include "design/TabOrder.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QLayout>
 #include <QList>
+#include <QPointer>
+#include <QScrollArea>
 #include <QSet>
 #include <QWidget>
 
@@ -60,6 +63,36 @@ void followLayoutOrder(QWidget* region)
     const QList<QWidget*> order = layoutOrder(region);
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
+namespace {
+
+class ScrollAreasAreNoStops : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A text editor or a list view is a scroll area of another kind,
+        // and a stop of its own.
+        if (event->type() == QEvent::Polish)
+            if (auto* area = qobject_cast<QScrollArea*>(watched))
+                area->setFocusPolicy(Qt::NoFocus);
+        return false;
+    }
+};
+
+}  // namespace
+
+void installScrollAreaStops()
+{
+    // Once for the application, however many design contexts ask.
+    static QPointer<ScrollAreasAreNoStops> filter;
+    if (filter || !qApp)
+        return;
+    filter = new ScrollAreasAreNoStops(qApp);
+    qApp->installEventFilter(filter);
 }
 
 }  // namespace wendril::design

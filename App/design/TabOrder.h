@@ -19,4 +19,11 @@ void followLayoutOrder(QWidget* region);
 // The Tab stops inside `region` (its own included), in that order.
 QList<QWidget*> layoutOrder(QWidget* region);
 
+// Makes no scroll area of the program a Tab stop: the rows and controls it
+// scrolls are the stops. An area left a stop would be an unnamed frame drawn
+// without a ring, which Tab stops on for nothing (and a screen reader reads
+// as nothing). Set as each area is first shown, before anything can give it
+// the keyboard. Once for the application; each design context does it.
+void installScrollAreaStops();
+
 }  // namespace wendril::design

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace wendril::design {
 
 namespace {
@@ -29,7 +31,19 @@ struct Walk {
             order << at;
         if (QLayout* own = at->layout())
             layout(own);
-        for (QWidget* child : children.value(at))
+        // The children no layout places stand where their geometry puts
+        // them (rows a list lays out by hand, reused in any order): from the
+        // top down, and along each line from the leading edge.
+        QList<QWidget*> placed = children.value(at);
+        const bool rightToLeft = at->layoutDirection() == Qt::RightToLeft;
+        std::stable_sort(placed.begin(), placed.end(), [rightToLeft](const QWidget* a, const QWidget* b) {
+            const QRect first = a->geometry();
+            const QRect second = b->geometry();
+            if (first.top() != second.top())
+                return first.top() < second.top();
+            return rightToLeft ? first.right() > second.right() : first.left() < second.left();
+        });
+        for (QWidget* child : placed)
             widget(child);
     }
     void layout(QLayout* at)

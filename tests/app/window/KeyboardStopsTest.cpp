@@ -280,5 +280,138 @@ TEST_F(KeyboardStops, NewListJumpToTodayAndTheDiagnosticsDisclosureDrawTheRing)
     press(Qt::Key_Escape);
 }
 
+
+// Every page built on the scrolling list, with more rows than it builds at
+// once, scrolled to its end and back so that its rows are reused out of
+// order: Tab from the first row visits the rows from the top down as they
+// are drawn, passing over none.
+TEST_F(KeyboardStops, TabVisitsTheRowsOfEveryScrollingListInTheOrderDrawn)
+{
+    insertManyTasks();
+    openWindow();
+    const std::vector<std::pair<const char*, SidebarSelection>> pages{{"Inbox", SidebarSelection(SidebarPage::Inbox)},
+        {"All", SidebarSelection(SidebarPage::All)}, {"Upcoming", SidebarSelection(SidebarPage::Upcoming)},
+        {"Someday", SidebarSelection(SidebarPage::Someday)}, {"Work", SidebarSelection::folder("f-work")},
+        {"Wendril App", SidebarSelection::project("p-wendril")}};
+    for (const auto& [title, shown] : pages) {
+        SCOPED_TRACE(title);
+        state->sidebar().selectSidebarItem(shown);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return state->selection().visibleTaskIds().size() >= 60 && page()->findChild<rows::TaskRowView*>();
+        }, 10000));
+        settle();
+        auto* list = page()->findChild<lists::LazyTaskList*>();
+        ASSERT_TRUE(list);
+        scrollThrough(list);
+        rows::TaskRowView* first = nullptr;
+        for (rows::TaskRowView* row : list->widget()->findChildren<rows::TaskRowView*>())
+            if (row->isVisible() && (!first || row->y() < first->y()))
+                first = row;
+        ASSERT_TRUE(first);
+        first->setFocus(Qt::TabFocusReason);
+        settle();
+        // Read at each step: the list binds its row widgets to other tasks
+        // as it scrolls.
+        QStringList went{nameOf(first)};
+        int lastY = first->mapTo(list->widget(), QPoint()).y();
+        for (int step = 0; step < 120; ++step) {
+            QWidget* at = tab();
+            if (!at || !list->isAncestorOf(at))
+                break;
+            const int y = at->mapTo(list->widget(), QPoint()).y();
+            EXPECT_GT(y, lastY) << described(at) << " comes after a stop drawn below it; Tab went "
+                                << went.join(QStringLiteral(" | ")).toStdString();
+            for (rows::TaskRowView* row : list->widget()->findChildren<rows::TaskRowView*>()) {
+                const int rowY = row->mapTo(list->widget(), QPoint()).y();
+                EXPECT_FALSE(row->isVisible() && rowY > lastY && rowY < y)
+                    << row->task().title.toStdString() << " is passed over on the way to " << described(at);
+            }
+            lastY = y;
+            went << nameOf(at);
+        }
+        EXPECT_GE(went.size(), 60) << "Tab leaves the list early: " << went.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+
+// The Planner's backlog, its columns full and scrolled through: Tab from the
+// first column's first row goes down each column's rows as drawn, every one
+// of them, then on to the column drawn right of it.
+TEST_F(KeyboardStops, TabVisitsEveryRowOfThePlannersBacklogInTheOrderDrawn)
+{
+    insertManyTasks();
+    openWindow();
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Planner));
+    planmode::BacklogColumnsView* backlog = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        backlog = page()->findChild<planmode::BacklogColumnsView*>();
+        return backlog && backlog->isVisible() && backlog->findChild<rows::TaskRowView*>();
+    }, 10000));
+    settle();
+    const QList<lists::LazyTaskList*> lists = backlog->findChildren<lists::LazyTaskList*>();
+    ASSERT_GE(lists.size(), 2);
+    for (lists::LazyTaskList* list : lists)
+        scrollThrough(list);
+    // The first row of the column drawn leftmost.
+    rows::TaskRowView* first = nullptr;
+    const auto place = [&](QWidget* widget) { return widget->mapTo(backlog, QPoint()); };
+    for (rows::TaskRowView* row : backlog->findChildren<rows::TaskRowView*>())
+        if (row->isVisible()
+            && (!first || place(row).x() < place(first).x()
+                || (place(row).x() == place(first).x() && place(row).y() < place(first).y())))
+            first = row;
+    ASSERT_TRUE(first);
+    first->setFocus(Qt::TabFocusReason);
+    settle();
+    const auto listOf = [&](QWidget* row) {
+        for (lists::LazyTaskList* list : lists)
+            if (list->isAncestorOf(row))
+                return list;
+        return static_cast<lists::LazyTaskList*>(nullptr);
+    };
+    // Read at each step: the lists bind their row widgets to other tasks as
+    // they scroll.
+    QStringList went{nameOf(first)};
+    lists::LazyTaskList* lastList = listOf(first);
+    int lastY = first->mapTo(lastList->widget(), QPoint()).y();
+    QSet<lists::LazyTaskList*> columnsReached{lastList};
+    for (int step = 0; step < 400; ++step) {
+        QWidget* at = tab();
+        if (!at || !backlog->isAncestorOf(at))
+            break;
+        lists::LazyTaskList* list = listOf(at);
+        if (!list || !qobject_cast<rows::TaskRowView*>(at)) {
+            went << nameOf(at);
+            continue;
+        }
+        const int y = at->mapTo(list->widget(), QPoint()).y();
+        if (list == lastList) {
+            EXPECT_GT(y, lastY) << described(at) << " comes after a row drawn below it; Tab went "
+                                << went.join(QStringLiteral(" | ")).toStdString();
+            for (rows::TaskRowView* row : list->widget()->findChildren<rows::TaskRowView*>()) {
+                const int rowY = row->mapTo(list->widget(), QPoint()).y();
+                EXPECT_FALSE(row->isVisible() && rowY > lastY && rowY < y)
+                    << row->task().title.toStdString() << " is passed over on the way to " << described(at);
+            }
+        } else {
+            EXPECT_GT(place(list).x(), place(lastList).x())
+                << described(at) << " is in a column drawn left of the one before; Tab went "
+                << went.join(QStringLiteral(" | ")).toStdString();
+            // The column left behind was gone through to its end.
+            for (rows::TaskRowView* row : lastList->widget()->findChildren<rows::TaskRowView*>())
+                EXPECT_FALSE(row->isVisible() && row->mapTo(lastList->widget(), QPoint()).y() > lastY)
+                    << row->task().title.toStdString() << " is never reached";
+            columnsReached.insert(list);
+        }
+        lastList = list;
+        lastY = y;
+        went << nameOf(at);
+    }
+    EXPECT_GE(columnsReached.size(), 2) << went.join(QStringLiteral(" | ")).toStdString();
+    // The window closes on Today: the panel the Planner borrows is home.
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    ASSERT_TRUE(processEventsUntil([&] { return !page()->findChild<planmode::BacklogColumnsView*>(); }, 10000));
+}
+
 }  // namespace
 }  // namespace wendril::test

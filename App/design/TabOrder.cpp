@@ -1,6 +1,9 @@
 #include "design/TabOrder.h"
 
+#include "design/FocusRing.h"
+
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHash>
 #include <QLayout>
 #include <QList>
@@ -93,7 +96,26 @@ protected:
         if (event->type() == QEvent::Polish)
             if (auto* area = qobject_cast<QScrollArea*>(watched))
                 area->setFocusPolicy(Qt::NoFocus);
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType())
+            bringIntoView(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
         return false;
+    }
+
+private:
+    // A stop the keys reach while it is scrolled out of sight (behind the
+    // header above its area, or below the area's end) scrolls into view,
+    // its ring with it, in every area it lies in from the innermost out.
+    static void bringIntoView(QWidget* stop, Qt::FocusReason reason)
+    {
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
+            return;
+        for (QWidget* at = stop->parentWidget(); at; at = at->parentWidget()) {
+            if (at->isWindow())
+                return;
+            auto* area = qobject_cast<QScrollArea*>(at);
+            if (area && area->widget() && area->widget()->isAncestorOf(stop))
+                area->ensureWidgetVisible(stop, focusRingOutset + 1, focusRingOutset + 1);
+        }
     }
 };
 

@@ -26,7 +26,9 @@ QList<QWidget*> layoutOrder(QWidget* region);
 // scrolls are the stops. An area left a stop would be an unnamed frame drawn
 // without a ring, which Tab stops on for nothing (and a screen reader reads
 // as nothing). Set as each area is first shown, before anything can give it
-// the keyboard. Once for the application; each design context does it.
+// the keyboard. A stop that Tab or Shift+Tab reaches while it is scrolled
+// out of sight (under the header above its area) scrolls into view with its
+// ring. Once for the application; each design context does it.
 void installScrollAreaStops();
 
 }  // namespace wendril::design

@@ -413,5 +413,43 @@ TEST_F(KeyboardStops, TabVisitsEveryRowOfThePlannersBacklogInTheOrderDrawn)
     ASSERT_TRUE(processEventsUntil([&] { return !page()->findChild<planmode::BacklogColumnsView*>(); }, 10000));
 }
 
+
+// Today's page scrolled to its end, its top out of sight under the day
+// header: each stop Tab reaches in the page, coming from the header or
+// going round the window, is in view whole when it has the keyboard.
+TEST_F(KeyboardStops, AStopOutOfSightUnderTheDayHeaderComesIntoViewWhenTabReachesIt)
+{
+    openWindow();
+    window->resize(1280, 480);
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    QScrollArea* area = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        area = page() ? page()->findChild<QScrollArea*>(QStringLiteral("dayPageScroll")) : nullptr;
+        return area && area->isVisible() && page()->findChild<rows::TaskRowView*>();
+    }, 10000));
+    settle();
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the page fits: nothing is out of sight";
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    settle();
+    view->sidebarView()->searchButton()->setFocus(Qt::TabFocusReason);
+    settle();
+    int inPage = 0;
+    QList<QWidget*> visited;
+    for (int step = 0; step < 200; ++step) {
+        QWidget* at = tab();
+        if (!at || visited.contains(at))
+            break;
+        visited << at;
+        if (!area->widget()->isAncestorOf(at))
+            continue;
+        ++inPage;
+        const QRect shown(at->mapTo(area->viewport(), QPoint()), at->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown))
+            << described(at) << " has the keyboard out of sight, at " << shown.y() << " in a view "
+            << area->viewport()->height() << " high";
+    }
+    EXPECT_GE(inPage, 2) << describedAll(visited);
+}
+
 }  // namespace
 }  // namespace wendril::test

@@ -451,5 +451,36 @@ TEST_F(KeyboardStops, AStopOutOfSightUnderTheDayHeaderComesIntoViewWhenTabReache
     EXPECT_GE(inPage, 2) << describedAll(visited);
 }
 
+
+// The day header's month calendar, opened and used by the keys: once it has
+// picked a day, the keyboard is on a named stop of the window, not on the
+// page that holds the new day.
+TEST_F(KeyboardStops, AfterTheMonthCalendarPicksADayTheKeyboardIsOnANamedStop)
+{
+    openWindow();
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    daypage::DayHeaderView* header = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        header = page() ? page()->findChild<daypage::DayHeaderView*>() : nullptr;
+        return header && header->isVisible() && header->titleElement();
+    }, 10000));
+    settle();
+    view->sidebarView()->searchButton()->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(tabTo(nameOf(header->titleElement()))) << "Tab never reaches the day's date";
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return header->isCalendarOpen(); }, 5000));
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return state->sidebar().viewedDay().has_value(); }, 5000));
+    for (int turn = 0; turn < 10; ++turn)
+        settle();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus) << "the keyboard is nowhere";
+    EXPECT_TRUE(focus->isVisible() && (focus->focusPolicy() & Qt::TabFocus) && !nameOf(focus).isEmpty())
+        << "the keyboard rests on " << described(focus) << ", no stop of the window";
+    EXPECT_EQ(focus->window(), window.get());
+}
+
 }  // namespace
 }  // namespace wendril::test

@@ -107,6 +107,8 @@ protected:
         painter.setFont(font());
         painter.setPen(context_.color(context_.palette().accentText));
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+        if (hasFocus())
+            paintFocusRing(painter, shape, context_, shape.height() / 2);
     }
 
 private:

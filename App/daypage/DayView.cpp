@@ -1,5 +1,6 @@
 #include "daypage/DayView.h"
 
+#include "daypage/DayHeaderView.h"
 #include "daypage/FutureDayView.h"
 #include "daypage/PastDayView.h"
 #include "daypage/TodayView.h"
@@ -7,6 +8,8 @@
 #include "state/SidebarState.h"
 #include "stores/TodayViewModel.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace wendril::daypage {
@@ -37,6 +40,25 @@ void DayView::route()
         return;
     relation_ = relation;
     shownDay_ = day;
+    // The keyboard on the day header (its date, which opened the month
+    // calendar, or a day button) stays on that control of the new day's
+    // header, so the next pick or step is one key away.
+    enum class HeaderStop { None, Title, Previous, Next, Today };
+    HeaderStop held = HeaderStop::None;
+    // The window's own: a month calendar that just closed may not have
+    // handed the keyboard back yet.
+    if (QWidget* focus = window()->focusWidget(); page_ && focus) {
+        if (auto* header = page_->findChild<DayHeaderView*>(); header && header->isAncestorOf(focus)) {
+            if (focus == header->titleElement())
+                held = HeaderStop::Title;
+            else if (focus == header->previousButton())
+                held = HeaderStop::Previous;
+            else if (focus == header->nextButton())
+                held = HeaderStop::Next;
+            else if (focus == header->todayPill())
+                held = HeaderStop::Today;
+        }
+    }
     delete page_;
     switch (relation) {
     case DayRelation::Active: page_ = new TodayView(sources_.todayPage, context_, chrome_, this); break;
@@ -44,6 +66,23 @@ void DayView::route()
     case DayRelation::Future: page_ = new FutureDayView(sources_.futurePage, context_, chrome_, viewed, this); break;
     }
     layout()->addWidget(page_);
+    if (held == HeaderStop::None)
+        return;
+    // Once the new page is on screen.
+    QTimer::singleShot(0, this, [page = QPointer<QWidget>(page_), held] {
+        auto* header = page ? page->findChild<DayHeaderView*>() : nullptr;
+        if (!header || !header->isVisible())
+            return;
+        QWidget* to = header->titleElement();
+        if (held == HeaderStop::Previous && header->previousButton() && header->previousButton()->isEnabled())
+            to = header->previousButton();
+        else if (held == HeaderStop::Next && header->nextButton())
+            to = header->nextButton();
+        else if (held == HeaderStop::Today && header->todayPill() && header->todayPill()->isVisible())
+            to = header->todayPill();
+        if (to && to->isVisible() && (to->focusPolicy() & Qt::TabFocus))
+            to->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 }  // namespace wendril::daypage

@@ -2,6 +2,7 @@
 
 #include "design/AccessibilityActions.h"
 #include "design/SecondaryWindow.h"
+#include "design/TabOrder.h"
 
 #include <algorithm>
 
@@ -23,6 +24,7 @@ DesignContext::DesignContext(ThemeStore& themes, ColorScheme scheme, Platform pl
     installFieldFocusOrder();
     installPopupListFocus();
     installDialogHabits();
+    installScrollAreaStops();
     installAccessibleEventTap();
     if (!platform_.reducesMotion)
         platform_.reducesMotion = [] { return false; };

@@ -5,6 +5,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Symbols.h"
 #include "design/RoleColours.h"
 #include "utilities/HostWindow.h"
@@ -95,6 +96,7 @@ FeedbackSheet::FeedbackSheet(DesignContext& context, FeedbackSubmitter& submitte
     // A disclosure: read as open or shut, not as a check box.
     design::setAccessiblePlainButton(disclosure_);
     design::setAccessibleExpanded(disclosure_, false);
+    design::ringWhileFocused(disclosure_, context_, 4);
     diagnosticsList_ = new QWidget(this);
     diagnosticsList_->setVisible(false);
     connect(disclosure_, &QToolButton::toggled, this, [this](bool expanded) {

@@ -10,6 +10,7 @@
 #include "design/InPlaceEdit.h"
 #include "design/Symbols.h"
 #include "design/RoleColours.h"
+#include "design/TabOrder.h"
 #include "goals/GoalRules.h"
 #include "goalviews/GoalWeekDotsView.h"
 #include "goalviews/GoalsKit.h"
@@ -399,6 +400,9 @@ void WeeklyReviewSheet::rebuild()
     buildContent(column, week);
     column->addStretch(1);
     scroll_->setWidget(content_);  // the old content goes
+    // The content is built after the footer: Tab goes down the sheet as
+    // drawn, the content's stops before the footer's.
+    design::followLayoutOrder(this);
     rebuilding_ = false;
     if (renameField_) {
         QPointer<QLineEdit> field = renameField_;

@@ -120,7 +120,6 @@ FolderView::FolderView(const QString& folderId, const Sources& sources, DesignCo
     setProperty("identity", folderId);
     filterBar_ = new rows::MarkerFilterBar(context, [this](const MarkerFilter& filter) { setMarkerFilter(filter); }, this);
     addTop(filterBar_);
-    filterBar_->hide();
     sources.pastItsDay.keepList();
     connect(&sources.pastItsDay, &stores::PastItsDayStore::idsChanged, this, &FolderView::rebuild);
     showGatedEmptyState(EmptyState::pillar(QStringLiteral("Folder")));
@@ -223,12 +222,10 @@ void FolderView::rebuild()
 {
     if (visibleProjects_.empty() && folderTasks_.empty() && upcomingTasks_.empty() && somedayTasks_.empty()
         && completedTasks_.empty()) {
-        filterBar_->hide();
         showGatedEmptyState(EmptyState::pillar(folder_ ? folder_->name : QStringLiteral("Folder")));
         publishVisible({});
         return;
     }
-    filterBar_->show();
     const std::vector<std::vector<WendrilTask>> sections{folderTasks_, upcomingTasks_, somedayTasks_, completedTasks_};
     if (index_.showsNothing(sections, filter_)) {
         showEmptyState(EmptyState::noMatchingTasks());

@@ -31,7 +31,6 @@ ProjectView::ProjectView(const QString& projectId, const Sources& sources, Desig
     setProperty("identity", projectId);
     filterBar_ = new rows::MarkerFilterBar(context, [this](const MarkerFilter& filter) { setMarkerFilter(filter); }, this);
     addTop(filterBar_);
-    filterBar_->hide();
     sources.pastItsDay.keepList();
     connect(&sources.pastItsDay, &stores::PastItsDayStore::idsChanged, this, &ProjectView::rebuild);
     showGatedEmptyState(EmptyState::project(QStringLiteral("Project")));
@@ -109,12 +108,10 @@ void ProjectView::apply(const ListPageRequests::ProjectPage& page)
 void ProjectView::rebuild()
 {
     if (activeTasks_.empty() && upcomingTasks_.empty() && somedayTasks_.empty() && completedTasks_.empty()) {
-        filterBar_->hide();
         showGatedEmptyState(EmptyState::project(project_ ? project_->name : QStringLiteral("Project")));
         publishVisible({});
         return;
     }
-    filterBar_->show();
     const std::vector<std::vector<WendrilTask>> sections{activeTasks_, upcomingTasks_, somedayTasks_, completedTasks_};
     if (index_.showsNothing(sections, filter_)) {
         showEmptyState(EmptyState::noMatchingTasks());

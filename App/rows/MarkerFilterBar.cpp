@@ -202,6 +202,11 @@ QSize MarkerFilterBar::sizeHint() const
     return {strip_->sizeHint().width(), strip_->sizeHint().height()};
 }
 
+void MarkerFilterBar::setVisible(bool visible)
+{
+    QScrollArea::setVisible(visible && !available_.isEmpty());
+}
+
 QSize MarkerFilterBar::minimumSizeHint() const
 {
     return {0, available_.isEmpty() ? 0 : strip_->sizeHint().height()};

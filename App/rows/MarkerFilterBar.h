@@ -6,7 +6,8 @@
 // page owns the filter and the markers on offer; the bar shows them and
 // hands every change back through `onChange`. It never wraps: a row wider
 // than the page scrolls sideways, without scroll bars. With nothing on
-// offer it takes no space.
+// offer it takes no space and is no object at all: the bar alone decides
+// whether it shows, and a `show()` from outside keeps an empty bar hidden.
 
 #include "viewlogic/MarkerFilter.h"
 
@@ -46,6 +47,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Shows only while something is on offer.
+    void setVisible(bool visible) override;
 
 private:
     void rebuild();

@@ -43,32 +43,6 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-// The collapse chevron: "chevron.right" turned about its centre by the
-// row's angle, so the turn can be shown between its two ends.
-class ChevronButton : public SymbolButton {
-public:
-    ChevronButton(ColorFn color, std::function<double()> angle, QWidget* parent)
-        : SymbolButton(QStringLiteral("chevron.right"), 10, color, parent), color_(std::move(color)), angle_(std::move(angle))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QPointF centre = QRectF(rect()).center();
-        painter.translate(centre);
-        painter.rotate(angle_());
-        painter.translate(-centre);
-        Symbols::paint(painter, rect(), symbol(), color_(), 10);
-    }
-
-private:
-    ColorFn color_;
-    std::function<double()> angle_;
-};
-
 }  // namespace
 
 bool DropHandlers::accepts(const QMimeData* data) const
@@ -435,9 +409,13 @@ PillarFolderRow::PillarFolderRow(DesignContext& context, Options options, QWidge
             options_.onRename();
     });
 
-    chevron_ = new ChevronButton(
-        [this] { return withAlpha(context_.color(context_.palette().textTertiary), chevronOpacity_); },
-        [this] { return chevronAngle_; }, this);
+    // "chevron.right" turned about its centre by the row's angle, so the
+    // turn can be shown between its two ends. Shown under the pointer and
+    // while it has the keyboard, in the kit's ring then.
+    chevron_ = new SymbolButton(QStringLiteral("chevron.right"), 10,
+        [this] { return withAlpha(context_.color(context_.palette().textTertiary), chevronOpacity_); }, this);
+    chevron_->setFocusColor(context_.roleColor(&ThemePalette::accentPrimary));
+    chevron_->installEventFilter(this);
     chevron_->setObjectName(QStringLiteral("collapse"));
     chevron_->setFixedSize(20, 20);
     chevron_->setAccessibleName((options_.isCollapsed ? QStringLiteral("Expand ") : QStringLiteral("Collapse "))
@@ -454,9 +432,10 @@ PillarFolderRow::PillarFolderRow(DesignContext& context, Options options, QWidge
     // A quarter turn clockwise while expanded.
     const double turned = options_.isCollapsed ? 0 : 90;
     chevronAngle_ = options_.chevronTurnsFrom.value_or(turned);
+    chevron_->setRotation(chevronAngle_);
     chevronTurn_ = new Motion::Glide(this, context_, chevronAngle_, DSAnimation::normalAnimation, [this](double angle) {
         chevronAngle_ = angle;
-        chevron_->update();
+        chevron_->setRotation(angle);
     });
     chevronTurn_->to(turned);
 
@@ -519,7 +498,7 @@ void PillarFolderRow::hoverChanged()
     if (offersAddProject)
         addProject_->show();
     addProjectFade_->to(offersAddProject ? 1.0 : 0.0);
-    chevronFade_->to(hovered ? 1.0 : 0.0);
+    chevronFade_->to(hovered || chevron_->hasFocus() ? 1.0 : 0.0);
     update();
 }
 
@@ -575,6 +554,8 @@ void PillarFolderRow::paintEvent(QPaintEvent*)
 
 bool PillarFolderRow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == chevron_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        hoverChanged();
     if (watched == renameField_ && event->type() == QEvent::FocusOut && options_.onRenameFocusLost) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // A menu or another window taking the focus for a moment is no

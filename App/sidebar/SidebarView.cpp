@@ -99,6 +99,8 @@ protected:
         painter.setFont(DSFont::mdRegular());
         painter.setPen(ink);
         painter.drawText(QRectF(32, 0, width() - 32, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (hasFocus())
+            paintFocusRing(painter, QRectF(rect()), context_, 6);
     }
 
 private:
@@ -690,8 +692,12 @@ void SidebarView::rebuild()
         QWidget* at = content_;
         for (const QString& name : focusPath)
             at = at ? at->findChild<QWidget*>(name) : nullptr;
-        // Once the new list is on screen.
-        if (QPointer<QWidget> successor = at)
+        // At once when the new list is on screen, before anything else hears
+        // that the keyboard's widget went (the window would hand it to the
+        // page); otherwise once it is.
+        if (at && at->isVisible())
+            at->setFocus(Qt::OtherFocusReason);
+        else if (QPointer<QWidget> successor = at)
             QTimer::singleShot(0, this, [successor] {
                 if (successor && !QApplication::focusWidget())
                     successor->setFocus(Qt::OtherFocusReason);

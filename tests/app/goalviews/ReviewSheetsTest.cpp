@@ -53,6 +53,7 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVariantAnimation>
 #include <QHelpEvent>
 #include <QTest>
@@ -1423,6 +1424,89 @@ TEST_F(WeeklyReviewSheetTest, ReviewWithPemmoIsRingedAndReturnPressesIt)
         state->aiSessionManager().turns().stopStreaming();
         state->reviews().closeWeeklyReview();
         until([&] { return !view.weeklyReviewSheet() || !view.weeklyReviewSheet()->isVisible(); });
+    }
+}
+
+// Tab round a review sheet from where the keyboard is, as the keyboard sends
+// it: each stop once, in the order visited.
+QList<QWidget*> reviewSheetTabRound(QWidget* sheet)
+{
+    QList<QWidget*> visited;
+    for (int step = 0; step < 200; ++step) {
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget* at = QApplication::focusWidget();
+        if (!at || visited.contains(at))
+            break;
+        visited << at;
+    }
+    return visited;
+}
+
+std::string reviewSheetStops(const QList<QWidget*>& stops)
+{
+    QStringList names;
+    for (QWidget* stop : stops)
+        names << QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name) + QLatin1Char('/')
+                + QLatin1String(stop->metaObject()->className());
+    return names.join(QStringLiteral(" | ")).toStdString();
+}
+
+// Tab in the goal review stops only on controls a screen reader names,
+// never on the area the steps scroll in.
+TEST_F(GoalReviewSheetTest, TabStopsOnlyOnNamedControlsNeverOnTheScrollingArea)
+{
+    auto sheet = start();
+    const QList<QWidget*> stops = reviewSheetTabRound(sheet.get());
+    ASSERT_GE(stops.size(), 3) << reviewSheetStops(stops);
+    for (QWidget* stop : stops) {
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name).isEmpty())
+            << "an unnamed stop; Tab went " << reviewSheetStops(stops);
+        EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(stop) && !qobject_cast<QLineEdit*>(stop))
+            << "Tab stops on a scrolling area; Tab went " << reviewSheetStops(stops);
+    }
+}
+
+// Tab in the weekly review goes down the sheet as it is drawn (the close
+// button, the week's controls, then the footer's buttons), and stops only
+// on named controls, never on the area the week scrolls in.
+TEST_F(WeeklyReviewSheetTest, TabGoesDownTheSheetAsDrawnOnNamedControlsOnly)
+{
+    // A week with a task past its day: the week's block that opens them.
+    WendrilTask loose = completed(task(QStringLiteral("loose"), QStringLiteral("Call the bank")), utc(2026, 3, 5, 8, 0, 0));
+    WendrilTask left = task(QStringLiteral("left"), QStringLiteral("File the taxes"));
+    left.plannedAt = utc(2026, 3, 9, 9, 0, 0);
+    insert(loose, left);
+    historyFrom(QStringLiteral("loose"));
+    state->reviews().openWeeklyReview();
+    ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto* sheet = new goals::WeeklyReviewSheet(
+        wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context, &window);
+    sheet->show();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QTest::qWait(1);
+    sheet->closeButton()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QList<QWidget*> stops{sheet->closeButton()};
+    stops << reviewSheetTabRound(sheet);
+    stops.removeAll(sheet->closeButton());
+    stops.prepend(sheet->closeButton());
+    ASSERT_TRUE(sheet->pastItsDayButton());
+    EXPECT_TRUE(stops.contains(sheet->pastItsDayButton())) << reviewSheetStops(stops);
+    ASSERT_GE(stops.size(), 4) << reviewSheetStops(stops);
+    int top = -1;
+    for (QWidget* stop : stops) {
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name).isEmpty())
+            << "an unnamed stop; Tab went " << reviewSheetStops(stops);
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(stop)) << "Tab stops on the scrolling area; Tab went "
+                                                       << reviewSheetStops(stops);
+        const int y = stop->mapTo(sheet, QPoint()).y();
+        EXPECT_GE(y, top) << "a stop drawn above the one before it; Tab went " << reviewSheetStops(stops);
+        top = std::max(top, y);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "assistant/ChipContext.h"
 #include "design/AccessibilityActions.h"
+#include "design/Boxes.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -82,9 +83,7 @@ protected:
         {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(context_.color(context_.palette().bgElevated));
-            painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+            paintEllipse(painter, QRectF(rect()), context_.color(context_.palette().bgElevated));
         }
         SymbolButton::paintEvent(event);
     }

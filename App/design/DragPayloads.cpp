@@ -1,5 +1,6 @@
 #include "design/DragPayloads.h"
 
+#include "design/Boxes.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
@@ -240,11 +241,7 @@ void paintDropHighlight(QPainter& painter, const QRectF& rect, const DesignConte
     QColor fill = context.color(context.palette().accentPrimary);
     QColor line = fill;
     fill.setAlphaF(0.15f);
-    QPainterPath path;
-    path.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.fillPath(path, fill);
-    painter.setPen(QPen(line, 1));
-    painter.drawPath(path);
+    paintBox(painter, rect, radius, fill, QPen(line, 1));
     painter.restore();
 }
 

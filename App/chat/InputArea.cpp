@@ -544,7 +544,13 @@ PemmoInputArea::PemmoInputArea(PreferenceStore& preferences, SelectionState& sel
 
 void PemmoInputArea::setTaskMode(bool taskMode)
 {
-    field_->setPlaceholderText(taskMode ? QStringLiteral("Ask about this task...") : QStringLiteral("Message Pemmo..."));
+    const QString placeholder = taskMode ? QStringLiteral("Ask about this task...") : QStringLiteral("Message Pemmo...");
+    if (field_->placeholderText() == placeholder)
+        return;
+    field_->setPlaceholderText(placeholder);
+    // The text edit repaints its placeholder only when it comes or goes, not
+    // when it changes while shown.
+    field_->viewport()->update();
 }
 
 QString PemmoInputArea::text() const

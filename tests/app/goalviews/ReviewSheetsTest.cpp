@@ -392,6 +392,26 @@ TEST_F(GoalReviewSheetTest, NewGoalsComeAndGoAndBackAndNotThisTimeLeaveAsTheySay
     press(sheet.get(), Qt::Key_Escape);
 }
 
+// A screen reader reads the header top down: the counter, the review's
+// title, the step's title, then the step's hint.
+TEST_F(GoalReviewSheetTest, TheHeaderReadsCounterTitleStepTitleThenHint)
+{
+    auto sheet = start();
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->counterText() == QStringLiteral("2 of 3"); }));
+    ASSERT_FALSE(sheet->hintText().isEmpty());
+    const QStringList read = accessibleNames(sheet.get());
+    const qsizetype counter = read.indexOf(QStringLiteral("2 of 3"));
+    const qsizetype title = read.indexOf(state->reviews().goalReview()->title());
+    const qsizetype step = read.indexOf(sheet->stepTitleText());
+    const qsizetype hint = read.indexOf(sheet->hintText());
+    ASSERT_GE(counter, 0) << read.join(" | ").toStdString();
+    EXPECT_LT(counter, title) << read.join(" | ").toStdString();
+    EXPECT_LT(title, step) << read.join(" | ").toStdString();
+    EXPECT_LT(step, hint) << read.join(" | ").toStdString();
+    press(sheet.get(), Qt::Key_Escape);
+}
+
 // A pillar renamed while the review is open (here by another writer of the
 // database, as the sync or the command-line server writes) shows its new
 // name at once: in the focus row of a goal in it and in the new goal's

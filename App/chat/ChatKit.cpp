@@ -1,5 +1,6 @@
 #include "chat/ChatKit.h"
 
+#include "design/Boxes.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Surfaces.h"
@@ -232,19 +233,16 @@ void ChipButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const ThemePalette& palette = context_.palette();
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
+    const QRectF box = QRectF(rect());
+    const QPen outline(context_.color(palette.borderDefault), 1);
+    const qreal radius = style_ == Style::Welcome ? 6 : box.height() / 2;
     if (style_ == Style::Welcome) {
-        shape.addRoundedRect(box, 6, 6);
         QColor wash = context_.color(palette.bgElevated);
         wash.setAlphaF(wash.alphaF() * 0.5 * hoverAmount());
-        painter.fillPath(shape, wash);
+        paintBox(painter, box, radius, wash, outline);
     } else {
-        shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
-        painter.fillPath(shape, context_.color(palette.bgTertiary));
+        paintBox(painter, box, radius, context_.color(palette.bgTertiary), outline);
     }
-    painter.setPen(QPen(context_.color(palette.borderDefault), 1));
-    painter.drawPath(shape);
 
     double x = 12;
     if (const std::optional<QColor> dot = accentColor()) {
@@ -259,7 +257,7 @@ void ChipButton::paintEvent(QPaintEvent*)
     if (hasFocus()) {
         painter.setPen(QPen(context_.color(palette.accentPrimary), 1.5));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
+        painter.drawPath(outlineShape(box, radius));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "chat/InputArea.h"
 
 #include "design/AccessibilityActions.h"
+#include "design/Boxes.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -207,9 +208,7 @@ void SendButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(circleColor());
-    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    paintEllipse(painter, QRectF(rect()), circleColor());
     Symbols::paint(painter, QRectF(rect()), symbol(), glyphColor(), glyphSize);
 }
 
@@ -545,7 +544,13 @@ PemmoInputArea::PemmoInputArea(PreferenceStore& preferences, SelectionState& sel
 
 void PemmoInputArea::setTaskMode(bool taskMode)
 {
-    field_->setPlaceholderText(taskMode ? QStringLiteral("Ask about this task...") : QStringLiteral("Message Pemmo..."));
+    const QString placeholder = taskMode ? QStringLiteral("Ask about this task...") : QStringLiteral("Message Pemmo...");
+    if (field_->placeholderText() == placeholder)
+        return;
+    field_->setPlaceholderText(placeholder);
+    // The text edit repaints its placeholder only when it comes or goes, not
+    // when it changes while shown.
+    field_->viewport()->update();
 }
 
 QString PemmoInputArea::text() const

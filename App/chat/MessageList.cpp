@@ -5,6 +5,7 @@
 
 #include "assistant/ChipContext.h"
 #include "design/AccessibilityActions.h"
+#include "design/Boxes.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -82,9 +83,7 @@ protected:
         {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(context_.color(context_.palette().bgElevated));
-            painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+            paintEllipse(painter, QRectF(rect()), context_.color(context_.palette().bgElevated));
         }
         SymbolButton::paintEvent(event);
     }
@@ -271,17 +270,19 @@ PemmoMessageList::PemmoMessageList(const Sources& sources, AISessionManager& man
 
     QScrollBar* bar = scroll_->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-        // New content while the user is at the end keeps the end in view.
-        if (atBottom_ && !gliding_)
+        // New content while the user is at the end keeps the end in view;
+        // an empty session has no end to follow.
+        if (atBottom_ && !gliding_ && !manager_.messages().isEmpty())
             bar->setValue(maximum);
     });
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
         if (gliding_)
             return;
         // The scroll bar's page step is the viewport's height and its range
-        // the rest of the content.
-        setAtBottom(ChatScrollFollow::isNearBottom(
-            value, bar->pageStep(), double(bar->maximum()) + bar->pageStep(), bottomThreshold));
+        // the rest of the content. An empty session offers no way down.
+        setAtBottom(manager_.messages().isEmpty()
+            || ChatScrollFollow::isNearBottom(
+                value, bar->pageStep(), double(bar->maximum()) + bar->pageStep(), bottomThreshold));
     });
     connect(scrollGlide_, &QVariantAnimation::valueChanged, this,
         [bar](const QVariant& value) { bar->setValue(value.toInt()); });
@@ -313,10 +314,7 @@ PemmoMessageList::PemmoMessageList(const Sources& sources, AISessionManager& man
             sessionId_ = id;
             // Late layout of a long transcript: land at its end twice.
             for (int delay : {50, 300})
-                environment_.after(delay, this, [this] {
-                    scrollToBottom(false);
-                    setAtBottom(true);
-                });
+                environment_.after(delay, this, [this] { land(); });
         }
     });
     connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, [this] { watchQuery(); });
@@ -337,10 +335,20 @@ PemmoMessageList::PemmoMessageList(const Sources& sources, AISessionManager& man
     watchQuery();
     refreshError();
     refreshCard();
-    environment_.after(100, this, [this] {
+    environment_.after(100, this, [this] { land(); });
+}
+
+void PemmoMessageList::land()
+{
+    if (manager_.messages().isEmpty()) {
+        // Nothing said yet: the session shows from its top, a task's card
+        // first, above the suggested chips.
+        content_->adjustSize();
+        glideTo(0, {});
+    } else {
         scrollToBottom(false);
-        setAtBottom(true);
-    });
+    }
+    setAtBottom(true);
 }
 
 PemmoMessageList::~PemmoMessageList()
@@ -491,6 +499,10 @@ void PemmoMessageList::messageCountChanged()
     if (count == messageCount_)
         return;
     messageCount_ = count;
+    if (count == 0) {
+        land();
+        return;
+    }
     scrollToBottom(true);
     setAtBottom(true);
 }

@@ -141,6 +141,9 @@ public:
 
     void handleChipTap(const ChipEngine::ChipState& chip);
     void sendGenericPrompt(const QString& text);
+    // Where a session lands when it opens: at its end, or at its top while
+    // nothing is said in it yet.
+    void land();
     // Animated, over `token` (the list's own scrolls take the fast one).
     void scrollToBottom(bool animated, design::AnimationToken token = design::DSAnimation::fastAnimation);
 

@@ -2,6 +2,7 @@
 
 #include "commandbar/CommandBarRow.h"
 #include "design/AccessibilityActions.h"
+#include "design/Boxes.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -55,11 +56,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath body;
-        body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        painter.fillPath(body, context_.color(context_.palette().bgSecondary));
-        painter.setPen(QPen(context_.color(context_.palette().borderSubtle), 1));
-        painter.drawPath(body);
+        paintBox(painter, QRectF(rect()), 12, context_.color(context_.palette().bgSecondary),
+            QPen(context_.color(context_.palette().borderSubtle), 1));
     }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 

@@ -1,5 +1,6 @@
 #include "daypage/DayOneSlotView.h"
 
+#include "design/Boxes.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -87,11 +88,8 @@ void DayOneProviderButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const ThemePalette& palette = context_.palette();
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, context_.color(hovered_ ? palette.bgTertiary : palette.bgSecondary));
-    painter.setPen(QPen(context_.color(hovered_ ? palette.borderStrong : palette.borderDefault), 1));
-    painter.drawPath(shape);
+    paintBox(painter, QRectF(rect()), 8, context_.color(hovered_ ? palette.bgTertiary : palette.bgSecondary),
+        QPen(context_.color(hovered_ ? palette.borderStrong : palette.borderDefault), 1));
     painter.setFont(DSFont::baseMedium());
     painter.setPen(context_.color(palette.textPrimary));
     const QRect textRect = rect().adjusted(buttonPadding + logoSize + iconGap, 0, -buttonPadding, 0);
@@ -99,7 +97,7 @@ void DayOneProviderButton::paintEvent(QPaintEvent*)
     if (hasFocus()) {
         painter.setPen(QPen(context_.color(palette.accentText), 1.5));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
+        painter.drawPath(outlineShape(QRectF(rect()), 8));
     }
 }
 

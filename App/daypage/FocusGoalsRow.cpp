@@ -2,6 +2,7 @@
 
 #include "days/DayNavigation.h"
 #include "design/AccessibilityActions.h"
+#include "design/Boxes.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -75,10 +76,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF edge = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(context_.color(context_.palette().accentPrimary), 1));
-        painter.setBrush(context_.color(context_.palette().bgInput));
-        painter.drawRoundedRect(edge, 6, 6);
+        paintBox(painter, QRectF(rect()), 6, context_.color(context_.palette().bgInput),
+            QPen(context_.color(context_.palette().accentPrimary), 1));
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "design/DragPayloads.h"
 
+#include "design/Boxes.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
@@ -186,12 +187,18 @@ DragImage shadowedPlate(const DesignContext& context, const QSizeF& plateSize, q
     return {QPixmap::fromImage(image), QPoint(int(shown.left() + 12 * scale), int(shown.center().y())), shown};
 }
 
-// The text in baseMedium textPrimary on one line, 12 each side and 8 above
-// and below.
-DragImage labelPlate(const DesignContext& context, const QString& text, qreal devicePixelRatio, double scale, double opacity)
+// A title on a drag's plate is cut to this width with an ellipsis: a
+// preview of a title thousands of characters long would be wider than any
+// screen.
+constexpr qreal labelPlateTextWidth = 280;
+
+// The label in baseMedium textPrimary on one line, cut to
+// `labelPlateTextWidth`, 12 each side and 8 above and below.
+DragImage labelPlate(const DesignContext& context, const QString& label, qreal devicePixelRatio, double scale, double opacity)
 {
     const QFont& font = DSFont::baseMedium();
     const QFontMetricsF metrics(font);
+    const QString text = metrics.elidedText(label, Qt::ElideRight, labelPlateTextWidth);
     const QSizeF plate(12 + std::ceil(metrics.horizontalAdvance(text)) + 12, 8 + std::ceil(metrics.height()) + 8);
     return shadowedPlate(
         context, plate, devicePixelRatio,
@@ -207,8 +214,7 @@ DragImage labelPlate(const DesignContext& context, const QString& text, qreal de
 
 DragImage dragPreview(const DesignContext& context, const QString& label, qreal devicePixelRatio)
 {
-    const QString text = QFontMetricsF(DSFont::baseMedium()).elidedText(label, Qt::ElideRight, 280);
-    return labelPlate(context, text, devicePixelRatio, dragPreviewScale, dragPreviewOpacity);
+    return labelPlate(context, label, devicePixelRatio, dragPreviewScale, dragPreviewOpacity);
 }
 
 DragImage labelDragPreview(const DesignContext& context, const QString& label, qreal devicePixelRatio)
@@ -240,11 +246,7 @@ void paintDropHighlight(QPainter& painter, const QRectF& rect, const DesignConte
     QColor fill = context.color(context.palette().accentPrimary);
     QColor line = fill;
     fill.setAlphaF(0.15f);
-    QPainterPath path;
-    path.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.fillPath(path, fill);
-    painter.setPen(QPen(line, 1));
-    painter.drawPath(path);
+    paintBox(painter, rect, radius, fill, QPen(line, 1));
     painter.restore();
 }
 

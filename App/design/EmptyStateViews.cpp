@@ -1,4 +1,5 @@
 #include "design/EmptyStateViews.h"
+#include "design/Boxes.h"
 #include "design/AccessibilityActions.h"
 
 #include "design/Controls.h"
@@ -353,15 +354,13 @@ void EmptySlotView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const ThemePalette& palette = context_.palette();
-    // The border sits inside the edge.
-    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(shape, 6, 6);
     if (isDropTarget_) {
         QColor tint = context_.color(palette.accentPrimary);
         tint.setAlphaF(tint.alphaF() * 0.1f);
-        painter.fillPath(path, tint);
+        painter.fillPath(boxShape(QRectF(rect()), 6), tint);
     }
+    // The border sits inside the edge.
+    const QPainterPath path = outlineShape(QRectF(rect()), 6);
     QColor border = isDropTarget_ ? context_.color(palette.accentPrimary) : context_.color(palette.borderDefault);
     border.setAlphaF(border.alphaF() * float(isDropTarget_ ? 0.4 : restingOutlineOpacity_));
     QPen pen(border, 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);

@@ -1,5 +1,6 @@
 #include "design/Tooltip.h"
 
+#include "design/Boxes.h"
 #include "coding/Graphemes.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -175,12 +176,7 @@ void TooltipLayer::paintEvent(QPaintEvent*)
     painter.setOpacity(opacity());
 
     const QRectF box = tooltipRect();
-    QPainterPath shape;
-    shape.addRoundedRect(box, radius, radius);
-    painter.fillPath(shape, context_.color(palette.bgPrimary));
-    // The outline sits inside the edge.
-    painter.setPen(QPen(context_.color(palette.borderDefault), 1));
-    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    paintBox(painter, box, radius, context_.color(palette.bgPrimary), QPen(context_.color(palette.borderDefault), 1));
 
     const QFontMetricsF labelMetrics(DSFont::smRegular());
     double x = box.left() + paddingX;

@@ -153,6 +153,9 @@ void DetailPanelView::build()
     titleField->onSubmit = [this] {
         title_->cancelPause();
         keyboard_->focusNotes();
+        // The caret goes where the user can see it.
+        if (notes_->editor()->hasFocus())
+            middle_->ensureWidgetVisible(notes_->editor(), 0, 0);
         commitTitle(true);
     };
     column->addWidget(titleRow_);
@@ -226,6 +229,9 @@ bool DetailPanelView::eventFilter(QObject* watched, QEvent* event)
 void DetailPanelView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // However long the title, the properties and the notes below it stay
+    // on the panel: the title takes at most a third of its height.
+    titleField()->setHeightCap(height() / 3);
     markers_->place();
 }
 

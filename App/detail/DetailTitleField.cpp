@@ -81,14 +81,39 @@ void DetailTitleField::refreshLook()
     fitHeight();
 }
 
-QSize DetailTitleField::sizeHint() const
+int DetailTitleField::lineHeight() const
+{
+    return QFontMetrics(font()).lineSpacing();
+}
+
+int DetailTitleField::naturalHeight() const
 {
     int lines = 0;
     for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    const int lineHeight = QFontMetrics(font()).lineSpacing();
     const QMargins margins = contentsMargins();
-    return {200, std::max(1, lines) * lineHeight + margins.top() + margins.bottom() + 2};
+    return std::max(1, lines) * lineHeight() + margins.top() + margins.bottom() + 2;
+}
+
+QSize DetailTitleField::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    const int frame = margins.top() + margins.bottom() + 2;
+    const int most = std::max(lineHeight() + frame, std::min(heightCap_, maximumLines * lineHeight() + frame));
+    return {200, std::min(naturalHeight(), most)};
+}
+
+void DetailTitleField::setHeightCap(int height)
+{
+    if (heightCap_ == height)
+        return;
+    heightCap_ = height;
+    fitHeight();
+}
+
+bool DetailTitleField::showsEveryLine() const
+{
+    return naturalHeight() <= sizeHint().height();
 }
 
 void DetailTitleField::fitHeight()
@@ -101,12 +126,22 @@ void DetailTitleField::fitHeight()
 
 void DetailTitleField::showFromTheStart()
 {
-    // The field grows to hold every line, so it never scrolls: an offset
-    // taken while it was still short (the caret kept in view on a wrap, a
-    // paste) would hide its first line or letters for good.
-    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
-        if (bar->value() != 0)
-            bar->setValue(0);
+    // A field that holds every line never scrolls: an offset taken while it
+    // was still short (the caret kept in view on a wrap, a paste) would hide
+    // its first line or letters for good. A title past the field's most
+    // lines scrolls inside it: from its start while the field is left, with
+    // the caret in view while it is typed in.
+    if (horizontalScrollBar()->value() != 0)
+        horizontalScrollBar()->setValue(0);
+    if (!showsEveryLine()) {
+        if (hasFocus())
+            ensureCursorVisible();
+        else if (verticalScrollBar()->value() != 0)
+            verticalScrollBar()->setValue(0);
+        return;
+    }
+    if (verticalScrollBar()->value() != 0)
+        verticalScrollBar()->setValue(0);
 }
 
 void DetailTitleField::resizeEvent(QResizeEvent* event)

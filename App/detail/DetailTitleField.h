@@ -2,7 +2,9 @@
 
 // The detail panel's title: a plain text field that wraps and grows
 // downwards with its text, takes Return as "done" instead of a new line,
-// and draws struck through for a finished task.
+// and draws struck through for a finished task. It grows to at most
+// `maximumLines` lines and the height its panel allows (`setHeightCap`);
+// a longer title scrolls inside it, so the rows below stay in reach.
 
 #include <QPlainTextEdit>
 
@@ -27,6 +29,13 @@ public:
     // The caret's offset in UTF-16 units.
     int caret() const;
 
+    // As many lines as the read-only title shows.
+    static constexpr int maximumLines = 12;
+    // The most height the panel gives the field (at least one line shows).
+    void setHeightCap(int height);
+    // Whether the whole title fits, or part of it is scrolled out of sight.
+    bool showsEveryLine() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -44,10 +53,13 @@ private:
     void refreshLook();
     void fitHeight();
     void showFromTheStart();
+    int naturalHeight() const;
+    int lineHeight() const;
 
     design::DesignContext& context_;
     bool finished_ = false;
     bool loading_ = false;
+    int heightCap_ = QWIDGETSIZE_MAX;
 };
 
 }  // namespace wendril::detail

@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -167,6 +168,7 @@ GoalReviewSheet::GoalReviewSheet(Reviews& reviews, stores::SidebarViewModel& sid
     connect(&context_, &DesignContext::appearanceChanged, this, &GoalReviewSheet::scheduleRebuild);
     connect(&review, &GoalReviewViewModel::changed, this, &GoalReviewSheet::scheduleRebuild);
     connect(&review, &GoalReviewViewModel::stepChanged, this, &GoalReviewSheet::stepChanged);
+    connect(&sidebar_, &stores::SidebarViewModel::foldersChanged, this, &GoalReviewSheet::followPillars);
     connect(&reviews_, &Reviews::goalReviewChanged, this, [this] {
         if (!review_ || reviews_.goalReview() != review_.data())
             done(QDialog::Accepted);
@@ -230,6 +232,7 @@ void GoalReviewSheet::rebuild()
     addButton_ = nullptr;
     newGoalField_ = nullptr;
     pillarMenu_ = nullptr;
+    pillarLabels_.clear();
     titleHint_ = nullptr;
     capReason_ = nullptr;
     emptyLine_ = nullptr;
@@ -318,6 +321,32 @@ std::optional<QString> GoalReviewSheet::pillarName(const std::optional<QString>&
     return std::nullopt;
 }
 
+void GoalReviewSheet::followPillars()
+{
+    for (const auto& [name, id] : pillarLabels_) {
+        const std::optional<QString> now = pillarName(id);
+        name->setText(now.value_or(QString()));
+        name->setVisible(now.has_value());
+    }
+    fillPillarMenu();
+}
+
+void GoalReviewSheet::fillPillarMenu()
+{
+    if (!pillarMenu_)
+        return;
+    // The choice stays with its pillar; a pillar that went leaves none.
+    const QSignalBlocker quiet(pillarMenu_);
+    pillarMenu_->clear();
+    pillarMenu_->addItem(QStringLiteral("No pillar"));
+    for (const Folder& folder : sidebar_.folders())
+        pillarMenu_->addItem(folder.name, folder.id);
+    const int chosen = newGoalFolderId_ ? pillarMenu_->findData(*newGoalFolderId_) : 0;
+    if (chosen < 0)
+        newGoalFolderId_.reset();
+    pillarMenu_->setCurrentIndex(std::max(0, chosen));
+}
+
 QWidget* GoalReviewSheet::focusRow(const QString& key, const QString& title, const std::optional<QString>& pillar, bool removable)
 {
     auto* row = new QWidget(stepContent_);
@@ -339,8 +368,13 @@ QWidget* GoalReviewSheet::focusRow(const QString& key, const QString& title, con
     stars_.emplace_back(key, star);
     line->addWidget(star);
     line->addWidget(label(context_, title, DSFont::baseRegular(), role(context_, &ThemePalette::textPrimary), 2, row), 1);
-    if (pillar)
-        line->addWidget(label(context_, *pillar, DSFont::smRegular(), role(context_, &ThemePalette::textTertiary), 1, row));
+    if (pillar) {
+        design::ElidedLabel* name = label(context_, pillarName(pillar).value_or(QString()), DSFont::smRegular(),
+            role(context_, &ThemePalette::textTertiary), 1, row);
+        name->setVisible(pillarName(pillar).has_value());
+        pillarLabels_.emplace_back(name, *pillar);
+        line->addWidget(name);
+    }
     if (removable) {
         auto* remove = new SymbolButton(QStringLiteral("xmark"), 10, role(context_, &ThemePalette::textTertiary), row);
         remove->setFixedSize(20, 32);
@@ -359,9 +393,9 @@ QWidget* GoalReviewSheet::focusRow(const QString& key, const QString& title, con
 void GoalReviewSheet::buildFocus(QVBoxLayout* column)
 {
     for (const Goal& goal : review_->focusStepGoals())
-        column->addWidget(focusRow(goal.id, goal.description, pillarName(goal.folderId), false));
+        column->addWidget(focusRow(goal.id, goal.description, goal.folderId, false));
     for (const HalfYearReview::NewGoal& goal : review_->newGoals)
-        column->addWidget(focusRow(goal.key, goal.title, pillarName(goal.folderId), true));
+        column->addWidget(focusRow(goal.key, goal.title, goal.folderId, true));
 
     // The add-a-goal row.
     auto* line = new QWidget(stepContent_);
@@ -384,16 +418,12 @@ void GoalReviewSheet::buildFocus(QVBoxLayout* column)
         row->addWidget(field, 1);
         auto* pillars = new design::DropDown(context_, line);
         pillars->setAccessibleName(QStringLiteral("Pillar for the new goal"));
-        pillars->addItem(QStringLiteral("No pillar"));
-        for (const Folder& folder : sidebar_.folders())
-            pillars->addItem(folder.name, folder.id);
-        const int chosen = newGoalFolderId_ ? pillars->findData(*newGoalFolderId_) : 0;
-        pillars->setCurrentIndex(std::max(0, chosen));
+        pillarMenu_ = pillars;
+        fillPillarMenu();
         connect(pillars, &QComboBox::currentIndexChanged, this, [this, pillars](int index) {
             const QVariant id = pillars->itemData(index);
             newGoalFolderId_ = id.isValid() ? std::optional<QString>(id.toString()) : std::nullopt;
         });
-        pillarMenu_ = pillars;
         row->addWidget(pillars);
     } else {
         auto* button = new FaceButton(line);

@@ -81,9 +81,14 @@ private:
     void buildOutcomes(QVBoxLayout* column);
     void buildFocus(QVBoxLayout* column);
     void buildNextSteps(QVBoxLayout* column);
+    // `pillar`: the id of the goal's pillar, if any.
     QWidget* focusRow(const QString& key, const QString& title, const std::optional<QString>& pillar, bool removable);
     QWidget* emptyLine(const QString& text);
     std::optional<QString> pillarName(const std::optional<QString>& id) const;
+    // The pillars as they stand now: the focus rows' pillar names and the
+    // new goal's pillar menu, in place.
+    void followPillars();
+    void fillPillarMenu();
     void stepChanged();
     void commitNewGoal();
     void addTypedGoal();
@@ -120,6 +125,8 @@ private:
     QAbstractButton* addButton_ = nullptr;
     QLineEdit* newGoalField_ = nullptr;
     QComboBox* pillarMenu_ = nullptr;
+    // Each focus row's pillar name with the pillar's id.
+    std::vector<std::pair<design::ElidedLabel*, QString>> pillarLabels_;
     QWidget* titleHint_ = nullptr;
     design::ElidedLabel* capReason_ = nullptr;
     // The star-limit sentence fades in when it comes and its picture fades

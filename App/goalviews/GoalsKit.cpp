@@ -27,6 +27,8 @@ ElidedLabel* label(DesignContext& context, const QString& text, const QFont& fon
 QWidget* padded(QWidget* child, int left, int top, int right, int bottom)
 {
     auto* box = new QWidget(child->parentWidget());
+    if (child->parentWidget())
+        box->stackUnder(child);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(left, top, right, bottom);
     layout->setSpacing(0);

@@ -27,7 +27,9 @@ design::ElidedLabel* label(design::DesignContext& context, const QString& text, 
     design::ColorFn color, int maxLines = 1, QWidget* parent = nullptr);
 
 // `child` in a box with these margins (the kit's labels draw from their
-// own edge, so room around them is the box's).
+// own edge, so room around them is the box's). The box takes the child's
+// place among its siblings, so a screen reader meets it where the child
+// was made, not after the siblings made since.
 QWidget* padded(QWidget* child, int left, int top, int right, int bottom);
 
 // A plain button made of child views laid out in a row; the children take

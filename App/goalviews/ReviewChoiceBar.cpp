@@ -1,6 +1,7 @@
 #include "goalviews/ReviewChoiceBar.h"
 
 #include "design/AccessibilityActions.h"
+#include "design/Boxes.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 
@@ -39,11 +40,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const auto& palette = context_.palette();
         if (selected_) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-            painter.fillPath(shape, context_.color(palette.bgElevated));
-            painter.setPen(QPen(context_.color(palette.borderDefault), 1));
-            painter.drawPath(shape);
+            design::paintBox(painter, QRectF(rect()), 4, context_.color(palette.bgElevated),
+                QPen(context_.color(palette.borderDefault), 1));
         }
         painter.setFont(selected_ ? DSFont::smMedium() : DSFont::smRegular());
         painter.setPen(context_.color(selected_ ? palette.textPrimary : palette.textSecondary));

@@ -11,6 +11,7 @@
 #include "assistant/PromptBuilder.h"
 #include "assistant/RecommendedModels.h"
 #include "assistant/ToolSchemas.h"
+#include "coding/Graphemes.h"
 #include "coding/Records.h"
 #include "database/FollowUpQueries.h"
 #include "days/DayNavigation.h"
@@ -315,9 +316,8 @@ QCoro::Task<std::optional<QString>> AITurns::generateArchivalSummary(QList<AIMes
         if (!PemmoActionHistory::isActionRow(message))
             lines << message.role + QStringLiteral(": ") + message.content;
     }
-    QString transcript = lines.join(u'\n');
-    if (transcript.size() > 4000)
-        transcript = transcript.left(4000);
+    // The first 4000 characters, never cutting one in two.
+    const QString transcript = Graphemes::leading(lines.join(u'\n'), 4000);
     const QString system = QStringLiteral(
         "Summarize these conversation messages in 200 words. Focus on: decisions made, tasks discussed, energy levels, "
         "unresolved items. Be factual and concise.");

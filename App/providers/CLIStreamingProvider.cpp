@@ -1,5 +1,6 @@
 #include "providers/CLIStreamingProvider.h"
 
+#include "coding/Graphemes.h"
 #include "providers/ProviderLogging.h"
 
 #include <QCoreApplication>
@@ -263,7 +264,7 @@ std::optional<ChatEvent> CLIStreamingProvider::parseNDJSONLine(const QString& li
 {
     const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
     if (!document.isObject()) {
-        qCDebug(logAI).noquote() << QStringLiteral("CLIStreamingProvider: skipping non-JSON line: %1").arg(line.left(100));
+        qCDebug(logAI).noquote() << QStringLiteral("CLIStreamingProvider: skipping non-JSON line: %1").arg(Graphemes::leading(line, 100));
         return std::nullopt;
     }
     const QJsonObject outer = document.object();
@@ -315,7 +316,7 @@ std::optional<ChatEvent> CLIStreamingProvider::parseNDJSONLine(const QString& li
     }
     if (!type.isEmpty()) {
         qCDebug(logAI).noquote()
-            << QStringLiteral("CLIStreamingProvider: skipping unknown event type '%1': %2").arg(type, line.left(200));
+            << QStringLiteral("CLIStreamingProvider: skipping unknown event type '%1': %2").arg(type, Graphemes::leading(line, 200));
         return std::nullopt;
     }
     if (const QString result = textOf(outer.value(QStringLiteral("result"))); !result.isEmpty()) {
@@ -330,7 +331,7 @@ std::optional<ChatEvent> CLIStreamingProvider::parseNDJSONLine(const QString& li
             return ChatEvent::token(text);
         }
     }
-    qCDebug(logAI).noquote() << QStringLiteral("CLIStreamingProvider: skipping untyped event: %1").arg(line.left(200));
+    qCDebug(logAI).noquote() << QStringLiteral("CLIStreamingProvider: skipping untyped event: %1").arg(Graphemes::leading(line, 200));
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "rows/MarkerAutocompleteView.h"
 
+#include "design/Boxes.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 
@@ -233,11 +234,8 @@ void MarkerAutocompleteList::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!inline_) {
-        QPainterPath body;
-        body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(body, context_.color(palette.bgPrimary));
-        painter.setPen(QPen(context_.color(palette.borderDefault), 1));
-        painter.drawPath(body);
+        paintBox(painter, QRectF(rect()), 8, context_.color(palette.bgPrimary),
+            QPen(context_.color(palette.borderDefault), 1));
     }
     if (!autocomplete_.query)
         return;

@@ -3,6 +3,7 @@
 #include "rows/NoteIconView.h"
 #include "rows/RowMarks.h"
 
+#include "coding/Graphemes.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -224,12 +225,9 @@ namespace TaskRowText {
 
 QString shownTitlePart(const QString& title)
 {
-    if (title.size() <= shownTitleLength)
+    if (title.size() <= shownTitleLength || !Graphemes::longerThan(title, shownTitleLength))
         return title;
-    qsizetype end = shownTitleLength;
-    if (title.at(end - 1).isHighSurrogate())
-        --end;
-    return title.left(end) + QChar(0x2026);
+    return Graphemes::leading(title, shownTitleLength) + QChar(0x2026);
 }
 
 QString displayTitle(const QString& fullTitle)

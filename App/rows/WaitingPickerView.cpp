@@ -2,6 +2,7 @@
 
 #include "rows/FollowUpDayPicker.h"
 
+#include "design/Boxes.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -330,11 +331,8 @@ void WaitingPickerView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath body;
-    body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(body, context_.color(context_.palette().bgPrimary));
-    painter.setPen(QPen(context_.color(context_.palette().borderDefault), 1));
-    painter.drawPath(body);
+    paintBox(painter, QRectF(rect()), 12, context_.color(context_.palette().bgPrimary),
+        QPen(context_.color(context_.palette().borderDefault), 1));
 }
 
 }  // namespace wendril::rows

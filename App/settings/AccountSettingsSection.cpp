@@ -311,9 +311,7 @@ AboutSettingsSection::AboutSettingsSection(
     version_ = new RoleLabel(context, environment.appVersion, DSFont::monoSm(), context.roleColor(&ThemePalette::textTertiary), this);
     versionLine->addWidget(version_);
     group->addLayout(versionLine);
-    auto* divider = new FilledBox(context, context.roleColor(&ThemePalette::borderSubtle), 0, this);
-    divider->setFixedHeight(1);
-    group->addWidget(divider);
+    group->addWidget(hairline(context, this));
     feedback_ = linkRow(context, QStringLiteral("Send Feedback\u2026"), QStringLiteral("paperplane"), this);
     website_ = linkRow(context, QStringLiteral("Website"), QStringLiteral("arrow.up.right.square"), this);
     group->addWidget(feedback_);

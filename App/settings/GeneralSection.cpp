@@ -1,6 +1,7 @@
 #include "settings/GeneralSection.h"
 
 #include "design/AccessibilityActions.h"
+#include "design/Boxes.h"
 #include "design/DesignTokens.h"
 #include "design/FocusRing.h"
 #include "design/Motion.h"
@@ -95,10 +96,7 @@ void AppearanceTile::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto& palette = context_.palette();
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(strokeColor(), 1));
-    painter.setBrush(fillColor());
-    painter.drawRoundedRect(box, 8, 8);
+    paintBox(painter, QRectF(rect()), 8, fillColor(), QPen(strokeColor(), 1));
     const QRectF symbolRect(0, 8, width(), 40);
     Symbols::paint(painter, symbolRect, symbol_,
         selected_ ? context_.color(palette.accentPrimary) : context_.color(palette.textSecondary), 20);

@@ -2,6 +2,7 @@
 
 #include "integrations/IntegrationManager.h"
 
+#include "design/Boxes.h"
 #include "design/DesignTokens.h"
 #include "design/FocusRing.h"
 #include "design/Surfaces.h"
@@ -134,9 +135,7 @@ void IntegrationCardButton::paintEvent(QPaintEvent*)
     const auto& palette = context.palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 8, 8);
+    const QPainterPath shape = boxShape(QRectF(rect()), 8);
     painter.fillPath(shape, card_.backgroundColor());
 
     // A connected card trades its icon and badge for the remove mark as the
@@ -186,9 +185,10 @@ void IntegrationCardButton::paintEvent(QPaintEvent*)
         Symbols::paint(painter, circle, *badge, color, 14);
         painter.restore();
     }
+    // The border sits inside the edge.
     painter.setPen(QPen(card_.borderColor(), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shape);
+    painter.drawPath(outlineShape(QRectF(rect()), 8));
 }
 
 IntegrationCardView::IntegrationCardView(DesignContext& context, const IntegrationCardInfo& info,

@@ -1,5 +1,6 @@
 #include "settings/SettingsKit.h"
 
+#include "design/Boxes.h"
 #include "design/DesignTokens.h"
 #include "design/FocusRing.h"
 #include "design/Motion.h"
@@ -79,7 +80,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto& palette = context_.palette();
-    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF track = QRectF(rect());
     QColor fill = isChecked() ? context_.color(palette.accentPrimary) : context_.color(palette.borderStrong);
     if (!isEnabled())
         fill.setAlphaF(fill.alphaF() * 0.5f);
@@ -146,10 +147,15 @@ void FilledBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(stroke_ ? QPen(stroke_(), 1) : QPen(Qt::NoPen));
-    painter.setBrush(fill_ ? QBrush(fill_()) : QBrush(Qt::NoBrush));
-    painter.drawRoundedRect(box, radius_, radius_);
+    design::paintBox(painter, QRectF(rect()), radius_, fill_ ? QBrush(fill_()) : QBrush(Qt::NoBrush),
+        stroke_ ? QPen(stroke_(), 1) : QPen(Qt::NoPen));
+}
+
+FilledBox* hairline(design::DesignContext& context, QWidget* parent)
+{
+    auto* line = new FilledBox(context, context.roleColor(&ThemePalette::borderSubtle), 0, parent);
+    line->setFixedHeight(1);
+    return line;
 }
 
 KitButton::KitButton(design::DesignContext& context, const QString& text, Look look, QWidget* parent)

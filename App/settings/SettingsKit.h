@@ -126,6 +126,9 @@ private:
     qreal radius_;
 };
 
+// A divider: a box 1 high, as wide as its column, filled with borderSubtle.
+FilledBox* hairline(design::DesignContext& context, QWidget* parent);
+
 // A small push button in one of the kit's looks: bordered (a hairline in
 // borderDefault), filled with the accent (dimmed while disabled), outlined
 // in the accent, or plain text. Restyles on appearance changes.

@@ -40,13 +40,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(logSettingsFolders, "wendril.app.DB.settings")
 
-QWidget* sectionDivider(DesignContext& context, QWidget* parent)
-{
-    auto* line = new FilledBox(context, context.roleColor(&ThemePalette::borderSubtle), 0, parent);
-    line->setFixedHeight(1);
-    return line;
-}
-
 // A group of sections stacked 20 apart.
 QWidget* groupOf(QWidget* parent, std::initializer_list<QWidget*> sections)
 {
@@ -163,7 +156,7 @@ SettingsView::SettingsView(Sources sources, DesignContext& context, SettingsEnvi
     bool first = true;
     for (const SettingsSectionInfo& section : settingsSections()) {
         if (!first)
-            column->addWidget(sectionDivider(context, columnWidget));
+            column->addWidget(hairline(context, columnWidget));
         first = false;
         column->addWidget(groups_.at(section.id));
     }

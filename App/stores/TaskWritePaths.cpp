@@ -47,17 +47,29 @@ void TaskWritePaths::setUndoRecordingSuspended(bool suspended)
     Q_EMIT undoRecordingSuspendedChanged(suspended);
 }
 
-void TaskWritePaths::record(const TaskPairs& pairs)
+void TaskWritePaths::record(const TaskPairs& pairs, const QHash<QString, QString>& closedFollowUps)
 {
     if (!undoRecordingSuspended_ && undoHistory_ && !pairs.empty())
-        undoHistory_->record(pairs);
+        undoHistory_->record(pairs, closedFollowUps);
 }
+
+namespace {
+
+void noteClosedFollowUp(QHash<QString, QString>& closed, const TaskWrites::Change& change)
+{
+    if (change.changed && change.closedFollowUpId)
+        closed.insert(change.after.id, *change.closedFollowUpId);
+}
+
+}  // namespace
 
 TaskWritePaths::TaskResult TaskWritePaths::taskWrite(const TaskBody& body)
 {
     try {
         TaskWrites::Change change = db_.dbWriter().write([&](Database& db) { return body(db); });
-        record(change.undoPairs());
+        QHash<QString, QString> closed;
+        noteClosedFollowUp(closed, change);
+        record(change.undoPairs(), closed);
         return change;
     } catch (const WriteError& error) {
         if (!error.isDatabaseFailure()) {
@@ -138,6 +150,7 @@ int TaskWritePaths::batchTaskWrite(
     const QStringList& ids, const std::function<TaskWrites::Change(Database&, const QString&)>& body)
 {
     TaskPairs pairs;
+    QHash<QString, QString> closed;
     try {
         db_.dbWriter().write([&](Database& db) {
             for (const QString& id : ids) {
@@ -145,6 +158,7 @@ int TaskWritePaths::batchTaskWrite(
                     const TaskWrites::Change change = body(db, id);
                     const TaskPairs own = change.undoPairs();
                     pairs.insert(pairs.end(), own.begin(), own.end());
+                    noteClosedFollowUp(closed, change);
                 } catch (const WriteError& error) {
                     if (error.isDatabaseFailure())
                         throw;
@@ -158,7 +172,7 @@ int TaskWritePaths::batchTaskWrite(
         announceFailed(currentFailure());
         return 0;
     }
-    record(pairs);
+    record(pairs, closed);
     return int(pairs.size());
 }
 

@@ -14,6 +14,7 @@
 #include "writes/TaskActionHistory.h"
 #include "writes/TaskWrites.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -117,8 +118,9 @@ public:
         return body();
     }
 
-    // Pairs a write made outside these paths, as one undo step.
-    void record(const TaskPairs& pairs);
+    // Pairs a write made outside these paths, as one undo step, with the
+    // follow-ups the writes closed (task id to follow-up id).
+    void record(const TaskPairs& pairs, const QHash<QString, QString>& closedFollowUps = {});
     // A placement's pairs, with the newly placed tasks announced in its step.
     void recordPlacement(const TaskPairs& pairs);
 

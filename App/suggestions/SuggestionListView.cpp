@@ -406,6 +406,8 @@ void SuggestionListView::rebuild()
             row->setSuggestion(suggestion, content_.day, drop, bringAll);
         } else {
             row = new SuggestionRow(sources_.rows, design_, suggestion, content_.day, drop, bringAll, this);
+            connect(row, &SuggestionRow::actionAnimating, this,
+                [this](design::AnimationToken token) { nextChange_ = token; });
             row->setMenuProvider(menuProvider_);
             arrived.push_back(row);
         }
@@ -443,13 +445,17 @@ void SuggestionListView::rebuild()
         [this] { sources_.sidebar.selectSidebarItem(SidebarPage::Planner); }, this);
     column_->addWidget(foot_);
     updateGeometry();
+    // A row's completion, dismissal or answer moves the list with its own
+    // motion; any other change with the list's.
+    const design::AnimationToken token = nextChange_.value_or(design::DSAnimation::normalAnimation);
+    nextChange_.reset();
     if (moves && rowIds() != idsBefore)
-        animateChange(before, heightBefore, arrived);
+        animateChange(before, heightBefore, arrived, token);
 }
 
-void SuggestionListView::animateChange(const QPixmap& before, int heightBefore, const std::vector<SuggestionRow*>& arrived)
+void SuggestionListView::animateChange(
+    const QPixmap& before, int heightBefore, const std::vector<SuggestionRow*>& arrived, design::AnimationToken token)
 {
-    const design::AnimationToken token = design::DSAnimation::normalAnimation;
     for (SuggestionRow* row : arrived)
         design::Motion::fadeIn(row, design_, token);
     design::Motion::crossfade(this, QRect(QPoint(), before.deviceIndependentSize().toSize()), before, design_, token);

@@ -159,7 +159,8 @@ public:
 private:
     void rebuild();
     std::vector<QString> rowIds() const;
-    void animateChange(const QPixmap& before, int heightBefore, const std::vector<SuggestionRow*>& arrived);
+    void animateChange(const QPixmap& before, int heightBefore, const std::vector<SuggestionRow*>& arrived,
+        design::AnimationToken token);
 
     Sources sources_;
     design::DesignContext& design_;
@@ -169,6 +170,8 @@ private:
     SuggestionRow::MenuProvider menuProvider_;
     QVBoxLayout* column_ = nullptr;
     std::vector<SuggestionRow*> rows_;
+    // The motion a row's action asked for, taken by the next change.
+    std::optional<design::AnimationToken> nextChange_;
     QPointer<QVariantAnimation> heightGlide_;
     QAbstractButton* pastItsDay_ = nullptr;
     SuggestionFootLine* foot_ = nullptr;

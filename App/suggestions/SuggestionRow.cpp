@@ -551,21 +551,27 @@ void SuggestionRow::complete()
         return;
     }
     if (const std::optional<TaskSuggestion> carry = carrySuggestion()) {
+        Q_EMIT actionAnimating(actionAnimation);
         sources_.suggestions.accept(*carry, CarryOverAction::Done);
         return;
     }
-    if (suggestion_.task)
+    if (suggestion_.task) {
+        Q_EMIT actionAnimating(actionAnimation);
         sources_.dates.tasks.toggleComplete(*suggestion_.task, ActivityLog::Actor::user);
+    }
 }
 
 void SuggestionRow::dismiss()
 {
-    if (const std::optional<TaskSuggestion> carry = carrySuggestion())
+    if (const std::optional<TaskSuggestion> carry = carrySuggestion()) {
+        Q_EMIT actionAnimating(actionAnimation);
         sources_.suggestions.decline(*carry);
+    }
 }
 
 void SuggestionRow::answer(FollowUpRowAction action, const WaitingEntry& entry)
 {
+    Q_EMIT actionAnimating(actionAnimation);
     sources_.actions.answerFollowUp(action, entry, std::nullopt);
 }
 

@@ -15,6 +15,7 @@
 #include "pickers/PickerSources.h"
 #include "suggestions/TaskBehaviour.h"
 
+#include "design/DesignTokens.h"
 #include "design/Popover.h"
 
 #include "planning/DayPlanBuckets.h"
@@ -158,6 +159,10 @@ public:
     QColor backgroundColor() const;
 
     // --- Operations --------------------------------------------------------------------
+    // Completing, dismissing and answering run their store call inside this
+    // motion (none while motion is reduced): the list's change that follows
+    // moves with it. Placing has no motion of its own.
+    static constexpr design::AnimationToken actionAnimation{QEasingCurve::OutQuad, 150};
     stores::TaskStore::PlaceResult place(DayPageSection section);
     void complete();
     void dismiss();
@@ -170,6 +175,10 @@ public:
     void setChasePickerPresented(bool presented);
 
     QSize sizeHint() const override { return {400, 40}; }
+
+Q_SIGNALS:
+    // Right before the store call of a completion, a dismissal or an answer.
+    void actionAnimating(design::AnimationToken token);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -1,6 +1,7 @@
 #include "window/PanelCard.h"
 
 #include "chat/PemmoPanelView.h"
+#include "design/Boxes.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
@@ -287,12 +288,8 @@ void PanelCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 12.5, -12.5, -12.5);
-    QPainterPath path;
-    path.addRoundedRect(card, 12, 12);
-    painter.fillPath(path, context_.color(context_.palette().bgSecondary));
-    painter.setPen(QPen(context_.color(context_.palette().borderSubtle), 1));
-    painter.drawPath(path);
+    paintBox(painter, QRectF(rect()).adjusted(0, 12, -12, -12), 12, context_.color(context_.palette().bgSecondary),
+        QPen(context_.color(context_.palette().borderSubtle), 1));
 }
 
 }  // namespace wendril::window

@@ -3,6 +3,7 @@
 #include "api/ApiPath.h"
 #include "api/AwaitCall.h"
 #include "api/ReplyStream.h"
+#include "coding/Graphemes.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -19,14 +20,14 @@ EvalAnthropicClient::EvalError::EvalError(Kind kind, const QString& description,
 EvalAnthropicClient::EvalError EvalAnthropicClient::EvalError::httpError(qint64 statusCode, const QString& body)
 {
     return EvalError(
-        Kind::httpError, QStringLiteral("HTTP %1: %2").arg(statusCode).arg(body.left(500)), statusCode, body);
+        Kind::httpError, QStringLiteral("HTTP %1: %2").arg(statusCode).arg(Graphemes::leading(body, 500)), statusCode, body);
 }
 
 EvalAnthropicClient::EvalError EvalAnthropicClient::EvalError::decodingError(
     const QString& underlying, const QString& rawBody)
 {
     return EvalError(Kind::decodingError,
-        QStringLiteral("Decode error: %1 / body: %2").arg(underlying, rawBody.left(300)), 0, rawBody);
+        QStringLiteral("Decode error: %1 / body: %2").arg(underlying, Graphemes::leading(rawBody, 300)), 0, rawBody);
 }
 
 EvalAnthropicClient::EvalError EvalAnthropicClient::EvalError::noContent()

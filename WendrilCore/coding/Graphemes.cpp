@@ -2,6 +2,9 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+#include <optional>
+
 namespace wendril::Graphemes {
 
 QList<qsizetype> ends(const QString& text)
@@ -18,12 +21,38 @@ qsizetype count(const QString& text)
     return ends(text).size();
 }
 
+namespace {
+
+// The end of the `count`th character, or none when the text has no more than
+// `count` characters.
+std::optional<qsizetype> endOfCharacter(const QString& text, qsizetype count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    qsizetype end = 0;
+    while (seen <= count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next <= 0)
+            return std::nullopt;
+        if (seen == count)
+            return end;
+        end = next;
+        ++seen;
+    }
+    return end;
+}
+
+}  // namespace
+
+bool longerThan(const QString& text, qsizetype limit)
+{
+    return endOfCharacter(text, std::max<qsizetype>(0, limit)).has_value();
+}
+
 QString leading(const QString& text, qsizetype count)
 {
-    const QList<qsizetype> ends = Graphemes::ends(text);
-    if (ends.size() <= count)
-        return text;
-    return text.left(count <= 0 ? 0 : ends[count - 1]);
+    const std::optional<qsizetype> end = endOfCharacter(text, std::max<qsizetype>(0, count));
+    return end ? text.left(*end) : text;
 }
 
 }  // namespace wendril::Graphemes

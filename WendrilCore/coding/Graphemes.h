@@ -12,8 +12,12 @@ namespace wendril::Graphemes {
 QList<qsizetype> ends(const QString& text);
 
 qsizetype count(const QString& text);
+// Whether the text has more than `limit` characters; reads no further than
+// the character past the limit.
+bool longerThan(const QString& text, qsizetype limit);
 
-// The first `count` characters (the whole text when it has no more).
+// The first `count` characters (the whole text when it has no more); reads no
+// further than the character past the count.
 QString leading(const QString& text, qsizetype count);
 
 }  // namespace wendril::Graphemes

@@ -1,5 +1,6 @@
 #include "mcpserver/ServerSession.h"
 
+#include "coding/Graphemes.h"
 #include "mcpserver/ServedDatabase.h"
 #include "mcpserver/ServerToolList.h"
 #include "models/ThingsWriteBack.h"
@@ -428,13 +429,11 @@ ServerSession::Dependencies ServerSession::onThisComputer(DatabaseWriter& databa
 
 QString ServerSession::invalidJsonMessage(QByteArrayView trimmedLine)
 {
-    // Only the bytes that can make up 100 characters are decoded: a line of
-    // many megabytes is not turned into a string to show its start.
-    QString text = QStringDecoder(QStringDecoder::Utf8)(trimmedLine.first(std::min<qsizetype>(trimmedLine.size(), 400)));
-    qsizetype end = std::min<qsizetype>(text.size(), 100);
-    if (end > 0 && end < text.size() && text.at(end - 1).isHighSurrogate())
-        --end;
-    return WendrilMCP::invalidJsonPrefix + text.left(end);
+    // Only the line's start is decoded, room for 100 characters of many
+    // code points each: a line of many megabytes is not turned into a string
+    // to show its start.
+    const QString text = QStringDecoder(QStringDecoder::Utf8)(trimmedLine.first(std::min<qsizetype>(trimmedLine.size(), 4096)));
+    return WendrilMCP::invalidJsonPrefix + Graphemes::leading(text, 100);
 }
 
 ServerSession::Outcome ServerSession::notARequest(QByteArrayView trimmedLine, bool parses)

@@ -1,5 +1,6 @@
 #include "models/FollowUp.h"
 
+#include "coding/Graphemes.h"
 #include "coding/Hashing.h"
 
 #include "days/DayNavigation.h"
@@ -7,7 +8,6 @@
 
 #include <QHashFunctions>
 #include <QSet>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -77,20 +77,6 @@ namespace FollowUpRules {
 
 namespace {
 
-// Whether the text has more user-perceived characters (extended grapheme
-// clusters) than `limit`. Stops counting past the limit, so a pasted page
-// costs no more than a name.
-bool hasMoreCharactersThan(const QString& text, int limit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++count > limit)
-            return true;
-    }
-    return false;
-}
-
 int daysInMonth(int year, int month)
 {
     switch (month) {
@@ -113,7 +99,7 @@ QString dayStringAfter(const QDateTime& dayStart, int days, const Calendar& cale
 std::optional<QString> normalizedPersonName(const QString& raw)
 {
     const QString trimmed = raw.trimmed();
-    if (trimmed.isEmpty() || hasMoreCharactersThan(trimmed, maxPersonNameLength))
+    if (trimmed.isEmpty() || Graphemes::longerThan(trimmed, maxPersonNameLength))
         return std::nullopt;
     return trimmed;
 }

@@ -2,6 +2,7 @@
 
 #include "api/APIError.h"
 #include "api/BackendRPCClient.h"
+#include "coding/Graphemes.h"
 #include "database/DatabaseManager.h"
 #include "diagnostics/Logging.h"
 #include "sql/Database.h"
@@ -24,7 +25,7 @@ constexpr qsizetype reportedReasonLimit = 100;
 
 QString capped(const QString& text)
 {
-    return text.left(reportedReasonLimit);
+    return Graphemes::leading(text, reportedReasonLimit);
 }
 
 // A code a backend sets for machines: letters, digits and a few joiners,

@@ -205,6 +205,20 @@ std::optional<FollowUp> closeIfTaskFinished(Database& db, const std::optional<We
     return closeOpenFollowUp(db, after.id, *target, now);
 }
 
+std::optional<FollowUp> reopenClosed(Database& db, const QString& followUpId, const WendrilTask& task)
+{
+    if (!canWait(task) || FollowUpQueries::open(db, task.id))
+        return std::nullopt;
+    std::optional<FollowUp> followUp = Records::fetchByKey<FollowUp>(db, followUpId);
+    if (!followUp || followUp->taskId != task.id || followUp->state == FollowUpState::Open)
+        return std::nullopt;
+    followUp->state = FollowUpState::Open;
+    followUp->deletedAt.reset();
+    followUp->isDirty = true;
+    store(db, *followUp);
+    return followUp;
+}
+
 std::optional<FollowUp> closeOpenFollowUp(Database& db, const QString& taskId, FollowUpState state, const QDateTime& now)
 {
     const std::optional<FollowUp> open = FollowUpQueries::open(db, taskId);

@@ -96,6 +96,12 @@ std::optional<FollowUpState> entersFinishedState(FinishFlags before, FinishFlags
 std::optional<FollowUp> closeIfTaskFinished(Database& db, const std::optional<WendrilTask>& before,
     const WendrilTask& after, const QDateTime& now);
 
+// For the undo of a write that finished the task and so closed this
+// follow-up: opens it again (a tombstone the close left comes back), when the
+// task can wait again, the follow-up is still the task's and closed, and the
+// task has no other open one; none otherwise.
+std::optional<FollowUp> reopenClosed(Database& db, const QString& followUpId, const WendrilTask& task);
+
 // For the sync engine: closes the task's open follow-up as `state`; none when
 // there is nothing open.
 std::optional<FollowUp> closeOpenFollowUp(Database& db, const QString& taskId, FollowUpState state,

@@ -6,6 +6,7 @@
 #include "sql/Database.h"
 #include "sql/DatabaseWriter.h"
 #include "writes/FolderProjectWrites.h"
+#include "writes/FollowUpWrites.h"
 #include "writes/WaitingMarkers.h"
 
 #include <algorithm>
@@ -137,7 +138,8 @@ void TaskActionHistory::record(const WendrilTask& before, const WendrilTask& aft
     record({{before, after}});
 }
 
-void TaskActionHistory::record(const std::vector<std::pair<WendrilTask, WendrilTask>>& pairs)
+void TaskActionHistory::record(
+    const std::vector<std::pair<WendrilTask, WendrilTask>>& pairs, const QHash<QString, QString>& closedFollowUps)
 {
     Action action;
     for (const auto& [before, after] : pairs) {
@@ -147,7 +149,10 @@ void TaskActionHistory::record(const std::vector<std::pair<WendrilTask, WendrilT
         const TaskUndoSnapshot to(after);
         if (from == to)
             continue;
-        action.changes.push_back(Change::snapshots(before.id, from, to));
+        Change change = Change::snapshots(before.id, from, to);
+        if (const auto closed = closedFollowUps.constFind(before.id); closed != closedFollowUps.cend())
+            change.closedFollowUpId = *closed;
+        action.changes.push_back(std::move(change));
     }
     if (!action.changes.empty())
         add(std::move(action));
@@ -457,6 +462,13 @@ bool TaskActionHistory::applyIn(Database& db, const Action& action, bool reverti
         markForPush(*row, next);
         Records::save(db, next);
         WaitingMarkerLink::taskWritten(db, *row, next, now, calendar);
+        // The follow-up goes with the task: finished again, it closes (as any
+        // task write closes it); open again, the one the step closed opens.
+        if (db.tableExists(QStringLiteral("follow_up"))) {
+            FollowUpWrites::closeIfTaskFinished(db, *row, next, now);
+            if (reverting && change.closedFollowUpId && !FollowUpWrites::finishedState(next))
+                FollowUpWrites::reopenClosed(db, *change.closedFollowUpId, next);
+        }
         tookEffect = true;
     }
 

@@ -36,6 +36,9 @@ public:
         std::optional<QString> titleBefore;
         std::optional<QString> titleAfter;
         std::optional<WendrilTask> created;
+        // The follow-up the step closed by finishing the task: an undo opens
+        // it again with the task, a redo closes it again.
+        std::optional<QString> closedFollowUpId;
 
         static Change snapshots(const QString& taskId, const TaskUndoSnapshot& before, const TaskUndoSnapshot& after);
         static Change title(const QString& taskId, const QString& titleBefore, const QString& titleAfter);
@@ -103,7 +106,9 @@ public:
     }
 
     void record(const WendrilTask& before, const WendrilTask& after);
-    void record(const std::vector<std::pair<WendrilTask, WendrilTask>>& pairs);
+    // `closedFollowUps`: task id to the follow-up the write closed.
+    void record(const std::vector<std::pair<WendrilTask, WendrilTask>>& pairs,
+        const QHash<QString, QString>& closedFollowUps = {});
     void recordCreation(const WendrilTask& task);
     // Drops every change of the task (a blank draft that was deleted).
     void forgetCreation(const QString& taskId);

@@ -115,7 +115,7 @@ Change move(Database& db, const QString& id, const std::optional<Parent>& to, co
     const std::optional<QString> targetId = target ? std::optional<QString>(target->id) : std::nullopt;
     const std::optional<QString> targetType = target ? std::optional<QString>(target->type) : std::nullopt;
     if (task.parentableId == targetId && task.parentableType == targetType)
-        return Change{task, task, false, std::nullopt};
+        return Change{task, task, false, std::nullopt, std::nullopt};
 
     const TaskHome::Answer answer = TaskHome::of(task).answerMovingTo(place(db, target), currentPlace(db, task));
     if (std::optional<QString> refusal = answer.refusal())
@@ -146,7 +146,7 @@ Change moveToInbox(Database& db, const QString& id, const WriteOrigin& origin)
     const WendrilTask task = fetch(db, id);
     if (task.parentableId == inboxId && !task.plannedAt && !task.pinnedType && !task.sortIndexPinned
         && !task.pinnedAt && !task.someday)
-        return Change{task, task, false, std::nullopt};
+        return Change{task, task, false, std::nullopt, std::nullopt};
 
     const TaskHome::Answer answer =
         TaskHome::of(task).answerMovingTo(TaskHome::Place::inbox(), currentPlace(db, task));

@@ -144,7 +144,7 @@ Change linkGoalIfUnset(Database& db, const QString& id, const std::optional<QStr
     const WendrilTask task = fetch(db, id);
     const std::optional<QString> goal = BriefGoalLink::goalToLink(db, task, goalId);
     if (!goal)
-        return Change{task, task, false, std::nullopt};
+        return Change{task, task, false, std::nullopt, std::nullopt};
     return linkGoal(db, id, goal, origin);
 }
 

@@ -18,17 +18,19 @@ namespace {
 // waiting, and a waiting marker in a new title opens or moves its follow-up.
 // Only a database with the follow-up table has anything to keep; the
 // command-line server may open an older one without migrating it.
-void runFollowUpHooks(
+// Returns the follow-up it closed, if any.
+std::optional<QString> runFollowUpHooks(
     Database& db, const WendrilTask& before, const WendrilTask& after, const QDateTime& now, const Calendar* calendar)
 {
     if (after.title != before.title && !calendar)
         throw std::logic_error("a title changes only through a write given the caller's calendar");
     if (!db.tableExists(QStringLiteral("follow_up")))
-        return;
-    FollowUpWrites::closeIfTaskFinished(db, before, after, now);
+        return std::nullopt;
+    const std::optional<FollowUp> closed = FollowUpWrites::closeIfTaskFinished(db, before, after, now);
     if (after.title != before.title
         && (WaitingMarkerLink::waitingPerson(before.title) || WaitingMarkerLink::waitingPerson(after.title)))
         WaitingMarkerLink::titleChanged(db, after.id, before.title, after.title, now, *calendar);
+    return closed ? std::optional(closed->id) : std::nullopt;
 }
 
 Change writeChange(Database& db, const QString& id, TaskHome::Field field, const std::optional<QString>& action,
@@ -71,7 +73,7 @@ Change writeChange(Database& db, const QString& id, TaskHome::Field field, const
     WendrilTask after = before;
     mutation(after);
     if (TaskDirtyMarking::changedColumns(before, after).isEmpty())
-        return Change{before, before, false, std::nullopt};
+        return Change{before, before, false, std::nullopt, std::nullopt};
 
     after.markEdited(before, db);
     // Any effective local edit takes the row out of sync quarantine: the
@@ -80,13 +82,13 @@ Change writeChange(Database& db, const QString& id, TaskHome::Field field, const
     after.syncLastError.reset();
     TaskDirtyMarking::saveChangedColumns(db, before, after);
 
-    runFollowUpHooks(db, before, after, origin.now, calendar);
+    const std::optional<QString> closedFollowUpId = runFollowUpHooks(db, before, after, origin.now, calendar);
 
     if (action) {
         const std::optional<QString> text = details ? details(before, after) : std::nullopt;
         Records::insert(db, origin.historyRow(id, *action, text));
     }
-    return Change{before, after, true, answer.caveat()};
+    return Change{before, after, true, answer.caveat(), closedFollowUpId};
 }
 
 }  // namespace

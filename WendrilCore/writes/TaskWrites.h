@@ -38,6 +38,8 @@ struct Change {
     bool changed = false;
     // The home's note on an allowed change (with a note, or in Wendril only).
     std::optional<QString> caveat;
+    // The follow-up that the change closed by finishing the task.
+    std::optional<QString> closedFollowUpId;
 
     // The (before, after) pairs for the undo history; none when unchanged.
     std::vector<std::pair<WendrilTask, WendrilTask>> undoPairs() const

@@ -102,10 +102,10 @@ ToolResult createTask(const QJsonObject& input, const ToolContext& context)
         const WendrilTask created =
             TaskWrites::create(db, title, parent, description, id, WriteOrigin::assistant(now), calendar);
         if (!plannedDay)
-            return TaskWrites::Change{created, created, true, std::nullopt};
+            return TaskWrites::Change{created, created, true, std::nullopt, std::nullopt};
         // Planning the day changes the row just read.
         DayPlanWrites::nominate(db, id, *plannedDay, WriteOrigin::assistant(now), calendar);
-        return TaskWrites::Change{created, TaskWrites::fetch(db, id), true, std::nullopt};
+        return TaskWrites::Change{created, TaskWrites::fetch(db, id), true, std::nullopt, std::nullopt};
     });
 
     if (const auto* error = std::get_if<WriteError>(&result))

@@ -45,5 +45,26 @@ TEST(Graphemes, LeadingNeverSplitsACharacter)
     EXPECT_EQ(Graphemes::leading(QString(), 3), QString());
 }
 
+TEST(Graphemes, LongerThanCountsWholeCharacters)
+{
+    const QString text = flag + QStringLiteral("x") + family + accented;  // 4 characters, 15 units
+    struct Case {
+        QString text;
+        qsizetype limit;
+        bool longer;
+    };
+    const Case cases[] = {
+        {text, 3, true},
+        {text, 4, false},
+        {text, 15, false},
+        {text, 0, true},
+        {text, -1, true},
+        {QString(), 0, false},
+        {accented, 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Graphemes::longerThan(c.text, c.limit), c.longer) << c.text.toStdString() << " " << c.limit;
+}
+
 }  // namespace
 }  // namespace wendril

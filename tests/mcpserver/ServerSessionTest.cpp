@@ -167,8 +167,13 @@ TEST_F(ServerSessionTest, LinesThatAreNotRequestsAreAnsweredWithAnErrorAndShownO
             QStringLiteral("Invalid JSON: ") + QString(QStringLiteral("é")).repeated(100)},
         {QString(QStringLiteral("中")).repeated(150).toUtf8(), parseError,
             QStringLiteral("Invalid JSON: ") + QString(QStringLiteral("中")).repeated(100)},
-        {QByteArray("{") + QString(QStringLiteral("😀")).repeated(60).toUtf8(), parseError,
-            QStringLiteral("Invalid JSON: {") + QString(QStringLiteral("😀")).repeated(49)},
+        // An emoji, a flag or a letter with its accent is one character.
+        {QByteArray("{") + QString(QStringLiteral("😀")).repeated(120).toUtf8(), parseError,
+            QStringLiteral("Invalid JSON: {") + QString(QStringLiteral("😀")).repeated(99)},
+        {QString(QStringLiteral("\U0001F1E9\U0001F1EA")).repeated(120).toUtf8(), parseError,
+            QStringLiteral("Invalid JSON: ") + QString(QStringLiteral("\U0001F1E9\U0001F1EA")).repeated(100)},
+        {QString(QStringLiteral("e\u0301")).repeated(120).toUtf8(), parseError,
+            QStringLiteral("Invalid JSON: ") + QString(QStringLiteral("e\u0301")).repeated(100)},
         {"\xff\xfe{}", parseError,
             QStringLiteral("Invalid JSON: ") + QString(QChar::ReplacementCharacter).repeated(2) + QStringLiteral("{}")},
         // Bytes that are not UTF-8 inside an otherwise whole request.

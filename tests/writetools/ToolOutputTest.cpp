@@ -21,7 +21,7 @@ const QTimeZone berlin("Europe/Berlin");
 TaskWrites::Change change(const WendrilTask& before, const WendrilTask& after, bool changed,
     std::optional<QString> caveat = std::nullopt)
 {
-    return TaskWrites::Change{before, after, changed, std::move(caveat)};
+    return TaskWrites::Change{before, after, changed, std::move(caveat), std::nullopt};
 }
 
 TEST(ToolOutput, UnchangedTaskWriteIsCompactSortedAndDropsTheCaveat)

@@ -1839,6 +1839,64 @@ TEST_F(ChatPanelTest, TheModelPillFollowsAChoiceMadeElsewhere)
 
 // --- The panel ---------------------------------------------------------------------------------------
 
+// Into a task's session and back to the day's, the message field shows the
+// session's placeholder on the screen, not only in its property.
+TEST_F(ChatPanelTest, TheFieldShowsEachSessionsPlaceholderOnTheScreen)
+{
+    open();
+    QPlainTextEdit* field = input().field();
+    // What the screen holds where the field's text goes, against the field
+    // drawn afresh.
+    const auto onScreenAsDrawn = [&] {
+        design::test::spin(50);
+        QWidget* viewport = field->viewport();
+        const QRect area(viewport->mapTo(viewport->window(), QPoint(0, 0)), viewport->size());
+        const QImage onScreen = viewport->screen()
+                                    ->grabWindow(viewport->window()->winId(), area.x(), area.y(), area.width(), area.height())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+        QImage drawn = viewport->window()->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        drawn.setDevicePixelRatio(onScreen.devicePixelRatio());
+        return onScreen == drawn;
+    };
+    ASSERT_EQ(field->placeholderText(), QStringLiteral("Message Pemmo..."));
+    EXPECT_TRUE(onScreenAsDrawn());
+    const QStringList tasks = someTasks();
+    state->selection().setSelectedTaskId(tasks[0]);
+    ASSERT_TRUE(processEventsUntil([&] { return manager->contextTask().has_value(); }));
+    ASSERT_EQ(field->placeholderText(), QStringLiteral("Ask about this task..."));
+    EXPECT_TRUE(onScreenAsDrawn()) << "the day's placeholder is still on the screen";
+    QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+    ASSERT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
+    ASSERT_EQ(field->placeholderText(), QStringLiteral("Message Pemmo..."));
+    EXPECT_TRUE(onScreenAsDrawn()) << "the task's placeholder is still on the screen";
+}
+
+// A task's new session opens at its top, the task's card in sight, even
+// when the card and the suggested chips are taller than the panel; with
+// nothing said there is no end to go down to, so no "↓" lies over a chip.
+TEST_F(ChatPanelTest, ATaskSessionOpensAtItsCardAndNoScrollButtonCoversTheChips)
+{
+    open(420, 300);
+    const QStringList tasks = someTasks();
+    state->selection().setSelectedTaskId(tasks[0]);
+    ASSERT_TRUE(processEventsUntil([&] { return manager->contextTask().has_value(); }));
+    ASSERT_TRUE(manager->messages().isEmpty());
+    design::test::spin(400);  // the session's landing scrolls
+    QScrollArea* scroll = list().scrollArea();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the session is taller than the panel";
+    QWidget* card = list().taskCard();
+    ASSERT_TRUE(card->isVisible());
+    const QPoint top = card->mapTo(scroll->viewport(), QPoint(0, 0));
+    EXPECT_GE(top.y(), 0);
+    EXPECT_LT(top.y() + 20, scroll->viewport()->height()) << "the card's title is in sight";
+    EXPECT_FALSE(list().scrollToBottomButton()->isVisible());
+    // Scrolling down to the chips and back up shows no button either.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    design::test::spin(20);
+    EXPECT_FALSE(list().scrollToBottomButton()->isVisible());
+}
+
 TEST_F(ChatPanelTest, TheHeaderNamesTheSessionAndSwitchesWithTheSelection)
 {
     open();

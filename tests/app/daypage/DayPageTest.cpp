@@ -725,45 +725,69 @@ TEST_F(DayPage, ALineIsHeardWithWhoItsTaskWaitsOn)
 
 // A line's drag shows its title whole, at the line's own size and fully
 // opaque, however long the title (the task row's drag is its own).
-TEST_F(DayPage, ALinesDragShowsItsWholeTitleAtFullSizeAndOpacity)
+// A line's drag shows its title at the line's own size and fully opaque:
+// whole while it fits in 280 points, cut there with an ellipsis beyond, as a
+// task row's drag is.
+TEST_F(DayPage, ALinesDragShowsItsTitleAtFullSizeAndOpacityCutAtTwoHundredEightyPoints)
 {
-    const QString title = QStringLiteral("Write the quarterly report for the board and send it round before Friday");
-    insert(task("a", title));
-    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
-    ASSERT_TRUE(waitForBig3(1));
-    auto view = showToday();
-    FirstPageLine* line = view->page()->lines()->line(0);
-    ASSERT_TRUE(processEventsUntil([&] { return line->task() && line->task()->title == title; }));
-    QImage image;
-    QPoint hotSpot;
-    line->runDrag = [&](QDrag& drag) {
-        image = drag.pixmap().toImage();
-        hotSpot = drag.hotSpot();
-    };
-    const QPoint from(120, FirstPageLine::lineHeight / 2);
-    QTest::mousePress(line, Qt::LeftButton, {}, from);
-    QTest::mouseMove(line, from + QPoint(24, 0));
-    QMouseEvent move(QEvent::MouseMove, from + QPoint(24, 0), line->mapToGlobal(from + QPoint(24, 0)), Qt::NoButton,
-        Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(line, &move);
-    QTest::mouseRelease(line, Qt::LeftButton, {}, from + QPoint(24, 0));
-    ASSERT_FALSE(image.isNull()) << "the drag ran";
-
-    const qreal ratio = image.devicePixelRatio();
     const QFontMetricsF metrics(design::DSFont::baseMedium());
-    // The plate: the opaque run of pixels through the picture's middle row.
-    const int middle = int(hotSpot.y() * ratio);
-    int left = -1;
-    int right = -1;
-    for (int x = 0; x < image.width(); ++x)
-        if (image.pixelColor(x, middle).alpha() == 255) {
-            if (left < 0)
-                left = x;
-            right = x;
+    const QString fits = QStringLiteral("Write the quarterly report");
+    const QString longer = QStringLiteral("Write the quarterly report for the board and send it round before Friday");
+    ASSERT_LE(metrics.horizontalAdvance(fits), 280);
+    ASSERT_GT(metrics.horizontalAdvance(longer), 280);
+    const std::pair<QString, double> cases[] = {
+        {fits, 12 + std::ceil(metrics.horizontalAdvance(fits)) + 12},
+        {longer, 12 + 280 + 12},
+    };
+    for (const auto& [title, width] : cases) {
+        SCOPED_TRACE(title.toStdString());
+        const QString id = title == fits ? QStringLiteral("a") : QStringLiteral("b");
+        insert(task(id, title));
+        state->taskStore().place(id, DayPageSection::big3, day());
+        ASSERT_TRUE(waitForBig3(id == QStringLiteral("a") ? 1 : 2));
+        auto view = showToday();
+        FirstPageLine* line = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            for (int i = 0; i < 3 && !line; ++i)
+                if (FirstPageLine* candidate = view->page()->lines()->line(i);
+                    candidate && candidate->task() && candidate->task()->title == title)
+                    line = candidate;
+            return line != nullptr;
+        }));
+        QImage image;
+        QPoint hotSpot;
+        line->runDrag = [&](QDrag& drag) {
+            image = drag.pixmap().toImage();
+            hotSpot = drag.hotSpot();
+        };
+        const QPoint from(120, FirstPageLine::lineHeight / 2);
+        QTest::mousePress(line, Qt::LeftButton, {}, from);
+        QTest::mouseMove(line, from + QPoint(24, 0));
+        QMouseEvent move(QEvent::MouseMove, from + QPoint(24, 0), line->mapToGlobal(from + QPoint(24, 0)), Qt::NoButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(line, &move);
+        QTest::mouseRelease(line, Qt::LeftButton, {}, from + QPoint(24, 0));
+        ASSERT_FALSE(image.isNull()) << "the drag ran";
+
+        const qreal ratio = image.devicePixelRatio();
+        // The plate: the opaque run of pixels through the picture's middle row.
+        const int middle = int(hotSpot.y() * ratio);
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, middle).alpha() == 255) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        ASSERT_GE(left, 0) << "the plate is drawn fully opaque";
+        if (title == fits)
+            EXPECT_NEAR((right - left + 1) / ratio, width, 2) << "the title whole, at the line's own size";
+        else {
+            EXPECT_LE((right - left + 1) / ratio, width + 2) << "the title cut at 280 points";
+            EXPECT_GT((right - left + 1) / ratio, 12 + 240 + 12) << "at the line's own size";
         }
-    ASSERT_GE(left, 0) << "the plate is drawn fully opaque";
-    EXPECT_NEAR((right - left + 1) / ratio, 12 + std::ceil(metrics.horizontalAdvance(title)) + 12, 2)
-        << "the title whole, at the line's own size";
+    }
 }
 
 TEST_F(DayPage, ALandingLineDrawsItsRuleAndOnlyFadesWithMotionReduced)

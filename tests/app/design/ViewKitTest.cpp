@@ -146,6 +146,27 @@ TEST(ViewKit, ATaskDragShowsItsTitleOnAScaledFadedPlate)
     EXPECT_LT(image.pixelColor(1, 1).alphaF(), 0.5);
 }
 
+// A title thousands of characters long makes a preview no wider than its
+// title cut at 280 points, whichever drag shows it: a task's, and a line's
+// (the first page's lines, the suggestion rows). A short title is whole.
+TEST(ViewKit, ADragPreviewCutsALongTitleAtTwoHundredEightyPoints)
+{
+    Design design;
+    const QString longTitle = QStringLiteral("Write the report ").repeated(300);
+    const QFontMetricsF metrics(DSFont::baseMedium());
+    const std::pair<const char*, double> kinds[] = {{"task", dragPreviewScale}, {"line", 1.0}};
+    for (const auto& [kind, scale] : kinds) {
+        SCOPED_TRACE(kind);
+        const auto preview = [&, kind = std::string(kind)](const QString& title) {
+            return kind == "task" ? dragPreview(design.context, title, 1) : labelDragPreview(design.context, title, 1);
+        };
+        EXPECT_LE(preview(longTitle).plate.width(), (12 + 280 + 12) * scale + 0.5);
+        EXPECT_GT(preview(longTitle).plate.width(), (12 + 240 + 12) * scale);
+        EXPECT_NEAR(preview(QStringLiteral("Call Ann")).plate.width(),
+            (12 + std::ceil(metrics.horizontalAdvance(QStringLiteral("Call Ann"))) + 12) * scale, 0.01);
+    }
+}
+
 // Where windows do not blend (an X display without a compositing manager)
 // a drag's picture is shown with its transparent pixels opaque: every kind
 // of drag preview is the plate alone, square, opaque to its corners, with

@@ -552,6 +552,45 @@ TEST_F(DetailPanelTest, AWrappingTitleReadsFromItsFirstWord)
     readsFromTheStart("reopened", false);
 }
 
+// A title of thousands of characters leaves the panel's rows in reach: the
+// field takes at most a third of the panel and scrolls inside, the
+// properties stay on the panel, and Return brings the notes into sight with
+// the keyboard in them.
+TEST_F(DetailPanelTest, AVeryLongTitleKeepsThePropertiesAndTheNotesInReach)
+{
+    QString title;
+    while (title.size() < 5000)
+        title += QStringLiteral("Quarterly%1 ").arg(title.size());
+    insert(task("t", title.left(5000).trimmed()));
+    show("t");
+    spin(20);
+    DetailTitleField* field = panel->titleField();
+    EXPECT_LE(field->height(), panel->height() / 3 + 1);
+    EXPECT_GE(field->height(), 3 * QFontMetrics(field->font()).lineSpacing()) << "it still grows";
+    const QRect panelArea = panel->rect();
+    const QRect properties(panel->properties()->mapTo(panel, QPoint(0, 0)), panel->properties()->size());
+    EXPECT_TRUE(panelArea.contains(properties.topLeft())) << properties.top() << " in " << panel->height();
+    EXPECT_LT(properties.top() + 30, panelArea.bottom()) << "the first property row shows";
+
+    focusTitle();
+    // Typing at the end keeps the caret in sight inside the field.
+    QTextCursor end = field->textCursor();
+    end.movePosition(QTextCursor::End);
+    field->setTextCursor(end);
+    QTest::keyClicks(field, " and more");
+    spin(10);
+    EXPECT_GE(field->cursorRect().top(), 0);
+    EXPECT_LE(field->cursorRect().bottom(), field->viewport()->height());
+
+    QTest::keyClick(field, Qt::Key_Return);
+    spin(20);
+    ASSERT_EQ(panel->focusedField(), DetailPanelView::Field::Description);
+    QWidget* notes = panel->notesEditor();
+    const QPoint top = notes->mapTo(panel, QPoint(0, 0));
+    EXPECT_GE(top.y(), field->mapTo(panel, QPoint(0, field->height())).y());
+    EXPECT_LT(top.y() + 20, panel->footer()->mapTo(panel, QPoint(0, 0)).y()) << "the notes' first line shows";
+}
+
 TEST_F(DetailPanelTest, AnEmptiedTitleRevertsWhenLeft)
 {
     insert(task("t", "Water the plants"));

@@ -448,6 +448,68 @@ TEST_F(GoalReviewSheetTest, NextWithATypedGoalOpensTheNextStepsInTheFirstField)
     }
 }
 
+// A screen reader reads the header top down: the counter, the review's
+// title, the step's title, then the step's hint.
+TEST_F(GoalReviewSheetTest, TheHeaderReadsCounterTitleStepTitleThenHint)
+{
+    auto sheet = start();
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->counterText() == QStringLiteral("2 of 3"); }));
+    ASSERT_FALSE(sheet->hintText().isEmpty());
+    const QStringList read = accessibleNames(sheet.get());
+    const qsizetype counter = read.indexOf(QStringLiteral("2 of 3"));
+    const qsizetype title = read.indexOf(state->reviews().goalReview()->title());
+    const qsizetype step = read.indexOf(sheet->stepTitleText());
+    const qsizetype hint = read.indexOf(sheet->hintText());
+    ASSERT_GE(counter, 0) << read.join(" | ").toStdString();
+    EXPECT_LT(counter, title) << read.join(" | ").toStdString();
+    EXPECT_LT(title, step) << read.join(" | ").toStdString();
+    EXPECT_LT(step, hint) << read.join(" | ").toStdString();
+    press(sheet.get(), Qt::Key_Escape);
+}
+
+// A pillar renamed while the review is open (here by another writer of the
+// database, as the sync or the command-line server writes) shows its new
+// name at once: in the focus row of a goal in it and in the new goal's
+// pillar menu, which keeps its choice.
+TEST_F(GoalReviewSheetTest, APillarRenamedWhileOpenShowsItsNewName)
+{
+    ASSERT_FALSE(state->sidebarVM().folders().empty());
+    const Folder pillar = state->sidebarVM().folders().front();
+    auto sheet = start();
+    QTest::mouseClick(sheet->choiceBars()[1]->button(Choice::Done), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->choiceBars().size() == 3 && sheet->choiceBars()[1]->selection() == Choice::Done; }));
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->counterText() == QStringLiteral("2 of 3") && sheet->addGoalButton(); }));
+    auto* review = state->reviews().goalReview();
+    QTest::mouseClick(sheet->addGoalButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->pillarMenu(); }));
+    QTest::keyClick(sheet->pillarMenu(), Qt::Key_Down);
+    ASSERT_EQ(sheet->pillarMenu()->currentText(), pillar.name);
+    QTest::keyClicks(sheet->newGoalField(), QStringLiteral("Swim 20 km"));
+    QTest::keyClick(sheet->newGoalField(), Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return review->newGoals.size() == 1 && sheet->removeButton(review->newGoals[0].key); }));
+    // The add row stays open for the next goal, its menu on the same pillar.
+    ASSERT_TRUE(until([&] { return sheet->pillarMenu() != nullptr && sheet->newGoalField(); }));
+    ASSERT_EQ(sheet->pillarMenu()->currentText(), pillar.name);
+    QTest::keyClicks(sheet->newGoalField(), QStringLiteral("Half-typed"));
+
+    const QString renamed = QStringLiteral("Body and mind");
+    state->db().dbWriter().write([&](Database& db) {
+        db.execute(QStringLiteral("UPDATE folder SET name = ? WHERE id = ?"), {renamed, pillar.id});
+    });
+    ASSERT_TRUE(until([&] { return state->sidebarVM().folders().front().name == renamed; }));
+    QTest::qWait(1);
+    const QWidget* row = sheet->removeButton(review->newGoals[0].key)->parentWidget();
+    EXPECT_TRUE(design::test::drawnTexts(row).contains(renamed)) << design::test::drawnTexts(row).join(" | ").toStdString();
+    EXPECT_FALSE(design::test::drawnTexts(row).contains(pillar.name));
+    ASSERT_TRUE(sheet->pillarMenu());
+    EXPECT_EQ(sheet->pillarMenu()->currentText(), renamed);
+    EXPECT_EQ(sheet->pillarMenu()->findText(pillar.name), -1);
+    EXPECT_EQ(sheet->newGoalField()->text(), QStringLiteral("Half-typed")) << "the typed title survives";
+    press(sheet.get(), Qt::Key_Escape);
+}
+
 // With no goal to review the outcomes step says so and still lets the user
 // go on or put the review off; with no goal starred the next-steps step says
 // so and offers no field.

@@ -3,6 +3,8 @@
 #include "assistant/ActionHistory.h"
 #include "models/ActivityLog.h"
 
+#include <QStringDecoder>
+
 namespace wendril::test {
 namespace {
 
@@ -152,6 +154,46 @@ TEST_F(SessionManagerTest, ARitualSessionIsArchivedAtFiftyOneMessagesNotFifty)
     EXPECT_EQ(manager->turns().archivalGeneration(), 1);
     EXPECT_EQ(manager->messageStore().unarchivedMessageCount(ritual.id), 31);
     EXPECT_TRUE(manager->messageStore().loadCompactedSummaries().contains("They planned the week."));
+}
+
+// The archival summary is asked of the first 4000 characters of the
+// transcript, and a character is what a person sees: the cut never leaves
+// half of an emoji in the request, which then stays valid JSON.
+TEST_F(SessionManagerTest, TheArchivedTranscriptIsCutAtFourThousandWholeCharacters)
+{
+    build();
+    summary = QStringLiteral("They planned the week.");
+    manager->rituals().loadOrCreateRitualSession();
+    const AISession ritual = *manager->currentSession();
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two UTF-16 units
+    // "user: a" is 7 characters; the 4000th unit falls inside an emoji.
+    const QString longest = QStringLiteral("a") + smile.repeated(5000);
+    for (int i = 0; i < 51; ++i)
+        manager->messageStore().saveMessage(AIMessage{QStringLiteral("r%1").arg(i, 2, 10, QChar('0')), ritual.id,
+            i % 2 ? "assistant" : "user", i == 0 ? longest : QStringLiteral("m%1").arg(i), utc(2026, 3, 9, 8, i, 0),
+            false, false, std::nullopt, std::nullopt});
+    manager->loadSession(ritual.id);
+    replies = {sse::text("Fine.")};
+    ASSERT_TRUE(sendAndWait("One more"));
+    ASSERT_EQ(manager->turns().archivalGeneration(), 1);
+
+    QByteArray body;
+    for (const RecordedRequest& request : server.requests())
+        if (request.body.contains("claude-haiku-4-5-20251001"))
+            body = request.body;
+    ASSERT_FALSE(body.isEmpty());
+    // Strict UTF-8 and no escaped lone surrogate.
+    QStringDecoder strict(QStringDecoder::Utf8);
+    const QString decoded = strict(body);
+    EXPECT_FALSE(strict.hasError());
+    EXPECT_FALSE(body.toLower().contains("\\ud8")) << body.left(200).toStdString();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const QString content
+        = document.object().value("messages").toArray().at(0).toObject().value("content").toString();
+    // 7 characters of "user: a", then 3993 whole emoji.
+    EXPECT_EQ(content, QStringLiteral("Summarize this conversation:\n\nuser: a") + smile.repeated(3993));
 }
 
 TEST_F(SessionManagerTest, PromptsAreByteIdenticalWithinADay)

@@ -52,8 +52,14 @@ TEST(TaskRowTexts, ALongTitleIsCutBeforeItIsReadAndNeverInsideACharacter)
     const QString plain(TaskRowText::shownTitleLength, u'a');
     EXPECT_EQ(TaskRowText::displayTitle(plain), plain) << "a title at the bound is whole";
     EXPECT_EQ(TaskRowText::displayTitle(plain + u'b'), plain + QChar(0x2026));
-    const QString emoji = QString(TaskRowText::shownTitleLength - 1, u'a') + QStringLiteral("😀 and more");
-    EXPECT_EQ(TaskRowText::shownTitlePart(emoji), QString(TaskRowText::shownTitleLength - 1, u'a') + QChar(0x2026));
+    // The bound counts characters as a person sees them: an emoji or a
+    // family joined by zero-width joiners at the bound is kept whole.
+    const QString lead(TaskRowText::shownTitleLength - 1, u'a');
+    const QString emoji = lead + QStringLiteral("😀 and more");
+    EXPECT_EQ(TaskRowText::shownTitlePart(emoji), lead + QStringLiteral("😀") + QChar(0x2026));
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    EXPECT_EQ(TaskRowText::shownTitlePart(lead + family + QStringLiteral("x")), lead + family + QChar(0x2026));
+    EXPECT_EQ(TaskRowText::shownTitlePart(lead + family), lead + family) << "at the bound: whole";
     const QString megabytes = QString(4 << 20, u'x') + QStringLiteral(" #call");
     EXPECT_EQ(TaskRowText::displayTitle(megabytes).size(), TaskRowText::shownTitleLength + 1);
 }

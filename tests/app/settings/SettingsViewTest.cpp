@@ -1124,6 +1124,44 @@ TEST_F(SettingsViewTest, AboutShowsTheVersionAndOpensTheWebSiteAndTheDeleteMail)
     EXPECT_EQ(openedLinks[1].path(), WendrilLinks::supportEmail());
 }
 
+// The dividers between the sections and under the About section's version
+// are drawn: one pixel row across the column in borderSubtle (the minimal
+// theme's #09090B at 5 % light, #FFFFFF at 5 % dark) over the page's
+// background (#FFFFFF light, #18181B dark), with the page right above and
+// below it.
+TEST_F(SettingsViewTest, TheDividersAreOnePixelRowOfTheSubtleBorder)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        design.context.setScheme(dark ? design::ColorScheme::Dark : design::ColorScheme::Light);
+        const QColor page = dark ? QColor(0x18, 0x18, 0x1B) : QColor(0xFF, 0xFF, 0xFF);
+        QColor line = dark ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x09, 0x09, 0x0B);
+        line.setAlphaF(0.05f);
+        const QColor drawn = over(line, page);
+        open();
+        QList<QWidget*> dividers;
+        for (auto* box : view->findChildren<settings::FilledBox*>())
+            if (box->isVisibleTo(view.get()) && box->height() == 1)
+                dividers.append(box);
+        // Four between the five sections, one in About.
+        ASSERT_EQ(dividers.size(), 5);
+        for (QWidget* divider : dividers) {
+            view->page()->ensureWidgetVisible(divider, 0, 40);
+            design::test::spin(10);
+            const QImage shot = view->grab().toImage();
+            const qreal scale = shot.devicePixelRatio();
+            const QPoint at = divider->mapTo(view.get(), QPoint(divider->width() / 2, 0));
+            const int x = int(at.x() * scale);
+            const int y = int(at.y() * scale);
+            SCOPED_TRACE(y);
+            EXPECT_LE(distance(shot.pixelColor(x, y), drawn), 3) << shot.pixelColor(x, y).name().toStdString();
+            EXPECT_LE(distance(shot.pixelColor(int(divider->mapTo(view.get(), QPoint(1, 0)).x() * scale), y), drawn), 3);
+            EXPECT_LE(distance(shot.pixelColor(x, y - 2), page), 3);
+            EXPECT_LE(distance(shot.pixelColor(x, int(y + scale + 1)), page), 3);
+        }
+    }
+}
+
 // Each sidebar symbol fills its frame (12 points in a 20-point column) as
 // its neighbours do, in either scheme.
 TEST_F(SettingsViewTest, TheSidebarSymbolsFillTheirFrames)

@@ -9,6 +9,7 @@
 #include "support/SyncFixtures.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
+#include "writes/FollowUpWrites.h"
 #include "writes/TaskStateWrites.h"
 
 #include <QJsonDocument>
@@ -106,6 +107,58 @@ TEST(TaskStore, SuspendedRecordingKeepsFeedbackButNoUndoOrListeners)
     EXPECT_TRUE(f.ended.isEmpty());
     EXPECT_TRUE(f.placed.isEmpty());
     EXPECT_EQ(f.completions, 1);
+}
+
+// A task someone is waited on for, completed, closes its follow-up; the
+// undo brings the task back waiting (the follow-up open again) and the redo
+// closes it again, for one task and for a batch. A follow-up closed before
+// the completion (the waiting was cleared) stays closed through both.
+TEST(TaskStore, UndoingACompletionOpensTheFollowUpItClosedAndRedoClosesItAgain)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "one task");
+        StoreFixture f;
+        const auto followUpState = [&](const QString& id) {
+            return f.db.dbWriter().read([&](Database& database) {
+                return database
+                    .fetchValue<QString>(
+                        QStringLiteral("SELECT state FROM follow_up WHERE id = ? AND deleted_at IS NULL"), {id})
+                    .value_or(QString());
+            });
+        };
+        QString waited;
+        QString cleared;
+        f.db.dbWriter().write([&](Database& database) {
+            waited = FollowUpWrites::setWaiting(database, "a", "Dan", "2026-03-20", std::nullopt,
+                FollowUpWrites::WaitingSource::byHand, f.clock.now()).id;
+            cleared = FollowUpWrites::setWaiting(database, "b", "Eve", "2026-03-20", std::nullopt,
+                FollowUpWrites::WaitingSource::byHand, f.clock.now()).id;
+            // Marked as on the server, so that clearing it keeps the row.
+            database.execute(QStringLiteral("UPDATE follow_up SET is_new = 0, is_dirty = 0"));
+            FollowUpWrites::clearWaiting(database, "b", f.clock.now());
+        });
+        ASSERT_EQ(followUpState(waited), "open");
+        ASSERT_EQ(followUpState(cleared), "cancelled");
+        if (batch)
+            ASSERT_EQ(f.store.batchComplete({"a", "b"}), 2);
+        else
+            ASSERT_TRUE(std::holds_alternative<TaskWrites::Change>(f.store.toggleCompleteById("a", "user")));
+        EXPECT_EQ(followUpState(waited), "done");
+
+        ASSERT_TRUE(f.history.undo());
+        EXPECT_FALSE(f.isCompleted("a"));
+        EXPECT_EQ(followUpState(waited), "open");
+        EXPECT_EQ(followUpState(cleared), "cancelled");
+        EXPECT_EQ(f.db.dbWriter().read([&](Database& database) {
+            return database.fetchValue<int>(QStringLiteral("SELECT is_dirty FROM follow_up WHERE id = ?"), {waited})
+                .value_or(-1);
+        }), 1) << "the reopening is pushed";
+
+        ASSERT_TRUE(f.history.redo());
+        EXPECT_TRUE(f.isCompleted("a"));
+        EXPECT_EQ(followUpState(waited), "done");
+        EXPECT_EQ(followUpState(cleared), "cancelled");
+    }
 }
 
 TEST(TaskStore, ABatchSkipsTheMissingAndRollsBackOnAFailure)

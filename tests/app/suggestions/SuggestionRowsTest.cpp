@@ -558,6 +558,64 @@ TEST_F(SuggestionList, TheFootOffersThePlannerMoreOrFewerAndTheSettleButton)
     EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Planner));
 }
 
+// Completing, dismissing and answering a suggestion move the list's change
+// that follows with an ease-out of 0.15 s (the list's own changes keep its
+// ease-in-out); with motion reduced nothing moves.
+TEST_F(SuggestionList, ARowsCompletionDismissalAndAnswerMoveTheListWithAnEaseOut)
+{
+    struct Case {
+        const char* name;
+        Suggestion suggestion;
+        std::function<QAbstractButton*(SuggestionRow&)> press;
+    };
+    const std::vector<Case> cases = {
+        {"completion", dueRow(), [](SuggestionRow& r) -> QAbstractButton* { return r.checkbox(); }},
+        {"dismissal", leftover(),
+            [](SuggestionRow& r) -> QAbstractButton* {
+                const auto buttons = r.actionCluster()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+                return buttons.isEmpty() ? nullptr : buttons.back();
+            }},
+        {"answer", followUpRow(), [](SuggestionRow& r) { return r.actionChip(QStringLiteral("Take it back")); }},
+    };
+    window.show();
+    for (const bool reduced : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (reduced ? " reduced" : ""));
+            design.reduceMotion = true;
+            SuggestionListContent content{
+                today(), {c.suggestion, datedRow()}, TodayHeader::Foot::more(1), false, 0, {}, std::nullopt, std::nullopt};
+            SuggestionListView& shown = list(content);
+            design::test::spin(10);
+            design.reduceMotion = reduced;
+            SuggestionRow* pressed = shown.row(c.suggestion.id());
+            ASSERT_TRUE(pressed);
+            hover(pressed);
+            design::test::spin(10);
+            QAbstractButton* button = c.press(*pressed);
+            ASSERT_TRUE(button);
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            // The page brings the list without the row.
+            content.rows = {datedRow()};
+            shown.setContent(content);
+            QVariantAnimation* glide = shown.heightGlide();
+            if (reduced) {
+                EXPECT_FALSE(glide);
+                continue;
+            }
+            ASSERT_TRUE(glide);
+            EXPECT_EQ(glide->easingCurve().type(), QEasingCurve::OutQuad);
+            EXPECT_EQ(glide->duration(), 150);
+            glide->setCurrentTime(glide->duration());
+            // The next change, of the list's own, moves as the list does.
+            content.rows = {c.suggestion, datedRow()};
+            shown.setContent(content);
+            ASSERT_TRUE(shown.heightGlide());
+            EXPECT_EQ(shown.heightGlide()->easingCurve().type(), QEasingCurve::InOutQuad);
+            shown.heightGlide()->setCurrentTime(shown.heightGlide()->duration());
+        }
+    }
+}
+
 TEST_F(SuggestionList, RowsThatComeFadeInWhileTheListGlidesToItsNewHeight)
 {
     SuggestionListContent content{today(), {dueRow()}, TodayHeader::Foot::more(1), false, 0, {}, std::nullopt, std::nullopt};

@@ -40,9 +40,6 @@
 //   there when the set goes), and a set on a task that repeated on the
 //   backend by a rule the backend deleted afterwards (the set became an edit
 //   of that rule, which went with it);
-// - a plan day cleared on a task while its repeat set was still to be taken
-//   (a set the backend takes gives a task without a plan day the
-//   occurrence's);
 // - the state of a follow-up whose task the script finished on either
 //   device (a follow-up closes with its task), and a follow-up never sent
 //   whose task was let go (cancelled before it left, it is deleted).
@@ -705,8 +702,6 @@ private:
         // The sets (by their device's rule id) that met a rule the task had
         // on the backend already and became an edit of it.
         QSet<QString> setsBecameEdits[2];
-        // Where in the log each set (by its device's rule id) was taken.
-        QHash<QString, qsizetype> setTaken[2];
         // The creates of tasks and goals that a device took as its record's.
         QSet<QString> adopted;
     };
@@ -1017,7 +1012,6 @@ void ConvergenceRun::learnRules(Learned& into)
                     into.rules[set.device].insert(set.rule, write.id);
                     if (became)
                         into.setsBecameEdits[set.device].insert(set.rule);
-                    into.setTaken[set.device].insert(set.rule, i);
                     break;
                 }
             }
@@ -1483,19 +1477,6 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
         && (taskFinishedByScript(edit.id, QStringLiteral("completed"))
             || taskFinishedByScript(edit.id, QStringLiteral("canceled"))))
         return std::nullopt;
-
-    // A repeat set the backend takes gives its task the occurrence's plan
-    // day when the task has none: a plan cleared on the device while its
-    // set was still to be taken gets the backend's day back.
-    if (edit.kind == taskKind && edit.key == QLatin1String("planned_at") && value.isNull()) {
-        for (const RuleSet& set : sets_) {
-            const auto taken = learned().setTaken[set.device].constFind(set.rule);
-            if (set.device == edit.device && set.operation < edit.operation
-                && taken != learned().setTaken[set.device].constEnd() && *taken >= edit.acceptedBefore
-                && resolveTask(set.device, set.task) == id)
-                return std::nullopt;
-        }
-    }
 
     const QStringList ids = edit.kind == taskKind ? idsOf(learned().tasks[edit.device], edit.id)
         : edit.kind == goalKind                   ? idsOf(learned().goals[edit.device], edit.id)

@@ -826,7 +826,7 @@ private:
         QJsonObject schedule;
         qsizetype acceptedBefore = 0;
         int operation = 0;
-        std::optional<qint64> queued;
+        std::optional<qint64> queued = std::nullopt;
         // The cycle of its device in which its operation left the queue:
         // the edits made before it began and by its end, and how far the
         // backend's log had got when it began.
@@ -2480,19 +2480,32 @@ RunTotals runSeed(quint64 seed, int operations)
     return {run.edits(), run.faults(), run.duplicates(), failed};
 }
 
-class ConvergenceTest : public testing::TestWithParam<quint64> {};
+struct CISeed {
+    quint64 seed;
+    int operations = ciOperations;
+};
+
+class ConvergenceTest : public testing::TestWithParam<CISeed> {};
 
 TEST_P(ConvergenceTest, Seeds)
 {
-    runSeed(GetParam(), ciOperations);
+    runSeed(GetParam().seed, GetParam().operations);
 }
 
 // Besides 1-4, seeds that meet losses 1-4 never meet in their 250 edits: a
 // cleared deadline (6), a follow-up closed after its create went without an
 // answer (60), a repeat stopped after its set went without an answer (3024).
-INSTANTIATE_TEST_SUITE_P(CI, ConvergenceTest, testing::Values(1, 2, 3, 4, 6, 60, 3024), [](const auto& info) {
-    return "seed_" + std::to_string(info.param);
-});
+// Two losses show only in a longer run, so two seeds run 400 edits: a
+// repeat set dropped on its device that must give the task the backend's
+// repeat back (3004), and a project deleted after its create went without
+// an answer, whose delete must still reach the backend (81070).
+INSTANTIATE_TEST_SUITE_P(CI, ConvergenceTest,
+    testing::Values(CISeed{1}, CISeed{2}, CISeed{3}, CISeed{4}, CISeed{6}, CISeed{60}, CISeed{3024},
+        CISeed{3004, 400}, CISeed{81070, 400}),
+    [](const auto& info) {
+        return "seed_" + std::to_string(info.param.seed)
+            + (info.param.operations == ciOperations ? std::string() : "_" + std::to_string(info.param.operations) + "_edits");
+    });
 
 int environmentNumber(const char* name, int fallback)
 {

@@ -470,6 +470,21 @@ bool wasSent(Database& db, qint64 seq)
         > 0;
 }
 
+void takeAcceptedSet(Database& db, const QString& taskId, const QString& ruleId,
+    const std::optional<QString>& occurrenceDate, const std::optional<QDateTime>& plannedAt)
+{
+    if (occurrenceDate)
+        db.execute(QStringLiteral("UPDATE task SET occurrence_date = ? WHERE id = ? AND recurrence_rule_id = ?"),
+            {*occurrenceDate, taskId, ruleId});
+    // A plan day the user chose or cleared meanwhile stays as it is: the
+    // backend's day fills only one that is empty and not about to be sent.
+    if (plannedAt)
+        db.execute(QStringLiteral("UPDATE task SET planned_at = ? WHERE id = ? AND planned_at IS NULL "
+                                  "AND NOT (is_dirty = 1 AND (dirty_fields = 0 OR (dirty_fields & %1) != 0))")
+                       .arg(TaskSyncFields::plannedAt.rawValue),
+            {RowTimestamp::bound(*plannedAt), taskId});
+}
+
 void moveRule(Database& db, const QString& from, const QString& to, const RecurrenceOp& fallback, const QDateTime& now)
 {
     // Nothing moves onto itself (and the row must not be deleted as the old one).

@@ -223,6 +223,12 @@ bool wasSent(Database& db, qint64 seq);
 void moveRule(Database& db, const QString& from, const QString& to, const RecurrenceOp& fallback, const QDateTime& now);
 // A created task moved onto the backend's id: its queued operations follow.
 void rekeyTask(Database& db, const QString& from, const QString& to);
+// What an accepted set's answer gives its task: the backend's occurrence day
+// (while the task still repeats by that rule), and the backend's plan day
+// when the task has none and no change of its plan day waits to be sent, so
+// a plan the user cleared while the set was on its way stays cleared.
+void takeAcceptedSet(Database& db, const QString& taskId, const QString& ruleId,
+    const std::optional<QString>& occurrenceDate, const std::optional<QDateTime>& plannedAt);
 
 }  // namespace RecurrenceOpQueue
 

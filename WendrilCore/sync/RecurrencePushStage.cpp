@@ -442,13 +442,8 @@ QCoro::Task<RecurrenceOpResult> RecurrencePushStage::sendSet(RecurrenceOp op, Re
             plannedText.isString() ? ApiDates::parse(plannedText.toString()) : std::nullopt;
         services_.db.dbWriter().write([&](Database& db) {
             RecurrenceOpQueue::moveRule(db, op.ruleId, ruleId, op, now);
-            if (occurrenceDate.isString())
-                db.execute(QStringLiteral("UPDATE task SET occurrence_date = ? WHERE id = ? AND recurrence_rule_id = ?"),
-                    {occurrenceDate.toString(), taskId, ruleId});
-            // A plan the user made meanwhile stays.
-            if (plannedAt)
-                db.execute(QStringLiteral("UPDATE task SET planned_at = ? WHERE id = ? AND planned_at IS NULL"),
-                    {RowTimestamp::bound(*plannedAt), taskId});
+            RecurrenceOpQueue::takeAcceptedSet(db, taskId, ruleId,
+                occurrenceDate.isString() ? std::optional(occurrenceDate.toString()) : std::nullopt, plannedAt);
             if (op.seq)
                 RecurrenceOpQueue::remove(db, *op.seq);
         });

@@ -29,23 +29,29 @@
 // - records that went away: a delete the backend accepted; a record the
 //   script deleted, or a task it trashed, on its device before it was ever
 //   created on the backend (by design it never leaves);
-// - values naming a record the backend had deleted (it files the task in
-//   the Inbox instead, and drops the goal link or pillar);
+// - values naming a pillar or project the backend had deleted (it files
+//   the task in the Inbox instead, and drops the pillar);
+// - a goal link to a goal that was deleted: deleting a goal takes the links
+//   to it off that device's tasks and projects, so a link not yet sent
+//   there never leaves; a pull that finds a goal gone leaves the links to
+//   it alone, so the other device's link goes out, and the backend keeps no
+//   link to a goal it no longer has;
 // - the start day of a repeat set on a task that already repeated on the
 //   backend (the set becomes an update of the backend's rule, which keeps
 //   its own start), and a set its device drops before it goes: its task
-//   made a note or in the Trash on either device, or set again (a device
-//   holds the other's trash or restore only once a pull brought it, so a
-//   task it left in the Trash, or one the other device trashed, may still be
-//   there when the set goes), and a set on a task that repeated on the
-//   backend by a rule the backend deleted afterwards (the set became an edit
-//   of that rule, which went with it);
-// - a plan day cleared on a task while its repeat set was still to be taken
-//   (a set the backend takes gives a task without a plan day the
-//   occurrence's);
-// - the state of a follow-up whose task the script finished on either
-//   device (a follow-up closes with its task), and a follow-up never sent
-//   whose task was let go (cancelled before it left, it is deleted).
+//   made a note, or in the Trash on its device when the set is sent (a set
+//   whose task is in the Trash then is dropped; judged over the cycle in
+//   which it left the device's queue, with the task as the device left it
+//   or as a pull since its last completed one may have brought it), and a
+//   set on a task that repeated on the backend by a rule the backend
+//   deleted afterwards (the set became an edit of that rule, which went
+//   with it);
+// - the open state of a follow-up whose task then became finished on its
+//   device: a task that is completed now and was not before closes its open
+//   follow-up as done (let go, as cancelled), by the device's own later edit
+//   or by a pull of the other device's that it had not pulled before; and
+//   so a follow-up never sent whose task was let go after it (cancelled
+//   before it left, it is deleted).
 //
 // Tasks and goals whose create the backend took while the answer was lost
 // are created twice (their create carries no id of the device's, so the
@@ -534,6 +540,12 @@ struct Edit {
     // A repeat edit's mark: the queued operation it made, by its place in
     // the device's queue.
     std::optional<qint64> queued;
+    // How far the backend's log had got when the device last pulled before
+    // the edit: the other device's writes from there on may come to it later.
+    qsizetype seenBefore = 0;
+    // A finish ("completed" or "canceled" set) of a task that was neither
+    // done nor let go on its device: the one that closes its open follow-up.
+    bool finishes = false;
 };
 
 class ConvergenceRun;
@@ -615,9 +627,15 @@ private:
     // The id the device holds the record under now: its own while it has
     // it, else the backend's.
     QString heldId(Database& db, const Edit& edit);
-    // Whether the script set the flag ("completed" or "canceled") of the
-    // follow-up's task on either device.
-    bool taskFinishedByScript(const QString& followUp, const QString& flag);
+    // Whether the follow-up's task became finished by the flag ("completed"
+    // or "canceled") on the edit's device after the edit: by the device's own
+    // later finish of a task neither done nor let go, or by a pull of the
+    // other device's finish that it had not pulled before the edit.
+    bool closedWithTaskAfter(const Edit& edit, const QString& flag);
+    // Whether the set's task was in the Trash on its device when the set was
+    // sent: in the cycle of its device in which it left the queue.
+    struct RuleSet;
+    bool inTrashWhenSent(const RuleSet& set, const QString& task);
     // Notes an edit the running operation made: the record by its kind and
     // the id the device holds it by, the field by its wire name, the value
     // the user chose.
@@ -705,8 +723,6 @@ private:
         // The sets (by their device's rule id) that met a rule the task had
         // on the backend already and became an edit of it.
         QSet<QString> setsBecameEdits[2];
-        // Where in the log each set (by its device's rule id) was taken.
-        QHash<QString, qsizetype> setTaken[2];
         // The creates of tasks and goals that a device took as its record's.
         QSet<QString> adopted;
     };
@@ -810,6 +826,17 @@ private:
         QJsonObject schedule;
         qsizetype acceptedBefore = 0;
         int operation = 0;
+        std::optional<qint64> queued = std::nullopt;
+        // The cycle of its device in which its operation left the queue:
+        // the edits made before it began and by its end, and how far the
+        // backend's log had got when it began.
+        bool left = false;
+        int leftFrom = 0;
+        int leftBy = 0;
+        qsizetype leftLog = 0;
+        // How far the log had got at the device's last completed pull before
+        // that cycle.
+        qsizetype leftSeen = 0;
     };
     std::vector<RuleSet> sets_;
     // The set the running edit makes, kept once the write holds.
@@ -821,6 +848,9 @@ private:
     std::vector<Edit> allEdits_;
     // Tasks a device put in the Trash, by "device|id".
     QSet<QString> trashedTasks_;
+    // How far the backend's log had got when each device began its last
+    // cycle that ended in a completed pull.
+    qsizetype pulledUpTo_[2] = {0, 0};
     QStringList lost_;
     int edits_ = 0;
     int cycles_ = 0;
@@ -1017,7 +1047,6 @@ void ConvergenceRun::learnRules(Learned& into)
                     into.rules[set.device].insert(set.rule, write.id);
                     if (became)
                         into.setsBecameEdits[set.device].insert(set.rule);
-                    into.setTaken[set.device].insert(set.rule, i);
                     break;
                 }
             }
@@ -1067,12 +1096,33 @@ void ConvergenceRun::play()
 
 void ConvergenceRun::cycle(Device& device)
 {
+    const int cycleStartEdits = edits_;
     now_ = now_.addSecs(1 + below(30));
     note(QStringLiteral("cycle %1").arg(device.name));
     ++cycles_;
     cycling_ = &device;
+    const qsizetype logAtStart = backend_.acceptedWrites().size();
+    const qsizetype seenAtStart = pulledUpTo_[device.index];
+    const std::optional<QDateTime> lastSync = device.engine->lastSyncDate();
     test::runTask(device.engine->syncCycle());
     cycling_ = nullptr;
+    if (device.engine->lastSyncDate() != lastSync)
+        pulledUpTo_[device.index] = logAtStart;
+    // The repeat sets whose operation left the queue in this cycle.
+    device.db.dbWriter().read([&](Database& db) {
+        for (RuleSet& set : sets_) {
+            if (set.device != device.index || set.left || !set.queued
+                || db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM recurrence_op WHERE seq = ?"), {*set.queued})
+                        .value_or(0)
+                    > 0)
+                continue;
+            set.left = true;
+            set.leftFrom = cycleStartEdits;
+            set.leftBy = edits_;
+            set.leftLog = logAtStart;
+            set.leftSeen = seenAtStart;
+        }
+    });
     checkSettledEdits(device.index);
 }
 
@@ -1139,6 +1189,7 @@ void ConvergenceRun::edit(int deviceIndex)
     if (pendingSet_ && refusal.isEmpty()) {
         pendingSet_->acceptedBefore = acceptedBefore;
         pendingSet_->operation = number;
+        pendingSet_->queued = queued;
         sets_.push_back(*pendingSet_);
     }
     pendingSet_.reset();
@@ -1146,6 +1197,7 @@ void ConvergenceRun::edit(int deviceIndex)
     for (Edit change : std::exchange(made_, {})) {
         change.device = deviceIndex;
         change.acceptedBefore = acceptedBefore;
+        change.seenBefore = pulledUpTo_[deviceIndex];
         change.operation = number;
         if (change.kind == ruleKind)
             change.queued = queued;
@@ -1356,7 +1408,7 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
         // A follow-up never sent that closes as its task is let go, on either
         // device, leaves as it came: a cancelled follow-up the backend never
         // had is deleted.
-        if (edit.kind == followUpKind && taskFinishedByScript(edit.id, QStringLiteral("canceled")))
+        if (edit.kind == followUpKind && closedWithTaskAfter(edit, QStringLiteral("canceled")))
             discarded = true;
         // One whose task never reached the backend waits for it for good (the
         // task's own edits say whether it should have).
@@ -1368,41 +1420,21 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
             }
         }
         // A repeat set its device dropped before it was sent: its task made
-        // a note (a note never repeats) or in the Trash when it was to go (a
-        // trashed task takes no repeat), on either device, or another repeat
-        // set on that task. The device holds its task as it last left it
-        // there, or as a pull brought it: a trash from the other device that
-        // the backend took before, so a restore on the other device may not
-        // have come yet when the set was to go.
+        // a note (a note never repeats), or in the Trash on its device when
+        // the set was sent (a set whose task is in the Trash then is
+        // dropped).
         for (const RuleSet& set : sets_) {
             if (edit.kind != ruleKind || set.device != edit.device || set.rule != edit.id)
                 continue;
             const QString task = resolveTask(set.device, set.task);
-            bool inTrash = false;
-            bool leftInTrash = false;
-            bool trashedThere = false;
             for (const Edit& other : allEdits_) {
-                if (other.kind != taskKind || resolveTask(other.device, other.id) != task)
-                    continue;
-                if (other.operation > set.operation && other.key == QLatin1String("task_type")
+                if (other.kind == taskKind && resolveTask(other.device, other.id) == task
+                    && other.operation > set.operation && other.key == QLatin1String("task_type")
                     && other.value == QJsonValue(QStringLiteral("note")))
                     discarded = true;
-                if (other.key != QLatin1String("trashed_at"))
-                    continue;
-                if (other.operation < set.operation || other.value.toBool())
-                    inTrash = other.value.toBool();
-                if (other.operation < set.operation && other.device == set.device)
-                    leftInTrash = other.value.toBool();
-                if (other.operation < set.operation && other.device != set.device && other.value.toBool())
-                    trashedThere = true;
             }
-            const QByteArray otherClient = devices_[size_t(1 - set.device)]->token.toUtf8();
-            const bool pulledTrash = trashedThere && std::any_of(log.begin(), log.end(), [&](const test::AcceptedWrite& write) {
-                return write.collection == collectionOf(taskKind) && write.id == task && write.client == otherClient
-                    && write.keys.contains(QStringLiteral("trashed_at"))
-                    && !write.record.value(QStringLiteral("trashed_at")).isNull();
-            });
-            discarded = discarded || inTrash || leftInTrash || pulledTrash;
+            if (inTrashWhenSent(set, task))
+                discarded = true;
             // On a task that repeats on the backend the set becomes an edit
             // of the rule the task has there; a stop of that rule the backend
             // takes after the set was made takes the edit with it.
@@ -1420,11 +1452,6 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
                 }
                 if (i >= set.acceptedBefore && write.kind == test::AcceptedWrite::Kind::Delete
                     && write.collection == collectionOf(ruleKind) && met.contains(write.id))
-                    discarded = true;
-            }
-            for (const RuleSet& later : sets_) {
-                if (later.device == set.device && later.operation > set.operation
-                    && resolveTask(later.device, later.task) == task)
                     discarded = true;
             }
         }
@@ -1459,11 +1486,32 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
     auto namesDeleted = [&](const QJsonValue& named) {
         return named.isString()
             && (gone.contains(recordKey(folderKind, named.toString()))
-                || gone.contains(recordKey(projectKind, named.toString()))
-                || gone.contains(recordKey(goalKind, named.toString())));
+                || gone.contains(recordKey(projectKind, named.toString())));
     };
     if (edit.value.isString() && std::any_of(named.begin(), named.end(), [&](const QString& name) { return namesDeleted(name); }))
         return std::nullopt;
+    // A goal link: deleting a goal takes the links to it off that device's
+    // tasks and projects, and a pull that finds the goal gone leaves the
+    // links alone, so the link goes out; the backend keeps none to a goal it
+    // no longer has. Only those two cases let it go missing.
+    if (edit.key == QLatin1String("goal_id") && edit.value.isString()) {
+        for (const Edit& other : allEdits_) {
+            if (other.key == deletedKey && other.kind == goalKind && other.device == edit.device
+                && other.operation > edit.operation
+                && (named.contains(other.id) || named.contains(resolveGoal(other.device, other.id))))
+                return std::nullopt;
+        }
+        qsizetype goalDeleted = -1;
+        for (qsizetype i = 0; i < log.size(); ++i) {
+            const test::AcceptedWrite& write = log.at(i);
+            if (goalDeleted < 0 && write.kind == test::AcceptedWrite::Kind::Delete
+                && write.collection == collectionOf(goalKind) && named.contains(write.id))
+                goalDeleted = i;
+            if (goalDeleted >= 0 && i >= edit.acceptedBefore && write.collection == collection && write.id == id
+                && write.client == client && write.keys.contains(edit.key))
+                return std::nullopt;
+        }
+    }
     if (edit.key == QLatin1String("parentable_type")) {
         for (const Edit& home : allEdits_) {
             if (home.operation == edit.operation && home.key == QLatin1String("parentable_id") && namesDeleted(home.value))
@@ -1477,25 +1525,12 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit)
         && learned().setsBecameEdits[edit.device].contains(edit.id))
         return std::nullopt;
 
-    // A follow-up closes with its task: once the script finished the task
-    // on either device, an open state may never leave.
+    // A task that is completed now and was not before closes its open
+    // follow-up as done (let go, as cancelled): an open state the device
+    // still held unsent when that happened there never leaves.
     if (edit.kind == followUpKind && edit.key == QLatin1String("state") && value == QJsonValue(QStringLiteral("open"))
-        && (taskFinishedByScript(edit.id, QStringLiteral("completed"))
-            || taskFinishedByScript(edit.id, QStringLiteral("canceled"))))
+        && (closedWithTaskAfter(edit, QStringLiteral("completed")) || closedWithTaskAfter(edit, QStringLiteral("canceled"))))
         return std::nullopt;
-
-    // A repeat set the backend takes gives its task the occurrence's plan
-    // day when the task has none: a plan cleared on the device while its
-    // set was still to be taken gets the backend's day back.
-    if (edit.kind == taskKind && edit.key == QLatin1String("planned_at") && value.isNull()) {
-        for (const RuleSet& set : sets_) {
-            const auto taken = learned().setTaken[set.device].constFind(set.rule);
-            if (set.device == edit.device && set.operation < edit.operation
-                && taken != learned().setTaken[set.device].constEnd() && *taken >= edit.acceptedBefore
-                && resolveTask(set.device, set.task) == id)
-                return std::nullopt;
-        }
-    }
 
     const QStringList ids = edit.kind == taskKind ? idsOf(learned().tasks[edit.device], edit.id)
         : edit.kind == goalKind                   ? idsOf(learned().goals[edit.device], edit.id)
@@ -1663,17 +1698,72 @@ void ConvergenceRun::checkSettledEdits(int deviceIndex)
     });
 }
 
-bool ConvergenceRun::taskFinishedByScript(const QString& followUp, const QString& flag)
+bool ConvergenceRun::inTrashWhenSent(const RuleSet& set, const QString& task)
+{
+    if (!set.left)
+        return false;
+    // The device's own edits: its last trash or restore before that cycle,
+    // and a trash made while it ran.
+    bool trashed = false;
+    for (const Edit& other : allEdits_) {
+        if (other.device != set.device || other.kind != taskKind || other.key != QLatin1String("trashed_at")
+            || resolveTask(other.device, other.id) != task)
+            continue;
+        if (other.operation <= set.leftFrom)
+            trashed = other.value.toBool();
+        else if (other.operation <= set.leftBy && other.value.toBool())
+            return true;
+    }
+    if (trashed)
+        return true;
+    // What a pull may have brought: the backend's copy from the device's
+    // last completed pull before that cycle until the cycle's own.
+    const QList<test::AcceptedWrite> log = backend_.acceptedWrites();
+    bool held = false;
+    for (qsizetype i = 0; i < log.size() && i < set.leftLog; ++i) {
+        if (i == set.leftSeen && held)
+            return true;
+        const test::AcceptedWrite& write = log.at(i);
+        if (write.collection != collectionOf(taskKind) || write.id != task
+            || (write.kind != test::AcceptedWrite::Kind::Create && !write.keys.contains(QStringLiteral("trashed_at"))))
+            continue;
+        held = write.kind != test::AcceptedWrite::Kind::Delete && !write.record.value(QStringLiteral("trashed_at")).isNull();
+        if (held && i >= set.leftSeen)
+            return true;
+    }
+    return held;
+}
+
+bool ConvergenceRun::closedWithTaskAfter(const Edit& edit, const QString& flag)
 {
     QStringList tasks;
     for (const Edit& made : allEdits_) {
-        if (made.kind == followUpKind && made.id == followUp && made.key == QLatin1String("task_id"))
+        if (made.kind == followUpKind && made.id == edit.id && made.key == QLatin1String("task_id"))
             tasks = idsOf(learned().tasks[made.device], made.value.toString());
     }
-    for (const Edit& other : allEdits_) {
-        if (other.kind == taskKind && other.key == flag && other.value == QJsonValue(true)
-            && tasks.contains(resolveTask(other.device, other.id)))
-            return true;
+    const QList<test::AcceptedWrite> log = backend_.acceptedWrites();
+    for (const Edit& finish : allEdits_) {
+        if (!finish.finishes || finish.key != flag || !tasks.contains(resolveTask(finish.device, finish.id)))
+            continue;
+        // Finished on the same device after the edit.
+        if (finish.device == edit.device) {
+            if (finish.operation > edit.operation)
+                return true;
+            continue;
+        }
+        // Finished on the other device: it reaches this one by a pull, once
+        // the backend took it, unless this device had pulled it before the
+        // edit.
+        const QByteArray client = devices_[size_t(finish.device)]->token.toUtf8();
+        for (qsizetype i = finish.acceptedBefore; i < log.size(); ++i) {
+            const test::AcceptedWrite& write = log.at(i);
+            if (write.collection == collectionOf(taskKind) && tasks.contains(write.id) && write.client == client
+                && write.keys.contains(flag) && write.record.value(flag) == QJsonValue(true)) {
+                if (i >= edit.seenBefore)
+                    return true;
+                break;
+            }
+        }
     }
     return false;
 }
@@ -1823,6 +1913,7 @@ std::optional<QString> ConvergenceRun::complete(Device&, Database& db)
     const QStringList waiting = openFollowUps(db, task->id);
     TaskWrites::setCompleted(db, task->id, !task->completed, origin());
     made(taskKind, task->id, QStringLiteral("completed"), !task->completed);
+    made_.back().finishes = !task->completed && !task->canceled;
     // Done is not let go, and a task done stops waiting.
     if (!task->completed) {
         changed(taskKind, task->id, QStringLiteral("canceled"), task->canceled, false);
@@ -1840,6 +1931,7 @@ std::optional<QString> ConvergenceRun::letGo(Device&, Database& db)
     const QStringList waiting = openFollowUps(db, task->id);
     TaskWrites::setCanceled(db, task->id, !task->canceled, origin());
     made(taskKind, task->id, QStringLiteral("canceled"), !task->canceled);
+    made_.back().finishes = !task->canceled && !task->completed;
     // Let go is not done, and a task let go stops waiting.
     if (!task->canceled) {
         changed(taskKind, task->id, QStringLiteral("completed"), task->completed, false);
@@ -2388,19 +2480,32 @@ RunTotals runSeed(quint64 seed, int operations)
     return {run.edits(), run.faults(), run.duplicates(), failed};
 }
 
-class ConvergenceTest : public testing::TestWithParam<quint64> {};
+struct CISeed {
+    quint64 seed;
+    int operations = ciOperations;
+};
+
+class ConvergenceTest : public testing::TestWithParam<CISeed> {};
 
 TEST_P(ConvergenceTest, Seeds)
 {
-    runSeed(GetParam(), ciOperations);
+    runSeed(GetParam().seed, GetParam().operations);
 }
 
 // Besides 1-4, seeds that meet losses 1-4 never meet in their 250 edits: a
 // cleared deadline (6), a follow-up closed after its create went without an
 // answer (60), a repeat stopped after its set went without an answer (3024).
-INSTANTIATE_TEST_SUITE_P(CI, ConvergenceTest, testing::Values(1, 2, 3, 4, 6, 60, 3024), [](const auto& info) {
-    return "seed_" + std::to_string(info.param);
-});
+// Two losses show only in a longer run, so two seeds run 400 edits: a
+// repeat set dropped on its device that must give the task the backend's
+// repeat back (3004), and a project deleted after its create went without
+// an answer, whose delete must still reach the backend (81070).
+INSTANTIATE_TEST_SUITE_P(CI, ConvergenceTest,
+    testing::Values(CISeed{1}, CISeed{2}, CISeed{3}, CISeed{4}, CISeed{6}, CISeed{60}, CISeed{3024},
+        CISeed{3004, 400}, CISeed{81070, 400}),
+    [](const auto& info) {
+        return "seed_" + std::to_string(info.param.seed)
+            + (info.param.operations == ciOperations ? std::string() : "_" + std::to_string(info.param.operations) + "_edits");
+    });
 
 int environmentNumber(const char* name, int fallback)
 {

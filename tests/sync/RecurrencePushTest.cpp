@@ -7,6 +7,7 @@
 #include "support/RecurrenceValues.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
+#include "writes/DayPlanWrites.h"
 
 #include <QJsonArray>
 #include <QTimeZone>
@@ -273,6 +274,9 @@ struct PlannedAtRow {
     std::optional<QDateTime> local;
     QString reply;
     std::optional<QDateTime> expected;
+    // The task's changes made after the set, waiting to be sent when the
+    // answer comes.
+    TaskSyncFields pending = {};
 };
 
 class SetPlannedAtTest : public ::testing::TestWithParam<PlannedAtRow>, public RepeatFixture {};
@@ -284,6 +288,13 @@ TEST_P(SetPlannedAtTest, TheServersPlanFillsOnlyAnEmptyOne)
     task.plannedAt = row.local;
     addSynced(task);
     setOn(QStringLiteral("t1"));
+    // Changed after the set was queued: held back behind it.
+    if (!row.pending.isEmpty()) {
+        write([&](Database& db) {
+            db.execute(QStringLiteral("UPDATE task SET is_dirty = 1, dirty_fields = ? WHERE id = 't1'"),
+                {qint64(row.pending.rawValue)});
+        });
+    }
     answerRepeats(QJsonObject{{"success", true}, {"rule", QJsonObject{{"id", "srv-r1"}}},
         {"task", QJsonObject{{"planned_at", row.reply}}}});
 
@@ -299,8 +310,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, SetPlannedAtTest,
             test::utc(2026, 3, 16, 7, 0, 0)},
         PlannedAtRow{"UsersPlanStays", test::utc(2026, 3, 12, 9, 0, 0), "2026-03-16T08:00:00Z",
             test::utc(2026, 3, 12, 9, 0, 0)},
-        PlannedAtRow{"UnreadableChangesNothing", std::nullopt, "next monday", std::nullopt}),
+        PlannedAtRow{"UnreadableChangesNothing", std::nullopt, "next monday", std::nullopt},
+        PlannedAtRow{"ClearedPlanWaitingToBeSentStaysCleared", std::nullopt, "2026-03-16T08:00:00Z", std::nullopt,
+            TaskSyncFields::plannedAt},
+        PlannedAtRow{"EverythingWaitingToBeSentKeepsTheEmptyPlan", std::nullopt, "2026-03-16T08:00:00Z", std::nullopt,
+            TaskSyncFields::all},
+        PlannedAtRow{"AnotherChangeWaitingStillTakesTheDay", std::nullopt, "2026-03-16T08:00:00Z",
+            test::utc(2026, 3, 16, 8, 0, 0), TaskSyncFields::title}),
     test::RowName());
+
+// The user sets a repeat on a planned task and clears its plan day before
+// the set has gone: the clear waits behind the set, and the set's answer
+// carries the day the backend still holds. The clear must reach the backend,
+// and neither side may show the task planned again.
+TEST_F(RecurrencePushTest, APlanClearedWhileTheSetWasQueuedStaysClearedHereAndOnTheBackend)
+{
+    backend.serveEverything();
+    WendrilTask task = test::task(QStringLiteral("t1"));
+    task.plannedAt = test::utc(2026, 3, 12, 0, 0, 0);
+    QJsonObject wire = test::wireTask(QStringLiteral("t1"));
+    wire.insert(QStringLiteral("planned_at"), QStringLiteral("2026-03-12T00:00:00.000Z"));
+    addSynced(task, wire);
+    setOn(QStringLiteral("t1"));
+    write([&](Database& db) {
+        DayPlanWrites::unplan(db, QStringLiteral("t1"), DayPlanWrites::SomedayFlag::keep, WriteOrigin::user(now));
+    });
+
+    push();
+
+    EXPECT_EQ(toolLog(), (QStringList{"set_task_recurrence t1", "update_task t1"}));
+    const WendrilTask local = this->task(QStringLiteral("t1"));
+    EXPECT_EQ(local.plannedAt, std::nullopt);
+    EXPECT_FALSE(local.isDirty);
+    EXPECT_TRUE(local.recurrenceRuleId.has_value() && !RecurrenceOpQueue::isLocalRuleId(*local.recurrenceRuleId));
+    const QJsonObject server = backend.collection(QStringLiteral("tasks")).constFirst();
+    EXPECT_EQ(server.value(QLatin1String("planned_at")), QJsonValue(QJsonValue::Null));
+}
 
 TEST_F(RecurrencePushTest, ASetForATaskNotOnTheBackendYetWaitsWithItsRuleAndGoesOnceTheTaskIsCreated)
 {

@@ -256,6 +256,77 @@ TEST_F(MenuBar, APageByItsKeyTakesTheKeyboardFromThePanelAndTheGoalsPanelClosing
         << design.announcements.join(" | ").toStdString();
 }
 
+// The accessibility bridge's way with keys while a screen reader listens:
+// each key event from the window system is held back until the reader has
+// seen it, then handed in again to the window it was meant for, while the
+// shortcuts have already acted on the key.
+class HeldKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !event->spontaneous())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QCoreApplication::postEvent(target,
+            new QKeyEvent(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count()));
+        return true;
+    }
+};
+
+// Alt+G and Alt alone while a screen reader listens: the Go menu opened by
+// its mnemonic stays open, and the bar entered by Alt keeps the keys, when
+// the held Alt press and release reach them a moment later.
+TEST_F(MenuBar, TheMenusOpenedByAltStayOpenThroughTheBridgesLateKeys)
+{
+    QWindow* handle = window.windowHandle();
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == &window; }));
+    QWidget* before = QApplication::focusWidget();
+    HeldKeys held;
+    qApp->installEventFilter(&held);
+    const auto handedIn = [] {
+        // The reader's answers: the held events come in.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    };
+
+    QTest::keyPress(handle, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyPress(handle, Qt::Key_G, Qt::AltModifier);
+    QMenu* go = menus->menu("Go");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return go->isVisible(); }, 1000)) << "Alt+G opens the Go menu";
+    handedIn();
+    QTest::keyRelease(handle, Qt::Key_G, Qt::AltModifier);
+    QTest::keyRelease(handle, Qt::Key_Alt, Qt::NoModifier);
+    handedIn();
+    EXPECT_TRUE(go->isVisible()) << "the Go menu closed on the late Alt";
+    EXPECT_EQ(QApplication::activePopupWidget(), go);
+    // Its items by the arrows, as ever.
+    QTest::keyClick(handle, Qt::Key_Down);
+    handedIn();
+    EXPECT_TRUE(go->isVisible());
+    EXPECT_TRUE(go->activeAction());
+    QTest::keyClick(handle, Qt::Key_Escape);
+    handedIn();
+    QTest::keyClick(handle, Qt::Key_Escape);
+    handedIn();
+    ASSERT_TRUE(processEventsUntil([&] { return !QApplication::activePopupWidget(); }));
+
+    // Alt alone: the bar takes the keys and keeps them.
+    ASSERT_TRUE(processEventsUntil([&] { return !qobject_cast<QMenuBar*>(QApplication::focusWidget()); }));
+    QTest::keyPress(handle, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(handle, Qt::Key_Alt, Qt::NoModifier);
+    handedIn();
+    EXPECT_EQ(QApplication::focusWidget(), window.menuBar()) << "the bar handed the keys back";
+    // Escape hands the keys back.
+    QTest::keyClick(handle, Qt::Key_Escape);
+    handedIn();
+    EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == before || !qobject_cast<QMenuBar*>(QApplication::focusWidget()); }));
+    qApp->removeEventFilter(&held);
+}
+
 TEST_F(MenuBar, WithoutAFocusedWindowOnlySettingsWorks)
 {
     focused = false;

@@ -461,7 +461,4 @@ PENDING = {
     # first result is followed and told, and heard for a word with no
     # result, but Orca said nothing for "groc".
     "bar-typed",
-    # The way by Tab to the Goals panel's "Add a goal" is not yet walked
-    # through Orca; the steps after it wait on it.
-    "goals-add", "goals-new-field", "goals-typed", "goals-added",
 }

@@ -97,6 +97,7 @@ void WindowKeys::start()
         const SidebarSelection& selection = state_.sidebar().sidebarSelection();
         if (selection.isPage(SidebarPage::Today) || selection.isPage(SidebarPage::Planner)) {
             dayToTell_ = true;
+            dayStepFrom_ = QApplication::focusWidget();
             settleSoon();
         }
     });
@@ -228,8 +229,12 @@ void WindowKeys::tellPage(bool keyboardMoved)
     // the keyboard itself was read by its name as it came; one that kept it
     // (a day stepped with no rows either side) is not read again unless told.
     const bool onThePage = hostWindow_ && hostWindow_->focusWidget() == shown;
-    if (!name.isEmpty() && !(onThePage && keyboardMoved))
-        announce_(shown, name);
+    // A day stepped while the page itself held the keyboard: a screen
+    // reader already on the page does not read it again as it takes the
+    // keyboard back, so the new day is told whatever the focus did.
+    const bool stayedOnThePage = day && !page && std::exchange(dayStepFrom_, nullptr) == shown;
+    if (!name.isEmpty() && (stayedOnThePage || !(onThePage && keyboardMoved)))
+        announce_(stayedOnThePage && hostWindow_ ? hostWindow_.data() : shown, name);
     if (onThePage)
         for (const design::EmptyStateView* empty : shown->findChildren<design::EmptyStateView*>())
             if (empty->isVisible() && empty->titleLabel()) {

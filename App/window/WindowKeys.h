@@ -132,6 +132,8 @@ private:
     // A page came, or the day page stepped a day, and is not yet told.
     bool pageToTell_ = false;
     bool dayToTell_ = false;
+    // What held the keyboard as the day was stepped.
+    QPointer<QWidget> dayStepFrom_;
 };
 
 }  // namespace window

@@ -199,11 +199,14 @@ TEST_F(MenuBar, EachDaySteppedToIsToldByItsName)
         SCOPED_TRACE(name);
         design.announcements.clear();
         focusCameNow = false;
+        // A page that held the keyboard already is not read again by a
+        // screen reader as it keeps it: the day must be told.
+        const bool wasOnThePage = QApplication::focusWidget() == view->router()->page();
         press(key, Qt::ControlModifier);
         // Told, or read by the focus of the day page that took the keyboard.
         EXPECT_TRUE(processEventsUntil([&] {
             return design.announcements.contains(name)
-                || (QApplication::focusWidget() == view->router()->page() && !design.announcements.contains(name)
+                || (!wasOnThePage && QApplication::focusWidget() == view->router()->page()
                     && QAccessible::queryAccessibleInterface(view->router()->page())->text(QAccessible::Name) == name
                     && focusCameNow);
         }, 5000)) << design.announcements.join(" | ").toStdString();

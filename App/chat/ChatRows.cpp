@@ -641,9 +641,13 @@ InlineErrorBanner::InlineErrorBanner(DesignContext& context, std::function<void(
 
 void InlineErrorBanner::setError(const std::optional<QString>& text)
 {
+    // A new error shown is read out: the keyboard stays where it was.
+    const bool news = text && (isHidden() || *text != label_->text());
     label_->setText(text.value_or(QString()));
     setAccessibleName(text.value_or(QString()));
     setVisible(text.has_value());
+    if (news)
+        context_.announce(this, *text);
 }
 
 QString InlineErrorBanner::text() const

@@ -255,6 +255,9 @@ void CommandBarView::open()
     showCompletions();
     pointerAtLastKey_ = pointerPosition();
     model_->rebuild(QString());
+    // The rows being replaced are no longer what a screen reader follows.
+    setAccessibleHighlightFollowed(field_, nullptr, nullptr);
+    followedItem_.clear();
     rebuildRows();
     fitToParent();
     raise();
@@ -344,7 +347,16 @@ void CommandBarView::searchTextChanged()
     model_->rebuild(field_->text());
     highlightedIndex_ = 0;
     isHoverHighlight_ = false;
+    // Typed text: what Return would open (the first row) is what a screen
+    // reader follows, heard as it changes; emptied, the field itself again.
+    const bool typed = !CommandBarListBuilder::trimmedQuery(field_->text()).isEmpty();
+    if (!typed) {
+        setAccessibleHighlightFollowed(field_, nullptr, nullptr);
+        followedItem_.clear();
+    }
     rebuildRows();
+    if (typed)
+        followHighlight(false);
     refreshMarkerAutocomplete();
 }
 
@@ -353,8 +365,6 @@ void CommandBarView::searchTextChanged()
 void CommandBarView::rebuildRows()
 {
     const std::vector<CommandBarItem>& items = model_->items();
-    // The rows being replaced are no longer what a screen reader follows.
-    setAccessibleHighlightFollowed(field_, nullptr, nullptr);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("commandBarRows"));
     content->setAccessibleName(QStringLiteral("Results"));
@@ -513,13 +523,18 @@ void CommandBarView::setHighlightedIndex(int index)
     scrollToHighlight();
 }
 
-void CommandBarView::followHighlight()
+void CommandBarView::followHighlight(bool always)
 {
     const std::vector<CommandBarItem>& items = model_->items();
     CommandBarRow* row = highlightedIndex_ >= 0 && highlightedIndex_ < int(items.size())
         ? rowFor(items[size_t(highlightedIndex_)].id())
         : nullptr;
-    setAccessibleHighlightFollowed(field_, content_, row);
+    // The same result with its row built again (another letter typed) was
+    // heard already; anything else is told.
+    const QString heard = row ? row->state().item.id() + QLatin1Char('\n') + row->state().title : QString();
+    const bool tell = always || heard != followedItem_;
+    followedItem_ = heard;
+    setAccessibleHighlightFollowed(field_, content_, row, tell);
 }
 
 void CommandBarView::scrollToHighlight()

@@ -111,8 +111,8 @@ private:
     void setHighlightedIndex(int index);
     void scrollToHighlight();
     // The highlighted row is what a screen reader follows while the field
-    // keeps the keyboard.
-    void followHighlight();
+    // keeps the keyboard; told as it changes, and each time when `always`.
+    void followHighlight(bool always = true);
     void refreshMarkerAutocomplete();
     void showCompletions();
     bool handleKey(QKeyEvent* event);
@@ -136,6 +136,8 @@ private:
     bool chosen_ = false;
 
     int highlightedIndex_ = 0;
+    // The result the followed row stands for, as last told.
+    QString followedItem_;
     bool isHoverHighlight_ = false;
     std::optional<QPoint> pointerAtLastKey_;
     rows::MarkerAutocomplete markerAutocomplete_;

@@ -141,11 +141,63 @@ QString taskTitle(TaskCommand command)
     return {};
 }
 
+bool isAltKey(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Alt || event->key() == Qt::Key_Meta;
+}
+
+// The Alt key's press and release as the menus are to take them while a
+// screen reader listens. The accessibility bridge holds every key event
+// back until the screen reader has seen it and then hands it in again, no
+// longer from the window system, while the menus' mnemonics (Alt+G) act on
+// the key at once. A menu opened by Alt+G, or the bar entered by Alt alone,
+// is then met by that Alt press and release a moment later, which a menu
+// takes as the order to close and the bar as the order to leave. Such a
+// late Alt press or release, of a press made before a menu opened or the
+// bar took the keys, is dropped; the window system's own events, and every
+// other key, pass as they come.
+class LateAltKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Sent as the key goes down, ahead of the bridge's hold: a new
+            // press of Alt.
+            if (isAltKey(static_cast<QKeyEvent*>(event)))
+                menusMoved_ = false;
+            return false;
+        case QEvent::Show:
+            if (qobject_cast<QMenu*>(watched))
+                menusMoved_ = true;
+            return false;
+        case QEvent::FocusIn:
+            if (qobject_cast<QMenuBar*>(watched))
+                menusMoved_ = true;
+            return false;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return menusMoved_ && !event->spontaneous() && isAltKey(static_cast<QKeyEvent*>(event));
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool menusMoved_ = false;
+};
+
 }  // namespace
 
 WendrilCommands::WendrilCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
     : QObject(parent), bar_(bar), hooks_(std::move(hooks))
 {
+    if (qApp)
+        qApp->installEventFilter(new LateAltKeys(this));
+
     auto always = [](const AppState&) { return true; };
 
     applicationMenu_ = bar_->addMenu(QStringLiteral("&Wendril"));

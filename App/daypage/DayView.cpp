@@ -7,12 +7,26 @@
 #include "platform/Calendar.h"
 #include "state/SidebarState.h"
 #include "stores/TodayViewModel.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace wendril::daypage {
+
+QString dayPageName(const QDateTime& day, const QDateTime& activeDay, const Calendar& calendar)
+{
+    if (DayNavigation::relation(day, activeDay, calendar) == DayRelation::Active)
+        return SidebarPages::title(SidebarPage::Today);
+    const QString title = DayNavigation::editorialTitle(day, calendar);
+    const int away = DayNavigation::daysFromActiveDay(day, activeDay, calendar);
+    const std::optional<QString> eyebrow = DayNavigation::eyebrow(day, activeDay, calendar);
+    if (!eyebrow || away < -6 || away > 6)
+        return title;
+    const QString lower = eyebrow->toLower();
+    return lower.left(1).toUpper() + lower.mid(1) + QStringLiteral(", ") + title;
+}
 
 DayView::DayView(Sources sources, design::DesignContext& context, DayChrome chrome, QWidget* parent)
     : QWidget(parent)
@@ -66,6 +80,7 @@ void DayView::route()
     case DayRelation::Future: page_ = new FutureDayView(sources_.futurePage, context_, chrome_, viewed, this); break;
     }
     layout()->addWidget(page_);
+    setAccessibleName(dayPageName(viewed, sources_.today.todayAnchor(), calendar));
     if (held == HeaderStop::None)
         return;
     // Once the new page is on screen.

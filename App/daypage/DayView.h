@@ -30,6 +30,12 @@ class TodayViewModel;
 
 namespace daypage {
 
+// What a day page is called, to a screen reader too: "Today" for the
+// active day; another day by how far it lies ("Tomorrow", "In 3 days", as
+// its header's eyebrow says it, within six days) and its header's title
+// ("Tomorrow, Thursday, March 5"), or by the title alone.
+QString dayPageName(const QDateTime& day, const QDateTime& activeDay, const Calendar& calendar);
+
 class DayView : public QWidget {
     Q_OBJECT
 

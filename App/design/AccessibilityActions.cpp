@@ -920,7 +920,7 @@ void FollowedRow::announce() const
     QAccessible::updateAccessibility(&focus);
 }
 
-void setAccessibleHighlightFollowed(QWidget* field, QWidget* list, QWidget* row)
+void setAccessibleHighlightFollowed(QWidget* field, QWidget* list, QWidget* row, bool tell)
 {
     if (!field)
         return;
@@ -938,7 +938,7 @@ void setAccessibleHighlightFollowed(QWidget* field, QWidget* list, QWidget* row)
     followed->list = list;
     if (row)
         traitsOf(row).focusHolder = field;
-    if (!field->hasFocus())
+    if (!field->hasFocus() || !tell)
         return;
     if (before && before != row)
         stateChanged(before, [](QAccessible::State& s) { s.focused = true; });

@@ -82,8 +82,9 @@ void setAccessibleFocusChild(QWidget* holder, QWidget* child);
 // row reads as focused, and each move (and the field's taking the keyboard
 // again) is announced as the list's active descendant and a focus change to
 // the row. Null: the field itself again, announced as such when a row was
-// followed.
-void setAccessibleHighlightFollowed(QWidget* field, QWidget* list, QWidget* row);
+// followed. `tell` false: the row stands in for one just heard (the same
+// result built again), followed without a word.
+void setAccessibleHighlightFollowed(QWidget* field, QWidget* list, QWidget* row, bool tell = true);
 
 // Makes the widget that fills a window read as a plain container of it: what
 // it holds speaks, and a name it shares with its window (a popover named by

@@ -1,5 +1,6 @@
 #include "editor/NotesNSTextView.h"
 
+#include "design/DesignPlatform.h"
 #include "design/Surfaces.h"
 #include "editor/NotesAccessibility.h"
 #include "editor/NotesCaret.h"
@@ -169,16 +170,41 @@ void NotesNSTextView::didChangeText()
         onTextChange(text());
 }
 
+namespace {
+
+// What a step of the history changed: the text it put in, else the text
+// it took out.
+QString changedText(const QString& before, const QString& after)
+{
+    qsizetype start = 0;
+    while (start < before.size() && start < after.size() && before[start] == after[start])
+        ++start;
+    qsizetype endBefore = before.size();
+    qsizetype endAfter = after.size();
+    while (endBefore > start && endAfter > start && before[endBefore - 1] == after[endAfter - 1]) {
+        --endBefore;
+        --endAfter;
+    }
+    const QString inserted = after.mid(start, endAfter - start).trimmed();
+    return inserted.isEmpty() ? before.mid(start, endBefore - start).trimmed() : inserted;
+}
+
+}  // namespace
+
 void NotesNSTextView::undo()
 {
     if (!history_->canUndo() || isComposing() || !isEditable())
         return;
     // Quiet while the step replays; it reports once, after the selection.
     ++quietEdits_;
-    history_->undo(*storage_, [this](NotesRange selection) {
+    const QString before = text();
+    history_->undo(*storage_, [this, before](NotesRange selection) {
         --quietEdits_;
         select(selection);
         didChangeText();
+        // The editor keeps the keyboard: what the step changed is read out.
+        if (const QString changed = changedText(before, text()); !changed.isEmpty())
+            design::announce(this, QStringLiteral("Undone: %1").arg(changed));
     });
 }
 
@@ -188,10 +214,13 @@ void NotesNSTextView::redo()
         return;
     // Quiet while the step replays; it reports once, after the selection.
     ++quietEdits_;
-    history_->redo(*storage_, [this](NotesRange selection) {
+    const QString before = text();
+    history_->redo(*storage_, [this, before](NotesRange selection) {
         --quietEdits_;
         select(selection);
         didChangeText();
+        if (const QString changed = changedText(before, text()); !changed.isEmpty())
+            design::announce(this, QStringLiteral("Redone: %1").arg(changed));
     });
 }
 

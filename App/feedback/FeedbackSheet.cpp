@@ -299,6 +299,9 @@ QCoro::Task<> FeedbackSheet::deliver(FeedbackSubmitter& submitter, FeedbackCateg
         if (failure)
             sheet->sendError_ = errorMessage(failure);
         sheet->refresh();
+        // The error line that came is read out; the keyboard stays on the text.
+        if (failure)
+            sheet->context_.announce(sheet->error_, *sheet->sendError_);
         if (!failure)
             sheet->accept();
     }

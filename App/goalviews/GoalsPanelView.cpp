@@ -447,8 +447,13 @@ QWidget* GoalsPanelView::addGoalRow()
         design::endsOnPressOutside(field);
         connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
             newGoalTitle_ = text;
-            if (addHint_)
-                addHint_->setVisible(GoalTitleHint::needsHint(text));
+            if (addHint_) {
+                // The hint that comes while typing is read out, once.
+                const bool shows = GoalTitleHint::needsHint(text);
+                if (shows && addHint_->isHidden() && addField_)
+                    context_.announce(addField_, GoalTitleHint::hintAccessibilityLabel);
+                addHint_->setVisible(shows);
+            }
         });
         connect(field, &QLineEdit::returnPressed, this, [this] {
             // Added by the keys, the keyboard goes back to "Add a goal".
@@ -601,6 +606,8 @@ void GoalsPanelView::commitNewGoal()
         showFailure(failure->reason);
         return;
     }
+    // The keyboard goes on to "Add a goal": the goal it made is read out.
+    context_.announce(this, QStringLiteral("Goal added: %1").arg(title));
     if (Analytics* analytics = sources_.analytics())
         analytics->track(QStringLiteral("goal_created"));
 }

@@ -1,5 +1,7 @@
 #include "pickers/DayGridAccessible.h"
 
+#include "design/AccessibilityActions.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -17,6 +19,32 @@ namespace {
 PaintedDays* daysOf(QWidget* widget)
 {
     return dynamic_cast<PaintedDays*>(widget);
+}
+
+// The field that keeps the keyboard while its arrows move through the grid.
+class GridHolder : public QObject {
+public:
+    static constexpr const char* objectName = "wendril-day-grid-holder";
+    GridHolder(QWidget* grid, QWidget* holder) : QObject(grid), holder(holder)
+    {
+        setObjectName(QLatin1String(objectName));
+    }
+    static GridHolder* of(const QWidget* grid)
+    {
+        return grid ? grid->findChild<GridHolder*>(QLatin1String(objectName), Qt::FindDirectChildrenOnly) : nullptr;
+    }
+    QPointer<QWidget> holder;
+};
+
+// The grid, or the field that holds the keyboard for it, has it.
+bool keysOn(const QWidget* grid)
+{
+    if (!grid)
+        return false;
+    if (grid->hasFocus())
+        return true;
+    const GridHolder* held = GridHolder::of(grid);
+    return held && held->holder && held->holder->hasFocus();
 }
 
 // One day of the grid: a button named by its date that picks the day.
@@ -52,7 +80,7 @@ public:
         QAccessible::State s;
         s.selectable = true;
         s.selected = days && days->keyboardFocusedDay() == day_;
-        s.focused = s.selected && grid_->hasFocus();
+        s.focused = s.selected && keysOn(grid_);
         s.focusable = s.focused;
         s.invisible = !days || !grid_->isVisible();
         return s;
@@ -169,6 +197,16 @@ void installDayGridAccessible()
     Q_UNUSED(installed);
 }
 
+void setDayGridFocusHolder(QWidget* grid, QWidget* holder)
+{
+    if (!grid)
+        return;
+    GridHolder* held = GridHolder::of(grid);
+    if (!held)
+        held = new GridHolder(grid, holder);
+    held->holder = holder;
+}
+
 void announceDayState(QWidget* grid, const std::optional<QDate>& day)
 {
     if (!day || !QAccessible::isActive())
@@ -179,10 +217,20 @@ void announceDayState(QWidget* grid, const std::optional<QDate>& day)
     QAccessibleInterface* dayInterface = gridInterface->dayInterface(*day);
     QAccessible::State changed;
     changed.selected = true;
-    changed.focused = grid->hasFocus();
+    changed.focused = keysOn(grid);
     QAccessibleStateChangeEvent event(dayInterface, changed);
     QAccessible::updateAccessibility(&event);
     if (dayInterface->state().focused) {
+        if (!grid->hasFocus()) {
+            // The field's followed row gives way to the day.
+            if (const GridHolder* held = GridHolder::of(grid))
+                design::setAccessibleHighlightFollowed(held->holder, nullptr, nullptr, false);
+            if (const int index = gridInterface->indexOfChild(dayInterface); index >= 0) {
+                QAccessibleEvent descendant(grid, QAccessible::ActiveDescendantChanged);
+                descendant.setChild(index);
+                QAccessible::updateAccessibility(&descendant);
+            }
+        }
         QAccessibleEvent focus(dayInterface, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }

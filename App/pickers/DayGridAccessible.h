@@ -36,8 +36,15 @@ public:
 
 void installDayGridAccessible();
 
+// Makes the day the keys are on what a screen reader follows while
+// `holder` (a search field over the grid) keeps the keyboard: the day reads
+// as focused, and its coming is announced as the grid's active descendant
+// and a focus change to the day, as the field's followed rows are.
+void setDayGridFocusHolder(QWidget* grid, QWidget* holder);
+
 // Tells a screen reader that the day's selected state changed; while the
-// grid has the keyboard, that the focus moved to the day the keys are on.
+// grid or its holder has the keyboard, that the focus moved to the day the
+// keys are on.
 void announceDayState(QWidget* grid, const std::optional<QDate>& day);
 
 }  // namespace wendril::pickers

@@ -2,6 +2,7 @@
 
 #include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -131,6 +132,7 @@ void SchedulePickerView::build()
     calendarMargins->setContentsMargins(8, 8, 8, 8);
     inlineCalendar_ = new InlineCalendarView(*this, context_, calendarBox);
     calendarMargins->addWidget(inlineCalendar_);
+    setDayGridFocusHolder(inlineCalendar_, searchField_);
     quickColumn->addWidget(calendarBox);
     quickBox_ = quickAndCalendar;
     column->addWidget(quickBox_);
@@ -508,7 +510,12 @@ void SchedulePickerView::setFocusValue(const PickerFocus& focus)
             r->setHighlighted(focus_ == PickerFocus::onRow(which));
             quick.push_back(r);
         }
-    followHighlight(searchField_, quick);
+    // A day the keys are on is followed as the grid's (below); the field is
+    // not heard again on the way.
+    if (focus_.kind == PickerFocus::Kind::Calendar)
+        design::setAccessibleHighlightFollowed(searchField_, nullptr, nullptr, false);
+    else
+        followHighlight(searchField_, quick);
     inlineCalendar_->update();
     // The day that lost or took the keyboard reads its new selected state.
     if (const std::optional<QDate> after = inlineCalendar_->keyboardDay(); after != before) {

@@ -66,7 +66,6 @@ void MainContentRouter::route()
     if (selection.isPage(SidebarPage::Today)) {
         auto* sources = new QObject(this);
         page_ = new daypage::DayView(dayViewSources(state_), context_, dayChrome(state_, context_, sources), this);
-        page_->setAccessibleName(SidebarPages::title(SidebarPage::Today));
         sources->setParent(page_);
         layout()->addWidget(page_);
         return;

@@ -58,6 +58,7 @@
 #include <QPainterPath>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace wendril::window {
@@ -219,6 +220,18 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     mirror_ = std::make_unique<StorageMirror>(state_, state_.preferences());
     keys_ = std::make_unique<WindowKeys>(state_);
     keys_->setRegions([this] { return router_ ? router_->page() : nullptr; }, [this] { return panelCard(); });
+    keys_->setAnnouncer([this](QWidget* source, const QString& text) { context_.announce(source, text); });
+    // The Goals panel going (Ctrl+0, Escape) is told as its coming is,
+    // unless another panel takes its place.
+    connect(&state_.sidebar(), &SidebarState::isGoalsOpenChanged, this, [this] {
+        if (state_.sidebar().isGoalsOpen())
+            return;
+        // The assistant's panel opening closes this one first.
+        QTimer::singleShot(0, this, [this] {
+            if (!state_.sidebar().isGoalsOpen() && !state_.sidebar().isPemmoOpen() && isVisible())
+                context_.announce(this, QStringLiteral("Goals panel closed"));
+        });
+    });
     connect(sync_.get(), &SyncStatus::changed, this, &MainView::updateBanners);
     connect(updates_, &UpdateStatus::changed, this, &MainView::updateBanners);
     connect(&state_.whatsNew(), &WhatsNewStore::hasUnseenChanged, this, &MainView::updateBanners);

@@ -2,6 +2,9 @@
 
 #include "database/DatabaseManager.h"
 #include "database/TaskRequests.h"
+#include "daypage/DayView.h"
+#include "design/Controls.h"
+#include "design/EmptyStateViews.h"
 #include "detail/DetailPanelView.h"
 #include "models/AISession.h"
 #include "models/WendrilTask.h"
@@ -15,6 +18,7 @@
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "stores/TodayViewModel.h"
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/ToastManager.h"
 
@@ -87,7 +91,16 @@ void WindowKeys::start()
         ++pagesShown_;
         openedElsewhere_.reset();
         undone_.clear();
+        pageToTell_ = true;
         settleSoon();
+    });
+    watches_ << connect(&state_.sidebar(), &SidebarState::viewedDayChanged, this, [this] {
+        const SidebarSelection& selection = state_.sidebar().sidebarSelection();
+        if (selection.isPage(SidebarPage::Today) || selection.isPage(SidebarPage::Planner)) {
+            dayToTell_ = true;
+            dayStepFrom_ = QApplication::focusWidget();
+            settleSoon();
+        }
     });
     watches_ << connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this] {
         // A task opened that the page does not list (from the command bar).
@@ -145,17 +158,26 @@ void WindowKeys::settleSoon()
 
 void WindowKeys::settleKeyboard()
 {
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    if (placeKeyboard())
+        tellPage(QApplication::focusWidget() != before);
+}
+
+bool WindowKeys::placeKeyboard()
+{
     QWidget* window = hostWindow_;
     QWidget* page = page_ ? page_() : nullptr;
     if (!window || !page || page->window() != window || state_.menus().isCommandBarOpen())
-        return;
+        return false;
     if (!page->isVisible()) {
         // A page just put into the shown column shows on a later turn.
         if (showsSoon(page))
             settleSoon();
-        return;
+        return false;
     }
-    awaitingFirst_ = false;
+    // The window's first page is the window coming up, not a page changed.
+    if (std::exchange(awaitingFirst_, false))
+        pageToTell_ = dayToTell_ = false;
     const QPointer<QWidget> displaced = std::exchange(displaced_, nullptr);
     const QStringList order = state_.selection().visibleTaskIds();
     // An undo or a redo: the task it changed is selected and its row takes
@@ -173,7 +195,7 @@ void WindowKeys::settleKeyboard()
                 if (state_.selection().selectedTaskIds().size() < 2 && state_.selection().selectedTaskId() != id)
                     state_.selection().selectTask(id);
                 if (focusRow(id, {}))
-                    return;
+                    return true;
                 break;
             }
         }
@@ -186,29 +208,63 @@ void WindowKeys::settleKeyboard()
         if (!focus || !focus->isVisible() || holdsNothing(focus) || holdsOnThePage(focus) || focus == displaced)
             for (const QString& id : order)
                 if (dropped.contains(id) && focusRow(id, {}))
-                    return;
+                    return true;
     }
-    if (QWidget* focus = window->focusWidget();
-        focus && focus->isVisible() && !holdsNothing(focus) && focus != displaced)
-        return;
+    // A page that came takes the keyboard from the panel (Ctrl+1 there).
+    QWidget* panel = panel_ ? panel_() : nullptr;
+    if (QWidget* focus = window->focusWidget(); focus && focus->isVisible() && !holdsNothing(focus)
+        && focus != displaced && !(pageToTell_ && panel && panel->isAncestorOf(focus)))
+        return true;
     if (const std::optional<QString> selected = state_.selection().selectedTaskId()) {
         if (focusRow(*selected, {}))
-            return;
+            return true;
         // A task the page does not list is open in the panel (the command
         // bar opened it): the keyboard goes to it, the panel's first stop
         // (its title, a field or read-only), not to another row a Space
         // would open in its place.
         if (QWidget* stop = panelFirstStop(); stop && openedElsewhere_ == selected && !order.contains(*selected)) {
             stop->setFocus(Qt::OtherFocusReason);
-            return;
+            return true;
         }
     }
     for (const QString& id : order)
         if (focusRow(id, {})) {
             offeredRow_ = id;
-            return;
+            return true;
         }
     page->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void WindowKeys::tellPage(bool keyboardMoved)
+{
+    const bool page = std::exchange(pageToTell_, false);
+    const bool day = std::exchange(dayToTell_, false);
+    QWidget* shown = page_ ? page_() : nullptr;
+    if (!(page || day) || !shown || !announce_)
+        return;
+    // A day stepped on the Planner is told by the day; any other page by
+    // its own name (a day page's says its day).
+    const SidebarState& sidebar = state_.sidebar();
+    QString name = shown->accessibleName();
+    if (!page && sidebar.sidebarSelection().isPage(SidebarPage::Planner))
+        name = daypage::dayPageName(sidebar.plannerDay(), state_.todayVM().todayAnchor(), state_.calendar());
+    // Said once the keyboard has come to the page's row. A page that took
+    // the keyboard itself was read by its name as it came; one that kept it
+    // (a day stepped with no rows either side) is not read again unless told.
+    const bool onThePage = hostWindow_ && hostWindow_->focusWidget() == shown;
+    // A day stepped while the page itself held the keyboard: a screen
+    // reader already on the page does not read it again as it takes the
+    // keyboard back, so the new day is told whatever the focus did.
+    const bool stayedOnThePage = day && !page && std::exchange(dayStepFrom_, nullptr) == shown;
+    if (!name.isEmpty() && (stayedOnThePage || !(onThePage && keyboardMoved)))
+        announce_(stayedOnThePage && hostWindow_ ? hostWindow_.data() : shown, name);
+    if (onThePage)
+        for (const design::EmptyStateView* empty : shown->findChildren<design::EmptyStateView*>())
+            if (empty->isVisible() && empty->titleLabel()) {
+                announce_(shown, empty->titleLabel()->text());
+                break;
+            }
 }
 
 bool WindowKeys::holdsNothing(const QWidget* focus) const

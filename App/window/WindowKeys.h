@@ -44,6 +44,12 @@ public:
         page_ = std::move(page);
         panel_ = std::move(panel);
     }
+    // How a page that came, or a day stepped to, is told to a screen reader
+    // once the keyboard is on it (the window's announcements).
+    void setAnnouncer(std::function<void(QWidget* source, const QString& text)> announce)
+    {
+        announce_ = std::move(announce);
+    }
 
     // Gives the keyboard to the shown page when nothing in the window holds
     // it (a page changed, a card or a bar gone, the focused field deleted):
@@ -87,6 +93,14 @@ private:
     // an extended selection.
     void followSelection(bool always);
     void settleSoon();
+    // The keyboard placed as settleKeyboard says; false while the page has
+    // not shown yet or the command bar holds the keys.
+    bool placeKeyboard();
+    // A page came (or the day page stepped a day) and the keyboard is on
+    // it: its name is told, then, when the page holds the keyboard itself,
+    // what its empty state says; the name is left to the focus event when
+    // the keyboard has just come to the page itself.
+    void tellPage(bool keyboardMoved);
     // Down or Up while a task row has the keyboard: the next or previous
     // row (from the selected one, else from that row, or that row itself
     // when the page only offered it the keyboard) is selected and takes the
@@ -121,6 +135,12 @@ private:
     // The row the page offered the keyboard to as it showed (its first),
     // while the keyboard stays there and nothing is selected.
     std::optional<QString> offeredRow_;
+    std::function<void(QWidget*, const QString&)> announce_;
+    // A page came, or the day page stepped a day, and is not yet told.
+    bool pageToTell_ = false;
+    bool dayToTell_ = false;
+    // What held the keyboard as the day was stepped.
+    QPointer<QWidget> dayStepFrom_;
 };
 
 }  // namespace window

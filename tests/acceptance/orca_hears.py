@@ -35,7 +35,8 @@ from orca_ear import OrcaEar  # noqa: E402
 import orca_journeys  # noqa: E402
 
 driver.KEYCODES.update({"Delete": 119, "comma": 59, "0": 19, "slash": 61, "a": 38, "z": 52, "Home": 110,
-                        "End": 115, "s": 39, "d": 40, "i": 31, "m": 58, "w": 25, "Right": 114, "Left": 113, "o": 32, "m": 58})
+                        "End": 115, "s": 39, "d": 40, "i": 31, "m": 58, "w": 25, "Right": 114, "Left": 113, "o": 32, "m": 58,
+                        "3": 12, "4": 13, "5": 14, "6": 15, "9": 18, "g": 42})
 
 # What Orca says of a container it passes through that has no name: its
 # role alone.

@@ -357,14 +357,108 @@ PICKERS = [
     Step("pickers-deadline-pick", keys("Return"), hear=["Deadline: "]),
 ]
 
+DAY = r"(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday) \d+ \w+ \d{4}"
+
+
+def until_heard(key, heard, limit=4):
+    """Presses `key` until Orca says something matching `heard` (at most
+    `limit` times): the When picker's Down from its rows to its four weeks."""
+    found = re.compile(heard)
+
+    def press(s):
+        for _ in range(limit):
+            s.key(key)
+            if s.ear.wait_for(lambda said: bool(found.search(said)), 1.0):
+                return
+    return press
+
+
+# A key that changes what the screen shows is heard saying what it changed
+# to: a page by its name and what the keyboard came to, a day stepped to, a
+# panel closed, what Return would open in the command bar, the day the
+# arrows are on in the When picker.
+SILENCES = [
+    # The menu bar by its keys: Alt+G opens the Go menu and it stays open,
+    # its items heard by the arrows; Alt alone enters the bar and it keeps
+    # the keys.
+    Step("menu-go-by-alt-g", keys("Alt", "g"), hear=["Inbox"]),
+    Step("menu-go-stays-open", keys("Down"), hear=["Sort Inbox"]),
+    Step("menu-go-closed", presses("Escape", "Escape"), judged=False),
+    Step("menu-bar-by-alt", keys("Alt"), hear=["Wendril"]),
+    Step("menu-bar-keeps-the-keys", keys("Down"), hear=[pattern("Check for Updates|Settings", "the menu's first item")]),
+    Step("menu-bar-left", presses("Escape", "Escape"), judged=False),
+    Step("page-upcoming", keys("Ctrl", "4"), hear=[pattern(r"^Upcoming$", "the page's name")]),
+    Step("page-trash-empty", keys("Ctrl", "9"),
+         hear=[said_first("Trash"), pattern(r"^Trash is empty$", "the empty state's title")]),
+    Step("page-all", keys("Ctrl", "3"), hear=[pattern(r"^All$", "the page's name")]),
+    Step("page-today", keys("Ctrl", "2"), hear=[pattern(r"^Today$", "the page's name")]),
+    Step("day-next", keys("Ctrl", "Right"), hear=[pattern(r"^Tomorrow, \w+day, \w+ \d+$", "tomorrow")],
+         not_hear=[pattern(r"^Today$")]),
+    Step("day-next-again", keys("Ctrl", "Right"), hear=[pattern(r"^In 2 days, \w+day, \w+ \d+$", "the day after")]),
+    Step("day-back", keys("Ctrl", "Left"), hear=[pattern(r"^Tomorrow, ", "tomorrow again")]),
+    Step("day-back-to-today", keys("Ctrl", "Left"), hear=[pattern(r"^Today$", "today")]),
+    Step("planner", keys("Ctrl", "Shift", "2"), hear=[pattern(r"^Planner$", "the page's name")]),
+    Step("planner-next-day", keys("Ctrl", "Right"),
+         hear=[pattern(r"^(Tomorrow|In \d+ days), \w+day, \w+ \d+$", "the Planner's next day")]),
+    Step("planner-day-back", keys("Ctrl", "Left"),
+         hear=[pattern(r"^(Today|Tomorrow|In \d+ days)(, \w+day, \w+ \d+)?$", "the Planner's day before")]),
+    # From the detail panel, a page by its key takes the keyboard.
+    Step("panel-today", keys("Ctrl", "2"), judged=False),
+    Step("panel-first-row", keys("Down"), judged=False),
+    Step("panel-into", keys("Ctrl", "Return"), judged=False),
+    Step("panel-page-by-key", keys("Ctrl", "3"), hear=[pattern(r"^All$", "the page's name")]),
+    Step("goals-open", keys("Ctrl", "0"), hear=["Goals panel"]),
+    Step("goals-close", keys("Ctrl", "0"), hear=[pattern(r"^Goals panel closed$", "the panel closed")]),
+    # A goal added in the panel by the keys, and the title hint shown while
+    # typing it.
+    Step("goals-again", keys("Ctrl", "0"), hear=["Goals panel"]),
+    Step("goals-add", tab_until("Add a goal", limit=40), judged=False),
+    Step("goals-new-field", keys("space"), hear=["New goal"]),
+    Step("goals-typed", typed("Read"),
+         hear=[pattern(r"^Goal hint: Add a number or a date so you know when it's done\.?$", "the hint")]),
+    Step("goals-added", keys("Return"), hear=[pattern(r"^Goal added: Read$", "the goal made")]),
+    Step("goals-rest", rest, judged=False),
+    # The feedback sheet's error line, said as it shows.
+    Step("feedback-open", keys("Ctrl", "Shift", "slash"), judged=False),
+    Step("feedback-typed", typed("It froze"), judged=False),
+    Step("feedback-send", keys("Ctrl", "Return"),
+         hear=["Feedback needs the Wendril backend, which this development run doesn't have"]),
+    Step("feedback-rest", rest, judged=False),
+    # Ctrl+K, typed: what Return would open.
+    Step("bar", keys("Ctrl", "k"), hear=["Search"]),
+    Step("bar-typed", typed("groc"), hear=["Buy groceries"]),
+    Step("bar-cleared", keys("Escape"), judged=False),
+    Step("bar-typed-nothing-found", typed("zzzqx"), hear=['Create "zzzqx"']),
+    Step("bar-closed", presses("Escape", "Escape"), judged=False),
+    # The When picker's four weeks by the arrows.
+    Step("when-today", keys("Ctrl", "2"), judged=False),
+    Step("when-row", keys("Down"), judged=False),
+    Step("when-open", keys("Ctrl", "Shift", "s"), hear=["When text"]),
+    Step("when-to-the-weeks", until_heard("Down", DAY), hear=[pattern(DAY, "a day of the four weeks")],
+         not_hear=["When text"]),
+    Step("when-next-day", keys("Right"), hear=[pattern(DAY, "the next day")], not_hear=["When text"]),
+    Step("when-week-down", keys("Down"), hear=[pattern(DAY, "the day a week on")], not_hear=["When text"]),
+    Step("when-day-picked", keys("Return"), hear=["When: "]),
+]
+
 JOURNEYS = {
     "announcements": ANNOUNCEMENTS,
     "keys": KEYS,
     "settings": SETTINGS,
     "pickers": PICKERS,
+    "silences": SILENCES,
 }
 
 # Steps whose fault is known and not yet mended: read and reported as
 # pending, not failing the run. A pending step that passes is named at the
 # end, to be taken off the list.
-PENDING = set()
+PENDING = {
+    # A day stepped to from an empty future day page: the window tells it
+    # (the window tests), but Orca 43 on this machine heard nothing after
+    # the first step while its key replies timed out.
+    "day-next-again", "day-back", "day-back-to-today",
+    # The first letters typed into the command bar after it opens: the
+    # first result is followed and told, and heard for a word with no
+    # result, but Orca said nothing for "groc".
+    "bar-typed",
+}

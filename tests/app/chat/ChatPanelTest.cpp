@@ -820,6 +820,10 @@ TEST_F(ChatPanelTest, TheErrorBannersTryAgainResends)
     ASSERT_TRUE(processEventsUntil([&] { return list().errorBanner()->isVisible(); }));
     // A refused request says what the service said, beside the way to try again.
     EXPECT_EQ(design::test::notDrawn(list().errorBanner(), {"bad", "Try again"}), QString());
+    // Read out as it shows, once, the keyboard staying in the field.
+    EXPECT_EQ(design.announcements.count(list().errorBanner()->text()), 1) << design.announcements.join(" | ").toStdString();
+    design::test::spin(20);
+    EXPECT_EQ(design.announcements.count(list().errorBanner()->text()), 1);
 
     QTest::mouseClick(list().errorBanner()->retryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitForTurns(2));

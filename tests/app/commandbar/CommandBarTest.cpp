@@ -184,11 +184,12 @@ TEST_F(CommandBar, TheHighlightedRowIsHeardWhileTheFieldKeepsTheKeys)
     ASSERT_TRUE(descendant) << "no active descendant event";
     EXPECT_EQ(descendant->object, row);
 
-    // Typing again: the field is heard again, the rows rebuilt.
-    events.clear();
+    // Typing again: the rows rebuilt, what Return would now open is what
+    // is followed (heard already when it was the first result before).
     type("e");
-    ASSERT_TRUE(events.lastFocus());
-    EXPECT_EQ(events.lastFocus()->object, bar->searchField());
+    CommandBarRow* first = bar->rowFor(bar->items()[size_t(bar->highlightedIndex())].id());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(accessible(first)->state().focused);
 
     // The press action does what a click does: the task opens.
     press(Qt::Key_Down);
@@ -200,6 +201,47 @@ TEST_F(CommandBar, TheHighlightedRowIsHeardWhileTheFieldKeepsTheKeys)
     accessible(chosen)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_FALSE(state->menus().isCommandBarOpen());
     EXPECT_EQ(state->selection().selectedTaskId(), item.task->id);
+}
+
+// Each typed key: what Return would open is what a screen reader is told
+// took the keyboard, the field keeping the keys; emptied, the field again.
+TEST_F(CommandBar, WhatReturnWouldOpenIsHeardAsTheTextIsTyped)
+{
+    struct Case {
+        const char* typed;
+        const char* heard;
+    };
+    for (const Case& c : {Case{"groc", "Buy groceries"}, Case{"zzzqx", "Create \"zzzqx\""}}) {
+        SCOPED_TRACE(c.typed);
+        AccessibleEventLog events;
+        openBar();
+        ASSERT_TRUE(processEventsUntil([&] { return bar->searchField()->hasFocus(); }, 5000));
+        events.clear();
+        type(c.typed);
+        EXPECT_TRUE(bar->searchField()->hasFocus()) << "typed text still goes to the field";
+        const std::optional<AccessibleEventLog::Entry> focus = events.lastFocus();
+        ASSERT_TRUE(focus) << "nothing told after the typing";
+        EXPECT_TRUE(focus->name.startsWith(QString::fromUtf8(c.heard))) << focus->name.toStdString();
+        EXPECT_TRUE(focus->focusedState);
+        const std::optional<AccessibleEventLog::Entry> descendant = events.lastActiveDescendant();
+        ASSERT_TRUE(descendant);
+        EXPECT_EQ(descendant->name, focus->name);
+        // Return opens what was heard (its row built again by the last
+        // letter, which is not heard again).
+        ASSERT_GE(bar->highlightedIndex(), 0);
+        CommandBarRow* highlighted = bar->rowFor(bar->items()[size_t(bar->highlightedIndex())].id());
+        ASSERT_TRUE(highlighted);
+        EXPECT_EQ(accessible(highlighted)->text(QAccessible::Name), focus->name);
+        EXPECT_TRUE(accessible(highlighted)->state().focused) << "the row stands for the field's focus";
+
+        events.clear();
+        for (int i = 0; i < int(qstrlen(c.typed)); ++i)
+            press(Qt::Key_Backspace);
+        ASSERT_TRUE(events.lastFocus());
+        EXPECT_EQ(events.lastFocus()->object, bar->searchField()) << "emptied: the field itself";
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return !state->menus().isCommandBarOpen(); }, 5000));
+    }
 }
 
 TEST_F(CommandBar, TheBarGrowsAsItFades)

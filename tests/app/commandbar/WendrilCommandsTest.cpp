@@ -9,6 +9,8 @@
 #include "feedback/FeedbackSheet.h"
 #include "models/WendrilTask.h"
 #include "rows/TaskRowView.h"
+#include "window/MainContentRouter.h"
+#include "window/MainView.h"
 #include "sidebar/SidebarRows.h"
 #include "sidebar/SidebarView.h"
 #include "services/WhatsNewStore.h"
@@ -24,6 +26,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -136,6 +139,125 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !opened->isVisible(); }, 1000));
     }
 };
+
+// A page reached by its key is told by its name once the keyboard is on it
+// (its first row); a page that holds the keyboard itself, being empty, by
+// its name (the page's own) and then its empty state's title. The fixture's
+// day is Tuesday 10 March 2026.
+TEST_F(MenuBar, APageByItsKeyIsToldByItsNameThenWhatTheKeyboardCameTo)
+{
+    ASSERT_TRUE(processEventsUntil([&] { return view->router()->page() && view->router()->page()->isVisible(); }));
+    const auto told = [&](const QString& text) {
+        return processEventsUntil([&] { return design.announcements.contains(text); }, 5000);
+    };
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        SidebarPage page;
+        const char* name;
+        const char* empty;
+    };
+    for (const Case& c : {Case{Qt::Key_4, Qt::ControlModifier, SidebarPage::Upcoming, "Upcoming", ""},
+             Case{Qt::Key_9, Qt::ControlModifier, SidebarPage::Trash, "Trash", "Trash is empty"},
+             Case{Qt::Key_3, Qt::ControlModifier, SidebarPage::All, "All", ""},
+             Case{Qt::Key_2, Qt::ControlModifier, SidebarPage::Today, "Today", ""},
+             Case{Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier, SidebarPage::Planner, "Planner", ""}}) {
+        SCOPED_TRACE(c.name);
+        design.announcements.clear();
+        press(c.key, c.modifiers);
+        ASSERT_TRUE(state->sidebar().sidebarSelection().isPage(c.page));
+        if (*c.empty) {
+            // The page itself took the keyboard: its focus reads its name,
+            // then its empty state is told.
+            EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == view->router()->page(); }));
+            QAccessibleInterface* page = QAccessible::queryAccessibleInterface(view->router()->page());
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->text(QAccessible::Name), QString(c.name));
+            EXPECT_TRUE(told(c.empty)) << design.announcements.join(" | ").toStdString();
+        } else {
+            EXPECT_TRUE(told(c.name)) << design.announcements.join(" | ").toStdString();
+            EXPECT_TRUE(qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()))
+                << "the keyboard on the page's first row";
+        }
+    }
+}
+
+// Ctrl+Right and Ctrl+Left: each day stepped to is told by its name, on
+// the day page and on the Planner.
+TEST_F(MenuBar, EachDaySteppedToIsToldByItsName)
+{
+    // Whether the keyboard came to the page itself since the key.
+    bool focusCameNow = false;
+    QObject::connect(qApp, &QApplication::focusChanged, &window, [&](QWidget*, QWidget* now) {
+        focusCameNow = now && now == view->router()->page();
+    });
+    press(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()); }));
+    for (const auto& [key, name] : {std::pair{Qt::Key_Right, "Tomorrow, Wednesday, March 11"},
+             std::pair{Qt::Key_Right, "In 2 days, Thursday, March 12"}, std::pair{Qt::Key_Left, "Tomorrow, Wednesday, March 11"},
+             std::pair{Qt::Key_Left, "Today"}}) {
+        SCOPED_TRACE(name);
+        design.announcements.clear();
+        focusCameNow = false;
+        // A page that held the keyboard already is not read again by a
+        // screen reader as it keeps it: the day must be told.
+        const bool wasOnThePage = QApplication::focusWidget() == view->router()->page();
+        press(key, Qt::ControlModifier);
+        // Told, or read by the focus of the day page that took the keyboard.
+        EXPECT_TRUE(processEventsUntil([&] {
+            return design.announcements.contains(name)
+                || (!wasOnThePage && QApplication::focusWidget() == view->router()->page()
+                    && QAccessible::queryAccessibleInterface(view->router()->page())->text(QAccessible::Name) == name
+                    && focusCameNow);
+        }, 5000)) << design.announcements.join(" | ").toStdString();
+        EXPECT_EQ(view->router()->page()->accessibleName(), QString(name)) << "the day page's own name";
+    }
+    press(Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Planner));
+    ASSERT_TRUE(processEventsUntil([&] { return design.announcements.contains("Planner"); }, 5000));
+    const QString shown = QLocale().toString(state->sidebar().plannerDay().date(), QStringLiteral("dddd, MMMM d"));
+    design.announcements.clear();
+    window.setFocus();
+    press(Qt::Key_Right, Qt::ControlModifier);
+    const QString next = QLocale().toString(state->sidebar().plannerDay().date(), QStringLiteral("dddd, MMMM d"));
+    ASSERT_NE(next, shown);
+    EXPECT_TRUE(processEventsUntil([&] {
+        return std::any_of(design.announcements.begin(), design.announcements.end(),
+            [&](const QString& text) { return text.endsWith(", " + next); });
+    }, 5000)) << design.announcements.join(" | ").toStdString();
+}
+
+// Ctrl+3 while the detail panel holds the keyboard: the page that came takes
+// it, and is told; the Goals panel closing is told as its opening is.
+TEST_F(MenuBar, APageByItsKeyTakesTheKeyboardFromThePanelAndTheGoalsPanelClosingIsTold)
+{
+    press(Qt::Key_2, Qt::ControlModifier);
+    state->selection().selectTask("z-open");
+    auto* details = view->findChild<wendril::detail::DetailPanelView*>();
+    ASSERT_TRUE(processEventsUntil([&] {
+        details = view->findChild<wendril::detail::DetailPanelView*>();
+        return details && details->isVisible() && details->firstStop();
+    }));
+    details->firstStop()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(processEventsUntil([&] { return details->isAncestorOf(QApplication::focusWidget()); }));
+    design.announcements.clear();
+    press(Qt::Key_3, Qt::ControlModifier);
+    ASSERT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::All));
+    EXPECT_TRUE(processEventsUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && view->router()->page()->isAncestorOf(focus);
+    })) << "the keyboard left in the panel";
+    EXPECT_TRUE(processEventsUntil([&] { return design.announcements.contains("All"); }, 5000))
+        << design.announcements.join(" | ").toStdString();
+
+    press(Qt::Key_0, Qt::ControlModifier);
+    ASSERT_TRUE(state->sidebar().isGoalsOpen());
+    design.announcements.clear();
+    press(Qt::Key_0, Qt::ControlModifier);
+    ASSERT_FALSE(state->sidebar().isGoalsOpen());
+    EXPECT_TRUE(processEventsUntil([&] { return design.announcements.contains("Goals panel closed"); }, 5000))
+        << design.announcements.join(" | ").toStdString();
+}
 
 TEST_F(MenuBar, WithoutAFocusedWindowOnlySettingsWorks)
 {

@@ -2,6 +2,8 @@
 
 #include "app/editor/NotesViewFixture.h"
 #include "notes/NotesPrinters.h"
+#include "support/AccessibleEvents.h"
+#include "support/TestDatabase.h"
 
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -86,6 +88,34 @@ TEST_F(NotesViewTest, EachChangeIsReportedOnce)
     EXPECT_EQ(reported.size(), 3u);
     EXPECT_EQ(view->text(), "notes");
     EXPECT_EQ(view->textReports(), 3);
+}
+
+// Ctrl+Z and Ctrl+Shift+Z after a typed line: the editor keeps the
+// keyboard, and what the step took out or put back is read out (a
+// notification a screen reader speaks as it shows).
+TEST_F(NotesViewTest, UndoAndRedoByTheirKeysSayWhatTheyChanged)
+{
+    focus();
+    load("Plan\n");
+    view->setSelectedRange({5, 0});
+    QTest::keyClicks(view.get(), QStringLiteral("call Sam"));
+    ASSERT_EQ(view->text(), "Plan\ncall Sam");
+    test::AccessibleEventLog events;
+    const auto shown = [&](const QString& text) {
+        return test::processEventsUntil([&] {
+            for (const test::AccessibleEventLog::Entry& entry : events.entries())
+                if (entry.type == QAccessible::ObjectShow && entry.role == QAccessible::Notification && entry.name == text)
+                    return true;
+            return false;
+        }, 5000);
+    };
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(view->text(), "Plan\n");
+    EXPECT_TRUE(shown("Undone: call Sam"));
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(view->text(), "Plan\ncall Sam");
+    EXPECT_TRUE(shown("Redone: call Sam"));
+    EXPECT_TRUE(view->hasFocus());
 }
 
 TEST_F(NotesViewTest, TypedTextStartsWithTheBodyLookAndIsStyledAfter)

@@ -230,6 +230,7 @@ TEST(FeedbackSheet, AFailureKeepsTheTextAndSaysWhy)
     EXPECT_TRUE(f.sheet->sendError()->startsWith(QStringLiteral("Couldn't send — ")));
     EXPECT_TRUE(f.sheet->sendError()->endsWith(QStringLiteral(" Your text is kept; try again.")));
     EXPECT_TRUE(f.sheet->errorLine()->isVisible());
+    EXPECT_EQ(f.design.announcements, QStringList{*f.sheet->sendError()}) << "the sentence is read out as it shows";
     EXPECT_TRUE(f.sheet->isVisible());
     EXPECT_EQ(f.sheet->bodyText(), QStringLiteral("It froze"));
     EXPECT_TRUE(f.thanked.isEmpty());
@@ -324,6 +325,9 @@ TEST(FeedbackSheet, WithoutABackendItSaysSoAndKeepsTheText)
     ASSERT_TRUE(wendril::test::processEventsUntil([&] { return !sheet.isSending(); }));
     EXPECT_EQ(sheet.errorLine()->text(), "Feedback needs the Wendril backend, which this development run doesn't have.");
     EXPECT_TRUE(sheet.errorLine()->isVisible());
+    // Read out as it shows, the keyboard staying in the text.
+    EXPECT_EQ(f.design.announcements,
+        QStringList{"Feedback needs the Wendril backend, which this development run doesn't have."});
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("It froze"));
     EXPECT_TRUE(f.thanked.isEmpty());

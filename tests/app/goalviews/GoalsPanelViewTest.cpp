@@ -95,12 +95,18 @@ TEST_F(GoalsPanel, AnEmptyPanelLeadsToTheFirstGoal)
     EXPECT_EQ(panel->sectionTitles(), QStringList{"Also this year"});
     ASSERT_TRUE(until([&] { return panel->addGoalField()->hasFocus(); }));
 
+    design.announcements.clear();
     QTest::keyClicks(panel->addGoalField(), QStringLiteral("Get fit"));
     EXPECT_TRUE(panel->addGoalHint()->isVisibleTo(panel.get())) << "no number or date in the title";
+    // The hint that came is read out, once while it stays.
+    EXPECT_EQ(design.announcements, QStringList{"Goal hint: Add a number or a date so you know when it's done."});
     QTest::keyClicks(panel->addGoalField(), QStringLiteral(" by June"));
     EXPECT_FALSE(panel->addGoalHint()->isVisibleTo(panel.get()));
+    design.announcements.clear();
     QTest::keyClick(panel->addGoalField(), Qt::Key_Return);
     ASSERT_TRUE(until([&] { return panel->rows().size() == 1; }));
+    // The keyboard goes on to "Add a goal": the goal made is read out.
+    EXPECT_TRUE(design.announcements.contains("Goal added: Get fit by June")) << design.announcements.join(" | ").toStdString();
     EXPECT_EQ(panel->sectionTitles(), (QStringList{"Focus", "Also this year"}));
     EXPECT_TRUE(panel->showsFocusHint()) << "Star up to 3 goals.";
     auto* hint = panel->findChild<design::QuietLine*>();

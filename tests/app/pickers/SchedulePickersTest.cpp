@@ -422,6 +422,55 @@ TEST_F(SchedulePickersTest, EachDayOfTheFourWeeksIsAButtonAScreenReaderFindsAndP
     EXPECT_EQ(dismissals, 1);
 }
 
+// The arrows in the four weeks while the field keeps the keys: each day
+// they come to is what a screen reader is told took the keyboard (the
+// grid's active descendant, read as focused), never the field again.
+TEST_F(SchedulePickersTest, TheDayTheArrowsAreOnIsHeardWhileTheFieldKeepsTheKeys)
+{
+    insertTasks({"t1"});
+    auto picker = whenPicker("t1");
+    QLineEdit* field = picker->searchField();
+    picker->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    AccessibleEventLog events;
+    QCoreApplication::processEvents();
+    events.clear();
+    while (picker->pickerFocus().kind == PickerFocus::Kind::Row) {
+        key(field, Qt::Key_Down);
+        ASSERT_LT(events.entries().size(), 200u);
+    }
+    ASSERT_TRUE(picker->pickerFocus() == PickerFocus::onCell(0, 1));
+    for (const AccessibleEventLog::Entry& entry : events.entries())
+        EXPECT_FALSE(entry.type == QAccessible::Focus && entry.object == field) << "the field heard again";
+    const std::optional<AccessibleEventLog::Entry> focus = events.lastFocus();
+    ASSERT_TRUE(focus) << "nothing told of the day";
+    EXPECT_EQ(focus->name, "Tuesday 10 March 2026");
+    EXPECT_TRUE(focus->focusedState);
+    ASSERT_TRUE(events.lastActiveDescendant()) << "the grid's active descendant";
+    EXPECT_EQ(events.lastActiveDescendant()->name, "Tuesday 10 March 2026");
+
+    for (const auto& [arrow, day] : {std::pair{Qt::Key_Right, "Wednesday 11 March 2026"},
+             std::pair{Qt::Key_Down, "Wednesday 18 March 2026"}, std::pair{Qt::Key_Left, "Tuesday 17 March 2026"}}) {
+        SCOPED_TRACE(day);
+        events.clear();
+        key(field, arrow);
+        EXPECT_TRUE(field->hasFocus()) << "typed text still goes to the field";
+        EXPECT_EQ(events.lastFocusName(), day);
+        ASSERT_TRUE(events.lastFocus());
+        EXPECT_TRUE(events.lastFocus()->focusedState);
+    }
+    // Back up to the rows: the row is heard again.
+    events.clear();
+    for (int i = 0; i < 2; ++i)
+        key(field, Qt::Key_Up);
+    ASSERT_EQ(picker->pickerFocus().kind, PickerFocus::Kind::Row);
+    ASSERT_TRUE(events.lastFocus());
+    EXPECT_NE(events.lastFocus()->object, field);
+    EXPECT_FALSE(events.lastFocus()->name.isEmpty());
+}
+
 TEST_F(SchedulePickersTest, ReturnGoesByTheModifiersSeenSinceTheOpeningNotTheKeysOwn)
 {
     insertTasks({"t1"});

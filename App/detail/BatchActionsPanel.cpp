@@ -195,8 +195,11 @@ void BatchActionsPanel::showEvent(QShowEvent* event)
 
 void BatchActionsPanel::rebuildButtons()
 {
-    const QString count = QStringLiteral("%1 tasks selected").arg(sources_.selection.selectedTaskIds().size());
-    if (isVisible() && header_->text() != count)
+    const qsizetype selected = sources_.selection.selectedTaskIds().size();
+    const QString count = QStringLiteral("%1 tasks selected").arg(selected);
+    // A new count is heard while the panel stands for a selection (two or
+    // more); the selection ending (Escape, a batch action) is not a count.
+    if (isVisible() && header_->text() != count && selected >= 2)
         context_.announce(this, count);
     header_->setText(count);
     auto* column = static_cast<QVBoxLayout*>(sections_->layout());

@@ -263,7 +263,8 @@ KEYS = [
          not_hear=["0 tasks selected"]),
     # Space on a row of a selection of several: the row alone chosen, said
     # once.
-    Step("select-all-again", keys("Ctrl", "a"), hear=[pattern(r"^\d+ tasks selected$", "the count selected")]),
+    Step("select-all-again", keys("Ctrl", "a"), hear=[pattern(r"^\d+ tasks selected$", "the count selected")],
+         not_hear=["0 tasks selected"]),
     Step("space-on-a-row-of-several", keys("space"), hear=[said_once("selected")], not_hear=["tasks selected"]),
     Step("select-all-once-more", keys("Ctrl", "a"), judged=False),
     # Escape ends the selection: no count of nothing.

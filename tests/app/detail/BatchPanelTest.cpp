@@ -146,6 +146,13 @@ TEST_F(BatchPanelTest, TheEndOfTheSelectionIsNoCount)
         ASSERT_TRUE(state->selection().selectedTaskIds().isEmpty());
         EXPECT_TRUE(design.announcements.filter("tasks selected").isEmpty()) << design.announcements.join(" | ").toStdString();
     }
+    // Shown again before it hears of the next selection: still no count of
+    // the one that ended.
+    batch->hide();
+    design.announcements.clear();
+    batch->show();
+    spin(10);
+    EXPECT_FALSE(design.announcements.contains("0 tasks selected")) << design.announcements.join(" | ").toStdString();
 }
 
 TEST_F(BatchPanelTest, CompleteAllIsOneStepWithItsToast)

@@ -544,6 +544,30 @@ bool neverShown(const QObject* object)
     return widget && !widget->isVisible() && !widget->testAttribute(Qt::WA_WState_Polished);
 }
 
+// What a text field reports of its text and caret. A field that is not on
+// screen holds no caret a reader could follow: filled while hidden (an edit
+// about to open), its reports would reach the reader just ahead of its
+// focus, which the reader then takes as its own without a word.
+bool isTextReport(QAccessible::Event type)
+{
+    switch (type) {
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::TextSelectionChanged:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hiddenNow(const QObject* object)
+{
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget && !widget->isVisible();
+}
+
 void tapEvent(QAccessibleEvent* event)
 {
     switch (event->type()) {
@@ -553,7 +577,7 @@ void tapEvent(QAccessibleEvent* event)
     case QAccessible::Focus:
         break;
     default:
-        if (neverShown(event->object()))
+        if (neverShown(event->object()) || (isTextReport(event->type()) && hiddenNow(event->object())))
             return;
     }
     tapLastSentMs = tapClock().elapsed();

@@ -187,16 +187,23 @@ void BatchActionsPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // The panel that opened is heard by its count ("25 tasks selected"):
-    // the keyboard stays on the page, where the change was made.
-    context_.announce(this, header_->text());
+    // the keyboard stays on the page, where the change was made. The count
+    // is the selection's now (the panel may show before it hears of it),
+    // and none goes out while there is no selection to count.
+    const qsizetype selected = sources_.selection.selectedTaskIds().size();
+    if (selected >= 2)
+        context_.announce(this, QStringLiteral("%1 tasks selected").arg(selected));
     // A request made before the panel came serves once it is on screen.
     QTimer::singleShot(0, this, &BatchActionsPanel::serveRequest);
 }
 
 void BatchActionsPanel::rebuildButtons()
 {
-    const QString count = QStringLiteral("%1 tasks selected").arg(sources_.selection.selectedTaskIds().size());
-    if (isVisible() && header_->text() != count)
+    const qsizetype selected = sources_.selection.selectedTaskIds().size();
+    const QString count = QStringLiteral("%1 tasks selected").arg(selected);
+    // A new count is heard while the panel stands for a selection (two or
+    // more); the selection ending (Escape, a batch action) is not a count.
+    if (isVisible() && header_->text() != count && selected >= 2)
         context_.announce(this, count);
     header_->setText(count);
     auto* column = static_cast<QVBoxLayout*>(sections_->layout());

@@ -178,10 +178,13 @@ public:
         view()->setTextCursor(cursor);
         view()->ensureCursorVisible();
     }
-    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    QString attributes(int, int* startOffset, int* endOffset) const override
     {
-        *startOffset = offset;
-        *endOffset = offset;
+        // One run, with no attributes, over the whole text: a screen reader
+        // joins the runs it is given before it speaks a line, and runs of no
+        // characters would cost each line its last one.
+        *startOffset = 0;
+        *endOffset = characterCount();
         return {};
     }
 

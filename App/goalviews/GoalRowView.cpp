@@ -1,5 +1,6 @@
 #include "goalviews/GoalRowView.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -72,6 +73,11 @@ GoalRowView::GoalRowView(DesignContext& context, Input input, QWidget* parent)
     setAttribute(Qt::WA_Hover);
     setMinimumHeight(32);
     setAccessibleName(input_.goal.description);
+    // A goal of the panel's list, heard by its title and its focus as the
+    // keyboard comes to it. While it is renamed it is only the place of its
+    // field, which speaks for itself.
+    if (!input_.renameDraft)
+        design::setAccessibleRole(this, QAccessible::ListItem);
     const Goal& goal = input_.goal;
     const auto& palette = context_.palette();
     Q_UNUSED(palette);

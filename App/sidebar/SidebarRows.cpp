@@ -397,7 +397,12 @@ void SidebarItem::paintEvent(QPaintEvent*)
 PillarFolderRow::PillarFolderRow(DesignContext& context, Options options, QWidget* parent)
     : SidebarRow(context, parent), options_(std::move(options))
 {
-    setSelectedRow(options_.isSelected && !options_.isRenaming);
+    // A row being renamed is only the place of its name field, which speaks
+    // for itself: no choice of the sidebar's is heard before it.
+    if (options_.isRenaming)
+        design::setAccessibleRole(this, QAccessible::Client);
+    else
+        setSelectedRow(options_.isSelected);
     setAccessibleName(options_.folder.name);
     setText(options_.folder.name);
     connect(this, &QAbstractButton::clicked, this, [this] {

@@ -605,11 +605,11 @@ void InboxSortCard::beginTitleEdit()
     editingTaskId_ = task->id;
     showTitle(*task);
     QPointer<QLineEdit> field(titleField_);
+    // Taken as a field taken by a key is: its focus is told first, heard
+    // by its name and hint, and its text selected whole right after.
     QTimer::singleShot(0, this, [field] {
-        if (field && field->isVisible()) {
-            field->setFocus(Qt::OtherFocusReason);
-            field->selectAll();
-        }
+        if (field && field->isVisible())
+            field->setFocus(Qt::ShortcutFocusReason);
     });
 }
 

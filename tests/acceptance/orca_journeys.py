@@ -194,7 +194,8 @@ SORT_PROGRESS = r", 1 of \d+"
 ANNOUNCEMENTS = [
     # A page by its key: its first row, no container by its role alone.
     Step("inbox-by-ctrl-1", keys("Ctrl", "1"), hear=["Look into new CI pipeline"]),
-    Step("inbox-first-down", keys("Down"), hear=["selected"]),
+    Step("inbox-first-down", keys("Down"), hear=[said_with("Look into new CI pipeline", "selected")],
+         not_hear=["not selected"]),
     # The row moved to the Trash by its chord: the toast's message is heard
     # once, from the announcement, not again from the toast's label.
     Step("trash-a-row", keys("Ctrl", "Delete"), hear=[said_once("Moved to Trash")]),
@@ -209,6 +210,10 @@ ANNOUNCEMENTS = [
     Step("sort-one-by-one", keys("Ctrl", "Shift", "1"), hear=[pattern(r"^[^,]+, 1 of \d+$",
                                                                       "the task in front, 1 of the count")]),
     Step("sort-skip", keys("Right"), hear=[pattern(r"^[^,]+, 2 of \d+$", "the next task, 2 of the count")]),
+    # Return edits the task's title: the field heard by its name and hint
+    # before its text.
+    Step("sort-title-edit", keys("Return"), hear=[said_first("Title"), "Return saves, Escape cancels"]),
+    Step("sort-title-escape", keys("Escape"), judged=False),
     Step("sort-skip-to-the-end", until_shown("Right", role="push button", name="Sort one by one"),
          hear=[pattern(r"^\d+ tasks? left to sort$", "how the pass ended")]),
     # A second pass, each task given to Today by its key: the Inbox empties
@@ -234,23 +239,36 @@ KEYS = [
     Step("finished-today-open", keys("space"), hear=["expanded"], not_hear=["collapsed"]),
     Step("finished-today-shut", keys("space"), hear=["collapsed"], not_hear=["expanded"]),
     Step("today-by-ctrl-2", keys("Ctrl", "2"), hear=["Ship Wendril v2 design system"]),
-    Step("first-down-selects", keys("Down"), hear=["selected"]),
-    Step("mark-complete", keys("Ctrl", "Shift", "space"), hear=[pattern("(?i)complet", "the completion")],
-         not_hear=["Finished today"]),
+    Step("first-down-selects", keys("Down"), hear=[said_with("Ship Wendril v2 design system", "selected")],
+         not_hear=["not selected"]),
+    # The row's menu by the Menu key: its first item, and nothing of the
+    # window it opened over, as if it had closed.
+    Step("row-menu-by-its-key", keys("Menu"), hear=[said_first("Complete")], not_hear=["frame"]),
+    Step("row-menu-escape", keys("Escape"), judged=False),
+    Step("mark-complete", keys("Ctrl", "Shift", "space"),
+         hear=[said_with("Ship Wendril v2 design system", "completed")], not_hear=["Finished today"]),
     Step("undo", keys("Ctrl", "z"), hear=["Ship Wendril v2 design system"]),
-    Step("redo", keys("Ctrl", "Shift", "z"), hear=[pattern("(?i)Ship Wendril v2 design system|complet",
-                                                           "the task the redo completed again")]),
+    Step("redo", keys("Ctrl", "Shift", "z"), hear=[said_with("Ship Wendril v2 design system", "completed")]),
     # The detail panel's pickers by their chords: each heard by what took
     # the keyboard, and back on Escape.
     Step("schedule-picker", keys("Ctrl", "Shift", "s"), hear=["When text"]),
     Step("schedule-picker-escape", keys("Escape"), hear=[]),
     Step("escape", keys("Escape"), judged=False),
     Step("all-by-ctrl-3", keys("Ctrl", "3"), hear=["Buy groceries"]),
-    Step("select-all", keys("Ctrl", "a"), hear=[pattern(r"\d+ tasks selected", "the count selected")]),
-    # The whole selection given to Today: the toast heard once.
+    Step("select-all", keys("Ctrl", "a"), hear=[pattern(r"^\d+ tasks selected$", "the count selected")]),
+    # The whole selection given to Today: the toast heard once, and no
+    # count of the selection it ended.
     Step("add-selection-to-today", keys("Ctrl", "Up"),
-         hear=[pattern(r"^Added \d+ tasks to today$", "the toast"), said_once("to today")]),
-    Step("escape-all", keys("Escape"), judged=False),
+         hear=[pattern(r"^Added \d+ tasks to today$", "the toast"), said_once("to today")],
+         not_hear=["0 tasks selected"]),
+    # Space on a row of a selection of several: the row alone chosen, said
+    # once.
+    Step("select-all-again", keys("Ctrl", "a"), hear=[pattern(r"^\d+ tasks selected$", "the count selected")],
+         not_hear=["0 tasks selected"]),
+    Step("space-on-a-row-of-several", keys("space"), hear=[said_once("selected")], not_hear=["tasks selected"]),
+    Step("select-all-once-more", keys("Ctrl", "a"), judged=False),
+    # Escape ends the selection: no count of nothing.
+    Step("escape-all", keys("Escape"), not_hear=["0 tasks selected"], changes=False),
     # Ctrl+K: the search field that took the keyboard, each time.
     Step("command-bar", keys("Ctrl", "k"), hear=["Search"]),
     Step("command-bar-escape", keys("Escape"), judged=False),
@@ -289,6 +307,12 @@ SETTINGS = [
     # page itself (which would say only "Settings").
     Step("settings-first-tab", keys("Tab"), hear=[not_only("Settings")], not_hear=["General section"]),
     Step("to-the-last-section", tab_until("Account section", limit=8), judged=False),
+    # A section chosen by Space: heard chosen, once, whatever the page
+    # scrolls past on its way.
+    Step("account-section-chosen", keys("space"), hear=[said_once("selected")], not_hear=["not selected"]),
+    Step("to-the-pillars-section", presses("Up", "Up", "Up"), judged=False),
+    Step("pillars-section-chosen", keys("space"), hear=[said_once("selected")], not_hear=["not selected"]),
+    Step("back-to-the-last-section", presses("Down", "Down", "Down"), judged=False),
     Step("settings-page-is-no-stop", keys("Tab"), hear=["Minimal", not_only("Settings")]),
     # The appearance tiles: each by its name and whether it is the chosen
     # one, and the one chosen by the keys heard so.
@@ -461,4 +485,12 @@ PENDING = {
     # first result is followed and told, and heard for a word with no
     # result, but Orca said nothing for "groc".
     "bar-typed",
+    # Not mended yet: the Menu key's menu heard as if it closed ("Wendril
+    # frame" after its first item); Space on a row of several heard
+    # "selected" and again as a notification; a section chosen by Space
+    # heard "not selected" or not at all.
+    "row-menu-by-its-key",
+    "space-on-a-row-of-several",
+    "account-section-chosen",
+    "pillars-section-chosen",
 }

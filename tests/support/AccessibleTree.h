@@ -57,6 +57,25 @@ inline QStringList accessibleNames(QWidget* root)
     return names;
 }
 
+// The controls among a node's ancestors, as "name (role in hex)", nearest
+// first, up to its window: what a screen reader says of where the focus has
+// come before the focused node itself (a plain container it passes over).
+inline QStringList controlsAround(QWidget* widget)
+{
+    QStringList controls;
+    QAccessibleInterface* node = accessible(widget);
+    for (QAccessibleInterface* up = node ? node->parent() : nullptr; up; up = up->parent()) {
+        const QAccessible::Role role = up->role();
+        if (role == QAccessible::Window || role == QAccessible::Application || role == QAccessible::Dialog)
+            break;
+        if (role == QAccessible::Client || role == QAccessible::Grouping || role == QAccessible::Pane
+            || role == QAccessible::NoRole || role == QAccessible::ScrollBar || role == QAccessible::Separator)
+            continue;
+        controls << QStringLiteral("%1 (0x%2)").arg(up->text(QAccessible::Name)).arg(int(role), 0, 16);
+    }
+    return controls;
+}
+
 // The object a screen reader reads as focused: from the widget with the
 // keyboard down its interfaces' focused children.
 inline QAccessibleInterface* focusedObject(QWidget* focusWidget)

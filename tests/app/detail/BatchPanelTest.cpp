@@ -129,6 +129,32 @@ TEST_F(BatchPanelTest, ButtonsFollowWhatIsSelected)
     EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
 }
 
+// A count is heard only while there is a selection to count: the panel
+// still on screen as a batch action or "Clear selection" ends the selection
+// says no "0 tasks selected".
+TEST_F(BatchPanelTest, TheEndOfTheSelectionIsNoCount)
+{
+    insert(task("a"), task("b"), task("c"));
+    for (const QString& ending : {QStringLiteral("Complete All"), QStringLiteral("Clear selection")}) {
+        SCOPED_TRACE(ending.toStdString());
+        showBatch({"a", "b", "c"});
+        design.announcements.clear();
+        QAbstractButton* button = ending == QLatin1String("Clear selection") ? batch->closeButton() : batch->button(ending);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        spin(10);
+        ASSERT_TRUE(state->selection().selectedTaskIds().isEmpty());
+        EXPECT_TRUE(design.announcements.filter("tasks selected").isEmpty()) << design.announcements.join(" | ").toStdString();
+    }
+    // Shown again before it hears of the next selection: still no count of
+    // the one that ended.
+    batch->hide();
+    design.announcements.clear();
+    batch->show();
+    spin(10);
+    EXPECT_FALSE(design.announcements.contains("0 tasks selected")) << design.announcements.join(" | ").toStdString();
+}
+
 TEST_F(BatchPanelTest, CompleteAllIsOneStepWithItsToast)
 {
     insert(task("a"), task("b"), task("c"));

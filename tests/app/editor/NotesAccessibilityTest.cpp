@@ -5,6 +5,7 @@
 #include "support/TestValues.h"
 
 #include <QAccessible>
+#include <QTest>
 
 namespace wendril::editor {
 
@@ -118,6 +119,48 @@ TEST_F(NotesViewTest, AnElementOutlivesItsViewHarmlessly)
 
 namespace wendril::editor {
 namespace {
+
+// The line a screen reader speaks where the caret stands: the line at the
+// caret, read run by run of its text attributes, as the desktop's screen
+// reader joins them.
+QString spokenLine(QAccessibleTextInterface* text)
+{
+    int lineStart = 0;
+    int lineEnd = 0;
+    text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &lineStart, &lineEnd);
+    QString spoken;
+    int start = lineStart;
+    int end = lineStart;
+    for (int offset = lineStart; offset < lineEnd;) {
+        int runStart = 0;
+        int runEnd = 0;
+        text->attributes(offset, &runStart, &runEnd);
+        if (offset == lineStart)
+            start = std::max(runStart, offset);
+        end = runEnd;
+        offset = std::max(runEnd, offset + 1);
+    }
+    spoken = text->text(start, std::min(end, lineEnd));
+    while (spoken.endsWith(QLatin1Char('\n')))
+        spoken.chop(1);
+    return spoken;
+}
+
+// Each line is heard whole as the arrows come to it, its last character
+// too.
+TEST_F(NotesViewTest, EachLineIsHeardWholeAsTheArrowsComeToIt)
+{
+    load("Plan\n- [ ] call Sam\n40");
+    view->setFocus();
+    view->setSelectedRange({0, 0});
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(view.get())->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(spokenLine(text), "Plan");
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(spokenLine(text), "- [ ] call Sam");
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(spokenLine(text), "40");
+}
 
 TEST_F(NotesViewTest, TheNotesReadAsEditableText)
 {

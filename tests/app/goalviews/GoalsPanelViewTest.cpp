@@ -15,6 +15,7 @@
 #include "state/SidebarState.h"
 #include "stores/GoalReviewStore.h"
 #include "support/FrameAnimationDriver.h"
+#include "support/AccessibleEvents.h"
 #include "support/AccessibleTree.h"
 #include "app/design/DrawnTexts.h"
 #include "app/design/FocusRings.h"
@@ -708,6 +709,37 @@ TEST_F(GoalsPanel, TabGoesFromTheCloseButtonToTheFirstGoalsRow)
     EXPECT_FALSE(node->text(QAccessible::Name).isEmpty()) << focus->metaObject()->className();
     const GoalRowView* first = panel->row(QStringLiteral("f1"));
     EXPECT_TRUE(focus == first || first->isAncestorOf(focus)) << "the keyboard is on " << node->text(QAccessible::Name).toStdString();
+}
+
+// A goal's row, as a screen reader hears the keyboard come to it: an item
+// of the panel's list by its title, focused; the row being renamed is only
+// the place of its field, which is heard with nothing of the row before it.
+TEST_F(GoalsPanel, AGoalRowIsHeardAsAnItemOfTheListWithItsFocus)
+{
+    insertFullYear();
+    const auto panel = open();
+    ASSERT_TRUE(panel->row(QStringLiteral("f1")));
+    panel->closeButton()->setFocus(Qt::TabFocusReason);
+    wendril::test::AccessibleEventLog events;
+    keyOn(panel->closeButton(), Qt::Key_Tab);
+    keyOn(QApplication::focusWidget(), Qt::Key_Down);
+    const std::optional<wendril::test::AccessibleEventLog::Entry> focus = events.lastFocus();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->name, "Ship 4 releases");
+    EXPECT_EQ(focus->role, QAccessible::ListItem);
+    EXPECT_TRUE(focus->focusedState);
+
+    keyOn(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(until([&] {
+        GoalRowView* row = panel->row(QStringLiteral("f2"));
+        return row && row->renameField() && row->renameField()->hasFocus();
+    }));
+    const std::optional<wendril::test::AccessibleEventLog::Entry> field = events.lastFocus();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->name, "Goal title");
+    // What a screen reader says of where the field stands: nothing of a
+    // control around it.
+    EXPECT_EQ(controlsAround(qobject_cast<QWidget*>(field->object.data())), QStringList());
 }
 
 TEST_F(GoalsPanel, TheFooterSaysWhenTheReviewIsAndStartsIt)

@@ -547,6 +547,9 @@ TEST_F(SidebarViewTest, NewListMakesAPillarAndOpensItsName)
     EXPECT_EQ(sidebar->renameField()->text(), "New Pillar");
     EXPECT_EQ(state->sidebar().sidebarSelection().rawValue(), selectedBefore);
     EXPECT_EQ(accessible(sidebar->renameField())->text(QAccessible::Name), "Pillar name");
+    // Heard by its name alone: the row it stands in is no choice of the
+    // sidebar's said before it.
+    EXPECT_EQ(controlsAround(sidebar->renameField()), QStringList());
 
     // Emptied, the field shows what it asks for.
     sidebar->renameField()->selectAll();

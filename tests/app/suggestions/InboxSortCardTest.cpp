@@ -1,6 +1,7 @@
 #include "suggestions/InboxSortCard.h"
 
 #include "app/design/InPlaceEdits.h"
+#include "support/AccessibleEvents.h"
 #include "app/suggestions/SuggestionFixtures.h"
 #include "assistant/SystemPromptCache.h"
 #include "database/FollowUpQueries.h"
@@ -12,6 +13,7 @@
 #include "sync/SyncEngine.h"
 #include "window/SuggestionViewSources.h"
 #include "design/Tooltip.h"
+#include "design/DesignPlatform.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -271,6 +273,33 @@ TEST_F(SortCard, TheTitleIsEditedInPlace)
     EXPECT_TRUE(shown.notesPreview()->isVisible());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(shown.notesPreview())->text(QAccessible::Name),
         "Notes: Bring the passport");
+}
+
+// The title field that Return opens, as a screen reader hears it: its focus
+// told ahead of anything of its text, by its name and its hint, and its
+// text then selected whole.
+TEST_F(SortCard, TheTitleFieldIsHeardByItsNameAndHintBeforeItsSelection)
+{
+    insertInbox({"a", "b"});
+    InboxSortCard& shown = show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QString title = shown.titleButton()->accessibleName();
+    ASSERT_FALSE(title.isEmpty());
+    wendril::test::AccessibleEventLog events;
+    // In front of the log, as in front of the bridge.
+    design::installAccessibleEventTap();
+    QTest::keyClick(&window, Qt::Key_Return);
+    QLineEdit* field = shown.titleField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus() && field->selectedText() == title; }, 2000))
+        << "the field holds " << field->text().toStdString() << ", selected " << field->selectedText().toStdString();
+    const std::optional<QStringList> ahead = wendril::test::reportedAheadOfFocus(events, field);
+    ASSERT_TRUE(ahead) << "no focus event for the field";
+    EXPECT_TRUE(ahead->isEmpty()) << "reported ahead of the field's focus: events 0x" << ahead->join(", 0x").toStdString();
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(field);
+    EXPECT_EQ(node->text(QAccessible::Name), "Title");
+    EXPECT_EQ(node->text(QAccessible::Description), "Return saves, Escape cancels");
+    EXPECT_EQ(events.lastFocusName(), "Title");
 }
 
 // A click on a part of the window that takes no keyboard ends a title edit:

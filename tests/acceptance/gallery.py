@@ -16,6 +16,7 @@ compositing manager.
 """
 
 import datetime
+import json
 import os
 import subprocess
 import sys
@@ -61,6 +62,7 @@ from driver import Session, end_process, name_of, text_of, wait_until  # noqa: E
 from screen import xwd_to_png  # noqa: E402
 from walk import walk_faults  # noqa: E402
 import compare_schemes  # noqa: E402
+import moving_parts  # noqa: E402
 import xfocus  # noqa: E402
 
 warnings.filterwarnings("ignore", category=DeprecationWarning)
@@ -69,6 +71,16 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 driver.KEYCODES.update({
     "1": 10, "2": 11, "3": 12, "4": 13, "5": 14, "7": 16, "8": 17, "9": 18, "0": 19, "comma": 59, "slash": 61,
 })
+
+
+# WENDRIL_GALLERY_GOLDEN: the pictures are compared with the references kept
+# in the tree (compare_golden.py), so the program's wall clock starts at one
+# fixed moment on every run (Debian's libfaketime; the monotonic clock that
+# drives its timers and animations is left alone), and the sample data it
+# makes is the same on every run and every day.
+GOLDEN = bool(os.environ.get("WENDRIL_GALLERY_GOLDEN"))
+GOLDEN_MOMENT = datetime.datetime(2026, 3, 4, 9, 0, 0)
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
 
 
 class GallerySession(Session):
@@ -81,6 +93,9 @@ class GallerySession(Session):
         super().__init__("gallery-" + scheme)
         self.scheme = scheme
 
+    def today(self):
+        return GOLDEN_MOMENT.date() if GOLDEN else datetime.date.today()
+
     def stored_choices(self):
         """The scheme, and the weekly review due this evening."""
         # Review days count from Sunday as 1; the evening fold falls due on
@@ -88,8 +103,20 @@ class GallerySession(Session):
         return {
             "appearance": self.scheme,
             "settings.weeklyReviewFoldPosition": "evening",
-            "settings.weeklyReviewDay": (datetime.date.today().isoweekday() + 1) % 7 + 1,
+            "settings.weeklyReviewDay": (self.today().isoweekday() + 1) % 7 + 1,
         }
+
+    def environment(self, development):
+        environment = super().environment(development)
+        if GOLDEN:
+            if not os.path.exists(FAKETIME_LIBRARY):
+                raise SystemExit("libfaketime is missing (scripts/setup.sh installs it)")
+            environment["LD_PRELOAD"] = FAKETIME_LIBRARY
+            environment["FAKETIME"] = "@" + GOLDEN_MOMENT.strftime("%Y-%m-%d %H:%M:%S")
+            environment["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+            environment["FAKETIME_DONT_RESET"] = "1"
+            environment["TZ"] = "UTC"
+        return environment
 
 
 class Gallery:
@@ -136,8 +163,24 @@ class Gallery:
         the screen's corner, outside the window."""
         Atspi.generate_mouse_event(SCREEN[0] - 1, SCREEN[1] - 1, "abs")
         time.sleep(settle)
+        picture = os.path.join(OUT, "screen-%s-%s.png" % (name, self.scheme))
+        if GOLDEN:
+            self.note_moving_parts(name, picture.replace(".png", ".json"))
         # Read in one go, the pointer and the program at rest.
-        xwd_to_png(os.path.join(FRAME_BUFFER, "Xvfb_screen0"), os.path.join(OUT, "screen-%s-%s.png" % (name, self.scheme)))
+        xwd_to_png(os.path.join(FRAME_BUFFER, "Xvfb_screen0"), picture)
+
+    def note_moving_parts(self, name, path):
+        """Beside a golden picture, what moves on its own there: the focused
+        text field (its caret) and the running animations' boxes."""
+        notes = {"focused": driver.safe(lambda: moving_parts.focused_field(self.session), None), "animations": {},
+                 "clock": []}
+        for animation, finder in moving_parts.ANIMATIONS.items():
+            for index, box in enumerate(driver.safe(lambda: finder(self.session), None) or []):
+                notes["animations"]["%s %d" % (animation, index + 1)] = box
+        if name in moving_parts.CLOCK_STOPS:
+            notes["clock"] = moving_parts.clock_texts(self.session)
+        with open(path, "w", encoding="utf-8") as file:
+            json.dump(notes, file)
 
     def walk(self, name):
         """The tree as it stands once the stop has settled; each fault is

@@ -70,6 +70,7 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 # More keys of the server's keymap (evdev) than the journeys need.
 driver.KEYCODES.update({
     "1": 10, "2": 11, "3": 12, "4": 13, "5": 14, "7": 16, "8": 17, "9": 18, "0": 19, "comma": 59, "slash": 61,
+    "backslash": 51,
 })
 
 
@@ -327,6 +328,14 @@ class Gallery:
             time.sleep(0.3)
         return go
 
+    def without_sidebar(self):
+        s = self.session
+        s.chord("Ctrl", "1")
+        s.wait_for(role="push button", contains="Look into new CI pipeline")
+        s.chord("Ctrl", "backslash")
+        wait_until(lambda: s.find(role="push button", name="New List") is None, "the sidebar hidden")
+        time.sleep(0.6)
+
     def past_day(self):
         """The day before today, from Today's header."""
         s = self.session
@@ -421,6 +430,12 @@ class Gallery:
             self.step("page-" + name, self.page(keys, shown))
         for name, label in (("pillar", "Work"), ("project", "Wendril App,"), ("list", "Todoist Import,")):
             self.step("page-" + name, self.sidebar(label))
+        # A page with the sidebar hidden: the toolbar keeps clear of the
+        # window's corner.
+        self.step("page-inbox-without-sidebar", self.without_sidebar)
+        if s.find(role="push button", name="New List") is None:
+            s.chord("Ctrl", "backslash")
+            s.wait_for(role="push button", name="New List")
 
         # The right-hand panels over Today, the Inbox and the Planner.
         s.chord("Ctrl", "2")

@@ -33,6 +33,8 @@ packages=(
   python3 python3-gi python3-pyatspi gir1.2-atspi-2.0 at-spi2-core
   # The screen reader whose words the acceptance journeys read.
   orca
+  # The golden screens start the program's wall clock at one moment.
+  libfaketime
 )
 
 missing=()

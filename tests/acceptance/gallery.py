@@ -16,6 +16,7 @@ compositing manager.
 """
 
 import datetime
+import json
 import os
 import subprocess
 import sys
@@ -61,6 +62,7 @@ from driver import Session, end_process, name_of, text_of, wait_until  # noqa: E
 from screen import xwd_to_png  # noqa: E402
 from walk import walk_faults  # noqa: E402
 import compare_schemes  # noqa: E402
+import moving_parts  # noqa: E402
 import xfocus  # noqa: E402
 
 warnings.filterwarnings("ignore", category=DeprecationWarning)
@@ -68,7 +70,18 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 # More keys of the server's keymap (evdev) than the journeys need.
 driver.KEYCODES.update({
     "1": 10, "2": 11, "3": 12, "4": 13, "5": 14, "7": 16, "8": 17, "9": 18, "0": 19, "comma": 59, "slash": 61,
+    "backslash": 51,
 })
+
+
+# WENDRIL_GALLERY_GOLDEN: the pictures are compared with the references kept
+# in the tree (compare_golden.py), so the program's wall clock starts at one
+# fixed moment on every run (Debian's libfaketime; the monotonic clock that
+# drives its timers and animations is left alone), and the sample data it
+# makes is the same on every run and every day.
+GOLDEN = bool(os.environ.get("WENDRIL_GALLERY_GOLDEN"))
+GOLDEN_MOMENT = datetime.datetime(2026, 3, 4, 9, 0, 0)
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
 
 
 class GallerySession(Session):
@@ -81,6 +94,9 @@ class GallerySession(Session):
         super().__init__("gallery-" + scheme)
         self.scheme = scheme
 
+    def today(self):
+        return GOLDEN_MOMENT.date() if GOLDEN else datetime.date.today()
+
     def stored_choices(self):
         """The scheme, and the weekly review due this evening."""
         # Review days count from Sunday as 1; the evening fold falls due on
@@ -88,8 +104,20 @@ class GallerySession(Session):
         return {
             "appearance": self.scheme,
             "settings.weeklyReviewFoldPosition": "evening",
-            "settings.weeklyReviewDay": (datetime.date.today().isoweekday() + 1) % 7 + 1,
+            "settings.weeklyReviewDay": (self.today().isoweekday() + 1) % 7 + 1,
         }
+
+    def environment(self, development):
+        environment = super().environment(development)
+        if GOLDEN:
+            if not os.path.exists(FAKETIME_LIBRARY):
+                raise SystemExit("libfaketime is missing (scripts/setup.sh installs it)")
+            environment["LD_PRELOAD"] = FAKETIME_LIBRARY
+            environment["FAKETIME"] = "@" + GOLDEN_MOMENT.strftime("%Y-%m-%d %H:%M:%S")
+            environment["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+            environment["FAKETIME_DONT_RESET"] = "1"
+            environment["TZ"] = "UTC"
+        return environment
 
 
 class Gallery:
@@ -136,8 +164,24 @@ class Gallery:
         the screen's corner, outside the window."""
         Atspi.generate_mouse_event(SCREEN[0] - 1, SCREEN[1] - 1, "abs")
         time.sleep(settle)
+        picture = os.path.join(OUT, "screen-%s-%s.png" % (name, self.scheme))
+        if GOLDEN:
+            self.note_moving_parts(name, picture.replace(".png", ".json"))
         # Read in one go, the pointer and the program at rest.
-        xwd_to_png(os.path.join(FRAME_BUFFER, "Xvfb_screen0"), os.path.join(OUT, "screen-%s-%s.png" % (name, self.scheme)))
+        xwd_to_png(os.path.join(FRAME_BUFFER, "Xvfb_screen0"), picture)
+
+    def note_moving_parts(self, name, path):
+        """Beside a golden picture, what moves on its own there: the focused
+        text field (its caret) and the running animations' boxes."""
+        notes = {"focused": driver.safe(lambda: moving_parts.focused_field(self.session), None), "animations": {},
+                 "clock": []}
+        for animation, finder in moving_parts.ANIMATIONS.items():
+            for index, box in enumerate(driver.safe(lambda: finder(self.session), None) or []):
+                notes["animations"]["%s %d" % (animation, index + 1)] = box
+        if name in moving_parts.CLOCK_STOPS:
+            notes["clock"] = moving_parts.clock_texts(self.session)
+        with open(path, "w", encoding="utf-8") as file:
+            json.dump(notes, file)
 
     def walk(self, name):
         """The tree as it stands once the stop has settled; each fault is
@@ -284,6 +328,14 @@ class Gallery:
             time.sleep(0.3)
         return go
 
+    def without_sidebar(self):
+        s = self.session
+        s.chord("Ctrl", "1")
+        s.wait_for(role="push button", contains="Look into new CI pipeline")
+        s.chord("Ctrl", "backslash")
+        wait_until(lambda: s.find(role="push button", name="New List") is None, "the sidebar hidden")
+        time.sleep(0.6)
+
     def past_day(self):
         """The day before today, from Today's header."""
         s = self.session
@@ -378,6 +430,12 @@ class Gallery:
             self.step("page-" + name, self.page(keys, shown))
         for name, label in (("pillar", "Work"), ("project", "Wendril App,"), ("list", "Todoist Import,")):
             self.step("page-" + name, self.sidebar(label))
+        # A page with the sidebar hidden: the toolbar keeps clear of the
+        # window's corner.
+        self.step("page-inbox-without-sidebar", self.without_sidebar)
+        if s.find(role="push button", name="New List") is None:
+            s.chord("Ctrl", "backslash")
+            s.wait_for(role="push button", name="New List")
 
         # The right-hand panels over Today, the Inbox and the Planner.
         s.chord("Ctrl", "2")

@@ -20,7 +20,6 @@ started one.
 import ctypes
 import json
 import os
-import re
 import subprocess
 import sys
 import time
@@ -36,6 +35,7 @@ import driver  # noqa: E402
 from driver import end_process, read_line, wait_until  # noqa: E402
 from screen import xwd_to_png  # noqa: E402
 import compare_schemes  # noqa: E402
+from moving_parts import ANIMATIONS, CLOCK_STOPS, clock_texts, focused_field  # noqa: E402
 import xfocus  # noqa: E402
 from xfocus import _x11, _top_level_windows, _pid_of, _WindowAttributes, _IS_VIEWABLE  # noqa: E402
 
@@ -52,42 +52,6 @@ PORTAL_VALUE = {"dark": 1, "light": 2}
 # while the main window's stops are (off the screen).
 SETTINGS_SHOWN = (440, 110)
 SETTINGS_AWAY = (SCREEN[0] + 200, 0)
-# The stops that show a task made during the run, whose detail panel says
-# how many seconds ago (finding the panel at every stop would take minutes).
-CLOCK_STOPS = {"picker-move-suggested"}
-# The animations that run by themselves wherever they show, and so differ
-# between any two pictures: {name: finder}, each finder giving the boxes
-# (left, top, right, bottom) they run in. Nothing else that moves is left out
-# of the comparison.
-EVENT_PILL = re.compile(r"^\d{1,2}:\d\d ")
-
-
-def event_dots(session):
-    """The day strip's event pills ("12:00 Lunch"): the current event's dot
-    breathes, at the pill's leading end. A pill is a button a key reaches."""
-    boxes = []
-    for node in session.find_all(role="push button", root=session.window):
-        if EVENT_PILL.match(driver.name_of(node)):
-            extents = node.queryComponent().getExtents(driver.pyatspi.DESKTOP_COORDS)
-            boxes.append([extents.x, extents.y, extents.x + 16, extents.y + extents.height - 1])
-    return boxes
-
-
-ANIMATIONS = {"a current event's breathing dot": event_dots}
-
-
-def focused_field(session):
-    """The box of the text field that holds the keyboard, where a caret
-    blinks, or None."""
-    pyatspi = driver.pyatspi
-    for role in ("text", "password text"):
-        for node in session.find_all(role=role):
-            if driver.safe(lambda: node.getState().contains(pyatspi.STATE_FOCUSED), False):
-                extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                return [extents.x, extents.y, extents.x + extents.width - 1, extents.y + extents.height - 1]
-    return None
-
-
 def program_windows(pid):
     """The program's shown framed top-level windows as {title: X window}."""
     display = _x11.XOpenDisplay(None)
@@ -299,22 +263,9 @@ class SchemeSwitch(Gallery):
             x, y = self.holding
             notes["animations"]["a drag's picture"] = [x - 24, y - 24, x + 400, y + 24]
         if name in CLOCK_STOPS:
-            notes["clock"] = self.clock_texts()
+            notes["clock"] = clock_texts(self.session)
         with open(path, "w", encoding="utf-8") as file:
             json.dump(notes, file)
-
-    def clock_texts(self):
-        """The detail panel's footer line, which says how long ago its task
-        was made: the two programs made it a second apart, so that line is
-        left out (the line is drawn only, not in the tree)."""
-        s = self.session
-        panel = s.find(role="filler", name="Task details", root=s.window)
-        boxes = []
-        if panel is not None:
-            extents = panel.queryComponent().getExtents(driver.pyatspi.DESKTOP_COORDS)
-            bottom = extents.y + extents.height - 1
-            boxes.append([extents.x, bottom - 44, extents.x + extents.width - 1, bottom])
-        return boxes
 
     def step(self, name, action):
         only = os.environ.get("WENDRIL_GALLERY_ONLY", "").split()

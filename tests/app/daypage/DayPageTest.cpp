@@ -403,6 +403,11 @@ TEST_F(DayPage, TheToolbarMovesTheViewedDayAndAddsATaskToOther)
     state->sidebar().setSidebarVisible(false);
     EXPECT_EQ(toolbar.leadingInset(), 100);
     EXPECT_TRUE(toolbar.sidebarButton()->isVisibleTo(&toolbar));
+    {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(toolbar.sidebarButton());
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(QAccessible::Name), "Toggle sidebar") << "what a screen reader reads of the button";
+    }
 
     // The chevrons step the viewed day; stepping back onto today clears it.
     QTest::mouseClick(toolbar.header()->nextButton(), Qt::LeftButton);

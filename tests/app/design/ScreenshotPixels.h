@@ -58,6 +58,19 @@ inline int drawnIn(const QImage& image, const QRect& area, const std::vector<QCo
     return best;
 }
 
+// Which of the colours dark text on a light ground was drawn in: the one
+// nearest its glyphs' full-strength pixels (the area's darkest), as the
+// blended edges come near any lighter colour.
+inline int inkedIn(const QImage& image, const QRect& area, const std::vector<QColor>& colours)
+{
+    const QColor ink = closest(image, area, QColor(0, 0, 0));
+    int best = 0;
+    for (size_t i = 1; i < colours.size(); ++i)
+        if (distance(ink, colours[i]) < distance(ink, colours[size_t(best)]))
+            best = int(i);
+    return best;
+}
+
 // The lightness of the darkest pixel: where dark ink was drawn on a light
 // ground, however thin the glyphs.
 inline int darkestLightness(const QImage& image)

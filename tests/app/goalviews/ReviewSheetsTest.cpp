@@ -804,6 +804,21 @@ TEST_F(WeeklyReviewSheetTest, TheNoPillarRowShowsOnlyForATaskDoneOutsideEveryPil
         const QStringList drawn = design::test::drawnTexts(sheet.get());
         ASSERT_TRUE(drawn.contains(state->sidebarVM().folders().front().name)) << drawn.join(" | ").toStdString();
         EXPECT_EQ(drawn.contains(QStringLiteral("No pillar")), loose) << drawn.join(" | ").toStdString();
+        // A pillar's name is drawn in the primary text colour, the "No
+        // pillar" row's in the tertiary (Minimal, light: #171717, #6E6E78).
+        const QImage picture = sheet->grab().toImage();
+        const qreal ratio = picture.devicePixelRatio();
+        const auto inkOf = [&](const QString& text) {
+            for (const auto* name : sheet->findChildren<const design::ElidedLabel*>())
+                if (name->isVisibleTo(sheet.get()) && name->shownLines().join(QLatin1Char(' ')) == text) {
+                    const QRect area(name->mapTo(sheet.get(), QPoint(0, 0)) * ratio, name->size() * ratio);
+                    return test::inkedIn(picture, area, {QColor(0x171717), QColor(0x6E6E78)});
+                }
+            return -1;
+        };
+        EXPECT_EQ(inkOf(state->sidebarVM().folders().front().name), 0) << "a pillar's name in the primary text colour";
+        if (loose)
+            EXPECT_EQ(inkOf(QStringLiteral("No pillar")), 1) << "the No pillar row's name in the tertiary text colour";
         sheet.reset();
         state->reviews().closeWeeklyReview();
     }

@@ -214,6 +214,45 @@ TEST_F(ListPages, AllGroupsOpenTasksByWhenTheyWereAddedWithAgesAndTheOrderForThe
     EXPECT_EQ(state->selection().visibleTaskIds().mid(0, 2), (QStringList{"elsewhere", "today-late"}));
 }
 
+// "All clear" fades in, and is announced, when the user's own change ends
+// the last open task; a sync that empties the list shows it at once, with
+// nothing said of a change the user did not make.
+TEST_F(ListPages, AllClearFadesInForTheUsersOwnLastTaskAndShowsAtOnceWhenASyncEmptiesTheList)
+{
+    auto page = show(std::make_unique<AllView>(window::listPageSources(*state), design.context));
+    auto shownEmpty = [&]() -> design::EmptyStateView* {
+        QWidget* shown = page->placeholder();
+        if (auto* gate = qobject_cast<design::GatedEmptyState*>(shown))
+            shown = gate->isOpen() ? gate->shown() : nullptr;
+        return qobject_cast<design::EmptyStateView*>(shown);
+    };
+
+    // A task another device made comes in with a sync, then is completed
+    // there and goes with the next.
+    backend.collection(QStringLiteral("tasks")).append(wireTask(QStringLiteral("srv-elsewhere"), QStringLiteral("2026-03-10T08:00:00.000Z")));
+    runTask(state->syncEngine().syncCycle());
+    ASSERT_TRUE(processEventsUntil([&] { return page->isShowingList(); }));
+    design.announcements.clear();
+    QJsonObject& elsewhere = backend.collection(QStringLiteral("tasks")).front();
+    elsewhere.insert(QStringLiteral("completed"), true);
+    elsewhere.insert(QStringLiteral("completed_at"), QStringLiteral("2026-03-10T08:30:00.000Z"));
+    elsewhere.insert(QStringLiteral("updated_at"), QStringLiteral("2026-03-10T08:30:00.000Z"));
+    runTask(state->syncEngine().syncCycle());
+    ASSERT_TRUE(processEventsUntil([&] { return shownEmpty() != nullptr; }));
+    EXPECT_EQ(shownEmpty()->state().title, "All clear");
+    EXPECT_FALSE(design.announcements.contains(QStringLiteral("All clear"))) << "a sync's emptying is not announced";
+    EXPECT_DOUBLE_EQ(shownEmpty()->opacity(), 1.0);
+
+    // The user's own completion of the last task.
+    insert(task("mine", "Mine", at(10, 8)));
+    ASSERT_TRUE(processEventsUntil([&] { return page->isShowingList(); }));
+    design.announcements.clear();
+    insert(completed(task("mine", "Mine", at(10, 8)), at(10, 9)));
+    ASSERT_TRUE(processEventsUntil([&] { return shownEmpty() != nullptr; }));
+    EXPECT_TRUE(processEventsUntil([&] { return design.announcements.contains(QStringLiteral("All clear")); }))
+        << "the user's own emptying fades in and is announced";
+}
+
 TEST_F(ListPages, TheMarkerFilterKeepsTasksWithEveryChosenMarker)
 {
     insert(task("a", "Call #phone @ana"), task("b", "Write #phone"), task("c", "Plain"));

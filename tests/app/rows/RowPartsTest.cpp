@@ -69,6 +69,21 @@ TEST(Checkbox, LooksOfTheFourStates)
     EXPECT_NE(open.pixelColor(8, 0), QColor(Qt::white)) << "a solid border";
     const QImage canceled = draw(CheckboxState::Canceled, 0);
     EXPECT_NE(canceled.pixelColor(8, 8), QColor(Qt::white)) << "the slash crosses the middle";
+    {
+        // Ten times over: the slash runs from 3.5 points inside the top-right
+        // corner to 3.5 inside the bottom-left, its ends cut square, so the
+        // diagonal is bare for the last 3.5 points at both ends.
+        QImage large(160, 160, QImage::Format_RGB32);
+        large.fill(Qt::white);
+        QPainter painter(&large);
+        painter.scale(10, 10);
+        paintCheckbox(painter, QRectF(0, 0, 16, 16), CheckboxState::Canceled, 0, 0, {}, design.context);
+        painter.end();
+        for (const QPoint inked : {QPoint(120, 40), QPoint(80, 80), QPoint(40, 120)})
+            EXPECT_NE(large.pixelColor(inked), QColor(Qt::white)) << "on the slash at " << inked.x() << "," << inked.y();
+        for (const QPoint bare : {QPoint(130, 30), QPoint(30, 130)})
+            EXPECT_EQ(large.pixelColor(bare), QColor(Qt::white)) << "past the slash's end at " << bare.x() << "," << bare.y();
+    }
     const QImage someday = draw(CheckboxState::Someday, 0);
     int gaps = 0;
     for (int x = 4; x < 12; ++x)

@@ -334,6 +334,13 @@ TEST_F(SuggestionRows, FollowUpsAreAnsweredAndChasedOnAPickedDay)
                 title = label;
         ASSERT_TRUE(title);
         EXPECT_LT(darkestLightness(drawnOver(title, design.context.color(design.context.palette().bgElevated))), 170);
+        // In the secondary text colour, not the primary (Classic, light:
+        // black at 62 % and at 87 % over the card's #E8E7E4).
+        const QColor card(0xE8E7E4);
+        const QImage drawn = drawnOver(title, card);
+        EXPECT_EQ(inkedIn(drawn, drawn.rect(), {over(QColor(0, 0, 0, int(0.62 * 255 + 0.5)), card),
+                                                   over(QColor(0, 0, 0, int(0.87 * 255 + 0.5)), card)}),
+            0) << "the title in the secondary text colour";
     }
     design.themes.setTheme(Theme::Minimal);
     leave(&r);

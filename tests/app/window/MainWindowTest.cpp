@@ -126,9 +126,13 @@ TEST_F(MainWindow, RestoresTheStoredSelectionAndChoicesWhenShown)
     state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     auto second = makeView();
     EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Inbox));
-    EXPECT_EQ(second->toolbarInset(), MainView::toolbarInsetWithoutSidebar);
+    // With the sidebar hidden the toolbar's content starts 76 in, clear of
+    // the window's own buttons; with it shown, at the toolbar's edge.
+    EXPECT_EQ(second->toolbarInset(), 76);
+    EXPECT_EQ(second->toolbar()->contentsMargins().left(), 76);
     state->sidebar().setSidebarVisible(true);
     EXPECT_EQ(second->toolbarInset(), 0);
+    EXPECT_EQ(second->toolbar()->contentsMargins().left(), 0);
     EXPECT_TRUE(second->sidebarView());
 }
 

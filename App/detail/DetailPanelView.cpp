@@ -204,7 +204,15 @@ void DetailPanelView::build()
                     return picker;
             return std::nullopt;
         },
-        [this] { return titleRow_->readOnlyTitle(); }};
+        [this] { return titleRow_->readOnlyTitle(); },
+        [this](DetailKeyboardPath::Field field) -> QWidget* {
+            switch (field) {
+            case DetailKeyboardPath::Field::Pemmo: return titleRow_->pemmoButton();
+            case DetailKeyboardPath::Field::Actions: return titleRow_->actionsButton();
+            case DetailKeyboardPath::Field::Close: return titleRow_->closeButton();
+            default: return nullptr;
+            }
+        }};
     keyboard_ = new DetailKeyboardPath(*titleField, *notes_, std::move(pickers), this);
     triggers_ = new DetailPickerTriggers(sources_.menus, sources_.sidebar, [this](DetailPicker picker) { presentPicker(picker); },
         [this] { keyboard_->focusTitle(); }, this);

@@ -7,9 +7,12 @@
 #include "window/WindowKeys.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/FocusRings.h"
 #include "app/state/AppStateFixture.h"
 #include "support/AccessibleEvents.h"
 #include "support/AccessibleTree.h"
+#include "chat/InputArea.h"
+#include "chat/PemmoPanelView.h"
 #include "chrome/ToastViews.h"
 #include "commandbar/CommandBarView.h"
 #include "commandbar/WendrilCommands.h"
@@ -19,15 +22,22 @@
 #include "detail/BatchActionsPanel.h"
 #include "detail/DetailPanelView.h"
 #include "detail/DetailTitleField.h"
+#include "detail/DetailTitleRow.h"
+#include "detail/DetailPropertiesSection.h"
 #include "design/Popover.h"
 #include "design/Surfaces.h"
 #include "planmode/PlanGridView.h"
+#include "pickers/RepeatEditorControls.h"
+#include "pickers/RepeatPickerView.h"
+#include "models/RecurrenceRule.h"
+#include "stores/RecurrenceStore.h"
 #include "goalviews/GoalRowView.h"
 #include "goalviews/GoalsPanelView.h"
 #include "rows/TaskRowView.h"
 #include "rows/TodayTaskRow.h"
 #include "sidebar/SidebarView.h"
 #include "state/MenuCommands.h"
+#include "suggestions/SuggestionRow.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 #include "planning/DayPlanBuckets.h"
@@ -48,6 +58,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+
+#include <algorithm>
 
 namespace wendril::test {
 namespace {
@@ -591,6 +603,71 @@ TEST_F(KeyboardLanding, TabFromAPropertyRowGoesOnInThePanelsCycle)
         press(Qt::Key_Escape);
         ASSERT_TRUE(processEventsUntil([&] { return !details->pickerPopover(); }, 5000));
     }
+}
+
+// The detail panel's title row icons by the keys: Tab from the title goes
+// to Pemmo, More Actions and Close in the order drawn, each named and
+// ringed, then on to the first picker; Space on More Actions opens the
+// task's menu, and the keys choose Convert to Note in it.
+TEST_F(KeyboardLanding, ThePanelsTitleIconsAreStopsAndTheirMenuIsChosenByTheKeys)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    const QString id = focusedRow()->task().id;
+    press(Qt::Key_Return);
+    wendril::detail::DetailPanelView* details = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        details = view->findChild<wendril::detail::DetailPanelView*>();
+        return details && details->titleField() && details->titleField()->isVisible();
+    }, 10000));
+    for (int step = 0; step < 60 && QApplication::focusWidget() != details->titleField(); ++step)
+        tab();
+    ASSERT_EQ(QApplication::focusWidget(), details->titleField()) << "Tab never reached the panel's title";
+    const QColor accent = design.context.color(design.context.palette().accentPrimary);
+    QList<QAbstractButton*> icons;
+    for (QAbstractButton* icon : {details->titleRow()->pemmoButton(), details->titleRow()->actionsButton(),
+             details->titleRow()->closeButton()})
+        if (icon->isVisible())
+            icons << icon;
+    ASSERT_GE(icons.size(), 2);
+    QList<QImage> plain;
+    for (QAbstractButton* icon : icons)
+        plain << pictureAround(icon);
+    QStringList reached;
+    for (int i = 0; i < icons.size(); ++i) {
+        QWidget* landed = tab();
+        reached << described(readAsFocused()).c_str();
+        EXPECT_EQ(landed, icons[i]) << "Tab went to " << described(readAsFocused());
+        if (landed == icons[i]) {
+            EXPECT_EQ(ringSides(pictureAround(icons[i]), plain[i], accent), 4) << "no ring round " << nameOf(icons[i]).toStdString();
+        }
+    }
+    const QStringList names = {QStringLiteral("Switch to Pemmo AI"), QStringLiteral("Task actions menu"),
+        QStringLiteral("Deselect task")};
+    for (QAbstractButton* icon : icons)
+        EXPECT_TRUE(names.contains(nameOf(icon))) << nameOf(icon).toStdString();
+    tab();
+    EXPECT_EQ(details->presentedPicker(), wendril::detail::DetailPicker::Move) << "after Close, Tab went to "
+                                                                              << described(readAsFocused());
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !details->pickerPopover(); }, 5000));
+    // Back to More Actions by Shift+Tab; Space opens its menu.
+    for (int step = 0; step < 12 && QApplication::focusWidget() != details->titleRow()->actionsButton(); ++step)
+        tab(false);
+    ASSERT_EQ(QApplication::focusWidget(), details->titleRow()->actionsButton()) << described(readAsFocused());
+    press(Qt::Key_Space);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    }, 5000));
+    for (int step = 0; step < 40 && !(menu->activeAction() && menu->activeAction()->text() == QStringLiteral("Convert to Note")); ++step)
+        QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_TRUE(menu->activeAction() && menu->activeAction()->text() == QStringLiteral("Convert to Note"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] { return stored(id) && stored(id)->isNote(); }, 5000))
+        << "the task is not a note in the database";
 }
 
 // A task the Inbox does not list whose title cannot be edited here (an

@@ -470,9 +470,11 @@ void DetailPanelView::focusMoved(QWidget* old, QWidget* now)
 
 bool DetailPanelView::handleKey(QKeyEvent* event, QWidget* window)
 {
-    // Tab goes on from a picker that Tab opened to the next stop.
+    // Tab goes on from a picker that Tab opened to the next stop, but for a
+    // Tab in a page of the picker's own controls (the custom repeat editor).
     if (popover_ && window == popover_ && keyboard_->cycleStop()
-        && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+        && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && !Popover::tabStaysAt(QApplication::focusWidget())) {
         keyboard_->cycleFrom(keyboard_->cycleStop(), event->key() == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier));
         return true;
     }

@@ -670,6 +670,84 @@ TEST_F(KeyboardLanding, ThePanelsTitleIconsAreStopsAndTheirMenuIsChosenByTheKeys
         << "the task is not a note in the database";
 }
 
+// Repeat ▸ Custom… as a keyboard user reaches it, by the panel's Tab cycle
+// and Return: the editor's controls have the keyboard, the arrows choose in
+// them, Tab and Shift+Tab walk them without leaving the editor, and Return
+// on Done saves the rule.
+TEST_F(KeyboardLanding, TheCustomRepeatEditorReachedByTabTakesTheKeys)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    const QString id = focusedRow()->task().id;
+    press(Qt::Key_Return);
+    wendril::detail::DetailPanelView* details = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        details = view->findChild<wendril::detail::DetailPanelView*>();
+        return details && details->titleField() && details->titleField()->isVisible();
+    }, 10000));
+    for (int step = 0; step < 60 && QApplication::focusWidget() != details->titleField(); ++step)
+        tab();
+    ASSERT_EQ(QApplication::focusWidget(), details->titleField());
+    for (int step = 0; step < 12 && details->presentedPicker() != wendril::detail::DetailPicker::Repeat; ++step) {
+        press(Qt::Key_Tab);
+        settle();
+    }
+    ASSERT_EQ(details->presentedPicker(), wendril::detail::DetailPicker::Repeat);
+    auto* picker = details->pickerPopover()->findChild<pickers::RepeatPickerView*>();
+    ASSERT_TRUE(picker);
+    for (int i = 0; i < pickers::RepeatPickerView::presetCount + 1; ++i)
+        press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(picker->isShowingCustomEditor());
+    const auto inEditor = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return details->pickerPopover() && picker->isShowingCustomEditor() && focus && picker->isAncestorOf(focus)
+            && focus != picker && focus->isVisible();
+    };
+    ASSERT_TRUE(inEditor()) << "the editor opened with the keyboard on " << described(readAsFocused());
+    // The keyboard is on the form's kind of repeat, heard as a choice.
+    QAccessibleInterface* heard = readAsFocused();
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->role(), QAccessible::RadioButton) << described(heard);
+    const bool wasSchedule = heard->text(QAccessible::Name) == QStringLiteral("Schedule");
+    // The arrows choose the other kind.
+    press(wasSchedule ? Qt::Key_Right : Qt::Key_Left);
+    settle();
+    heard = readAsFocused();
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->text(QAccessible::Name), wasSchedule ? QStringLiteral("After completion") : QStringLiteral("Schedule"));
+    EXPECT_TRUE(heard->state().checked);
+    // Tab and Shift+Tab stay in the editor, each stop named, round to Done.
+    QStringList walked;
+    for (int step = 0; step < 20 && !(QApplication::focusWidget() == picker->doneButton()); ++step) {
+        press(Qt::Key_Tab);
+        settle();
+        ASSERT_TRUE(inEditor()) << "Tab left the editor for " << described(readAsFocused()) << " after "
+                                << walked.join(QStringLiteral(" | ")).toStdString();
+        walked << nameOf(QApplication::focusWidget());
+        EXPECT_FALSE(walked.last().isEmpty()) << "an unnamed stop: " << QApplication::focusWidget()->metaObject()->className();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), picker->doneButton()) << walked.join(QStringLiteral(" | ")).toStdString();
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    settle();
+    EXPECT_TRUE(inEditor()) << "Shift+Tab left the editor for " << described(readAsFocused());
+    press(Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), picker->doneButton());
+    press(Qt::Key_Return);
+    const RecurrenceMode expected = wasSchedule ? RecurrenceMode::AfterCompletion : RecurrenceMode::FixedSchedule;
+    EXPECT_TRUE(processEventsUntil([&] {
+        const std::optional<WendrilTask> task = stored(id);
+        if (!task || !task->recurrenceRuleId)
+            return false;
+        const auto& rules = state->recurrenceStore().rulesById();
+        const auto rule = rules.find(*task->recurrenceRuleId);
+        return rule != rules.end() && rule->second.mode == expected;
+    }, 5000)) << "Return on Done saved no rule of the kind chosen";
+}
+
 // A task the Inbox does not list whose title cannot be edited here (an
 // integration's), opened from the command bar: the keyboard goes to the
 // task opened, its read-only title in the panel, and a Space then opens no

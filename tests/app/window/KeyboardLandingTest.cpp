@@ -748,6 +748,73 @@ TEST_F(KeyboardLanding, TheCustomRepeatEditorReachedByTabTakesTheKeys)
     }, 5000)) << "Return on Done saved no rule of the kind chosen";
 }
 
+// The assistant panel open beside Today. Its message field lets Tab,
+// Ctrl+Tab and Shift+Tab go on to the stops around it (no tab typed, the
+// typed text kept), and Tab from a row of the page goes round every region
+// of the window (sidebar, toolbar, every row, the panel and back), each
+// stop named and keeping the keyboard once the turn has run.
+TEST_F(KeyboardLanding, TabLeavesTheAssistantsFieldAndGoesRoundEveryRegion)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    QPointer<rows::TaskRowView> start = focusedRow();
+    press(Qt::Key_T, Qt::ControlModifier);
+    chat::ComposerEdit* field = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        field = view->findChild<chat::ComposerEdit*>();
+        return field && field->isVisible() && field->hasFocus();
+    }, 10000)) << "the keyboard is on " << described(readAsFocused());
+    QTest::keyClicks(field, QStringLiteral("Plan my day"));
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } const cases[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier}, {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setFocus(Qt::OtherFocusReason);
+        settle();
+        QTest::keyClick(field, c.key, c.modifiers);
+        settle();
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_TRUE(now && now != field && now->isVisible() && !nameOf(now).isEmpty())
+            << c.name << " left the keyboard on " << described(readAsFocused());
+        EXPECT_EQ(field->toPlainText(), QStringLiteral("Plan my day"));
+    }
+
+    ASSERT_TRUE(start);
+    start->setFocus(Qt::TabFocusReason);
+    settle();
+    auto* sidebar = view->findChild<sidebar::SidebarView*>();
+    auto* toolbar = page()->findChild<daypage::DayToolbarView*>();
+    auto* panel = view->findChild<chat::PemmoPanelView*>();
+    ASSERT_TRUE(sidebar && toolbar && panel);
+    QList<QWidget*> visited;
+    for (int step = 0; step < 400; ++step) {
+        QWidget* landed = tab();
+        if (landed == start)
+            break;
+        visited << landed;
+    }
+    ASSERT_EQ(QApplication::focusWidget(), start.data()) << "Tab never came round to the row it left";
+    const auto reached = [&](QWidget* region) {
+        return std::any_of(visited.begin(), visited.end(), [&](QWidget* stop) { return stop && region->isAncestorOf(stop); });
+    };
+    EXPECT_TRUE(reached(sidebar)) << "Tab never reached the sidebar";
+    EXPECT_TRUE(reached(toolbar)) << "Tab never reached the toolbar";
+    EXPECT_TRUE(reached(panel)) << "Tab never reached the assistant panel";
+    EXPECT_TRUE(visited.contains(field)) << "Tab never reached the message field";
+    for (rows::TaskRowView* row : page()->findChildren<rows::TaskRowView*>()) {
+        if (row->isVisible() && row != start && !view->panelCard()->isAncestorOf(row)) {
+            EXPECT_TRUE(visited.contains(row)) << row->task().title.toStdString() << " is never reached";
+        }
+    }
+    for (QWidget* stop : visited)
+        EXPECT_FALSE(nameOf(stop).isEmpty()) << "an unnamed stop: " << (stop ? stop->metaObject()->className() : "nothing");
+}
+
 // A task the Inbox does not list whose title cannot be edited here (an
 // integration's), opened from the command bar: the keyboard goes to the
 // task opened, its read-only title in the panel, and a Space then opens no

@@ -544,9 +544,15 @@ void DetailPanelView::presentPicker(DetailPicker picker)
     // The rows stay out of the window's Tab chain, the panel walks them itself.
     popover_->setAnchorTakesKeyboard(true);
     const QPointer<Popover> shown = popover_;
-    connect(popover_, &Popover::closed, this, [this, shown] {
+    const QPointer<QWidget> opener = anchor;
+    connect(popover_, &Popover::closed, this, [this, shown, opener] {
         if (popover_ != shown)
             return;
+        // Closed by its keys or a choice, every picker gives the keyboard
+        // back to its property row, where the panel's Tab cycle goes on; a
+        // click elsewhere keeps what it gave the keyboard to.
+        if (opener && opener->isVisible() && !closingClick_)
+            opener->setFocus(Qt::PopupFocusReason);
         presented_.reset();
         popover_ = nullptr;
         keyboard_->forgetStop();

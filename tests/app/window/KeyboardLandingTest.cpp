@@ -839,6 +839,69 @@ TEST_F(KeyboardLanding, AClickOnARowTakesTheKeyboardFromTheAssistantsField)
     EXPECT_TRUE(readsRow(ids.at(1))) << "the keyboard then went to " << described(readAsFocused());
 }
 
+// Escape from each of the panel's pickers, opened by the panel's Tab cycle
+// or by its chord, gives the keyboard back to the property row that opened
+// it; Tab and Shift+Tab from there go on in the panel's cycle.
+TEST_F(KeyboardLanding, EscapeFromEveryPickerGivesTheKeyboardBackToItsPropertyRow)
+{
+    using wendril::detail::DetailPicker;
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    press(Qt::Key_Return);
+    wendril::detail::DetailPanelView* details = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        details = view->findChild<wendril::detail::DetailPanelView*>();
+        return details && details->titleField() && details->titleField()->isVisible();
+    }, 10000));
+    const struct {
+        const char* name;
+        DetailPicker picker;
+        int chord;  // with Ctrl+Shift; 0: by the Tab cycle
+    } cases[] = {{"Move by Tab", DetailPicker::Move, 0}, {"When by Tab", DetailPicker::When, 0},
+        {"Deadline by Tab", DetailPicker::Deadline, 0}, {"Repeat by Tab", DetailPicker::Repeat, 0},
+        {"Goal by Tab", DetailPicker::Goal, 0}, {"Move by its chord", DetailPicker::Move, Qt::Key_M},
+        {"When by its chord", DetailPicker::When, Qt::Key_S}, {"Deadline by its chord", DetailPicker::Deadline, Qt::Key_D}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* row = details->properties()->anchor(c.picker);
+        if (!row)
+            continue;  // a property this task does not offer
+        if (c.chord) {
+            press(c.chord, Qt::ControlModifier | Qt::ShiftModifier);
+        } else {
+            details->titleField()->setFocus(Qt::OtherFocusReason);
+            settle();
+            for (int step = 0; step < 12 && details->presentedPicker() != c.picker; ++step) {
+                press(Qt::Key_Tab);
+                settle();
+            }
+        }
+        ASSERT_TRUE(processEventsUntil([&] {
+            return details->presentedPicker() == c.picker && details->pickerPopover() && details->pickerPopover()->isVisible();
+        }, 5000));
+        settle();
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return !details->pickerPopover(); }, 5000));
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), row) << "the keyboard went to " << described(readAsFocused());
+        EXPECT_FALSE(nameOf(row).isEmpty());
+        if (QApplication::focusWidget() != row)
+            continue;
+        // On in the cycle: the next stop is the panel's, never a page row.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        settle();
+        QWidget* focus = QApplication::focusWidget();
+        const bool onInPanel = details->pickerPopover() || (focus && details->isAncestorOf(focus));
+        EXPECT_TRUE(onInPanel) << "Tab from the row went to " << described(readAsFocused());
+        if (details->pickerPopover()) {
+            press(Qt::Key_Escape);
+            ASSERT_TRUE(processEventsUntil([&] { return !details->pickerPopover(); }, 5000));
+            settle();
+        }
+    }
+}
+
 // A task the Inbox does not list whose title cannot be edited here (an
 // integration's), opened from the command bar: the keyboard goes to the
 // task opened, its read-only title in the panel, and a Space then opens no

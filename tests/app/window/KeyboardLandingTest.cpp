@@ -545,9 +545,23 @@ TEST_F(KeyboardLanding, TabGoesThroughTomorrowsPageAndOnOutOfIt)
     settle();
     const QList<QWidget*> stops = pageStops();
     ASSERT_GE(stops.size(), 3) << "tomorrow's page has its header's buttons at least";
-    QList<QWidget*> visited;
-    for (int step = 0; step < stops.size() + 2; ++step)
+    // A row's controls show only while the keyboard is on it: once it has
+    // gone on they may be gone.
+    QList<QPointer<QWidget>> visited;
+    // Tab until every stop drawn was reached and the keyboard has left the
+    // page (the rows' own controls join the way as the keyboard reaches
+    // each row).
+    const auto done = [&] {
+        for (QWidget* stop : stops)
+            if (!visited.contains(stop))
+                return false;
+        return visited.last() && !page()->isAncestorOf(visited.last());
+    };
+    for (int step = 0; step < 8 * stops.size() + 2; ++step) {
         visited << tab();
+        if (done())
+            break;
+    }
     QStringList went;
     for (QWidget* stop : visited)
         went << nameOf(stop) + QLatin1Char('/') + QLatin1String(stop ? stop->metaObject()->className() : "nothing");
@@ -556,8 +570,72 @@ TEST_F(KeyboardLanding, TabGoesThroughTomorrowsPageAndOnOutOfIt)
                                             << went.join(QStringLiteral(" | ")).toStdString();
     bool left = false;
     for (QWidget* stop : visited)
-        left = left || !page()->isAncestorOf(stop);
+        left = left || (stop && !page()->isAncestorOf(stop));
     EXPECT_TRUE(left) << "Tab never leaves tomorrow's page";
+}
+
+// Tomorrow's candidates by the keys: a candidate row is a named stop with
+// its ring; Tab goes on into its controls, shown while the keyboard is on
+// the row, each named, the star last; Space on the star puts the task in
+// tomorrow's Big 3; Skip is a stop too.
+TEST_F(KeyboardLanding, TomorrowsCandidatesTheirControlsAndSkipAreStops)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    press(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return state->sidebar().viewedDay().has_value() && focus && (focus == page() || page()->isAncestorOf(focus));
+    }, 10000));
+    settle();
+    suggestions::SuggestionRow* candidate = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (auto* row : page()->findChildren<suggestions::SuggestionRow*>())
+            if (row->isVisible() && row->taskId() && !row->isFollowUp() && !candidate)
+                candidate = row;
+        return candidate != nullptr;
+    }, 5000)) << "tomorrow's page lists no candidate with a task";
+    const QString id = *candidate->taskId();
+    const QColor accent = design.context.color(design.context.palette().accentPrimary);
+    const QImage plain = pictureAround(candidate);
+    QStringList went;
+    for (int step = 0; step < 80 && QApplication::focusWidget() != candidate; ++step)
+        went << nameOf(tab());
+    ASSERT_EQ(QApplication::focusWidget(), candidate) << "Tab never reached the candidate; it went "
+                                                    << went.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(nameOf(candidate).isEmpty());
+    design::test::spin(250);
+    EXPECT_EQ(ringSides(pictureAround(candidate), plain, accent), 4) << "no ring round the candidate";
+    QStringList inRow;
+    QWidget* star = nullptr;
+    for (int step = 0; step < 8; ++step) {
+        QWidget* stop = tab();
+        if (!stop || !candidate->isAncestorOf(stop))
+            break;
+        inRow << nameOf(stop);
+        EXPECT_FALSE(nameOf(stop).isEmpty()) << "an unnamed stop in the row: " << stop->metaObject()->className();
+        star = stop;
+    }
+    ASSERT_FALSE(inRow.isEmpty()) << "Tab went past the row's controls";
+    EXPECT_EQ(inRow.last(), QStringLiteral("Add to Big 3")) << inRow.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(inRow.contains(QStringLiteral("Add"))) << inRow.join(QStringLiteral(" | ")).toStdString();
+    // Skip (or "Start with …") is reached on the way on.
+    bool settleReached = false;
+    for (int step = 0; step < 40 && !settleReached; ++step) {
+        const QString name = nameOf(tab());
+        settleReached = name == QStringLiteral("Skip") || name.startsWith(QStringLiteral("Start with"));
+    }
+    EXPECT_TRUE(settleReached) << "Tab never reached Skip";
+    // Back to the star by Shift+Tab; Space adds the task to the Big 3.
+    for (int step = 0; step < 40 && QApplication::focusWidget() != star && star; ++step)
+        tab(false);
+    ASSERT_TRUE(star && QApplication::focusWidget() == star) << described(readAsFocused());
+    press(Qt::Key_Space);
+    EXPECT_TRUE(processEventsUntil([&] {
+        const std::optional<WendrilTask> task = stored(id);
+        return task && task->pinnedType == 0 && task->plannedAt;
+    }, 5000)) << "the task is not in the Big 3";
 }
 
 // The Deadline picker closed (by Escape, as after a day is chosen) hands the

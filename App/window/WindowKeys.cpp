@@ -207,15 +207,10 @@ bool WindowKeys::holdsNothing(const QWidget* focus) const
 bool WindowKeys::leftByGoing(const QWidget* before) const
 {
     // A row of the page that no longer shows; a row being destroyed is no
-    // longer a row here, and its going leaves the keyboard nowhere. So does
-    // whatever the panel showed before it changed (the assistant's field
-    // when a click on a row opened that task).
+    // longer a row here, and its going leaves the keyboard nowhere.
     QWidget* page = page_ ? page_() : nullptr;
     const auto* row = qobject_cast<const rows::TaskRowView*>(before);
-    if (row)
-        return page && page->isAncestorOf(row) && !row->isVisible();
-    QWidget* panel = panel_ ? panel_() : nullptr;
-    return before && panel && panel->isAncestorOf(before) && !before->isVisible();
+    return row && page && page->isAncestorOf(row) && !row->isVisible();
 }
 
 QWidget* WindowKeys::panelFirstStop() const

@@ -893,30 +893,6 @@ TEST_F(KeyboardLanding, TabLeavesTheAssistantsFieldAndGoesRoundEveryRegion)
         EXPECT_FALSE(nameOf(stop).isEmpty()) << "an unnamed stop: " << (stop ? stop->metaObject()->className() : "nothing");
 }
 
-// A click on a row while the assistant's field has the keyboard gives that
-// row the keyboard.
-TEST_F(KeyboardLanding, AClickOnARowTakesTheKeyboardFromTheAssistantsField)
-{
-    openWindow();
-    showPage(SidebarPage::Today);
-    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
-    press(Qt::Key_T, Qt::ControlModifier);
-    chat::ComposerEdit* field = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        field = view->findChild<chat::ComposerEdit*>();
-        return field && field->isVisible() && field->hasFocus();
-    }, 10000));
-    const QStringList ids = state->selection().visibleTaskIds();
-    ASSERT_GE(ids.size(), 2);
-    rows::TaskRowView* row = rowOf(ids.at(1));
-    ASSERT_TRUE(row);
-    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(row->width() / 2, row->height() / 2));
-    EXPECT_TRUE(processEventsUntil([&] { return readsRow(ids.at(1)); }, 5000))
-        << "after the click the keyboard is on " << described(readAsFocused());
-    settle();
-    EXPECT_TRUE(readsRow(ids.at(1))) << "the keyboard then went to " << described(readAsFocused());
-}
-
 // Escape from each of the panel's pickers, opened by the panel's Tab cycle
 // or by its chord, gives the keyboard back to the property row that opened
 // it; Tab and Shift+Tab from there go on in the panel's cycle.

@@ -64,6 +64,8 @@ public:
     StarButton(DesignContext& design, std::function<double()> presence, std::function<void(bool)> hovered, QWidget* parent)
         : QAbstractButton(parent), design_(design), presence_(std::move(presence)), hovered_(std::move(hovered))
     {
+        // Its action is one of the row's, which holds the keyboard.
+        setFocusPolicy(Qt::NoFocus);
         setFixedSize(22, 22);
         setAccessibleName(QStringLiteral("Add to Big 3"));
     }
@@ -113,6 +115,7 @@ class DismissPill : public QAbstractButton {
 public:
     DismissPill(DesignContext& design, QWidget* parent) : QAbstractButton(parent), design_(design)
     {
+        setFocusPolicy(Qt::NoFocus);
         setText(xmarkLabel);
         setAccessibleName(QStringLiteral("Dismiss"));
     }
@@ -162,7 +165,8 @@ SuggestionRow::SuggestionRow(Sources sources, DesignContext& design, Suggestion 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
     // A Tab stop, ringed: Space or Return does what a click does, and while
-    // the keyboard is on the row its controls show and take Tab in turn.
+    // the keyboard is on the row its controls show (their actions are the
+    // row's named actions, as a screen reader offers them).
     setFocusPolicy(Qt::TabFocus);
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(12, 0, 12, 0);
@@ -283,16 +287,8 @@ void SuggestionRow::rebuildTrailing()
     cluster_ = nullptr;
     if (showsActions()) {
         cluster_ = makeCluster();
-        if (cluster_) {
+        if (cluster_)
             layout->addWidget(cluster_);
-            // Made after the row: Tab takes its controls in the order drawn.
-            QWidget* before = this;
-            for (QWidget* stop : cluster_->findChildren<QAbstractButton*>()) {
-                QWidget::setTabOrder(before, stop);
-                before = stop;
-            }
-            QWidget::setTabOrder(before, star_);
-        }
     } else if (suggestion_.tag) {
         tag_ = new SuggestionTagView(design_, *suggestion_.tag, trailing_);
         layout->addWidget(tag_);
@@ -305,8 +301,6 @@ QWidget* SuggestionRow::makeCluster()
     const auto makeChip = [this](const QString& label, QWidget* parent) {
         auto* chip = new rows::CapsuleChip(label, design::DSFont::xsMedium(), design_.roleColor(&ThemePalette::textSecondary),
             design_.roleColor(&ThemePalette::bgTertiary), QSize(8, 2), parent);
-        chip->setFocusPolicy(Qt::TabFocus);
-        design::ringWhileFocused(chip, design_, chip->sizeHint().height() / 2.0);
         return chip;
     };
     const std::optional<WaitingEntry> entry = waitingEntry();

@@ -575,9 +575,7 @@ TEST_F(KeyboardLanding, TabGoesThroughTomorrowsPageAndOnOutOfIt)
 }
 
 // Tomorrow's candidates by the keys: a candidate row is a named stop with
-// its ring; Tab goes on into its controls, shown while the keyboard is on
-// the row, each named, the star last; Space on the star puts the task in
-// tomorrow's Big 3; Skip is a stop too.
+// its ring, whose Space opens its task as a click does; Skip is a stop too.
 TEST_F(KeyboardLanding, TomorrowsCandidatesTheirControlsAndSkipAreStops)
 {
     openWindow();
@@ -607,19 +605,9 @@ TEST_F(KeyboardLanding, TomorrowsCandidatesTheirControlsAndSkipAreStops)
     EXPECT_FALSE(nameOf(candidate).isEmpty());
     design::test::spin(250);
     EXPECT_EQ(ringSides(pictureAround(candidate), plain, accent), 4) << "no ring round the candidate";
-    QStringList inRow;
-    QWidget* star = nullptr;
-    for (int step = 0; step < 8; ++step) {
-        QWidget* stop = tab();
-        if (!stop || !candidate->isAncestorOf(stop))
-            break;
-        inRow << nameOf(stop);
-        EXPECT_FALSE(nameOf(stop).isEmpty()) << "an unnamed stop in the row: " << stop->metaObject()->className();
-        star = stop;
-    }
-    ASSERT_FALSE(inRow.isEmpty()) << "Tab went past the row's controls";
-    EXPECT_EQ(inRow.last(), QStringLiteral("Add to Big 3")) << inRow.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(inRow.contains(QStringLiteral("Add"))) << inRow.join(QStringLiteral(" | ")).toStdString();
+    // Tab goes on out of the row: its controls are the row's named actions.
+    QWidget* next = tab();
+    EXPECT_TRUE(next && !candidate->isAncestorOf(next) && !nameOf(next).isEmpty()) << described(readAsFocused());
     // Skip (or "Start with …") is reached on the way on.
     bool settleReached = false;
     for (int step = 0; step < 40 && !settleReached; ++step) {
@@ -627,15 +615,13 @@ TEST_F(KeyboardLanding, TomorrowsCandidatesTheirControlsAndSkipAreStops)
         settleReached = name == QStringLiteral("Skip") || name.startsWith(QStringLiteral("Start with"));
     }
     EXPECT_TRUE(settleReached) << "Tab never reached Skip";
-    // Back to the star by Shift+Tab; Space adds the task to the Big 3.
-    for (int step = 0; step < 40 && QApplication::focusWidget() != star && star; ++step)
+    // Back to the row by Shift+Tab; Space does what a click does: the task opens.
+    for (int step = 0; step < 40 && QApplication::focusWidget() != candidate; ++step)
         tab(false);
-    ASSERT_TRUE(star && QApplication::focusWidget() == star) << described(readAsFocused());
+    ASSERT_EQ(QApplication::focusWidget(), candidate) << described(readAsFocused());
     press(Qt::Key_Space);
-    EXPECT_TRUE(processEventsUntil([&] {
-        const std::optional<WendrilTask> task = stored(id);
-        return task && task->pinnedType == 0 && task->plannedAt;
-    }, 5000)) << "the task is not in the Big 3";
+    EXPECT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskId() == id; }, 5000))
+        << "Space on the candidate did not open its task";
 }
 
 // The Deadline picker closed (by Escape, as after a day is chosen) hands the

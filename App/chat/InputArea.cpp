@@ -98,15 +98,23 @@ bool ComposerEdit::event(QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         const bool wordMove = (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)
             && key->modifiers().testFlag(Qt::ControlModifier);
-        if (wordMove || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab) {
+        if (wordMove || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab
+            || key->key() == Qt::Key_Backtab) {
             event->accept();
             return true;
         }
     }
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
-        // Tab never leaves the field and never types.
-        event->accept();
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        // Tab never types: Tab and Ctrl+Tab go on to the panel's next stop,
+        // Shift+Tab (with Ctrl or not) to the one before, as from any other
+        // field; what is typed stays.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            const bool back = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+            QWidget::focusNextPrevChild(!back);
+            event->accept();
+            return true;
+        }
     }
     return QPlainTextEdit::event(event);
 }
@@ -123,10 +131,6 @@ void ComposerEdit::keyPressEvent(QKeyEvent* event)
         } else {
             Q_EMIT sendRequested();
         }
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Backtab) {
         event->accept();
         return;
     }

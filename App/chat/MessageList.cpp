@@ -9,6 +9,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Hover.h"
 #include "design/Motion.h"
 #include "design/Tooltip.h"
@@ -214,6 +215,10 @@ PemmoMessageList::PemmoMessageList(const Sources& sources, AISessionManager& man
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->installEventFilter(this);
+    // A stop of its own, so that the keys scroll a long reply: named and
+    // ringed while it has the keyboard.
+    scroll_->setAccessibleName(QStringLiteral("Messages"));
+    design::ringWhileFocused(scroll_, context_, 8);
     outer->addWidget(scroll_);
 
     content_ = new QWidget();

@@ -346,4 +346,25 @@ void Popover::hideEvent(QHideEvent*)
     Q_EMIT closed();
 }
 
+namespace {
+constexpr char tabStaysProperty[] = "wendrilTabStaysInside";
+}
+
+void Popover::setTabStaysInside(QWidget* page)
+{
+    if (page)
+        page->setProperty(tabStaysProperty, true);
+}
+
+bool Popover::tabStaysAt(const QWidget* focus)
+{
+    for (const QWidget* at = focus; at; at = at->parentWidget()) {
+        if (at->property(tabStaysProperty).toBool())
+            return at->isVisible();
+        if (at->isWindow())
+            break;
+    }
+    return false;
+}
+
 }  // namespace wendril::design

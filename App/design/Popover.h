@@ -59,6 +59,12 @@ public:
     // outside the focus chain that its view walks by keys of its own says
     // here that it takes the keyboard too.
     void setAnchorTakesKeyboard(bool takes) { anchorTakesKeyboard_ = takes; }
+    // A page of a popover's content whose controls Tab walks among
+    // themselves (a form in a picker): a host that sends Tab on from the
+    // popover to its own next stop leaves a Tab there to the page.
+    static void setTabStaysInside(QWidget* page);
+    // Whether a Tab at `focus` belongs to such a page.
+    static bool tabStaysAt(const QWidget* focus);
 
     // Whether its window blends with what lies behind it (see above).
     bool blends() const { return blends_; }

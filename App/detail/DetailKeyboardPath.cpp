@@ -25,6 +25,9 @@ std::optional<DetailKeyboardPath::Field> DetailKeyboardPath::focusedField() cons
         return Field::Title;
     if (notes_.editorHasFocus())
         return Field::Description;
+    for (const Field icon : {Field::Pemmo, Field::Actions, Field::Close})
+        if (pickers_.icon && focus == pickers_.icon(icon))
+            return icon;
     if (const std::optional<DetailPicker> row = pickers_.rowOf ? pickers_.rowOf(focus) : std::nullopt) {
         switch (*row) {
         case DetailPicker::Move: return Field::Move;
@@ -76,8 +79,8 @@ void DetailKeyboardPath::cycleFocus(bool reverse)
 
 void DetailKeyboardPath::cycleFrom(std::optional<Field> current, bool reverse)
 {
-    static constexpr Field order[] = {
-        Field::Title, Field::Move, Field::When, Field::Deadline, Field::Repeat, Field::Goal, Field::Description};
+    static constexpr Field order[] = {Field::Title, Field::Pemmo, Field::Actions, Field::Close, Field::Move, Field::When,
+        Field::Deadline, Field::Repeat, Field::Goal, Field::Description};
     if (!current) {
         focusTitle();
         return;
@@ -95,12 +98,19 @@ void DetailKeyboardPath::cycleFrom(std::optional<Field> current, bool reverse)
             // A property this task does not offer: on to the next stop.
             continue;
         }
+        QWidget* icon = pickers_.icon ? pickers_.icon(target) : nullptr;
+        if (icon && !icon->isVisible())
+            continue;
         cycleStop_.reset();
         pickers_.close();
-        if (target == Field::Title)
+        if (icon) {
+            icon->window()->activateWindow();
+            icon->setFocus(reverse ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        } else if (target == Field::Title) {
             focusTitle();
-        else
+        } else {
             focusNotes();
+        }
         return;
     }
 }
@@ -114,6 +124,9 @@ std::optional<DetailPicker> DetailKeyboardPath::pickerOf(Field field)
     case Field::Repeat: return DetailPicker::Repeat;
     case Field::Goal: return DetailPicker::Goal;
     case Field::Title:
+    case Field::Pemmo:
+    case Field::Actions:
+    case Field::Close:
     case Field::Description: break;
     }
     return std::nullopt;

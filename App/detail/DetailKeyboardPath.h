@@ -1,8 +1,9 @@
 #pragma once
 
 // The keyboard's way through the detail panel: Tab and Shift-Tab walk the
-// title, the Move, When, Deadline, Repeat and Goal pickers (those the task
-// offers) and the notes, round; Down on
+// title, the title row's icons (Pemmo, More Actions, Close: those shown),
+// the Move, When, Deadline, Repeat and Goal pickers (those the task offers)
+// and the notes, round; Down on
 // the title's last line goes into the notes, Up on the notes' first line
 // back into the title.
 
@@ -23,7 +24,7 @@ class DetailKeyboardPath : public QObject {
 
 public:
     // The stops, in Tab order.
-    enum class Field { Title, Move, When, Deadline, Repeat, Goal, Description };
+    enum class Field { Title, Pemmo, Actions, Close, Move, When, Deadline, Repeat, Goal, Description };
     // The picker a stop opens; none for the title and the notes.
     static std::optional<DetailPicker> pickerOf(Field field);
 
@@ -38,6 +39,8 @@ public:
         // The read-only title shown in place of the field for a task whose
         // title cannot be edited here.
         std::function<QWidget*()> readOnlyTitle;
+        // The title row's icon at an icon stop (Pemmo, Actions, Close).
+        std::function<QWidget*(Field)> icon;
     };
 
     DetailKeyboardPath(DetailTitleField& title, DetailNotesSection& notes, Pickers pickers, QObject* parent);

@@ -207,7 +207,15 @@ void DetailPanelView::build()
                     return picker;
             return std::nullopt;
         },
-        [this] { return titleRow_->readOnlyTitle(); }};
+        [this] { return titleRow_->readOnlyTitle(); },
+        [this](DetailKeyboardPath::Field field) -> QWidget* {
+            switch (field) {
+            case DetailKeyboardPath::Field::Pemmo: return titleRow_->pemmoButton();
+            case DetailKeyboardPath::Field::Actions: return titleRow_->actionsButton();
+            case DetailKeyboardPath::Field::Close: return titleRow_->closeButton();
+            default: return nullptr;
+            }
+        }};
     keyboard_ = new DetailKeyboardPath(*titleField, *notes_, std::move(pickers), this);
     triggers_ = new DetailPickerTriggers(sources_.menus, sources_.sidebar, [this](DetailPicker picker) { presentPicker(picker); },
         [this] { keyboard_->focusTitle(); }, this);
@@ -468,9 +476,11 @@ void DetailPanelView::focusMoved(QWidget* old, QWidget* now)
 
 bool DetailPanelView::handleKey(QKeyEvent* event, QWidget* window)
 {
-    // Tab goes on from a picker that Tab opened to the next stop.
+    // Tab goes on from a picker that Tab opened to the next stop, but for a
+    // Tab in a page of the picker's own controls (the custom repeat editor).
     if (popover_ && window == popover_ && keyboard_->cycleStop()
-        && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+        && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && !Popover::tabStaysAt(QApplication::focusWidget())) {
         keyboard_->cycleFrom(keyboard_->cycleStop(), event->key() == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier));
         return true;
     }
@@ -540,9 +550,15 @@ void DetailPanelView::presentPicker(DetailPicker picker)
     // The rows stay out of the window's Tab chain, the panel walks them itself.
     popover_->setAnchorTakesKeyboard(true);
     const QPointer<Popover> shown = popover_;
-    connect(popover_, &Popover::closed, this, [this, shown] {
+    const QPointer<QWidget> opener = anchor;
+    connect(popover_, &Popover::closed, this, [this, shown, opener] {
         if (popover_ != shown)
             return;
+        // Closed by its keys or a choice, every picker gives the keyboard
+        // back to its property row, where the panel's Tab cycle goes on; a
+        // click elsewhere keeps what it gave the keyboard to.
+        if (opener && opener->isVisible() && !closingClick_)
+            opener->setFocus(Qt::PopupFocusReason);
         presented_.reset();
         popover_ = nullptr;
         keyboard_->forgetStop();

@@ -127,8 +127,8 @@ DetailTitleRow::DetailTitleRow(const Sources& sources, DesignContext& context, s
     iconButtonHover(close_, context_);
     connect(close_, &QAbstractButton::clicked, this, [this] { sources_.selection.deselectTask(); });
     icons->addWidget(close_);
-    for (QWidget* icon : {static_cast<QWidget*>(pemmo_), static_cast<QWidget*>(actions_), static_cast<QWidget*>(close_)})
-        icon->setFocusPolicy(Qt::NoFocus);
+    // Stops of the panel's Tab cycle after the title (`DetailKeyboardPath`),
+    // each ringed while it has the keyboard.
     row->addLayout(icons);
     row->setAlignment(icons, Qt::AlignTop);
 }

@@ -9,6 +9,7 @@
 #include "design/Motion.h"
 #include "design/Surfaces.h"
 #include "design/Symbols.h"
+#include "design/TabOrder.h"
 #include "design/RoleColours.h"
 #include "goals/GoalRules.h"
 #include "goals/GoalTitleHint.h"
@@ -32,6 +33,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace wendril::goals {
 
@@ -123,6 +126,9 @@ GoalReviewSheet::GoalReviewSheet(Reviews& reviews, stores::SidebarViewModel& sid
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(scrollHeight);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The steps' controls are the stops; the area scrolls to the one Tab
+    // reaches and is none itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* host = new QWidget(scroll);
     stepHost_ = new QVBoxLayout(host);
     stepHost_->setContentsMargins(stepInset, 0, stepInset, 16);
@@ -216,6 +222,14 @@ void GoalReviewSheet::rebuild()
         if (button->hasFocus())
             focusedStar = key;
     }
+    // The outcome whose button has the keyboard, by its goal's place.
+    std::optional<std::pair<size_t, HalfYearReview::Choice>> focusedOutcome;
+    for (size_t i = 0; i < choiceBars_.size(); ++i) {
+        for (HalfYearReview::Choice choice : HalfYearReview::allChoices) {
+            if (QAbstractButton* button = choiceBars_[i]->button(choice); button && button->hasFocus())
+                focusedOutcome = std::pair(i, choice);
+        }
+    }
     // The star-limit sentence on screen now: it fades out in place if the
     // rebuilt step no longer has it.
     const bool hadCapReason = capReason_ != nullptr;
@@ -257,6 +271,9 @@ void GoalReviewSheet::rebuild()
     }
     stepHost_->insertWidget(0, stepContent_);
     stepContent_->show();
+    // The step is built after the footer: Tab takes the sheet in the order
+    // drawn, header, step, footer.
+    design::followLayoutOrder(this);
     if (newGoalField_ && (newGoalHadFocus || focusNewGoal_))
         newGoalField_->setFocus(Qt::OtherFocusReason);
     if (QLineEdit* field = nextStepField(focusedStep))
@@ -264,6 +281,9 @@ void GoalReviewSheet::rebuild()
     // The star just pressed keeps the keyboard, read again as it now stands.
     if (QAbstractButton* star = focusedStar ? starButton(*focusedStar) : nullptr)
         star->setFocus(Qt::OtherFocusReason);
+    // So does the outcome just picked (or the one the arrows stood on).
+    if (focusedOutcome && focusedOutcome->first < choiceBars_.size())
+        choiceBars_[focusedOutcome->first]->focusChoice(focusedOutcome->second);
     focusNewGoal_ = false;
     updateDefaultButton();
     if (capReason_ && !hadCapReason) {

@@ -2,12 +2,16 @@
 
 #include "design/AccessibilityActions.h"
 #include "design/Boxes.h"
+#include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 
 namespace wendril::goals {
 
@@ -23,7 +27,6 @@ public:
     {
         setText(text);
         setCursor(Qt::ArrowCursor);
-        setFocusPolicy(Qt::NoFocus);
     }
 
     QSize sizeHint() const override
@@ -46,6 +49,8 @@ protected:
         painter.setFont(selected_ ? DSFont::smMedium() : DSFont::smRegular());
         painter.setPen(context_.color(selected_ ? palette.textPrimary : palette.textSecondary));
         painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus())
+            design::paintFocusRing(painter, QRectF(rect()), context_, 4);
     }
 
 private:
@@ -69,11 +74,16 @@ ReviewChoiceBar::ReviewChoiceBar(DesignContext& context, const QString& goalTitl
         button->setAccessibleName(HalfYearReview::label(choice) + QStringLiteral(": ") + goalTitle);
         design::setAccessibleSelected(button, selected);
         connect(button, &QAbstractButton::clicked, this, [select, choice] { select(choice); });
+        button->installEventFilter(this);
         row->addWidget(button);
         buttons_.push_back(button);
     }
+    // One Tab stop for the four, on the choice made; the arrows go through
+    // them and Space or Return picks the one the keyboard is on.
+    setTabStop(selection);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Outcome of ") + goalTitle);
+    design::setAccessibleRole(this, QAccessible::Grouping);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -84,6 +94,88 @@ QAbstractButton* ReviewChoiceBar::button(HalfYearReview::Choice choice) const
             return buttons_[i];
     }
     return nullptr;
+}
+
+int ReviewChoiceBar::indexOf(const QObject* button) const
+{
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        if (buttons_[i] == button)
+            return int(i);
+    }
+    return -1;
+}
+
+void ReviewChoiceBar::setTabStop(HalfYearReview::Choice choice)
+{
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->setFocusPolicy(HalfYearReview::allChoices[i] == choice ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void ReviewChoiceBar::focusChoice(HalfYearReview::Choice choice, Qt::FocusReason reason)
+{
+    setTabStop(choice);
+    if (QAbstractButton* target = button(choice))
+        target->setFocus(reason);
+}
+
+bool ReviewChoiceBar::focusNextPrevChild(bool next)
+{
+    // Tab from any of the four leaves the bar from where its stop stands in
+    // the window's chain (the others, no stops, stand wherever they were
+    // made).
+    QWidget* stop = button(selection_);
+    if (!stop || !isAncestorOf(QApplication::focusWidget()))
+        return QWidget::focusNextPrevChild(next);
+    for (QWidget* at = next ? stop->nextInFocusChain() : stop->previousInFocusChain(); at && at != stop;
+         at = next ? at->nextInFocusChain() : at->previousInFocusChain()) {
+        if (at == this || isAncestorOf(at) || at->window() != window() || at->focusProxy())
+            continue;
+        if ((at->focusPolicy() & Qt::TabFocus) && at->isVisibleTo(window()) && at->isEnabled()) {
+            at->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            // Scrolled into sight, as a scroll area does for the stops Tab
+            // reaches inside it.
+            for (QWidget* up = at->parentWidget(); up; up = up->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(up))
+                    area->ensureWidgetVisible(at);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+bool ReviewChoiceBar::eventFilter(QObject* watched, QEvent* event)
+{
+    const int index = indexOf(watched);
+    if (index < 0)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int count = int(buttons_.size());
+        int step = 0;
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up: step = -1; break;
+        case Qt::Key_Right:
+        case Qt::Key_Down: step = 1; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            buttons_[size_t(index)]->click();
+            return true;
+        default: return QWidget::eventFilter(watched, event);
+        }
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return QWidget::eventFilter(watched, event);
+        const int next = (index + step + count) % count;
+        focusChoice(HalfYearReview::allChoices[size_t(next)], step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        // Left for another control: the stop is the choice made again.
+        QWidget* now = QApplication::focusWidget();
+        if (!now || !isAncestorOf(now))
+            setTabStop(selection_);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReviewChoiceBar::paintEvent(QPaintEvent*)

@@ -7,6 +7,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EventMonitors.h"
+#include "design/Popover.h"
 #include "design/Surfaces.h"
 #include "design/RoleColours.h"
 #include "models/RecurrenceRule.h"
@@ -247,9 +248,13 @@ void RepeatPickerView::setShowCustomEditor(bool show)
     presetPage_->setVisible(!show);
     editorPage_->setVisible(show);
     // Back on the presets the picker takes the keys again from the editor's
-    // control that has gone.
+    // control that has gone; on the editor its first control takes them
+    // from the picker, so the arrows, Return, Tab and typing reach the form.
     if (!show && keysInEditor)
         setFocus(Qt::OtherFocusReason);
+    if (show)
+        if (QAbstractButton* mode = modes_->segment(std::max(0, modes_->currentIndex())))
+            mode->setFocus(Qt::TabFocusReason);
     setFocusIndex(focusIndex_);
     fitWindow();
 }
@@ -346,6 +351,8 @@ QString RepeatPickerView::liveSummary() const
 void RepeatPickerView::buildEditorPage()
 {
     editorPage_ = new QWidget(this);
+    // Its controls take Tab among themselves, wherever the picker opened.
+    design::Popover::setTabStaysInside(editorPage_);
     auto* column = new QVBoxLayout(editorPage_);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
@@ -654,6 +661,12 @@ bool RepeatPickerView::handleKey(int key)
             && (focus == endsDate_ || endsDate_->isAncestorOf(focus))) {
             endsDate_->interpretText();
             applyCustom();
+            return true;
+        }
+        // Return on one of the form's buttons presses it, as Space does.
+        if (auto* button = qobject_cast<QAbstractButton*>(focus);
+            key == Qt::Key_Return && button && editorPage_->isAncestorOf(button)) {
+            button->click();
             return true;
         }
         return false;

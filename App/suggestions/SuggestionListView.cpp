@@ -4,6 +4,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
 #include "design/RoleColours.h"
@@ -40,7 +41,7 @@ public:
         setText(label);
         setAccessibleName(label);
         setAccessibleDescription(QStringLiteral("Ends the morning: the plan for the rest of the day"));
-        setFocusPolicy(Qt::NoFocus);
+        design::ringWhileFocused(this, design_, 6);
     }
     QSize sizeHint() const override
     {
@@ -88,9 +89,9 @@ public:
         setText(text);
         setAccessibleName(text);
         setAccessibleDescription(QStringLiteral("Opens the Past its day list"));
+        setFocusPolicy(Qt::NoFocus);
         setFixedHeight(32);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFocusPolicy(Qt::NoFocus);
     }
 
 protected:

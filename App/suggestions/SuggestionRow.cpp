@@ -7,6 +7,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Motion.h"
 #include "design/Popover.h"
 #include "design/Symbols.h"
@@ -36,7 +37,9 @@
 #include "viewlogic/ToastManager.h"
 #include "viewlogic/WaitingList.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -61,8 +64,10 @@ public:
     StarButton(DesignContext& design, std::function<double()> presence, std::function<void(bool)> hovered, QWidget* parent)
         : QAbstractButton(parent), design_(design), presence_(std::move(presence)), hovered_(std::move(hovered))
     {
+        // Its action is one of the row's, which holds the keyboard.
         setFocusPolicy(Qt::NoFocus);
         setFixedSize(22, 22);
+        setAccessibleName(QStringLiteral("Add to Big 3"));
     }
     bool isHot() const { return hot_; }
 
@@ -83,6 +88,10 @@ protected:
         design::Symbols::paint(painter, QRectF(rect()).adjusted(4, 4, -4, -4),
             hot_ ? QStringLiteral("star.fill") : QStringLiteral("star"),
             hot_ ? star : design_.color(design_.palette().textTertiary), 14);
+        if (hasFocus()) {
+            painter.setOpacity(1);
+            design::paintFocusRing(painter, QRectF(rect()), design_, 6);
+        }
     }
     void enterEvent(QEnterEvent*) override { setHot(true); }
     void leaveEvent(QEvent*) override { setHot(false); }
@@ -126,6 +135,8 @@ protected:
         painter.setBrush(design_.color(design_.palette().bgTertiary));
         painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
         design::Symbols::paint(painter, capsule, xmarkLabel, design_.color(design_.palette().textTertiary), 10);
+        if (hasFocus())
+            design::paintFocusRing(painter, capsule, design_, capsule.height() / 2);
     }
     bool hitButton(const QPoint& pos) const override
     {
@@ -153,6 +164,10 @@ SuggestionRow::SuggestionRow(Sources sources, DesignContext& design, Suggestion 
     setFixedHeight(40);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
+    // A Tab stop, ringed: Space or Return does what a click does, and while
+    // the keyboard is on the row its controls show (their actions are the
+    // row's named actions, as a screen reader offers them).
+    setFocusPolicy(Qt::TabFocus);
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(12, 0, 12, 0);
     layout_->setSpacing(12);
@@ -196,9 +211,11 @@ SuggestionRow::SuggestionRow(Sources sources, DesignContext& design, Suggestion 
     design::tooltip(star_, QStringLiteral("Add to Big 3"));
     connect(star_, &QAbstractButton::clicked, this, [this] { addToBig3(); });
     layout_->addWidget(star_, 0, Qt::AlignVCenter);
-    design::setHiddenFromAccessibility(star_, true);
     // One element: its name reads the parts, its actions do what they do.
     design::setAccessibleElement(this);
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        setKeyed(now && (now == this || isAncestorOf(now)));
+    });
 
     behaviour_ = new TaskBehaviour(this, sources_.selection, sources_.drops, design, std::nullopt, std::nullopt, {});
     connect(&sources_.selection, &SelectionState::selectedTaskIdChanged, this, qOverload<>(&QWidget::update));
@@ -213,6 +230,8 @@ SuggestionRow::SuggestionRow(Sources sources, DesignContext& design, Suggestion 
 
 SuggestionRow::~SuggestionRow()
 {
+    // Its controls go after this: their keyboard leaving is no news here.
+    disconnect(focusWatch_);
     for (design::Popover* open : {datePopover_.data(), chasePopover_.data()})
         if (open) {
             open->disconnect(this);
@@ -280,8 +299,9 @@ void SuggestionRow::rebuildTrailing()
 QWidget* SuggestionRow::makeCluster()
 {
     const auto makeChip = [this](const QString& label, QWidget* parent) {
-        return new rows::CapsuleChip(label, design::DSFont::xsMedium(), design_.roleColor(&ThemePalette::textSecondary),
+        auto* chip = new rows::CapsuleChip(label, design::DSFont::xsMedium(), design_.roleColor(&ThemePalette::textSecondary),
             design_.roleColor(&ThemePalette::bgTertiary), QSize(8, 2), parent);
+        return chip;
     };
     const std::optional<WaitingEntry> entry = waitingEntry();
     if (!entry && !suggestion_.task)
@@ -672,8 +692,31 @@ void SuggestionRow::setHovered(bool hovered)
     if (hovered_ == hovered)
         return;
     hovered_ = hovered;
-    design::fadeTo(hoverFade_, hovered ? 1.0 : 0.0, design_.duration(design::DSAnimation::fastAnimation.milliseconds));
+    fadePresence();
+}
+
+void SuggestionRow::setKeyed(bool keyed)
+{
+    if (keyed_ == keyed)
+        return;
+    keyed_ = keyed;
+    fadePresence();
+}
+
+void SuggestionRow::fadePresence()
+{
+    design::fadeTo(hoverFade_, hovered_ || keyed_ ? 1.0 : 0.0, design_.duration(design::DSAnimation::fastAnimation.milliseconds));
     refreshShown();
+}
+
+void SuggestionRow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::NoModifier
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        behaviour_->click(Qt::NoModifier);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SuggestionRow::enterEvent(QEnterEvent*)
@@ -689,13 +732,16 @@ void SuggestionRow::leaveEvent(QEvent*)
 void SuggestionRow::paintEvent(QPaintEvent*)
 {
     const QColor fill = backgroundColor();
-    if (fill.alpha() == 0)
+    if (fill.alpha() == 0 && !hasFocus())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(shape, fill);
+    if (fill.alpha() > 0)
+        painter.fillPath(shape, fill);
+    if (hasFocus())
+        design::paintFocusRing(painter, QRectF(rect()), design_, 6);
 }
 
 }  // namespace wendril::suggestions

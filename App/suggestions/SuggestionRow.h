@@ -121,7 +121,9 @@ public:
     // How far the hover fill and the star have come in (0 to 1): they ease
     // in and out over the fast animation as the pointer comes and goes.
     double hoverAmount() const;
-    bool showsActions() const { return hovered_ || datePickerPresented_ || chasePickerPresented_; }
+    // Under the pointer, with the keyboard on the row or one of its
+    // controls, or with one of its popovers open.
+    bool showsActions() const { return hovered_ || keyed_ || datePickerPresented_ || chasePickerPresented_; }
     bool isFollowUp() const;
     // "New deadline…" on a due row, else "Another day…".
     QString dateLabel() const;
@@ -184,12 +186,16 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuild();
     void rebuildTrailing();
     QWidget* makeCluster();
     void setHovered(bool hovered);
+    // The keyboard came to the row (or one of its controls) or left it.
+    void setKeyed(bool keyed);
+    void fadePresence();
     void showCheckbox();
     void refreshShown();
     void someday();
@@ -217,6 +223,8 @@ private:
     TaskBehaviour* behaviour_ = nullptr;
 
     bool hovered_ = false;
+    bool keyed_ = false;
+    QMetaObject::Connection focusWatch_;
     QVariantAnimation* hoverFade_ = nullptr;
     bool starHovered_ = false;
     bool datePickerPresented_ = false;

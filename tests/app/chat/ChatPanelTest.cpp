@@ -186,9 +186,9 @@ TEST_F(ChatPanelTest, ShiftReturnAddsALineBreakAtTheEndWhereverTheCaretIs)
     press(input().field(), Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(input().text(), QStringLiteral("first\n\n"));
     EXPECT_TRUE(manager->messages().isEmpty());
-    // Tab neither types nor leaves the field.
+    // Tab types nothing: it goes on to the next stop, and the text stays.
     press(input().field(), Qt::Key_Tab);
-    EXPECT_TRUE(input().field()->hasFocus());
+    EXPECT_FALSE(input().field()->hasFocus());
     EXPECT_EQ(input().text(), QStringLiteral("first\n\n"));
 }
 

@@ -775,7 +775,17 @@ TEST_F(DetailPanelTest, TabWalksEveryPickerAndTheNotes)
     // Goal is offered while goals exist.
     const bool goal = panel->properties()->anchor(DetailPicker::Goal) != nullptr;
     focusTitle();
-    QTest::keyClick(panel->titleField(), Qt::Key_Tab);
+    // The title row's icons, as drawn after the title, then the pickers.
+    QWidget* from = panel->titleField();
+    for (QAbstractButton* icon : {panel->titleRow()->pemmoButton(), panel->titleRow()->actionsButton(),
+             panel->titleRow()->closeButton()}) {
+        if (!icon->isVisible())
+            continue;
+        QTest::keyClick(from, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), icon) << icon->accessibleName().toStdString();
+        from = QApplication::focusWidget() ? QApplication::focusWidget() : from;
+    }
+    QTest::keyClick(from, Qt::Key_Tab);
     ASSERT_EQ(panel->presentedPicker(), DetailPicker::Move);
     EXPECT_FALSE(panel->titleField()->hasFocus());
     const auto tabInPicker = [&](Qt::Key key = Qt::Key_Tab) {

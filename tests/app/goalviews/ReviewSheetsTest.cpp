@@ -546,6 +546,92 @@ TEST_F(GoalReviewSheetTest, TheMainWindowShowsThePanelAndPresentsTheReview)
     EXPECT_TRUE(state->sidebar().isGoalsOpen());
 }
 
+// The outcomes by the keys alone, in the review the main window presents:
+// each goal's four choices are one Tab stop, heard as a chosen radio button
+// named with the goal; the arrows go through the four, Space or Return
+// picks, and Tab leaves for the next goal at its choice made.
+TEST_F(GoalReviewSheetTest, EachGoalsOutcomeIsOneStopTheArrowsWalkAndSpaceOrReturnPick)
+{
+    window::MainView view(*state, design.context);
+    view.resize(1280, 800);
+    view.show();
+    state->reviews().startGoalReview();
+    ASSERT_TRUE(until([&] { return view.goalReviewSheet() && view.goalReviewSheet()->isVisible(); }));
+    QWidget* sheet = view.goalReviewSheet();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    design::test::spin(20);
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == sheet ? focus : sheet, k, modifiers);
+        design::test::spin(5);
+    };
+    const auto heard = [] { return focusedObject(QApplication::focusWidget()); };
+    const auto name = [&] { return heard() ? heard()->text(QAccessible::Name) : QString(); };
+    // Once round the sheet by Tab: every stop named, one per goal at its
+    // default choice (a goal with no year and no focus star waits for later).
+    QStringList stops;
+    for (int step = 0; step < 30; ++step) {
+        key(Qt::Key_Tab);
+        if (!stops.isEmpty() && name() == stops.first())
+            break;
+        stops << name();
+        if (name().contains(QLatin1Char(':'))) {
+            ASSERT_TRUE(heard());
+            EXPECT_EQ(heard()->role(), QAccessible::RadioButton) << name().toStdString();
+            EXPECT_TRUE(heard()->state().checked) << name().toStdString();
+        }
+    }
+    // Read round from the close button, wherever the keyboard started.
+    const QString close = QStringLiteral("Close the review. Your answers are kept");
+    QStringList round = stops;
+    if (const qsizetype at = round.indexOf(close); at > 0)
+        round = round.mid(at) + round.mid(0, at);
+    EXPECT_EQ(round, QStringList({close, QStringLiteral("Keep: Run a marathon"), QStringLiteral("Keep: Read 12 books"),
+                         QStringLiteral("Later: Sail the coast"), QStringLiteral("Not this time"), QStringLiteral("Next")}))
+        << stops.join(QStringLiteral(" | ")).toStdString();
+
+    while (name() != QStringLiteral("Keep: Run a marathon") && stops.size() < 40) {
+        key(Qt::Key_Tab);
+        stops << name();
+    }
+    ASSERT_EQ(name(), QStringLiteral("Keep: Run a marathon"));
+    // The arrows move the keyboard, ringed, and choose nothing yet.
+    QWidget* later = nullptr;
+    for (QAbstractButton* b : sheet->findChildren<QAbstractButton*>())
+        if (accessible(b)->text(QAccessible::Name) == QStringLiteral("Later: Run a marathon"))
+            later = b;
+    ASSERT_TRUE(later);
+    const QImage plain = pictureAround(later);
+    key(Qt::Key_Right);
+    EXPECT_EQ(name(), QStringLiteral("Later: Run a marathon"));
+    EXPECT_FALSE(heard()->state().checked);
+    EXPECT_EQ(ringSides(pictureAround(later), plain, design.context.color(design.context.palette().accentPrimary)), 4)
+        << "no ring round the choice the arrows reached";
+    // Space picks it; the keyboard stays on it, now the choice made.
+    key(Qt::Key_Space);
+    ASSERT_TRUE(until([&] { return heard() && heard()->state().checked; }));
+    EXPECT_EQ(name(), QStringLiteral("Later: Run a marathon"));
+    // Return picks too, and does not go on to the next step.
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    EXPECT_EQ(name(), QStringLiteral("Done: Run a marathon"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return heard() && heard()->state().checked; }));
+    EXPECT_EQ(name(), QStringLiteral("Done: Run a marathon"));
+    EXPECT_EQ(state->reviews().goalReview()->step(), GoalReviewViewModel::Step::Outcomes);
+    // The arrows wrap round; Tab leaves the goal for the next one, and
+    // Shift+Tab comes back to the choice made, not to where the arrows stood.
+    key(Qt::Key_Left);
+    EXPECT_EQ(name(), QStringLiteral("Drop: Run a marathon"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(name(), QStringLiteral("Keep: Read 12 books"));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(name(), QStringLiteral("Done: Run a marathon"));
+    EXPECT_TRUE(heard()->state().checked);
+    state->reviews().closeGoalReview();
+}
+
 class WeeklyReviewSheetTest : public GoalsFixture {
 protected:
     // Shows the main window and opens the weekly review over it; none when

@@ -409,6 +409,10 @@ TEST_F(SuggestionRows, TheHoverFillAndTheStarEaseInAndOutWithThePointer)
     EXPECT_FALSE(dated.checkbox()->testAttribute(Qt::WA_TransparentForMouseEvents));
     ASSERT_TRUE(design::test::processEventsUntil([&] { return !chipsIn; }, 10000));
     EXPECT_FALSE(dated.actionCluster()->graphicsEffect()) << "at rest the chips are drawn plainly";
+    // The pointer alone: the keyboard, which keeps the controls shown, is
+    // not on the row (its window gave it to its one stop as it came up).
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
     leave(&dated);
     ASSERT_TRUE(dated.trailingCrossfade()) << "the chips' picture fades out";
     ASSERT_TRUE(design::test::processEventsUntil(

@@ -7,9 +7,12 @@
 #include "window/WindowKeys.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/FocusRings.h"
 #include "app/state/AppStateFixture.h"
 #include "support/AccessibleEvents.h"
 #include "support/AccessibleTree.h"
+#include "chat/InputArea.h"
+#include "chat/PemmoPanelView.h"
 #include "chrome/ToastViews.h"
 #include "commandbar/CommandBarView.h"
 #include "commandbar/WendrilCommands.h"
@@ -19,9 +22,15 @@
 #include "detail/BatchActionsPanel.h"
 #include "detail/DetailPanelView.h"
 #include "detail/DetailTitleField.h"
+#include "detail/DetailTitleRow.h"
+#include "detail/DetailPropertiesSection.h"
 #include "design/Popover.h"
 #include "design/Surfaces.h"
 #include "planmode/PlanGridView.h"
+#include "pickers/RepeatEditorControls.h"
+#include "pickers/RepeatPickerView.h"
+#include "models/RecurrenceRule.h"
+#include "stores/RecurrenceStore.h"
 #include "goalviews/GoalRowView.h"
 #include "goalviews/GoalsPanelView.h"
 #include "rows/TaskRowView.h"
@@ -30,6 +39,7 @@
 #include "state/MenuCommands.h"
 #include "models/FollowUp.h"
 #include "stores/FollowUpStore.h"
+#include "suggestions/SuggestionRow.h"
 #include "stores/TaskStore.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
@@ -52,6 +62,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+
+#include <algorithm>
 
 namespace wendril::test {
 namespace {
@@ -617,9 +629,23 @@ TEST_F(KeyboardLanding, TabGoesThroughTomorrowsPageAndOnOutOfIt)
     settle();
     const QList<QWidget*> stops = pageStops();
     ASSERT_GE(stops.size(), 3) << "tomorrow's page has its header's buttons at least";
-    QList<QWidget*> visited;
-    for (int step = 0; step < stops.size() + 2; ++step)
+    // A row's controls show only while the keyboard is on it: once it has
+    // gone on they may be gone.
+    QList<QPointer<QWidget>> visited;
+    // Tab until every stop drawn was reached and the keyboard has left the
+    // page (the rows' own controls join the way as the keyboard reaches
+    // each row).
+    const auto done = [&] {
+        for (QWidget* stop : stops)
+            if (!visited.contains(stop))
+                return false;
+        return visited.last() && !page()->isAncestorOf(visited.last());
+    };
+    for (int step = 0; step < 8 * stops.size() + 2; ++step) {
         visited << tab();
+        if (done())
+            break;
+    }
     QStringList went;
     for (QWidget* stop : visited)
         went << nameOf(stop) + QLatin1Char('/') + QLatin1String(stop ? stop->metaObject()->className() : "nothing");
@@ -628,8 +654,58 @@ TEST_F(KeyboardLanding, TabGoesThroughTomorrowsPageAndOnOutOfIt)
                                             << went.join(QStringLiteral(" | ")).toStdString();
     bool left = false;
     for (QWidget* stop : visited)
-        left = left || !page()->isAncestorOf(stop);
+        left = left || (stop && !page()->isAncestorOf(stop));
     EXPECT_TRUE(left) << "Tab never leaves tomorrow's page";
+}
+
+// Tomorrow's candidates by the keys: a candidate row is a named stop with
+// its ring, whose Space opens its task as a click does; Skip is a stop too.
+TEST_F(KeyboardLanding, TomorrowsCandidatesTheirControlsAndSkipAreStops)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    press(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return state->sidebar().viewedDay().has_value() && focus && (focus == page() || page()->isAncestorOf(focus));
+    }, 10000));
+    settle();
+    suggestions::SuggestionRow* candidate = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (auto* row : page()->findChildren<suggestions::SuggestionRow*>())
+            if (row->isVisible() && row->taskId() && !row->isFollowUp() && !candidate)
+                candidate = row;
+        return candidate != nullptr;
+    }, 5000)) << "tomorrow's page lists no candidate with a task";
+    const QString id = *candidate->taskId();
+    const QColor accent = design.context.color(design.context.palette().accentPrimary);
+    const QImage plain = pictureAround(candidate);
+    QStringList went;
+    for (int step = 0; step < 80 && QApplication::focusWidget() != candidate; ++step)
+        went << nameOf(tab());
+    ASSERT_EQ(QApplication::focusWidget(), candidate) << "Tab never reached the candidate; it went "
+                                                    << went.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(nameOf(candidate).isEmpty());
+    design::test::spin(250);
+    EXPECT_EQ(ringSides(pictureAround(candidate), plain, accent), 4) << "no ring round the candidate";
+    // Tab goes on out of the row: its controls are the row's named actions.
+    QWidget* next = tab();
+    EXPECT_TRUE(next && !candidate->isAncestorOf(next) && !nameOf(next).isEmpty()) << described(readAsFocused());
+    // Skip (or "Start with …") is reached on the way on.
+    bool settleReached = false;
+    for (int step = 0; step < 40 && !settleReached; ++step) {
+        const QString name = nameOf(tab());
+        settleReached = name == QStringLiteral("Skip") || name.startsWith(QStringLiteral("Start with"));
+    }
+    EXPECT_TRUE(settleReached) << "Tab never reached Skip";
+    // Back to the row by Shift+Tab; Space does what a click does: the task opens.
+    for (int step = 0; step < 40 && QApplication::focusWidget() != candidate; ++step)
+        tab(false);
+    ASSERT_EQ(QApplication::focusWidget(), candidate) << described(readAsFocused());
+    press(Qt::Key_Space);
+    EXPECT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskId() == id; }, 5000))
+        << "Space on the candidate did not open its task";
 }
 
 // The Deadline picker closed (by Escape, as after a day is chosen) hands the
@@ -674,6 +750,279 @@ TEST_F(KeyboardLanding, TabFromAPropertyRowGoesOnInThePanelsCycle)
         }, 5000)) << "after " << c.name << " the keyboard is on " << described(readAsFocused());
         press(Qt::Key_Escape);
         ASSERT_TRUE(processEventsUntil([&] { return !details->pickerPopover(); }, 5000));
+    }
+}
+
+// The detail panel's title row icons by the keys: Tab from the title goes
+// to Pemmo, More Actions and Close in the order drawn, each named and
+// ringed, then on to the first picker; Space on More Actions opens the
+// task's menu, and the keys choose Convert to Note in it.
+TEST_F(KeyboardLanding, ThePanelsTitleIconsAreStopsAndTheirMenuIsChosenByTheKeys)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    const QString id = focusedRow()->task().id;
+    press(Qt::Key_Return);
+    wendril::detail::DetailPanelView* details = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        details = view->findChild<wendril::detail::DetailPanelView*>();
+        return details && details->titleField() && details->titleField()->isVisible();
+    }, 10000));
+    for (int step = 0; step < 60 && QApplication::focusWidget() != details->titleField(); ++step)
+        tab();
+    ASSERT_EQ(QApplication::focusWidget(), details->titleField()) << "Tab never reached the panel's title";
+    const QColor accent = design.context.color(design.context.palette().accentPrimary);
+    QList<QAbstractButton*> icons;
+    for (QAbstractButton* icon : {details->titleRow()->pemmoButton(), details->titleRow()->actionsButton(),
+             details->titleRow()->closeButton()})
+        if (icon->isVisible())
+            icons << icon;
+    ASSERT_GE(icons.size(), 2);
+    QList<QImage> plain;
+    for (QAbstractButton* icon : icons)
+        plain << pictureAround(icon);
+    QStringList reached;
+    for (int i = 0; i < icons.size(); ++i) {
+        QWidget* landed = tab();
+        reached << described(readAsFocused()).c_str();
+        EXPECT_EQ(landed, icons[i]) << "Tab went to " << described(readAsFocused());
+        if (landed == icons[i]) {
+            EXPECT_EQ(ringSides(pictureAround(icons[i]), plain[i], accent), 4) << "no ring round " << nameOf(icons[i]).toStdString();
+        }
+    }
+    const QStringList names = {QStringLiteral("Switch to Pemmo AI"), QStringLiteral("Task actions menu"),
+        QStringLiteral("Deselect task")};
+    for (QAbstractButton* icon : icons)
+        EXPECT_TRUE(names.contains(nameOf(icon))) << nameOf(icon).toStdString();
+    tab();
+    EXPECT_EQ(details->presentedPicker(), wendril::detail::DetailPicker::Move) << "after Close, Tab went to "
+                                                                              << described(readAsFocused());
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !details->pickerPopover(); }, 5000));
+    // Back to More Actions by Shift+Tab; Space opens its menu.
+    for (int step = 0; step < 12 && QApplication::focusWidget() != details->titleRow()->actionsButton(); ++step)
+        tab(false);
+    ASSERT_EQ(QApplication::focusWidget(), details->titleRow()->actionsButton()) << described(readAsFocused());
+    press(Qt::Key_Space);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    }, 5000));
+    for (int step = 0; step < 40 && !(menu->activeAction() && menu->activeAction()->text() == QStringLiteral("Convert to Note")); ++step)
+        QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_TRUE(menu->activeAction() && menu->activeAction()->text() == QStringLiteral("Convert to Note"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] { return stored(id) && stored(id)->isNote(); }, 5000))
+        << "the task is not a note in the database";
+}
+
+// Repeat ▸ Custom… as a keyboard user reaches it, by the panel's Tab cycle
+// and Return: the editor's controls have the keyboard, the arrows choose in
+// them, Tab and Shift+Tab walk them without leaving the editor, and Return
+// on Done saves the rule.
+TEST_F(KeyboardLanding, TheCustomRepeatEditorReachedByTabTakesTheKeys)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    const QString id = focusedRow()->task().id;
+    press(Qt::Key_Return);
+    wendril::detail::DetailPanelView* details = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        details = view->findChild<wendril::detail::DetailPanelView*>();
+        return details && details->titleField() && details->titleField()->isVisible();
+    }, 10000));
+    for (int step = 0; step < 60 && QApplication::focusWidget() != details->titleField(); ++step)
+        tab();
+    ASSERT_EQ(QApplication::focusWidget(), details->titleField());
+    for (int step = 0; step < 12 && details->presentedPicker() != wendril::detail::DetailPicker::Repeat; ++step) {
+        press(Qt::Key_Tab);
+        settle();
+    }
+    ASSERT_EQ(details->presentedPicker(), wendril::detail::DetailPicker::Repeat);
+    auto* picker = details->pickerPopover()->findChild<pickers::RepeatPickerView*>();
+    ASSERT_TRUE(picker);
+    for (int i = 0; i < pickers::RepeatPickerView::presetCount + 1; ++i)
+        press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(picker->isShowingCustomEditor());
+    const auto inEditor = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return details->pickerPopover() && picker->isShowingCustomEditor() && focus && picker->isAncestorOf(focus)
+            && focus != picker && focus->isVisible();
+    };
+    ASSERT_TRUE(inEditor()) << "the editor opened with the keyboard on " << described(readAsFocused());
+    // The keyboard is on the form's kind of repeat, heard as a choice.
+    QAccessibleInterface* heard = readAsFocused();
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->role(), QAccessible::RadioButton) << described(heard);
+    const bool wasSchedule = heard->text(QAccessible::Name) == QStringLiteral("Schedule");
+    // The arrows choose the other kind.
+    press(wasSchedule ? Qt::Key_Right : Qt::Key_Left);
+    settle();
+    heard = readAsFocused();
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->text(QAccessible::Name), wasSchedule ? QStringLiteral("After completion") : QStringLiteral("Schedule"));
+    EXPECT_TRUE(heard->state().checked);
+    // Tab and Shift+Tab stay in the editor, each stop named, round to Done.
+    QStringList walked;
+    for (int step = 0; step < 20 && !(QApplication::focusWidget() == picker->doneButton()); ++step) {
+        press(Qt::Key_Tab);
+        settle();
+        ASSERT_TRUE(inEditor()) << "Tab left the editor for " << described(readAsFocused()) << " after "
+                                << walked.join(QStringLiteral(" | ")).toStdString();
+        walked << nameOf(QApplication::focusWidget());
+        EXPECT_FALSE(walked.last().isEmpty()) << "an unnamed stop: " << QApplication::focusWidget()->metaObject()->className();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), picker->doneButton()) << walked.join(QStringLiteral(" | ")).toStdString();
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    settle();
+    EXPECT_TRUE(inEditor()) << "Shift+Tab left the editor for " << described(readAsFocused());
+    press(Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), picker->doneButton());
+    press(Qt::Key_Return);
+    const RecurrenceMode expected = wasSchedule ? RecurrenceMode::AfterCompletion : RecurrenceMode::FixedSchedule;
+    EXPECT_TRUE(processEventsUntil([&] {
+        const std::optional<WendrilTask> task = stored(id);
+        if (!task || !task->recurrenceRuleId)
+            return false;
+        const auto& rules = state->recurrenceStore().rulesById();
+        const auto rule = rules.find(*task->recurrenceRuleId);
+        return rule != rules.end() && rule->second.mode == expected;
+    }, 5000)) << "Return on Done saved no rule of the kind chosen";
+}
+
+// The assistant panel open beside Today. Its message field lets Tab,
+// Ctrl+Tab and Shift+Tab go on to the stops around it (no tab typed, the
+// typed text kept), and Tab from a row of the page goes round every region
+// of the window (sidebar, toolbar, every row, the panel and back), each
+// stop named and keeping the keyboard once the turn has run.
+TEST_F(KeyboardLanding, TabLeavesTheAssistantsFieldAndGoesRoundEveryRegion)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    QPointer<rows::TaskRowView> start = focusedRow();
+    press(Qt::Key_T, Qt::ControlModifier);
+    chat::ComposerEdit* field = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        field = view->findChild<chat::ComposerEdit*>();
+        return field && field->isVisible() && field->hasFocus();
+    }, 10000)) << "the keyboard is on " << described(readAsFocused());
+    QTest::keyClicks(field, QStringLiteral("Plan my day"));
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } const cases[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier}, {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setFocus(Qt::OtherFocusReason);
+        settle();
+        QTest::keyClick(field, c.key, c.modifiers);
+        settle();
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_TRUE(now && now != field && now->isVisible() && !nameOf(now).isEmpty())
+            << c.name << " left the keyboard on " << described(readAsFocused());
+        EXPECT_EQ(field->toPlainText(), QStringLiteral("Plan my day"));
+    }
+
+    ASSERT_TRUE(start);
+    start->setFocus(Qt::TabFocusReason);
+    settle();
+    auto* sidebar = view->findChild<sidebar::SidebarView*>();
+    auto* toolbar = page()->findChild<daypage::DayToolbarView*>();
+    auto* panel = view->findChild<chat::PemmoPanelView*>();
+    ASSERT_TRUE(sidebar && toolbar && panel);
+    QList<QWidget*> visited;
+    for (int step = 0; step < 400; ++step) {
+        QWidget* landed = tab();
+        if (landed == start)
+            break;
+        visited << landed;
+    }
+    ASSERT_EQ(QApplication::focusWidget(), start.data()) << "Tab never came round to the row it left";
+    const auto reached = [&](QWidget* region) {
+        return std::any_of(visited.begin(), visited.end(), [&](QWidget* stop) { return stop && region->isAncestorOf(stop); });
+    };
+    EXPECT_TRUE(reached(sidebar)) << "Tab never reached the sidebar";
+    EXPECT_TRUE(reached(toolbar)) << "Tab never reached the toolbar";
+    EXPECT_TRUE(reached(panel)) << "Tab never reached the assistant panel";
+    EXPECT_TRUE(visited.contains(field)) << "Tab never reached the message field";
+    for (rows::TaskRowView* row : page()->findChildren<rows::TaskRowView*>()) {
+        if (row->isVisible() && row != start && !view->panelCard()->isAncestorOf(row)) {
+            EXPECT_TRUE(visited.contains(row)) << row->task().title.toStdString() << " is never reached";
+        }
+    }
+    for (QWidget* stop : visited)
+        EXPECT_FALSE(nameOf(stop).isEmpty()) << "an unnamed stop: " << (stop ? stop->metaObject()->className() : "nothing");
+}
+
+// Escape from each of the panel's pickers, opened by the panel's Tab cycle
+// or by its chord, gives the keyboard back to the property row that opened
+// it; Tab and Shift+Tab from there go on in the panel's cycle.
+TEST_F(KeyboardLanding, EscapeFromEveryPickerGivesTheKeyboardBackToItsPropertyRow)
+{
+    using wendril::detail::DetailPicker;
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    press(Qt::Key_Return);
+    wendril::detail::DetailPanelView* details = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        details = view->findChild<wendril::detail::DetailPanelView*>();
+        return details && details->titleField() && details->titleField()->isVisible();
+    }, 10000));
+    const struct {
+        const char* name;
+        DetailPicker picker;
+        int chord;  // with Ctrl+Shift; 0: by the Tab cycle
+    } cases[] = {{"Move by Tab", DetailPicker::Move, 0}, {"When by Tab", DetailPicker::When, 0},
+        {"Deadline by Tab", DetailPicker::Deadline, 0}, {"Repeat by Tab", DetailPicker::Repeat, 0},
+        {"Goal by Tab", DetailPicker::Goal, 0}, {"Move by its chord", DetailPicker::Move, Qt::Key_M},
+        {"When by its chord", DetailPicker::When, Qt::Key_S}, {"Deadline by its chord", DetailPicker::Deadline, Qt::Key_D}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* row = details->properties()->anchor(c.picker);
+        if (!row)
+            continue;  // a property this task does not offer
+        if (c.chord) {
+            press(c.chord, Qt::ControlModifier | Qt::ShiftModifier);
+        } else {
+            details->titleField()->setFocus(Qt::OtherFocusReason);
+            settle();
+            for (int step = 0; step < 12 && details->presentedPicker() != c.picker; ++step) {
+                press(Qt::Key_Tab);
+                settle();
+            }
+        }
+        ASSERT_TRUE(processEventsUntil([&] {
+            return details->presentedPicker() == c.picker && details->pickerPopover() && details->pickerPopover()->isVisible();
+        }, 5000));
+        settle();
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return !details->pickerPopover(); }, 5000));
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), row) << "the keyboard went to " << described(readAsFocused());
+        EXPECT_FALSE(nameOf(row).isEmpty());
+        if (QApplication::focusWidget() != row)
+            continue;
+        // On in the cycle: the next stop is the panel's, never a page row.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        settle();
+        QWidget* focus = QApplication::focusWidget();
+        const bool onInPanel = details->pickerPopover() || (focus && details->isAncestorOf(focus));
+        EXPECT_TRUE(onInPanel) << "Tab from the row went to " << described(readAsFocused());
+        if (details->pickerPopover()) {
+            press(Qt::Key_Escape);
+            ASSERT_TRUE(processEventsUntil([&] { return !details->pickerPopover(); }, 5000));
+            settle();
+        }
     }
 }
 

@@ -903,8 +903,9 @@ TEST_F(WeeklyReviewSheetTest, TheNoPillarRowShowsOnlyForATaskDoneOutsideEveryPil
             return -1;
         };
         EXPECT_EQ(inkOf(state->sidebarVM().folders().front().name), 0) << "a pillar's name in the primary text colour";
-        if (loose)
+        if (loose) {
             EXPECT_EQ(inkOf(QStringLiteral("No pillar")), 1) << "the No pillar row's name in the tertiary text colour";
+        }
         sheet.reset();
         state->reviews().closeWeeklyReview();
     }

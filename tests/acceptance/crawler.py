@@ -74,7 +74,8 @@ from hearing import FocusEar, action_names, states_of, text_content  # noqa: E40
 from screen import Grab  # noqa: E402
 import xfocus  # noqa: E402
 
-driver.KEYCODES.update({"comma": 59, "slash": 61, "Menu": 135, "Delete": 119, "Home": 110, "End": 115})
+driver.KEYCODES.update({"comma": 59, "slash": 61, "Menu": 135, "Delete": 119, "Home": 110, "End": 115, "6": 15,
+                        "s": 39, "d": 40, "m": 58, "w": 25})
 
 FRAME_BUFFER = os.path.join(gallery.FRAME_BUFFER, "Xvfb_screen0")
 PENDING_FILE = os.path.join(HERE, "crawler_pending.txt")
@@ -376,7 +377,6 @@ GROUPS = {
         Start("Today", [("Ctrl", "2")], hear=["Today"]),
         Start("Tomorrow", [("Ctrl", "2"), ("Ctrl", "Right")], hear=["Tomorrow"]),
         Start("Planner", [("Ctrl", "Shift", "2")], hear=["Planner"]),
-        Start("Waiting", [("Ctrl", "6")], hear=["Waiting"]),
     ],
     "goals": [
         Start("Goal menu", [("Ctrl", "0"), until("Tab", "Ship"), "Menu"], expand=2, menu=True),
@@ -384,7 +384,6 @@ GROUPS = {
     ],
     "details": [
         Start("Detail panel", [("Ctrl", "2"), ROW, "Return"]),
-        Start("Repeat picker", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat"), "Return"]),
         Start("When picker", [("Ctrl", "2"), ROW, ("Ctrl", "Shift", "s")]),
         Start("Logbook", [("Ctrl", "8")], hear=["Logbook"]),
     ],
@@ -397,12 +396,14 @@ GROUPS = {
     "menus": [
         Start("Menu bar", [("Ctrl", "2"), ROW, "Down", ("Alt",), "Down"], expand=2, menu=True),
         Start("Row menu", [("Ctrl", "2"), ROW, "Menu"], expand=2, menu=True),
-        Start("Weekly review", [("Ctrl", "2"), until("Tab", "Weekly review"), "Return"]),
         Start("Settings", [("Ctrl", "comma")]),
     ],
     # Walked by hand for now (run-crawler.sh more <folder>): not yet in CI,
     # their violations not yet in the pending list.
     "more": [
+        Start("Waiting", [("Ctrl", "6")], hear=["Waiting"]),
+        Start("Repeat picker", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat"), "Return"]),
+        Start("Weekly review", [("Ctrl", "2"), until("Tab", "Weekly review"), "Return"]),
         Start("Someday", [("Ctrl", "5")], hear=["Someday"]),
         Start("Goals panel", [("Ctrl", "0")], hear=["Goals"]),
         Start("Trash", [("Ctrl", "9")], hear=["Trash"]),

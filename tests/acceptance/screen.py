@@ -65,3 +65,53 @@ def xwd_to_png(xwd_path, png_path):
     png += _chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + _chunk(b"IEND", b"")
     with open(png_path, "wb") as file:
         file.write(png)
+
+
+class Grab:
+    """The whole screen as the frame buffer holds it at one moment, read
+    once; boxes of it are compared with another grab's without turning
+    every pixel into a Python value."""
+
+    def __init__(self, xwd_path):
+        with open(xwd_path, "rb") as file:
+            self.data = file.read()
+        (self.pixels, self.width, self.height, self.byte_order, self.bytes_per_line,
+         self.step) = _header(self.data)
+
+    def row(self, y, left, right):
+        """The raw bytes of row `y` from column `left` to `right` (exclusive),
+        clipped to the screen."""
+        if y < 0 or y >= self.height:
+            return b""
+        left = max(0, min(left, self.width))
+        right = max(left, min(right, self.width))
+        start = self.pixels + y * self.bytes_per_line
+        return self.data[start + left * self.step: start + right * self.step]
+
+    def pixel(self, x, y):
+        """(r, g, b) at the point, or None off the screen."""
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            return None
+        at = self.pixels + y * self.bytes_per_line + x * self.step
+        if self.byte_order == 0:
+            return self.data[at + 2], self.data[at + 1], self.data[at]
+        first = self.step - 3
+        return self.data[at + first], self.data[at + first + 1], self.data[at + first + 2]
+
+    def differs(self, other, masks=()):
+        """Whether the screen differs from `other` anywhere outside the boxes
+        (x, y, width, height) in `masks`."""
+        if (self.width, self.height, self.step) != (other.width, other.height, other.step):
+            return True
+        for y in range(self.height):
+            cut = sorted((x, x + w) for x, my, w, h in masks if my <= y < my + h)
+            if not cut:
+                if self.row(y, 0, self.width) != other.row(y, 0, self.width):
+                    return True
+                continue
+            at = 0
+            for left, right in cut + [(self.width, self.width)]:
+                if left > at and self.row(y, at, left) != other.row(y, at, left):
+                    return True
+                at = max(at, right)
+        return False

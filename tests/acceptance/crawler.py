@@ -1,0 +1,1213 @@
+"""The keyboard crawler: the real program walked by the keys alone, breadth
+first, from each page and from each sheet, popover, menu and dialog the keys
+reach, with every state judged as a person who cannot use a mouse meets it.
+
+  crawler.py <group> [--orca]
+
+From each start (a page by its chord from the shortcut table, a panel, a
+sheet, a menu), on a program started afresh from the sample data:
+- Tab goes round the window until it comes back (each stop judged), and
+  Shift+Tab a few steps;
+- from the start and from stops of every kind Tab reached (a kind is a role
+  in a region), Return, Space, Escape, the arrows and the Menu key; an arrow
+  that moves the keyboard along a list is followed to the list's end; a key
+  that opens a window (a menu, a popover, a sheet, a dialog, an alert) walks
+  that window the same way, one level down, and closes it by each of its
+  buttons and by Escape.
+A state is the active window, the shown windows and the focused object's
+role, name and place. A stop is reached again through the accessibility
+bus's focus request; where that does not lead back to it, the program is
+started afresh and the stop's key path pressed again.
+
+After every key, over the accessibility bus and the virtual X server's frame
+buffer:
+1. something named, showing and of non-zero size in the active window has
+   the keyboard, and a ring is drawn around it: the frame buffer's picture
+   of its extents (and a few pixels round them) with the keyboard differs
+   from the same picture once the keyboard has moved on, by more than a
+   text field's caret;
+2. every control the pointer can use in a start's state or a window it opens
+   (shown, with an action) is reached by some key path;
+3. Tab visits the stops of each region in the order drawn (top to bottom,
+   then left to right by their extents);
+4. no key loses what was typed (a marker typed into a sheet's field is still
+   in the window, the database or the backend's requests afterwards), and a
+   window closed by a key hands the keyboard back to a named control of the
+   window it came from (a menu, to the control it was opened on).
+With --orca, Debian's Orca listens (orca_ear.py) and each key is held to
+what it said: a key that changed the screen (the frame buffer differs
+outside the old and new focus, where the ring and the caret are drawn) or
+moved the keyboard, with nothing said; a role or container said alone; the
+same text said twice; a state said that the focused object does not have
+after the key (selected, checked, expanded); a count of nothing.
+
+Each violation is printed with its key path from the start ("Goals panel:
+Menu, Down×3, Return, Escape → nobody has the keyboard"). Its signature (the
+start and the text, no positions and no counts) is looked up in
+crawler_pending.txt: a listed violation is reported as pending and does not
+fail the run; a listed one of this group that no longer occurs fails it
+("take it off the list"). The summary goes to
+<output>/summary-<group>.txt. run-crawler.sh gives it its home, D-Bus
+session and keyring; the virtual X server is gallery.py's (Xvfb
+-displayfd).
+"""
+
+import faulthandler
+import os
+import re
+import signal
+import shutil
+import sys
+import time
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import gallery  # noqa: E402  (starts the virtual X server)
+import pyatspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
+
+import driver  # noqa: E402
+from driver import children, end_process, is_showing, name_of, role_of, safe, wait_until  # noqa: E402
+from hearing import FocusEar, action_names, states_of, text_content  # noqa: E402
+from screen import Grab  # noqa: E402
+import xfocus  # noqa: E402
+
+driver.KEYCODES.update({"comma": 59, "slash": 61, "Menu": 135, "Delete": 119, "Home": 110, "End": 115, "6": 15,
+                        "s": 39, "d": 40, "m": 58, "w": 25})
+
+FRAME_BUFFER = os.path.join(gallery.FRAME_BUFFER, "Xvfb_screen0")
+PENDING_FILE = os.path.join(HERE, "crawler_pending.txt")
+
+# The keys of the walk, as they are printed and as they are pressed.
+KEYS = {
+    "Tab": ("Tab",), "Shift+Tab": ("Shift", "Tab"), "Return": ("Return",), "Space": ("space",),
+    "Escape": ("Escape",), "Up": ("Up",), "Down": ("Down",), "Left": ("Left",), "Right": ("Right",),
+    "Menu": ("Menu",),
+}
+# The keys tried from each stop the Tab round reached (Tab itself walks).
+STOP_KEYS = ("Return", "Space", "Escape", "Up", "Down", "Left", "Right", "Menu", "Shift+Tab")
+ARROWS = {"Up": "Down", "Down": "Up", "Left": "Right", "Right": "Left"}
+MARKER = "zqxwvkj"
+
+CONTAINER_ROLES = {pyatspi.ROLE_FILLER, pyatspi.ROLE_PANEL, pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_LIST,
+                   pyatspi.ROLE_SPLIT_PANE, pyatspi.ROLE_VIEWPORT, pyatspi.ROLE_LAYERED_PANE,
+                   pyatspi.ROLE_SECTION, pyatspi.ROLE_GROUPING, pyatspi.ROLE_TOOL_BAR, pyatspi.ROLE_PAGE_TAB_LIST,
+                   pyatspi.ROLE_LANDMARK, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_DIALOG,
+                   pyatspi.ROLE_INTERNAL_FRAME, pyatspi.ROLE_STATUS_BAR}
+WINDOW_ROLES = {pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW, pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT,
+                pyatspi.ROLE_FILE_CHOOSER}
+TEXT_ROLES = {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_PARAGRAPH,
+              pyatspi.ROLE_DOCUMENT_TEXT, pyatspi.ROLE_SPIN_BUTTON}
+# What every focusable widget offers, pointer or not.
+FOCUS_ONLY_ACTIONS = {"setfocus", ""}
+
+WEEKDAYS = "Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday"
+MONTHS = "January|February|March|April|May|June|July|August|September|October|November|December"
+SHORT_DAYS = "Mon|Tue|Wed|Thu|Fri|Sat|Sun"
+SHORT_MONTHS = "Jan|Feb|Mar|Apr|Jun|Jul|Aug|Sep|Sept|Oct|Nov|Dec"
+
+
+def plain(text, limit=60):
+    """A name as it goes into a signature: the same whatever the day the
+    run is on and whatever the counts."""
+    text = re.sub(r"\b(%s)\b" % WEEKDAYS, "‹day›", text or "")
+    text = re.sub(r"\b(%s|%s)\b" % (MONTHS, SHORT_MONTHS), "‹month›", text)
+    text = re.sub(r"\b(%s)\b" % SHORT_DAYS, "‹day›", text)
+    text = re.sub(r"\d+", "#", text)
+    text = re.sub(r"\s+", " ", text).strip()
+    return text if len(text) <= limit else text[:limit - 1] + "…"
+
+
+def short_name(node):
+    """A control's name up to what a row adds after its title."""
+    name = name_of(node)
+    if role_of(node) in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_LIST_ITEM) \
+            and ", " in name:
+        name = name.split(", ")[0]
+    return plain(name)
+
+
+def role_word(node):
+    return safe(lambda: node.getRoleName(), "?")
+
+
+def window_id(node):
+    """A window as the walk tells windows apart (the bus hands out a new
+    proxy each time it is asked)."""
+    return None if node is None else (role_word(node), name_of(node))
+
+
+def extents_of(node):
+    box = safe(lambda: node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS), None)
+    return None if box is None else (box.x, box.y, box.width, box.height)
+
+
+def top_window(node):
+    """The top-level window a node stands in."""
+    at = node
+    for _ in range(80):
+        parent = safe(lambda: at.parent, None)
+        if parent is None or role_of(parent) == pyatspi.ROLE_APPLICATION:
+            return at
+        at = parent
+    return at
+
+
+def ancestors(node, limit=40):
+    found = []
+    at = safe(lambda: node.parent, None)
+    while at is not None and len(found) < limit and role_of(at) != pyatspi.ROLE_APPLICATION:
+        found.append(at)
+        at = safe(lambda: at.parent, None)
+    return found
+
+
+def region_of(node):
+    """The outermost named container the node stands in below its window
+    (the sidebar, the page, a panel), or the window itself."""
+    region = None
+    for at in ancestors(node):
+        if role_of(at) in WINDOW_ROLES and role_of(safe(lambda: at.parent, None)) == pyatspi.ROLE_APPLICATION:
+            break
+        if role_of(at) in CONTAINER_ROLES and name_of(at).strip():
+            region = at
+    return plain(name_of(region)) if region is not None else "the window"
+
+
+def focused_control(node):
+    """A text field's unnamed inside is read as the field around it."""
+    while node is not None and not name_of(node).strip():
+        parent = safe(lambda: node.parent, None)
+        if parent is None or pyatspi.STATE_FOCUSED not in states_of(parent):
+            break
+        node = parent
+    return node
+
+
+def drawn_before(b, a):
+    """Whether box `b` comes before box `a` in the order drawn: wholly above
+    it, or beside it on its line and to its left."""
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    if by + bh <= ay + 1:
+        return True
+    if ay + ah <= by + 1:
+        return False
+    overlap = min(ay + ah, by + bh) - max(ay, by)
+    return overlap * 2 >= min(ah, bh) and bx + bw <= ax + 1
+
+
+def intersects(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
+RING_OUTSET = 8
+
+
+def ring_picture(grab, box):
+    """The screen's rows over the box and a few pixels round it (a ring may
+    stand clear of its control)."""
+    x, y, w, h = box
+    return [grab.row(row, x - RING_OUTSET, x + w + RING_OUTSET)
+            for row in range(y - RING_OUTSET, y + h + RING_OUTSET)]
+
+
+def ring_difference(with_keys, without, step):
+    """Where the two pictures differ: (rows that differ, columns from the
+    leftmost to the rightmost differing pixel), or None when they cannot be
+    compared."""
+    if len(with_keys) != len(without):
+        return None
+    rows = 0
+    left = right = None
+    for one, other in zip(with_keys, without):
+        if len(one) != len(other):
+            return None
+        if one == other:
+            continue
+        rows += 1
+        first = next(index for index in range(len(one)) if one[index] != other[index])
+        last = next(index for index in range(len(one) - 1, -1, -1) if one[index] != other[index])
+        left = first // step if left is None else min(left, first // step)
+        right = last // step if right is None else max(right, last // step)
+    return rows, 0 if left is None else right - left + 1
+
+
+def pretty_path(path):
+    """Keys in order, a run of one key as "Down×3"."""
+    out = []
+    for key in path:
+        if out and out[-1][0] == key:
+            out[-1][1] += 1
+        else:
+            out.append([key, 1])
+    return ", ".join(key if count == 1 else "%s×%d" % (key, count) for key, count in out) or "(the start)"
+
+
+# --- what the program shows after a key ---------------------------------------------
+
+class View:
+    """One state: the windows, the active one, the keyboard's holder and the
+    frame buffer, read once the program has settled after a key."""
+
+    def __init__(self, crawler):
+        s = crawler.session
+        # A read that comes back with no window at all is the bus timing
+        # out: asked again.
+        self.windows = []
+        for _ in range(20):
+            self.windows = [node for node in children(s.app) if is_showing(node)]
+            if self.windows:
+                break
+            time.sleep(0.1)
+        self.window_ids = [window_id(node) for node in self.windows]
+        self.window_names = sorted("%s %s" % (role_word(node), plain(name_of(node))) for node in self.windows)
+        self.active = next((node for node in self.windows if pyatspi.STATE_ACTIVE in states_of(node)), None)
+        tree_boxes = [extents_of(node) for node in self.windows]
+        # A toolkit's popup menu is no window of the tree: the X server
+        # still shows it.
+        self.popups = [tuple(geometry) for _, *geometry in xfocus.popup_windows()
+                       if tuple(geometry) not in tree_boxes]
+        self.focus = crawler.focused()
+        self.control = focused_control(self.focus) if self.focus is not None else None
+        node = self.control
+        self.name = name_of(node) if node is not None else ""
+        self.role = role_of(node) if node is not None else None
+        self.role_name = role_word(node) if node is not None else "nothing"
+        self.extents = extents_of(node) if node is not None else None
+        self.states = states_of(node) if node is not None else set()
+        self.window = top_window(node) if node is not None else None
+        self.window_key = window_id(self.window)
+        self.active_key = window_id(self.active)
+        self.region = region_of(node) if node is not None else ""
+        self.grab = Grab(FRAME_BUFFER)
+        # The row a list's field follows (the picker's highlight), as the
+        # bus last told it.
+        self.highlight = crawler.highlight(self.control)
+        # A state is known by what is open and where the keyboard is.
+        self.key = (tuple(self.window_names), len(self.popups), self.role_name, plain(self.name, 120),
+                    self.region, self.extents, self.highlight)
+        # A stop's kind: a role in a region of a window.
+        self.kind = (name_of(self.window) if self.window is not None else "", self.region, self.role_name)
+
+    def describe(self):
+        if self.control is None:
+            return "nobody"
+        return "%s %r" % (self.role_name, self.name)
+
+    def label(self):
+        """The holder as it goes into a signature."""
+        if self.control is None:
+            return "nobody"
+        return "%s '%s'" % (self.role_name, short_name(self.control))
+
+    def editable(self):
+        return self.control is not None and self.role in TEXT_ROLES and pyatspi.STATE_EDITABLE in self.states
+
+
+class Violation:
+    def __init__(self, start, rule, text, path, detail=""):
+        self.start = start
+        self.rule = rule
+        self.text = text
+        self.path = list(path)
+        self.detail = detail
+
+    @property
+    def signature(self):
+        return "%s | %s" % (self.start, self.text)
+
+    def line(self):
+        return "%s: %s → %s%s" % (self.start, pretty_path(self.path), self.text,
+                                  " (%s)" % self.detail if self.detail else "")
+
+
+class Stop:
+    """A state the walk can come back to: its key path, its key, the node
+    that had the keyboard, and the stop it was reached from."""
+
+    def __init__(self, path, view, parent=None):
+        self.path = list(path)
+        self.key = view.key
+        self.node = view.control
+        self.parent = parent
+
+
+class Gone(Exception):
+    """A stop that cannot be reached again."""
+
+
+# --- the starts --------------------------------------------------------------------
+
+class Start:
+    """Where a walk begins: keys from a program just started on the sample
+    data (each a key of KEYS, a chord tuple, or ("until", key, text): the key
+    pressed until the keyboard is on a control whose name starts with the
+    text), then, where the keyboard is in a field, the marker typed."""
+
+    def __init__(self, name, keys, hear=(), typed=False, tab_limit=45, expand=3, window_expand=2, menu=False):
+        self.name = name
+        self.menu = menu
+        self.keys = keys
+        self.hear = hear
+        self.typed = typed
+        self.tab_limit = tab_limit
+        self.expand = expand
+        self.window_expand = window_expand
+
+
+def until(key, text, limit=45):
+    return ("until", key, text, limit)
+
+
+ROW = "Down"  # the page's first row takes the keyboard on Down
+
+GROUPS = {
+    "lists": [
+        Start("Inbox", [("Ctrl", "1")], hear=["Inbox"]),
+        Start("Work pillar", [("Ctrl", "2"), until("Shift+Tab", "Work")] + ["Return"]),
+        Start("Upcoming", [("Ctrl", "4")], hear=["Upcoming"]),
+        Start("All", [("Ctrl", "3")], hear=["All"]),
+    ],
+    "days": [
+        Start("Today", [("Ctrl", "2")], hear=["Today"]),
+        Start("Tomorrow", [("Ctrl", "2"), ("Ctrl", "Right")], hear=["Tomorrow"]),
+        Start("Planner", [("Ctrl", "Shift", "2")], hear=["Planner"]),
+    ],
+    "goals": [
+        Start("Goal menu", [("Ctrl", "0"), until("Tab", "Ship"), "Menu"], expand=2, menu=True),
+        Start("Goal review", [("Ctrl", "0"), until("Tab", "Start review"), "Return"]),
+    ],
+    "details": [
+        Start("Detail panel", [("Ctrl", "2"), ROW, "Return"]),
+        Start("When picker", [("Ctrl", "2"), ROW, ("Ctrl", "Shift", "s")]),
+        Start("Logbook", [("Ctrl", "8")], hear=["Logbook"]),
+    ],
+    "sheets": [
+        Start("Feedback sheet", [("Ctrl", "Shift", "slash")], typed=True),
+        Start("Command bar", [("Ctrl", "k")], typed=True),
+        Start("Assistant", [("Ctrl", "t")], typed=True),
+        Start("Notes", [("Ctrl", "7")], hear=["Notes"]),
+    ],
+    "menus": [
+        Start("Menu bar", [("Ctrl", "2"), ROW, "Down", ("Alt",), "Down"], expand=2, menu=True),
+        Start("Row menu", [("Ctrl", "2"), ROW, "Menu"], expand=2, menu=True),
+        Start("Settings", [("Ctrl", "comma")]),
+    ],
+    # Walked by hand for now (run-crawler.sh more <folder>): not yet in CI,
+    # their violations not yet in the pending list.
+    "more": [
+        Start("Waiting", [("Ctrl", "6")], hear=["Waiting"]),
+        Start("Repeat picker", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat"), "Return"]),
+        Start("Weekly review", [("Ctrl", "2"), until("Tab", "Weekly review"), "Return"]),
+        Start("Someday", [("Ctrl", "5")], hear=["Someday"]),
+        Start("Goals panel", [("Ctrl", "0")], hear=["Goals"]),
+        Start("Trash", [("Ctrl", "9")], hear=["Trash"]),
+    ],
+}
+# Orca listens to fewer starts, each walked less far: its runs go one
+# after another on a machine.
+ORCA_GROUPS = {
+    "pages": [
+        Start("Today", [("Ctrl", "2")], hear=["Today"], tab_limit=10, expand=2, window_expand=1),
+        Start("Tomorrow", [("Ctrl", "2"), ("Ctrl", "Right")], hear=["Tomorrow"], tab_limit=6, expand=1,
+              window_expand=1),
+        Start("Goals panel", [("Ctrl", "0")], hear=["Goals"], tab_limit=8, expand=2, window_expand=1),
+        Start("Menu bar", [("Ctrl", "2"), ROW, "Down", ("Alt",), "Down"], tab_limit=3, expand=1, window_expand=1,
+              menu=True),
+        Start("Upcoming", [("Ctrl", "4")], hear=["Upcoming"], tab_limit=6, expand=1, window_expand=1),
+        Start("Trash", [("Ctrl", "9")], hear=["Trash"], tab_limit=4, expand=1, window_expand=1),
+    ],
+    "sheets": [
+        Start("When picker", [("Ctrl", "2"), ROW, ("Ctrl", "Shift", "s")], tab_limit=6, expand=2,
+              window_expand=1),
+        Start("Settings", [("Ctrl", "comma")], tab_limit=10, expand=2, window_expand=1),
+        Start("Row menu", [("Ctrl", "2"), ROW, "Menu"], tab_limit=3, expand=1, window_expand=1, menu=True),
+        Start("Command bar", [("Ctrl", "k")], typed=True, tab_limit=4, expand=1, window_expand=1),
+        Start("Feedback sheet", [("Ctrl", "Shift", "slash")], typed=True, tab_limit=6, expand=1,
+              window_expand=1),
+    ],
+}
+
+
+# --- the walk ------------------------------------------------------------------------
+
+class Crawler:
+    def __init__(self, group, orca):
+        self.group = group
+        self.orca = orca
+        label = ("orca-" if orca else "") + group
+        self.session = gallery.GallerySession("crawler-" + label)
+        self.out = self.session.out
+        self.label = label
+        self.ear = None
+        self.focus_ear = None
+        self.violations = {}
+        self.keys_pressed = 0
+        self.restarts = 0
+        self.start = None
+        self.view = None
+        self.ring_pending = {}
+        self.ring_judged = set()
+        self.reached = set()
+        self.controls = {}
+        self.opener = None
+        self.event_mark = 0
+        self._last_main_focus = None
+        self.marker_path = None
+        self.start_path = []
+        self.log = open(os.path.join(self.out, "keys.txt"), "w", encoding="utf-8")
+
+    # --- the program ------------------------------------------------------------
+
+    def fresh(self):
+        """The program started anew on the sample data, with a backend of its
+        own: a walk that changed the data leaves nothing behind."""
+        s = self.session
+        if self.focus_ear is not None:
+            self.focus_ear.close()
+            self.focus_ear = None
+        s.stop_program()
+        if s.backend is not None:
+            end_process(s.backend)
+            s.processes.remove(s.backend)
+            s.backend = None
+        data = os.path.join(s.home, ".local/share/WendrilApp-dev")
+        shutil.rmtree(data, ignore_errors=True)
+        preferences = s.preferences_path(True)
+        if os.path.exists(preferences):
+            os.remove(preferences)
+        s.start_backend()
+        for attempt in range(2):
+            try:
+                s.start_program(development=True, seed=True, assistant=True, preferences=s.stored_choices())
+                s.wait_for(role="push button", contains="DAILY BIG 3", timeout=60)
+                break
+            except AssertionError:
+                # A machine too busy to show the window in time: once more.
+                if attempt:
+                    raise
+                s.stop_program()
+        self.restarts += 1
+        self.focus_ear = FocusEar(s.program.pid)
+        self.event_mark = 0
+        Atspi.generate_mouse_event(gallery.SCREEN[0] - 1, gallery.SCREEN[1] - 1, "abs")
+        self.settle()
+        if self.ear is not None:
+            self.ear.start_step()
+            self.ear.settle(quiet=1.0, timeout=8)
+
+    def focused(self):
+        """The focused object: the last focus event's node that still holds
+        the focused state, else the innermost focused node of a window."""
+        ear = self.focus_ear
+        if ear is not None:
+            pump(0.0)
+            for heard in reversed(ear.events[-12:]):
+                if heard.pid != self.session.program.pid:
+                    continue
+                if pyatspi.STATE_FOCUSED in states_of(heard.node) and is_showing(heard.node):
+                    return heard.node
+                break
+        found = None
+        for window in children(self.session.app):
+            if not is_showing(window):
+                continue
+            for node in driver.walk(window):
+                states = safe(lambda: node.getState(), None)
+                if states is not None and states.contains(pyatspi.STATE_FOCUSED) and \
+                        states.contains(pyatspi.STATE_SHOWING):
+                    found = node
+        return found
+
+    def highlight(self, control):
+        """The name of the row the last active-descendant event named, if
+        it came after the keyboard last moved; each such row counts as
+        reached by the keys."""
+        events = self.focus_ear.events
+        found = ""
+        for heard in reversed(events[-30:]):
+            if heard.pid != self.session.program.pid:
+                continue
+            if heard.kind == "active descendant":
+                found = found or name_of(heard.node)
+                continue
+            break
+        for heard in events[self.event_mark:]:
+            if heard.kind == "active descendant" and heard.pid == self.session.program.pid:
+                self.reached.add(self.reach_key(heard.node))
+        self.event_mark = len(events)
+        return plain(found, 80)
+
+    def settle(self, began=None):
+        """Waits until the focus events have stopped and two grabs of the
+        screen a moment apart agree (at most a few seconds)."""
+        began = time.monotonic() if began is None else began
+        deadline = began + 4.0
+        last = None
+        while True:
+            pump(0.08)
+            with open(FRAME_BUFFER, "rb") as file:
+                now_screen = hash(file.read())
+            events = self.focus_ear.events
+            newest = events[-1].at if events else began
+            now = time.monotonic()
+            if now_screen == last and now - max(newest, began) >= 0.2:
+                return
+            if now >= deadline:
+                return
+            last = now_screen
+
+    def press(self, key):
+        self.keys_pressed += 1
+        began = time.monotonic()
+        chord = KEYS[key] if isinstance(key, str) else key
+        if self.ear is not None:
+            self.ear.start_step()
+        self.session.chord(*chord)
+        self.settle(began)
+        if self.ear is not None:
+            self.ear.settle(quiet=0.5, timeout=4.0)
+
+    # --- judging --------------------------------------------------------------------
+
+    def fault(self, rule, text, path, detail=""):
+        violation = Violation(self.start.name, rule, text, path, detail)
+        if violation.signature not in self.violations:
+            self.violations[violation.signature] = violation
+            print("  %s" % violation.line(), file=sys.stderr)
+
+    def observe(self, path, key=None, before=None):
+        """Reads the state after a key and judges it; gives the view."""
+        view = View(self)
+        # Nobody with the keyboard is read again once the program has had
+        # a moment more: a focus event late on a busy machine is no fault.
+        for _ in range(2):
+            if view.control is not None:
+                break
+            self.settle()
+            view = View(self)
+        self.log.write("%-60s %s in %s; windows %s active %s popups %d\n" % (
+            pretty_path(path)[-60:], view.describe(), view.region, view.window_ids, view.active_key,
+            len(view.popups)))
+        self.log.flush()
+        self.judge_keyboard(view, path)
+        self.judge_rings(view, path)
+        if view.control is not None:
+            self.reached.add(self.reach_key(view.control))
+        if before is not None:
+            if len(view.popups) > len(before.popups) and self.opener is None:
+                self.opener = self._last_main_focus
+            self.judge_hand_back(before, view, key, path)
+            if self.ear is not None:
+                self.judge_heard(before, view, key, path)
+        if not view.popups:
+            self.opener = None
+            if view.window is not None and role_of(view.window) == pyatspi.ROLE_FRAME and view.control is not None \
+                    and view.role not in (pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_MENU_BAR):
+                self._last_main_focus = (view.key[2:5], view.label())
+        self.view = view
+        return view
+
+    def judge_keyboard(self, view, path):
+        if view.control is None:
+            self.fault(1, "nobody has the keyboard", path)
+            return
+        label = view.label()
+        if not view.name.strip():
+            self.fault(1, "the keyboard is on an unnamed %s in %s" % (view.role_name, view.region), path)
+        if pyatspi.STATE_SHOWING not in view.states:
+            self.fault(1, "the keyboard is on %s, which is not shown" % label, path)
+        if view.extents is None or view.extents[2] <= 0 or view.extents[3] <= 0:
+            self.fault(1, "the keyboard is on %s, which has no size" % label, path,
+                       "extents %s" % (view.extents,))
+        if view.active is None:
+            self.fault(1, "no window is active (the keyboard on %s)" % label, path)
+        elif view.window is not None and view.window_key != view.active_key and not view.popups:
+            self.fault(1, "the keyboard is on %s outside the active window %r" % (label, name_of(view.active)),
+                       path)
+        # A window of the tree shown over the one with the keyboard.
+        if view.window is not None and view.windows and view.window_ids[-1] != view.window_key \
+                and role_of(view.windows[-1]) != pyatspi.ROLE_FRAME and not view.popups:
+            self.fault(1, "the keyboard is on %s behind the open %s" % (label, name_of(view.windows[-1]) or
+                                                                      role_word(view.windows[-1])), path)
+        if view.extents is not None and view.extents[2] > 0 and view.extents[3] > 0:
+            key = self.reach_key(view.control)
+            if key not in self.ring_judged and key not in self.ring_pending:
+                self.ring_pending[key] = (view.control, view.extents, ring_picture(view.grab, view.extents),
+                                          list(path), label, view.role in TEXT_ROLES)
+
+    def judge_rings(self, view, path):
+        """A stop the keyboard has left, where it still shows as it was: the
+        picture of it and round it must differ from when it had the keyboard."""
+        for key, (node, box, picture, where, label, text) in list(self.ring_pending.items()):
+            if view.control is not None and self.reach_key(view.control) == key:
+                continue
+            del self.ring_pending[key]
+            if not is_showing(node) or extents_of(node) != box:
+                continue
+            if any(intersects(box, popup) for popup in view.popups):
+                continue
+            if view.windows and view.window is not None and view.window_ids[-1] != window_id(top_window(node)):
+                continue
+            change = ring_difference(picture, ring_picture(view.grab, box), view.grab.step)
+            if change is None:
+                continue
+            self.ring_judged.add(key)
+            rows, width = change
+            # In a text field a caret alone (a line a few pixels wide) is no
+            # ring.
+            if rows == 0 or (text and width <= 3):
+                self.fault(1, "no ring is drawn around %s" % label, where,
+                           "its picture with the keyboard and without differs in %d rows, %d columns wide"
+                           % (rows, width))
+
+    def judge_hand_back(self, before, view, key, path):
+        """A window or menu that the key closed gives the keyboard back."""
+        closed = [node for node in before.windows if window_id(node) not in view.window_ids]
+        menu_closed = len(view.popups) < len(before.popups)
+        if not closed and not menu_closed:
+            return
+        what = ("the %s" % (name_of(closed[-1]) or role_word(closed[-1]))) if closed else "the menu"
+        if view.control is None:
+            self.fault(4, "%s closed by %s leaves nobody with the keyboard" % (what, key), path)
+        elif view.window is not None and view.window_key in [window_id(node) for node in closed]:
+            self.fault(4, "%s closed by %s leaves the keyboard in it" % (what, key), path)
+        elif menu_closed and not closed and key == "Escape" and self.opener is not None \
+                and view.popups == [] and self.opener[0] != view.key[2:5]:
+            self.fault(4, "Escape from the menu puts the keyboard on %s, not back on %s"
+                       % (view.label(), self.opener[1]), path)
+
+    def judge_typed(self, view, path, before=None):
+        """The marker typed at the start is still somewhere: in the windows,
+        the database or what the backend was sent. A command chosen in a
+        menu (Undo, Cut, Delete) takes it out on purpose."""
+        if not self.start.typed or self.marker_path is None:
+            return
+        if before is not None and before.popups:
+            return
+        if self.marker_kept():
+            return
+        self.fault(4, "%s loses what was typed" % pretty_path(path[len(self.marker_path):]).split(", ")[-1],
+                   path, "typed %r in %s" % (MARKER, self.marker_field))
+        self.marker_path = None
+
+    def marker_kept(self):
+        s = self.session
+        for window in children(s.app):
+            for node in driver.walk(window):
+                if MARKER in (text_content(node) or "") or MARKER in name_of(node):
+                    return True
+        folders = [os.path.join(s.home, ".local/share/WendrilApp-dev"), os.path.dirname(s.preferences_path(True))]
+        for folder in folders:
+            for root, _, files in os.walk(folder):
+                for file in files:
+                    try:
+                        with open(os.path.join(root, file), "rb") as data:
+                            if MARKER.encode() in data.read():
+                                return True
+                    except OSError:
+                        pass
+        try:
+            with open(s.backend_log, "rb") as log:
+                if MARKER.encode() in log.read():
+                    return True
+        except OSError:
+            pass
+        return False
+
+    def judge_heard(self, before, view, key, path):
+        said = self.ear.since()
+        self.heard_log.write("%-50s %s\n" % (pretty_path(path)[-50:], said))
+        self.heard_log.flush()
+        masks = [box for box in (before.extents, view.extents) if box]
+        masks = [(x - 6, y - 6, w + 12, h + 12) for x, y, w, h in masks]
+        changed = view.grab.differs(before.grab, masks) or view.key[2:5] != before.key[2:5]
+        if changed and not said:
+            self.fault("orca", "silence after %s that changed the screen (the keyboard on %s)"
+                       % (key, view.label()), path)
+        for text in orca_hears.general_faults(_Changes(False), said):
+            self.fault("orca", re.sub(r": '.*'$", "", text) + ": %s" % plain(text.split(": ", 1)[-1], 50)
+                       if ":" in text else text, path)
+        for text in said:
+            bare = orca_journeys.message(text)
+            if re.match(r"^0 \w+ selected$", bare):
+                self.fault("orca", "a count of nothing: %r" % plain(bare), path)
+                continue
+            if re.search(r"\d+ \w+ selected", bare):
+                continue
+            if view.control is not None and (bare.startswith(view.name[:20] or "\0") or bare in STATE_ONLY):
+                for negated, word in re.findall(r"\b(not )?(selected|checked|expanded|collapsed)\b", bare):
+                    holds = self.state_holds(view, word)
+                    if holds is None:
+                        continue
+                    if holds == bool(negated):
+                        self.fault("orca", "says %r of %s, which is %s" % (
+                            (negated or "") + word, view.label(), ("not " if not holds else "") + word), path)
+            if bare.endswith(" frame") and view.popups:
+                self.fault("orca", "says the window %r while a menu is open" % plain(bare), path)
+        for expected in getattr(self, "expected_heard", ()):
+            if not any(expected in text for text in said):
+                self.fault("orca", "the page's name %r is not said" % expected, path)
+
+    @staticmethod
+    def state_holds(view, word):
+        states = view.states
+        if word == "selected":
+            return pyatspi.STATE_SELECTED in states
+        if word == "checked":
+            if pyatspi.STATE_CHECKABLE not in states and view.role not in (pyatspi.ROLE_CHECK_BOX,
+                                                                            pyatspi.ROLE_TOGGLE_BUTTON):
+                return None
+            return pyatspi.STATE_CHECKED in states
+        if pyatspi.STATE_EXPANDABLE not in states:
+            return None
+        expanded = pyatspi.STATE_EXPANDED in states
+        return expanded if word == "expanded" else not expanded
+
+    # --- reachability ------------------------------------------------------------------
+
+    @staticmethod
+    def reach_key(node):
+        return (name_of(top_window(node)), role_word(node), plain(name_of(node), 120), region_of(node))
+
+    def note_controls(self, view, path, scene):
+        """The controls the pointer can use in this state: shown, of some
+        size inside their window, with an action other than taking the
+        keyboard; the menu bar (Alt and F10 lead there) and scroll bars (the
+        views scroll by their keys) left out."""
+        windows = [view.windows[-1]] if view.windows else []
+        for window in windows:
+            box = extents_of(window)
+            for node, chain in walk_controls(window):
+                names = [a.replace(" ", "").lower() for a in action_names(node)]
+                if not [a for a in names if a not in FOCUS_ONLY_ACTIONS]:
+                    continue
+                own = extents_of(node)
+                if own is None or own[2] <= 0 or own[3] <= 0 or box is None or not intersects(own, box):
+                    continue
+                key = self.reach_key(node)
+                if key in self.controls:
+                    continue
+                covering = [self.reach_key(parent) for parent in chain[-3:]]
+                self.controls[key] = (scene, list(path), "%s '%s'" % (role_word(node), short_name(node)),
+                                      covering)
+
+    def judge_reach(self):
+        for key, (scene, path, label, covering) in self.controls.items():
+            if key in self.reached or any(parent in self.reached for parent in covering):
+                continue
+            self.fault(2, "no key reaches %s in %s" % (label, scene), path)
+
+    # --- getting somewhere ----------------------------------------------------------
+
+    def run_start_keys(self, start, judge=True):
+        """The start's keys from a fresh program; gives the key path."""
+        self.fresh()
+        self.ring_pending.clear()
+        self.opener = None
+        path = []
+        view = self.observe([]) if judge else View(self)
+        for item in start.keys:
+            if isinstance(item, tuple) and item and item[0] == "until":
+                _, key, text, limit = item
+                for _ in range(limit):
+                    self.press(key)
+                    path.append(key)
+                    view = self.observe(path, key, view) if judge else View(self)
+                    if view.name.startswith(text):
+                        break
+                else:
+                    raise Gone("%s never reached a control named %r" % (key, text))
+            else:
+                name = item if isinstance(item, str) else "+".join(k if len(k) > 1 else k.upper() for k in item)
+                if not isinstance(item, str):
+                    KEYS.setdefault(name, item)
+                self.expected_heard = start.hear if (judge and self.ear is not None and item is start.keys[-1]
+                                                     and start.hear) else ()
+                self.press(name)
+                path.append(name)
+                view = self.observe(path, name, view) if judge else View(self)
+                self.expected_heard = ()
+        if start.typed and view.editable():
+            self.session.type_text(MARKER)
+            self.settle()
+            path.append("typing")
+            self.marker_path = list(path)
+            self.marker_field = view.label()
+            view = self.observe(path, "typing", view) if judge else View(self)
+        else:
+            self.marker_path = None
+        return path, view
+
+    def restore(self, stop):
+        """Back to a stop of this start: the windows over it closed by
+        Escape and its node asked for the keyboard; else the stop it was
+        reached from and the keys from there; else the program afresh and
+        the whole key path again."""
+        if self.view is not None and self.view.key == stop.key:
+            return self.view
+        for _ in range(3):
+            view = self.view or View(self)
+            if len(view.key[0]) <= len(stop.key[0]) and view.key[1] <= stop.key[1]:
+                break
+            self.press("Escape")
+            self.view = View(self)
+        node = stop.node
+        if node is not None and is_showing(node) and not stop.key[1]:
+            safe(lambda: node.queryComponent().grabFocus(), None)
+            self.settle()
+            view = View(self)
+            if view.key == stop.key:
+                return self.arrived(view)
+        if stop.parent is not None:
+            try:
+                view = self.restore(stop.parent)
+                for one in stop.path[len(stop.parent.path):]:
+                    self.press(one)
+                view = View(self)
+                if view.key == stop.key:
+                    return self.arrived(view)
+            except Gone:
+                pass
+        _, view = self.run_start_keys(self.start, judge=False)
+        for one in stop.path[len(self.start_path):]:
+            self.press(one)
+        view = View(self)
+        if view.key != stop.key:
+            self.view = view
+            raise Gone("the keys %s lead elsewhere now" % pretty_path(stop.path))
+        return self.arrived(view)
+
+    def arrived(self, view):
+        self.view = view
+        if self.ear is not None:
+            self.ear.start_step()
+            self.ear.settle(quiet=0.4, timeout=3)
+        return view
+
+    # --- one start ------------------------------------------------------------------------
+
+    def walk_start(self, start):
+        self.start = start
+        self.controls = {}
+        self.reached = set()
+        self.ring_judged = set()
+        print("%s:" % start.name, file=sys.stderr)
+        began = time.monotonic()
+        try:
+            self.start_path, view = self.run_start_keys(start)
+        except Gone as error:
+            self.fault(0, "the start is not reached: %s" % error, [])
+            return
+        scene = start.name
+        if start.menu and not view.popups:
+            self.fault(0, "the menu does not stay open", self.start_path)
+        # A menu is no window of the tree: the window under it is judged by
+        # the starts that walk it.
+        if not view.popups:
+            self.note_controls(view, self.start_path, scene)
+        root = Stop(self.start_path, view)
+        stops = self.tab_round(root, view, start.tab_limit, scene)
+        self.walk_stops([root] + stops, start.expand, depth=0, scene=scene)
+        if view.popups:
+            self.menu_items(root)
+        self.judge_reach()
+        print("  %s: %d keys, %.0f s" % (start.name, self.keys_pressed, time.monotonic() - began), file=sys.stderr)
+
+    def tab_round(self, root, view, limit, scene):
+        """Tab from the stop until the keyboard comes back to one it was on;
+        each step judged, the order drawn checked per region. Then a few
+        Shift+Tab. Gives the stops, with their key paths."""
+        path = list(root.path)
+        seen = {view.key: 0}
+        stops = []
+        previous = view
+        for index in range(limit):
+            before = self.view
+            self.press("Tab")
+            path = path + ["Tab"]
+            now = self.observe(path, "Tab", before)
+            self.judge_typed(now, path, before)
+            if now.key == previous.key:
+                if now.control is not None:
+                    self.fault(1, "Tab does not leave %s" % now.label(), path)
+                break
+            self.judge_order(previous, now, path, seen)
+            if now.key in seen:
+                break
+            seen[now.key] = index + 1
+            stops.append(Stop(path, now, root))
+            previous = now
+        for _ in range(3):
+            before = self.view
+            self.press("Shift+Tab")
+            path = path + ["Shift+Tab"]
+            now = self.observe(path, "Shift+Tab", before)
+            self.judge_typed(now, path, before)
+        return stops
+
+    def judge_order(self, previous, now, path, seen):
+        if previous.control is None or now.control is None or now.key in seen:
+            return
+        if previous.region != now.region or previous.window_key != now.window_key:
+            return
+        a = extents_of(previous.control)
+        b = now.extents
+        if a is None or b is None or not is_showing(previous.control):
+            return
+        if drawn_before(b, a):
+            self.fault(3, "Tab goes against the order drawn in %s" % now.region, path,
+                       "%s then %s, drawn before it" % (previous.describe(), now.describe()))
+
+    def walk_stops(self, stops, expand, depth, scene):
+        """The other keys from the stops, one stop of each kind, up to
+        `expand` of them."""
+        kinds = set()
+        chosen = []
+        for stop in stops:
+            view_kind = None
+            node = stop.node
+            if node is not None:
+                view_kind = (name_of(top_window(node)), region_of(node), role_word(node))
+            if view_kind in kinds:
+                continue
+            kinds.add(view_kind)
+            chosen.append(stop)
+            if len(chosen) >= expand:
+                break
+        for stop in chosen:
+            for key in STOP_KEYS:
+                try:
+                    before = self.restore(stop)
+                except Gone as error:
+                    print("  (%s: %s)" % (pretty_path(stop.path), error), file=sys.stderr)
+                    break
+                path = stop.path + [key]
+                self.press(key)
+                now = self.observe(path, key, before)
+                self.judge_typed(now, path, before)
+                opened = [node for node in now.windows if window_id(node) not in before.window_ids]
+                if (opened or len(now.popups) > len(before.popups)) and depth == 0:
+                    self.walk_window(path, now, opened, stop)
+                elif key in ARROWS and now.key != before.key and now.region == before.region:
+                    self.follow(path, key, now)
+
+    def follow(self, path, key, view, limit=10):
+        """An arrow that moved the keyboard along a list, pressed on to the
+        list's end."""
+        seen = {view.key}
+        for _ in range(limit):
+            before = self.view
+            self.press(key)
+            path = path + [key]
+            now = self.observe(path, key, before)
+            self.judge_typed(now, path, before)
+            if now.key in seen or now.region != before.region:
+                return
+            seen.add(now.key)
+
+    def walk_window(self, path, view, opened, parent):
+        """A window (or menu) the key opened: its controls, its Tab round, its
+        stops' keys one level down, its Escape."""
+        what = name_of(opened[-1]) if opened else "menu"
+        scene = "%s ▸ %s" % (self.start.name, plain(what or role_word(opened[-1]))) if opened else \
+            "%s ▸ menu" % self.start.name
+        self.note_controls(view, path, scene)
+        root = Stop(path, view, parent)
+        stops = self.tab_round(root, view, 12, scene)
+        self.walk_stops([root] + stops, self.start.window_expand, depth=1, scene=scene)
+        if view.popups:
+            # A menu: each item chosen by Down and Return.
+            self.menu_items(root)
+
+    def menu_items(self, root, limit=9):
+        """Each item of a menu walked to by Down and chosen by Return, and
+        what it opens closed by Escape."""
+        for index in range(1, limit):
+            try:
+                self.restore(root)
+            except Gone:
+                return
+            path = list(root.path)
+            for _ in range(index):
+                self.press("Down")
+                path.append("Down")
+            moved = View(self)
+            before = moved
+            self.press("Return")
+            path.append("Return")
+            now = self.observe(path, "Return", before)
+            opened = [node for node in now.windows if window_id(node) not in before.window_ids]
+            if opened:
+                # What the item opened (an alert, a sheet, a picker): a few
+                # of its stops, then Escape. (Its controls are judged where
+                # the walk opens it by a key of its own.)
+                tab_path = list(path)
+                for _ in range(4):
+                    before = self.view
+                    self.press("Tab")
+                    tab_path.append("Tab")
+                    self.observe(tab_path, "Tab", before)
+                before = self.view
+                self.press("Escape")
+                self.observe(tab_path + ["Escape"], "Escape", before)
+            # A choice may have changed the data: the next one from a fresh
+            # start.
+            self.view = None
+            if index > 1 and moved.key == self._menu_last:
+                return
+            self._menu_last = moved.key
+
+    # --- the run ----------------------------------------------------------------------------
+
+    def run(self, starts, walked):
+        s = self.session
+        s.start_accessibility_bus()
+        if self.orca:
+            self.ear = OrcaEar(self.out)
+            self.ear.start(lock_timeout=1500)
+            self.heard_log = open(os.path.join(self.out, "heard.txt"), "w", encoding="utf-8")
+        self.expected_heard = ()
+        self._menu_last = None
+        for start in starts:
+            try:
+                self.walk_start(start)
+            except Exception:
+                traceback.print_exc()
+                self.fault(0, "the walk broke off", [], traceback.format_exc().splitlines()[-1])
+                safe(s.keep_evidence, None)
+                self.view = None
+            walked(start)
+
+
+def pump(seconds):
+    """Takes in the events that have arrived, for at least `seconds` and at
+    most a little longer, however many keep coming."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while True:
+        for _ in range(2000):
+            if not context.iteration(False):
+                break
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(0.02)
+
+
+class _Changes:
+    changes = False
+
+    def __init__(self, changes):
+        self.changes = changes
+
+
+STATE_ONLY = {"selected", "not selected", "checked", "not checked", "expanded", "collapsed"}
+
+
+def walk_controls(root, limit=60):
+    """Shown nodes under `root` with the nodes they stand in; the insides of
+    hidden nodes, menu bars and scroll bars are not read."""
+    def visit(node, chain, depth):
+        if not is_showing(node):
+            return
+        role = role_of(node)
+        if role in (pyatspi.ROLE_MENU_BAR, pyatspi.ROLE_SCROLL_BAR):
+            return
+        yield node, chain
+        if depth < limit:
+            for child in children(node):
+                yield from visit(child, chain + [node], depth + 1)
+    yield from visit(root, [], 0)
+
+
+def read_pending():
+    """The signatures waiting for a fix, one a line; # starts a comment."""
+    if not os.path.exists(PENDING_FILE):
+        return set()
+    with open(PENDING_FILE, encoding="utf-8") as file:
+        return {line.strip() for line in file if line.strip() and not line.lstrip().startswith("#")}
+
+
+def report(crawler, group, prefix, starts, done, elapsed, final):
+    """The summary of the starts walked so far, written after each one (a
+    run cut short still leaves what it found); gives the failing lines."""
+    pending = read_pending()
+    # This run's own signatures: its starts' names, with the Orca runs'
+    # marked.
+    own_starts = {prefix + start.name for start in done}
+    found = {}
+    for violation in crawler.violations.values():
+        found[prefix + violation.signature] = violation
+    failing = []
+    waiting = []
+    for signature, violation in sorted(found.items(), key=lambda item: (str(item[1].rule), item[0])):
+        line = "%s%s" % (prefix, violation.line())
+        if signature in pending:
+            waiting.append("PENDING [rule %s] %s" % (violation.rule, line))
+        else:
+            failing.append("FAULT [rule %s] %s" % (violation.rule, line))
+    gone = sorted(signature for signature in pending
+                  if signature.split(" | ")[0] in own_starts and signature not in found)
+    lines = waiting + failing
+    lines += ["PENDING NO LONGER OCCURS (take it off the list): %s" % signature for signature in gone]
+    summary = "%d faults, %d pending, %d pending gone, %d keys, %d program starts, %d of %d starts, in %s%s (%.0f s)" % (
+        len(failing), len(waiting), len(gone), crawler.keys_pressed, crawler.restarts, len(done), len(starts),
+        prefix, group, elapsed)
+    folder = os.environ.get("WENDRIL_CRAWLER_SUMMARY", crawler.out)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "summary-%s.txt" % crawler.label), "w", encoding="utf-8") as out:
+        out.write("\n".join(lines + [summary]) + "\n")
+        out.write("\n# signatures (for crawler_pending.txt)\n")
+        out.write("\n".join(sorted(found)) + "\n")
+    if final:
+        for line in lines:
+            print(line, file=sys.stderr)
+        print(summary, file=sys.stderr)
+    return failing + gone
+
+
+def main():
+    faulthandler.register(signal.SIGUSR1)
+    # Ended from outside (a time limit): the program, Orca and the X server
+    # are ended on the way out.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    global OrcaEar, orca_hears, orca_journeys
+    group = sys.argv[1]
+    orca = "--orca" in sys.argv[2:]
+    groups = ORCA_GROUPS if orca else GROUPS
+    prefix = "orca " if orca else ""
+    if orca:
+        from orca_ear import OrcaEar  # noqa: F811
+        import orca_hears  # noqa: F811
+        import orca_journeys  # noqa: F811
+    starts = groups[group]
+    # WENDRIL_CRAWLER_ONLY (names separated by commas) walks only those
+    # starts, for a look at one.
+    only = [name for name in os.environ.get("WENDRIL_CRAWLER_ONLY", "").split(",") if name]
+    if only:
+        starts = [start for start in starts if start.name in only]
+    crawler = Crawler(group, orca)
+    began = time.monotonic()
+    done = []
+
+    def walked(start):
+        done.append(start)
+        report(crawler, group, prefix, starts, done, time.monotonic() - began, final=False)
+    try:
+        crawler.run(starts, walked)
+    finally:
+        if crawler.ear is not None:
+            crawler.ear.close()
+        crawler.session.close()
+        end_process(gallery.X_SERVER)
+    failing = report(crawler, group, prefix, starts, done, time.monotonic() - began, final=True)
+    return 1 if failing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -191,8 +191,12 @@ void BatchActionsPanel::showEvent(QShowEvent* event)
     // is the selection's now (the panel may show before it hears of it),
     // and none goes out while there is no selection to count.
     const qsizetype selected = sources_.selection.selectedTaskIds().size();
-    if (selected >= 2)
-        context_.announce(this, QStringLiteral("%1 tasks selected").arg(selected));
+    if (selected >= 2) {
+        // The header says it from now on, so the selection's change that
+        // follows is not told a second time.
+        header_->setText(QStringLiteral("%1 tasks selected").arg(selected));
+        context_.announce(this, header_->text());
+    }
     // A request made before the panel came serves once it is on screen.
     QTimer::singleShot(0, this, &BatchActionsPanel::serveRequest);
 }

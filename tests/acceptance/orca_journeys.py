@@ -310,9 +310,14 @@ SETTINGS = [
     # A section chosen by Space: heard chosen, once, whatever the page
     # scrolls past on its way.
     Step("account-section-chosen", keys("space"), hear=[said_once("selected")], not_hear=["not selected"]),
-    Step("to-the-pillars-section", presses("Up", "Up", "Up"), judged=False),
+    # One key a step: each section passed is read by its name and state.
+    Step("to-the-pemmo-section", keys("Up"), judged=False),
+    Step("to-the-integrations-section", keys("Up"), judged=False),
+    Step("to-the-pillars-section", keys("Up"), judged=False),
     Step("pillars-section-chosen", keys("space"), hear=[said_once("selected")], not_hear=["not selected"]),
-    Step("back-to-the-last-section", presses("Down", "Down", "Down"), judged=False),
+    Step("back-to-the-integrations-section", keys("Down"), judged=False),
+    Step("back-to-the-pemmo-section", keys("Down"), judged=False),
+    Step("back-to-the-last-section", keys("Down"), judged=False),
     Step("settings-page-is-no-stop", keys("Tab"), hear=["Minimal", not_only("Settings")]),
     # The appearance tiles: each by its name and whether it is the chosen
     # one, and the one chosen by the keys heard so.

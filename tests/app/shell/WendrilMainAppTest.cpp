@@ -1060,6 +1060,9 @@ TEST_F(WendrilMainAppTest, AClosedAlertHandsTheKeyboardBackToTheWindowItCameFrom
         SCOPED_TRACE(test.name);
         state.sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
         ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }));
+        // The page that came takes the keyboard, from the goals panel too,
+        // once it shows; the user goes to a goal after that.
+        processEventsUntil([&] { return qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()) != nullptr; }, 2000);
         if (!state.sidebar().isGoalsVisible())
             pressOnTheDisplay(Qt::Key_0, Qt::ControlModifier);
         goals::GoalRowView* row = nullptr;

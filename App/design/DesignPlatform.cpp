@@ -1,6 +1,7 @@
 #include "design/DesignPlatform.h"
 
 #include "design/AccessibilityActions.h"
+#include "design/ApplicationFilters.h"
 #include "design/SecondaryWindow.h"
 
 #include <QAccessible>
@@ -372,18 +373,6 @@ bool windowsBlend()
 }
 
 namespace {
-
-// An event filter over the whole application, made once however many design
-// contexts ask for it.
-template <typename Filter>
-void filterTheApplicationOnce()
-{
-    static QPointer<Filter> filter;
-    if (filter || !qApp)
-        return;
-    filter = new Filter(qApp);
-    qApp->installEventFilter(filter);
-}
 
 class FieldFocusOrder : public QObject {
 public:

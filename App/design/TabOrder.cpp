@@ -1,5 +1,6 @@
 #include "design/TabOrder.h"
 
+#include "design/ApplicationFilters.h"
 #include "design/FocusRing.h"
 
 #include <QApplication>
@@ -123,12 +124,7 @@ private:
 
 void installScrollAreaStops()
 {
-    // Once for the application, however many design contexts ask.
-    static QPointer<ScrollAreasAreNoStops> filter;
-    if (filter || !qApp)
-        return;
-    filter = new ScrollAreasAreNoStops(qApp);
-    qApp->installEventFilter(filter);
+    filterTheApplicationOnce<ScrollAreasAreNoStops>();
 }
 
 }  // namespace wendril::design

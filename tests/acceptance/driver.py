@@ -11,7 +11,7 @@ server. A few older journeys still press a control through its Action
 interface.
 
 The session runs inside a private home, D-Bus session and keyring
-(tests/keychain/with-secret-service.sh) on a virtual X server (xvfb-run);
+(tests/keychain/with-secret-service.sh) on a virtual X server of its own (tests/support/with-xvfb.sh);
 run-journey.sh sets that up.
 """
 

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Runs one acceptance journey in a world of its own: a private home, XDG
 # folders, D-Bus session and keyring (with-secret-service.sh), inside which a
-# virtual X server (xvfb-run) whose screen is kept in a file, so a failing
-# journey leaves it behind. The driver is Debian's Python with pyatspi.
-# Every journey gets its own display number (see below).
+# virtual X server of its own (support/with-xvfb.sh) whose screen is kept in
+# a file, so a failing journey leaves it behind. The driver is Debian's Python
+# with pyatspi.
 #
 #   run-journey.sh <journey> <output folder>
 #
@@ -15,7 +15,7 @@ journey=$1
 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; then
+if ! command -v Xvfb >/dev/null 2>&1; then
     echo "Xvfb is missing: acceptance journey skipped"
     exit 0
 fi
@@ -30,36 +30,6 @@ if ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
     exit 1
 fi
 
-# A display number of its own. xvfb-run -a picks the first free number, and
-# two journeys started at the same moment can pick the same one; here each
-# takes a number by making its reservation folder (mkdir is atomic), past the
-# numbers other xvfb-run -a users take first. A reservation whose journey is
-# gone is taken back.
-reservations="${TMPDIR:-/tmp}/wendril-acceptance-displays"
-mkdir -p "$reservations"
-display=""
-number=150
-while [ -z "$display" ] && [ "$number" -lt 400 ]; do
-    if [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ]; then
-        if mkdir "$reservations/$number" 2>/dev/null; then
-            echo $$ >"$reservations/$number/pid"
-            display=$number
-            break
-        fi
-        owner=$(cat "$reservations/$number/pid" 2>/dev/null || true)
-        if [ -n "$owner" ] && ! kill -0 "$owner" 2>/dev/null; then
-            rm -rf "$reservations/$number"
-            continue
-        fi
-    fi
-    number=$((number + 1))
-done
-if [ -z "$display" ]; then
-    echo "run-journey.sh: no free display number" >&2
-    exit 1
-fi
-trap 'rm -rf "$reservations/$display"' EXIT
-
 rm -rf "$out/$journey"
 mkdir -p "$out/$journey/screen"
 export WENDRIL_ACCEPTANCE_OUT="$out"
@@ -71,7 +41,7 @@ unset PYTHONPATH PYTHONHOME
 # its last client leaves.
 status=0
 sh "$here/../keychain/with-secret-service.sh" \
-    xvfb-run -n "$display" -s "-screen 0 1440x900x24 -fbdir $WENDRIL_ACCEPTANCE_SCREEN -nolisten tcp -noreset" \
+    sh "$here/../support/with-xvfb.sh" -screen 0 1440x900x24 -fbdir "$WENDRIL_ACCEPTANCE_SCREEN" -noreset -- \
     /usr/bin/python3 "$here/journeys.py" -v "Acceptance.test_$journey" || status=$?
 
 # The screen file only matters when the journey failed (the driver copies it).

@@ -60,7 +60,7 @@ protected:
 TEST_P(ChatScreenshots, Welcome)
 {
     if (skipped())
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     open(420, 640);
     paintCard();
     const QImage shot = save(panel.get(), QStringLiteral("chat-welcome"));
@@ -70,7 +70,7 @@ TEST_P(ChatScreenshots, Welcome)
 TEST_P(ChatScreenshots, Panel)
 {
     if (skipped())
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     open(420, 760);
     paintCard();
     storeMessage(AIMessage::Role::user, QStringLiteral("What should I focus on today?"), clock.now().addSecs(-120));
@@ -118,7 +118,7 @@ TEST_P(ChatScreenshots, Panel)
 TEST_P(ChatScreenshots, TheTaskCard)
 {
     if (skipped())
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     QWidget holder;
     holder.setAutoFillBackground(true);
     QPalette colours = holder.palette();
@@ -144,7 +144,7 @@ TEST_P(ChatScreenshots, TheTaskCard)
 TEST_P(ChatScreenshots, TheSessionButtonUnderThePointer)
 {
     if (skipped())
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     open(420, 200);
     paintCard();
     chat::SessionButton* button = panel->sessionButton();
@@ -161,7 +161,7 @@ TEST_P(ChatScreenshots, TheSessionButtonUnderThePointer)
 TEST_P(ChatScreenshots, TheErrorSentencesAtThePanelsWidth)
 {
     if (skipped())
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     open(int(window::PanelLayout::minimumPanelWidth), 360);
     paintCard();
     chat::InlineErrorBanner* banner = panel->messageList()->errorBanner();
@@ -186,7 +186,7 @@ TEST_P(ChatScreenshots, TheErrorSentencesAtThePanelsWidth)
 TEST_P(ChatScreenshots, Markdown)
 {
     if (skipped())
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     AIMessage reply;
     reply.id = QStringLiteral("md");
     reply.role = AIMessage::Role::assistant;

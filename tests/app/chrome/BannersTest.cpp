@@ -427,7 +427,7 @@ TEST(SyncQuarantineNotice, Screenshot)
 {
     const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
     if (folder.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     for (const auto& [scheme, name] : {std::pair{ColorScheme::Light, "light"}, std::pair{ColorScheme::Dark, "dark"}}) {
         Notice n;
         n.design.context.setScheme(scheme);

@@ -45,7 +45,7 @@ QColor over(QColor top, double alpha, const QColor& bottom)
 TEST_P(CommandBarScreenshots, CommandBar)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     const auto& palette = design.context.palette();
     // The window behind, without the bar, for the backdrop's blend.
     QTest::qWait(150);

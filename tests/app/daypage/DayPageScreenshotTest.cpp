@@ -82,7 +82,7 @@ protected:
 TEST_P(DayPageScreenshots, SettledPageAndPastItsDaySheet)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     start();
     ASSERT_TRUE(state);
     fill();

@@ -41,7 +41,7 @@ protected:
 TEST_P(FirstPageScreenshots, EmptyAndWritten)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     start();
     ASSERT_TRUE(state);
     Goal release = wendril::test::goal("g-1", GoalStatus::Open, true);

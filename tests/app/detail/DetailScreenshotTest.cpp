@@ -70,7 +70,7 @@ protected:
 TEST_P(DetailPanelScreenshots, TaskWithEveryProperty)
 {
     if (skipped())
-        GTEST_SKIP() << "screenshots run under xvfb-run only";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     Folder work = pillar("p-work", "Work", 1);
     Goal launch = goal("g-launch");
     launch.description = "Launch the new website";
@@ -128,7 +128,7 @@ TEST_P(DetailPanelScreenshots, TaskWithEveryProperty)
 TEST_P(DetailPanelScreenshots, BatchPanel)
 {
     if (skipped())
-        GTEST_SKIP() << "screenshots run under xvfb-run only";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     insert(task("a"), task("b"), task("c"));
     showBatch({"a", "b", "c"});
     paintCard();

@@ -32,7 +32,7 @@ TEST_P(NotesScreenshot, DrawsBoxesLinksAndChips)
 {
     const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
     if (folder.isEmpty())
-        GTEST_SKIP() << "screenshots run under xvfb-run only";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     const bool dark = GetParam() == NotesAppearance::Dark;
     const NotesPalette palette = fixture::palette(GetParam());
     const QColor background = dark ? QColor(30, 30, 34) : QColor(255, 255, 255);

@@ -449,7 +449,7 @@ TEST(FeedbackSheet, Screenshot)
 {
     const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
     if (folder.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     for (const auto& [scheme, name] : {std::pair{design::ColorScheme::Light, "light"}, std::pair{design::ColorScheme::Dark, "dark"}}) {
         SheetFixture f;
         f.design.context.setScheme(scheme);

@@ -92,7 +92,7 @@ protected:
 TEST_P(GoalsScreenshots, GoalsPanel)
 {
     if (skipped())
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     const auto emptyHost = card();
     auto* empty = new goals::GoalsPanelView(wendril::window::goalsPanelSources(*state), design.context, dialogs, emptyHost.get());
     empty->resize(emptyHost->size());
@@ -134,7 +134,7 @@ TEST_P(GoalsScreenshots, GoalsPanel)
 TEST_P(GoalsScreenshots, GoalReviewSteps)
 {
     if (skipped())
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     fillTheYear();
     state->reviews().startGoalReview();
     ASSERT_TRUE(state->reviews().goalReview());
@@ -159,7 +159,7 @@ TEST_P(GoalsScreenshots, GoalReviewSteps)
 TEST_P(GoalsScreenshots, WeeklyReview)
 {
     if (skipped())
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     fillTheYear();
     auto inPillar = [](WendrilTask t, const QString& folderId) {
         t.parentableType = QStringLiteral("Folder");

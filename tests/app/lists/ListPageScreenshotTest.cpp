@@ -82,7 +82,7 @@ protected:
 TEST_P(ListPageScreenshots, InboxAndUpcoming)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     start();
     ASSERT_TRUE(state);
     design::test::Design design(true, GetParam());
@@ -173,7 +173,7 @@ TEST_P(ListPageScreenshots, InboxAndUpcoming)
 TEST_P(ListPageScreenshots, TrashRowMenu)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     start();
     ASSERT_TRUE(state);
     design::test::Design design(true, GetParam());

@@ -717,7 +717,7 @@ protected:
     void SetUp() override
     {
         if (folder().isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "screenshots are taken under xvfb-run";
+            GTEST_SKIP() << "screenshots are taken on a virtual X server";
         PickerPopoverFixture::SetUp();
     }
     QString folder() const { return qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR"); }

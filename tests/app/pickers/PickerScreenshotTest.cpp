@@ -32,7 +32,7 @@ protected:
     {
         AppStateFixture::SetUp();
         if (folder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-            GTEST_SKIP() << "screenshots are taken under xvfb-run";
+            GTEST_SKIP() << "screenshots are taken on a virtual X server";
         WendrilTask t = task(QStringLiteral("t1"), QStringLiteral("Pay tax [Finance]"));
         t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
         insert(t);

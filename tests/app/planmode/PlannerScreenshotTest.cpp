@@ -94,7 +94,7 @@ protected:
 TEST_F(PlannerScreenshots, ThePlannerWithADragOverAPillarsHeader)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     start();
     ASSERT_TRUE(state);
     fill();

@@ -80,7 +80,7 @@ protected:
     void shoot(design::ColorScheme scheme)
     {
         if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-            GTEST_SKIP() << "screenshots are taken under xvfb-run";
+            GTEST_SKIP() << "screenshots are taken on a virtual X server";
         start();
         ASSERT_TRUE(state);
         crowd();

@@ -54,7 +54,7 @@ bool holds(const QImage& image, const QRect& area, const QColor& color, int tole
 TEST_P(TaskRowScreenshots, Gallery)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     design::test::Design design(true, GetParam());
     const auto& palette = design.context.palette();
 

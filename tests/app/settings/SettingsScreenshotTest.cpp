@@ -57,7 +57,7 @@ QJsonObject session(const QString& id, const QString& provider, const QString& s
 TEST_P(SettingsScreenshots, GeneralAndIntegrations)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     QJsonObject work = session("g1", "google_calendar", "connected", "ann@example.com");
     work.insert("integration_calendars",
         QJsonArray{QJsonObject{{"id", "w"}, {"summary", "Work"}, {"selected", true}, {"background_color", "#4285f4"}, {"primary", true}},
@@ -104,7 +104,7 @@ TEST_P(SettingsScreenshots, GeneralAndIntegrations)
 TEST_P(SettingsScreenshots, PemmoInPowerModeWithAConnectorExpanded)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     preferences.setValue(QStringLiteral("settings.powerMode"), true);
     preferences.setValue(QStringLiteral("settings.lastSection"), QStringLiteral("pemmo"));
     MCPConnector notes;

@@ -1909,7 +1909,7 @@ TEST_F(WendrilMainAppTest, Screenshot)
 {
     const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
     if (folder.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     FakeUpdates* updates = nullptr;
     makeUpdateFramework = [&] {
         auto made = std::make_unique<FakeUpdates>();

@@ -53,7 +53,7 @@ protected:
 TEST_P(SuggestionScreenshots, SortCard)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     WendrilTask first = task("a", "Plan the offsite agenda", utc(2026, 3, 9, 9, 30, 0));
     first.description = QStringLiteral("Book the room, draft the schedule and send the invitations to the whole team "
                                        "before Friday.\nAsk Priya about the budget.");
@@ -96,7 +96,7 @@ TEST_P(SuggestionScreenshots, SortCard)
 TEST_P(SuggestionScreenshots, SuggestionRows)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     WendrilTask carried = task("l", "Write the quarterly report");
     carried.plannedAt = utc(2026, 3, 9, 9, 0, 0);
     WendrilTask due = task("d", "Renew the passport");

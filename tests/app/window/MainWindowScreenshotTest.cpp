@@ -72,7 +72,7 @@ QColor over(QColor top, double alpha, const QColor& bottom)
 TEST_P(MainWindowScreenshots, MainWindow)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     design::test::Design design(true, GetParam());
     preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("folder:f-work"));
     MainView view(*state, design.context);
@@ -108,7 +108,7 @@ TEST_P(MainWindowScreenshots, MainWindow)
 TEST_P(MainWindowScreenshots, TheNewListPopoverAndASubtitle)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     design::test::Design design(true, GetParam());
     preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("trash"));
     MainView view(*state, design.context);
@@ -138,7 +138,7 @@ TEST_P(MainWindowScreenshots, TheNewListPopoverAndASubtitle)
 TEST_P(MainWindowScreenshots, InboxWithThePanelAndATasksMenu)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     design::test::Design design(true, GetParam());
     preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("inbox"));
     MainView view(*state, design.context);
@@ -184,7 +184,7 @@ TEST_P(MainWindowScreenshots, InboxWithThePanelAndATasksMenu)
 TEST_P(MainWindowScreenshots, TheSparkleTheMonthCalendarTheBatchScheduleAndTheSortAfterAnUndo)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     design::test::Design design(true, GetParam());
     preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("today"));
     state->session().setPemmoEnabled(true);
@@ -279,7 +279,7 @@ TEST_P(MainWindowScreenshots, TheSparkleTheMonthCalendarTheBatchScheduleAndTheSo
 TEST_P(MainWindowScreenshots, ThePlannerAtTheLeastSizeWithAndWithoutTheGoals)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     design::test::Design design(true, GetParam());
     design::SurfaceScheme surfaces(design.context);
     preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("planner"));
@@ -308,7 +308,7 @@ TEST_P(MainWindowScreenshots, ThePlannerAtTheLeastSizeWithAndWithoutTheGoals)
 TEST_P(MainWindowScreenshots, ADraggedTasksPreviewLiesOnTheWindowBehindIt)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     design::test::Design design(true, GetParam());
     preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("inbox"));
     MainView view(*state, design.context);
@@ -367,7 +367,7 @@ TEST_P(MainWindowScreenshots, ADraggedTasksPreviewLiesOnTheWindowBehindIt)
 TEST_P(MainWindowScreenshots, SignIn)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     design::test::Design design(true, GetParam());
     AuthManager auth(api, preferences, clock, AuthManager::Options{folder.filePath("other.sqlite3"), false, {}});
     LoginView view(auth, design.context);

@@ -346,7 +346,7 @@ protected:
 TEST_P(OpenFailureScreenshots, SentenceAndToast)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
     design::test::Design design(true, GetParam());
     {
         // Opening: the spinner of the regular size above its line.

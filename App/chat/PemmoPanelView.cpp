@@ -317,7 +317,11 @@ void PemmoPanelView::consumeComposerFocusTrigger()
     if (!isVisible() || !sidebar_.triggerFocusPemmoComposer())
         return;
     sidebar_.setTriggerFocusPemmoComposer(false);
-    environment_.after(100, this, [this] { input_->focusField(); });
+    environment_.after(100, this, [this] {
+        // The command bar opened in the meantime keeps the keys it was opened for.
+        if (!menus_.isCommandBarOpen())
+            input_->focusField();
+    });
 }
 
 void PemmoPanelView::refreshHeader()

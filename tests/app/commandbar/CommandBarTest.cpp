@@ -656,6 +656,22 @@ TEST_F(CommandBar, AConversationKeepsTheSelectionAndTheActionsOpenWhatTheyName)
     EXPECT_EQ(untitled(), untitledBefore + 1);
 }
 
+// The assistant's field takes the keyboard a moment after its panel opens;
+// a command bar opened within that moment keeps it.
+TEST_F(CommandBar, ABarOpenedAsTheAssistantOpensKeepsTheKeyboard)
+{
+    insert(session("s-conv", AISession::SessionType::conversation, QStringLiteral("Trip planning"), std::nullopt,
+        clock.now().addSecs(-60)));
+    openBar();
+    ASSERT_NO_FATAL_FAILURE(highlight(QStringLiteral("session_s-conv")));
+    press(Qt::Key_Return);
+    ASSERT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("pemmo"));
+    openBar();
+    const test::DelayWindow lost = test::happensBetween(50, 600, [&] { return !bar->searchField()->hasFocus(); });
+    EXPECT_FALSE(lost.byLate) << "the assistant's field took the keyboard from the open bar";
+    EXPECT_TRUE(state->menus().isCommandBarOpen());
+}
+
 // The list before anything is typed offers eight open tasks at most, at the
 // limit and past it.
 TEST_F(CommandBar, TheEmptyListOffersEightTasksAtMost)

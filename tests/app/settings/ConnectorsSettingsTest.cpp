@@ -212,7 +212,15 @@ TEST_F(ConnectorsSettingsTest, AnEntryNotYetAvailableIsDrawnAtSixTenths)
 {
     open();
     const auto darkest = [&](const QString& id) {
-        QWidget* row = section->catalogList()->availableRow(id)->row;
+        // A render that comes late (the connectors' first reading, a probe's
+        // answer) makes rows that are laid out on a later turn.
+        QWidget* row = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                row = section->catalogList()->availableRow(id)->row;
+                return row->isVisible() && !row->size().isEmpty();
+            },
+            5000));
         return wendril::test::darkestLightness(wendril::test::drawnOver(row, Qt::white));
     };
     QColor faded = design.context.color(design.context.palette().textPrimary);

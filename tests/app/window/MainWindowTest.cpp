@@ -368,10 +368,12 @@ TEST_F(MainWindow, ClearingTheBatchClosesThePanelWithThePanelMotion)
         EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
         EXPECT_EQ(column->token().milliseconds, design::DSAnimation::panelAnimation.milliseconds);
         EXPECT_EQ(column->token().curve, design::DSAnimation::panelAnimation.curve);
-        const DelayWindow shut = happensAfterAbout(design::DSAnimation::panelAnimation.milliseconds,
-            [&] { return !column->isMoving() && column->width() == 0 && !card->isVisible(); });
-        EXPECT_FALSE(shut.byEarly) << "the panel was gone early";
-        EXPECT_TRUE(shut.byLate) << "the panel was still there";
+        // Read in animation time, which the motion runs on: a loaded machine
+        // draws its frames late, but never moves it on faster or slower.
+        const auto shut = [&] { return !column->isMoving() && column->width() == 0 && !card->isVisible(); };
+        const int motion = design::DSAnimation::panelAnimation.milliseconds;
+        EXPECT_FALSE(afterAnimationTime(motion * 4 / 5, shut)) << "the panel was gone early";
+        EXPECT_TRUE(afterAnimationTime(motion * 3 / 4, shut)) << "the panel was still there";
     }
 }
 

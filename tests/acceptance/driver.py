@@ -15,6 +15,7 @@ The session runs inside a private home, D-Bus session and keyring
 run-journey.sh sets that up.
 """
 
+import datetime
 import json
 import os
 import select
@@ -289,9 +290,26 @@ class Session:
             with open(path, encoding="utf-8") as existing:
                 preferences = json.load(existing)
         preferences["settings.pemmoEnabled"] = assistant
+        for key, value in self.review_dates().items():
+            preferences.setdefault(key, value)
         preferences.update(preferences_set or {})
         with open(path, "w", encoding="utf-8") as file:
             json.dump(preferences, file)
+
+    def review_dates(self):
+        """Goal review dates that open no review window today.
+
+        The default dates (31 December, 1 August) open one that the day page
+        and the goals panel show for days after them; a journey would meet a
+        different day page in those weeks than in the rest of the year. The
+        latest date lies five months back (long past its window), the next a
+        month ahead. A journey's own dates win."""
+        today = datetime.date.today()
+
+        def month_day(day):
+            return "%02d-%02d" % (day.month, min(day.day, 28))
+        return {"settings.goalReview.firstDate": month_day(today - datetime.timedelta(days=150)),
+                "settings.goalReview.secondDate": month_day(today + datetime.timedelta(days=32))}
 
     def start_program(self, development=True, seed=True, arguments=(), assistant=False, preferences=None):
         """The desktop program; returns its application node once its window

@@ -97,6 +97,11 @@ class GallerySession(Session):
     def today(self):
         return GOLDEN_MOMENT.date() if GOLDEN else datetime.date.today()
 
+    def review_dates(self):
+        # The pinned day of the golden screens is in no review window with
+        # the default dates, which the references were drawn with.
+        return {} if GOLDEN else super().review_dates()
+
     def stored_choices(self):
         """The scheme, and the weekly review due this evening."""
         # Review days count from Sunday as 1; the evening fold falls due on

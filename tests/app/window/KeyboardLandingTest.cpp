@@ -815,11 +815,11 @@ TEST_F(KeyboardLanding, ACandidatesArrowsRingItsControlsAndSpacePressesTheOneRin
     press(Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return candidate && !candidate->datePopover(); }, 5000));
     settle();
+    // Closed by Escape, it hands the keyboard back to the row, ringed.
+    ASSERT_EQ(QApplication::focusWidget(), candidate.data()) << described(readAsFocused());
+    EXPECT_EQ(followedPart(), nullptr);
 
     // Space on the star: the task goes into tomorrow's Big 3.
-    if (QApplication::focusWidget() != candidate)
-        candidate->setFocus(Qt::TabFocusReason);
-    settle();
     for (int step = 0; step < 8; ++step)
         press(Qt::Key_Right);
     settle();

@@ -44,6 +44,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -220,7 +221,18 @@ SuggestionRow::SuggestionRow(Sources sources, DesignContext& design, Suggestion 
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now != this)
             ringPart(-1);
-        setKeyed(now && (now == this || isAncestorOf(now)));
+        const bool keyed = now && (now == this || isAncestorOf(now));
+        if (keyed || !window()->isHidden()) {
+            setKeyed(keyed);
+            return;
+        }
+        // The window going away took the keyboard: the controls go on the
+        // next turn, if the row is still there, never while the window is
+        // being taken down round it.
+        QTimer::singleShot(0, this, [this] {
+            QWidget* focus = QApplication::focusWidget();
+            setKeyed(focus && (focus == this || isAncestorOf(focus)));
+        });
     });
 
     behaviour_ = new TaskBehaviour(this, sources_.selection, sources_.drops, design, std::nullopt, std::nullopt, {});

@@ -38,7 +38,11 @@
 #include "sidebar/SidebarView.h"
 #include "state/MenuCommands.h"
 #include "models/FollowUp.h"
+#include "models/TaskSuggestion.h"
+#include "coding/Records.h"
+#include "sql/Database.h"
 #include "stores/FollowUpStore.h"
+#include "suggestions/SuggestionListView.h"
 #include "suggestions/SuggestionRow.h"
 #include "stores/TaskStore.h"
 #include "support/TestValues.h"
@@ -831,6 +835,73 @@ TEST_F(KeyboardLanding, ACandidatesArrowsRingItsControlsAndSpacePressesTheOneRin
     }, 5000)) << "the task is not in the Big 3";
 }
 
+// A leftover carried onto Today by the keys: Right rings its parts up to
+// its dismiss pill, read as "Dismiss"; Space on it declines the leftover,
+// which is suggested no more.
+TEST_F(KeyboardLanding, SpaceOnALeftoversRingedDismissPillDeclinesIt)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    // A settled day folds its suggestions under one line: Space opens it.
+    const auto settledLine = [&]() -> QWidget* {
+        for (auto* line : page()->findChildren<suggestions::SettledSuggestionsLine*>())
+            if (line->isVisible())
+                return line;
+        return nullptr;
+    };
+    ASSERT_TRUE(settledLine()) << "Today's suggestions are not folded under their line";
+    {
+        QStringList went;
+        for (int step = 0; step < 80 && QApplication::focusWidget() != settledLine(); ++step)
+            went << nameOf(tab());
+        ASSERT_EQ(QApplication::focusWidget(), settledLine())
+            << "Tab never reached the folded suggestions; it went " << went.join(QStringLiteral(" | ")).toStdString();
+        // Its ring: the picture with the keyboard on it against the one
+        // after the keyboard went on.
+        const QImage ringed = pictureAround(settledLine());
+        tab();
+        EXPECT_EQ(ringSides(ringed, pictureAround(settledLine()), design.context.color(design.context.palette().accentPrimary)), 4)
+            << "no ring round the folded suggestions";
+        tab(false);
+        ASSERT_EQ(QApplication::focusWidget(), settledLine());
+        press(Qt::Key_Space);
+    }
+    QPointer<suggestions::SuggestionRow> leftover;
+    ASSERT_TRUE(processEventsUntil([&] {
+        // One a screen reader can dismiss (carried no more than two days,
+        // not due).
+        for (auto* row : page()->findChildren<suggestions::SuggestionRow*>()) {
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row);
+            if (row->isVisible() && row->carrySuggestion() && !leftover && node && node->actionInterface()
+                && node->actionInterface()->actionNames().contains(QStringLiteral("Dismiss")))
+                leftover = row;
+        }
+        return leftover != nullptr;
+    }, 5000)) << "Today lists no leftover that can be dismissed";
+    const QString carried = leftover->carrySuggestion()->id;
+    for (int step = 0; step < 80 && QApplication::focusWidget() != leftover; ++step)
+        tab();
+    ASSERT_EQ(QApplication::focusWidget(), leftover.data()) << "Tab never reached the leftover";
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(leftover.data());
+    ASSERT_TRUE(row);
+    QStringList went;
+    for (int step = 0; step < 8 && !went.contains(QStringLiteral("Dismiss")); ++step) {
+        press(Qt::Key_Right);
+        settle();
+        QAccessibleInterface* part = row->focusChild();
+        went << (part ? part->text(QAccessible::Name) : QStringLiteral("nothing"));
+    }
+    ASSERT_EQ(went.last(), QStringLiteral("Dismiss")) << went.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(events.lastFocus() && events.lastFocus()->name == QStringLiteral("Dismiss")) << events.lastFocusName().toStdString();
+    press(Qt::Key_Space);
+    EXPECT_TRUE(processEventsUntil([&] {
+        const std::optional<TaskSuggestion> stored = state->db().dbWriter().read(
+            [&](Database& db) { return Records::fetchByKey<TaskSuggestion>(db, carried); });
+        return stored && stored->status == SuggestionStatus::Declined;
+    }, 5000)) << "the leftover was not declined";
+}
+
 // The Deadline picker closed (by Escape, as after a day is chosen) hands the
 // keyboard to its property row; Tab and Shift+Tab from there go on in the
 // panel's own cycle (title, Move, When, Deadline, Repeat, Goal, notes),
@@ -1407,11 +1478,10 @@ TEST_F(KeyboardLanding, TabGoesThroughTheGoalsPanelAfterThePage)
         return goalsPanel && goalsPanel->isVisible() && goalsPanel->findChild<goals::GoalRowView*>();
     }, 5000));
     settle();
-    rows::TaskRowView* last = nullptr;
-    for (QWidget* stop : pageStops())
-        if (auto* row = qobject_cast<rows::TaskRowView*>(stop))
-            last = row;
-    ASSERT_TRUE(last);
+    // From the page's last stop (the line under its rows that folds the
+    // day's suggestions).
+    ASSERT_FALSE(pageStops().isEmpty());
+    QWidget* last = pageStops().last();
     last->setFocus(Qt::TabFocusReason);
     settle();
     QList<QWidget*> inside;

@@ -867,9 +867,12 @@ class Acceptance(unittest.TestCase):
 
         # The menu bar: Alt, then Down opens the first menu; no task opens.
         # Back on Today, Shift+Tab from the window's first stop wraps to the
-        # page's last row.
+        # page's last stop, the line that folds the day's suggestions under
+        # the rows, and on to the page's last row.
         s.chord("Ctrl", "Left")
         wait_until(lambda: s.find(role="push button", name="Jump to today") is None, "Today again")
+        s.chord("Shift", "Tab")
+        self.wait_for_focused(lambda node: name_of(node).endswith(" more for today"), "the line folding Today's suggestions")
         s.chord("Shift", "Tab")
         self.wait_for_focused(row_stop, "Today's last row")
         s.key("Alt")

@@ -57,6 +57,10 @@ public:
     // and (on that object) the widget holding the keyboard for it.
     QPointer<QWidget> focusChild;
     QPointer<QWidget> focusHolder;
+    // On an element: the parts its keys ring, listed as its children; and
+    // on a part: the element it is listed under.
+    QList<QPointer<QWidget>> parts;
+    QPointer<QWidget> partOf;
 
     // The holder's focus is announced as its focus child's, after the
     // toolkit has told the holder's own.
@@ -369,21 +373,25 @@ public:
         return QAccessibleWidget::focusChild();
     }
 
-    int childCount() const override { return isElement() ? 0 : int(listedChildren(widget()).size()); }
+    int childCount() const override { return int(children().size()); }
     QAccessibleInterface* child(int index) const override
     {
-        if (isElement())
+        const QList<QWidget*> listed = children();
+        if (index < 0 || index >= listed.size())
             return nullptr;
-        const QList<QWidget*> children = listedChildren(widget());
-        if (index < 0 || index >= children.size())
-            return nullptr;
-        return QAccessible::queryAccessibleInterface(children.at(index));
+        return QAccessible::queryAccessibleInterface(listed.at(index));
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        if (isElement() || !child)
+        if (!child)
             return -1;
-        return int(listedChildren(widget()).indexOf(qobject_cast<QWidget*>(child->object())));
+        return int(children().indexOf(qobject_cast<QWidget*>(child->object())));
+    }
+    QAccessibleInterface* parent() const override
+    {
+        if (Traits* t = traits(); t && t->partOf)
+            return QAccessible::queryAccessibleInterface(t->partOf.data());
+        return QAccessibleWidget::parent();
     }
 
     QStringList actionNames() const override
@@ -459,6 +467,19 @@ private:
     {
         Traits* t = traits();
         return t && t->element;
+    }
+
+    // What the widget lists: an element its parts shown (none but them),
+    // anything else its child widgets.
+    QList<QWidget*> children() const
+    {
+        if (!isElement())
+            return listedChildren(widget());
+        QList<QWidget*> shown;
+        for (const QPointer<QWidget>& part : traits()->parts)
+            if (part && part->isVisible() && !hidden(part))
+                shown << part.data();
+        return shown;
     }
 
     // Whether the widget is a pressable choice that carries the selected
@@ -860,6 +881,24 @@ void setAccessibleElement(QWidget* widget, bool element)
         return;
     traits.element = element;
     QAccessibleEvent reorder(widget, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+}
+
+void setAccessibleElementParts(QWidget* element, const QList<QWidget*>& parts)
+{
+    if (!element || (parts.isEmpty() && !Traits::of(element)))
+        return;
+    Traits& traits = traitsOf(element);
+    QList<QPointer<QWidget>> now;
+    for (QWidget* part : parts) {
+        now << part;
+        Traits& own = traitsOf(part);
+        own.partOf = element;
+    }
+    if (now == traits.parts)
+        return;
+    traits.parts = now;
+    QAccessibleEvent reorder(element, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&reorder);
 }
 

@@ -7,6 +7,7 @@
 // the widget's accessibility interface, as a screen reader reads it.
 
 #include <QAccessible>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -57,6 +58,14 @@ bool isHiddenFromAccessibility(const QWidget* widget);
 // offers its own actions, and the widgets inside it are left out of the
 // tree (a row whose parts the name already reads). False puts them back.
 void setAccessibleElement(QWidget* widget, bool element = true);
+
+// Makes `parts` (controls drawn in the element `element`, through which the
+// element's arrow keys move a ring while it keeps the keyboard) what a screen
+// reader reaches inside it: the element still reads as one, by its own name
+// and actions, and lists the parts shown as its children, each reading the
+// element as its parent. With `setAccessibleFocusChild` the ringed part is
+// the one followed. Empty: no parts again.
+void setAccessibleElementParts(QWidget* element, const QList<QWidget*>& parts);
 
 // Makes the widget a selectable element that carries the selected state
 // while `selected` (the marked row of a list, the current choice of a

@@ -89,7 +89,8 @@ public:
         setText(text);
         setAccessibleName(text);
         setAccessibleDescription(QStringLiteral("Opens the Past its day list"));
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, ringed inside its edge; Space opens the list.
+        setFocusPolicy(Qt::TabFocus);
         setFixedHeight(32);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -115,6 +116,8 @@ protected:
         const qreal chevron = x + metrics.horizontalAdvance(text()) + 2;
         design::Symbols::paint(painter, QRectF(chevron, (height() - 10) / 2.0, 10, 10), QStringLiteral("chevron.right"),
             design_.color(palette.textTertiary), 10);
+        if (hasFocus())
+            design::paintFocusRing(painter, QRectF(rect()), design_, 6);
     }
     void enterEvent(QEnterEvent*) override
     {
@@ -227,7 +230,8 @@ SettledSuggestionsLine::SettledSuggestionsLine(
     setText(text);
     setFixedHeight(32);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, ringed inside its edge; Space opens or folds the list.
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, [action] {
         if (action)
             action();
@@ -292,6 +296,8 @@ void SettledSuggestionsLine::paintEvent(QPaintEvent*)
         painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("›"));
     }
     (void)medium;
+    if (hasFocus())
+        design::paintFocusRing(painter, QRectF(rect()), design_, 6);
 }
 
 void SettledSuggestionsLine::enterEvent(QEnterEvent*)

@@ -44,6 +44,9 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QPainterPath>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace wendril::suggestions {
 
@@ -165,8 +168,10 @@ SuggestionRow::SuggestionRow(Sources sources, DesignContext& design, Suggestion 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
     // A Tab stop, ringed: Space or Return does what a click does, and while
-    // the keyboard is on the row its controls show (their actions are the
-    // row's named actions, as a screen reader offers them).
+    // the keyboard is on the row its controls show. Right and Left move the
+    // ring across them (the chips, the dismiss pill, the star) and back to
+    // the row; Space or Return then presses the one ringed, which a screen
+    // reader follows as the row's focused part.
     setFocusPolicy(Qt::TabFocus);
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(12, 0, 12, 0);
@@ -214,7 +219,20 @@ SuggestionRow::SuggestionRow(Sources sources, DesignContext& design, Suggestion 
     // One element: its name reads the parts, its actions do what they do.
     design::setAccessibleElement(this);
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        setKeyed(now && (now == this || isAncestorOf(now)));
+        if (now != this)
+            ringPart(-1);
+        const bool keyed = now && (now == this || isAncestorOf(now));
+        if (keyed || !window()->isHidden()) {
+            setKeyed(keyed);
+            return;
+        }
+        // The window going away took the keyboard: the controls go on the
+        // next turn, if the row is still there, never while the window is
+        // being taken down round it.
+        QTimer::singleShot(0, this, [this] {
+            QWidget* focus = QApplication::focusWidget();
+            setKeyed(focus && (focus == this || isAncestorOf(focus)));
+        });
     });
 
     behaviour_ = new TaskBehaviour(this, sources_.selection, sources_.drops, design, std::nullopt, std::nullopt, {});
@@ -275,6 +293,8 @@ void SuggestionRow::rebuild()
 // The tag at rest, the action cluster while the actions show.
 void SuggestionRow::rebuildTrailing()
 {
+    // The ring stays on the part in the same place, built again.
+    const int ringedAt = ringedPart_ ? int(keyedParts().indexOf(ringedPart_.data())) : -1;
     QLayout* layout = trailing_->layout();
     while (QLayoutItem* item = layout->takeAt(0))
         delete item;
@@ -294,6 +314,40 @@ void SuggestionRow::rebuildTrailing()
         layout->addWidget(tag_);
     }
     trailing_->updateGeometry();
+    listParts();
+    ringPart(std::min(ringedAt, int(keyedParts().size()) - 1));
+}
+
+QList<QWidget*> SuggestionRow::keyedParts() const
+{
+    QList<QWidget*> parts;
+    if (cluster_)
+        for (auto* button : cluster_->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+            parts << button;
+    if (!star_->isHidden())
+        parts << star_;
+    return parts;
+}
+
+void SuggestionRow::listParts()
+{
+    // Only while the keys can ring them: to the pointer and at rest the row
+    // is the one element.
+    design::setAccessibleElementParts(this, keyed_ ? keyedParts() : QList<QWidget*>());
+}
+
+void SuggestionRow::ringPart(int index)
+{
+    QWidget* part = nullptr;
+    if (index >= 0) {
+        const QList<QWidget*> parts = keyedParts();
+        part = index < parts.size() ? parts.at(index) : nullptr;
+    }
+    if (part == ringedPart_)
+        return;
+    ringedPart_ = part;
+    design::setAccessibleFocusChild(this, part);
+    update();
 }
 
 QWidget* SuggestionRow::makeCluster()
@@ -701,6 +755,7 @@ void SuggestionRow::setKeyed(bool keyed)
         return;
     keyed_ = keyed;
     fadePresence();
+    listParts();
 }
 
 void SuggestionRow::fadePresence()
@@ -711,10 +766,21 @@ void SuggestionRow::fadePresence()
 
 void SuggestionRow::keyPressEvent(QKeyEvent* event)
 {
-    if (event->modifiers() == Qt::NoModifier
-        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        behaviour_->click(Qt::NoModifier);
+    const int key = event->key();
+    if (event->modifiers() == Qt::NoModifier && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (auto* part = qobject_cast<QAbstractButton*>(ringedPart_.data()))
+            part->click();
+        else
+            behaviour_->click(Qt::NoModifier);
         return;
+    }
+    if (event->modifiers() == Qt::NoModifier && (key == Qt::Key_Right || key == Qt::Key_Left)) {
+        const QList<QWidget*> parts = keyedParts();
+        const int at = int(parts.indexOf(ringedPart_.data()));
+        if (!parts.isEmpty() && (key == Qt::Key_Right || at >= 0)) {
+            ringPart(key == Qt::Key_Right ? std::min(at + 1, int(parts.size()) - 1) : at - 1);
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }
@@ -740,8 +806,16 @@ void SuggestionRow::paintEvent(QPaintEvent*)
     shape.addRoundedRect(QRectF(rect()), 6, 6);
     if (fill.alpha() > 0)
         painter.fillPath(shape, fill);
-    if (hasFocus())
+    if (!hasFocus())
+        return;
+    if (QWidget* part = ringedPart_) {
+        // Round the part, clear of its edge: the part paints over the row.
+        const QRectF at(part->mapTo(this, QPoint(0, 0)), part->size());
+        const double outset = design::focusRingOutset;
+        design::paintFocusRing(painter, at.adjusted(-outset, -outset, outset, outset), design_, at.height() / 2 + outset);
+    } else {
         design::paintFocusRing(painter, QRectF(rect()), design_, 6);
+    }
 }
 
 }  // namespace wendril::suggestions

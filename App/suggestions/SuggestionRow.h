@@ -6,7 +6,9 @@
 // one of its popovers is open) a checkbox, its action chips in place of the
 // tag and a full star. With a task it behaves like a task row (click,
 // drag, the page's menu, tailored for leftovers); it is one accessible
-// element whose named actions offer all the chips do.
+// element whose named actions offer all the chips do. With the keyboard on
+// it, Right and Left ring its shown controls in turn (each listed under it
+// and followed by a screen reader as its focused part).
 //
 // The row's operations (`place`, `complete`, `dismiss`, `answer`) decide
 // nothing themselves: each hands the answer to the suggestion store, the task
@@ -150,6 +152,10 @@ public:
     SuggestionTagView* tagView() const { return tag_; }
     QWidget* actionCluster() const { return cluster_; }
     QAbstractButton* actionChip(const QString& label) const;
+    // The row's controls the keys ring in turn, left to right as drawn, and
+    // the one ringed now (none: the row itself).
+    QList<QWidget*> keyedParts() const;
+    QWidget* ringedPart() const { return ringedPart_; }
     design::ElidedLabel* titleLabel() const { return title_; }
     TaskBehaviour* behaviour() const { return behaviour_; }
     design::Popover* datePopover() const { return datePopover_; }
@@ -196,6 +202,11 @@ private:
     // The keyboard came to the row (or one of its controls) or left it.
     void setKeyed(bool keyed);
     void fadePresence();
+    // Lists the parts under the row to a screen reader while the keyboard
+    // is on it, none otherwise.
+    void listParts();
+    // Rings the part at `index` of `keyedParts()`; out of range: the row.
+    void ringPart(int index);
     void showCheckbox();
     void refreshShown();
     void someday();
@@ -220,6 +231,7 @@ private:
     SuggestionTagView* tag_ = nullptr;
     QWidget* cluster_ = nullptr;
     QAbstractButton* star_ = nullptr;
+    QPointer<QWidget> ringedPart_;
     TaskBehaviour* behaviour_ = nullptr;
 
     bool hovered_ = false;

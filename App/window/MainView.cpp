@@ -221,6 +221,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     keys_ = std::make_unique<WindowKeys>(state_);
     keys_->setRegions([this] { return router_ ? router_->page() : nullptr; }, [this] { return panelCard(); });
     keys_->setAnnouncer([this](QWidget* source, const QString& text) { context_.announce(source, text); });
+    panel_->setKeyboardToChosenTask([this] { return keys_->focusSelectedRow(); });
     // The Goals panel going (Ctrl+0, Escape) is told as its coming is,
     // unless another panel takes its place.
     connect(&state_.sidebar(), &SidebarState::isGoalsOpenChanged, this, [this] {

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace wendril::window {
 
@@ -233,6 +234,10 @@ void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
     case PanelVisibility::Content::Kind::Goals: identity = QStringLiteral("goals"); break;
     }
     content_ = content;
+    const std::optional<QString> selected = state_.selection().selectedTaskId();
+    const std::optional<QString> shownBefore = std::exchange(shownFor_, selected);
+    const bool chosen = selected && selected != shownBefore
+        && (content.kind == PanelVisibility::Content::Kind::Detail || content.kind == PanelVisibility::Content::Kind::Batch);
     if (view_ && identity == identity_)
         return;
     identity_ = identity;
@@ -243,7 +248,14 @@ void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
         before = view_->grab();
         area = view_->geometry();
     }
-    giveKeyboardBack(view_);
+    // The keyboard in the content going: to the row of the task chosen on
+    // the page, the one the new content shows, before the content goes (so
+    // that it never lands anywhere in between); else back where it was.
+    QWidget* focus = window()->focusWidget();
+    if (chosen && toChosenTask_ && view_ && focus && view_->isAncestorOf(focus) && toChosenTask_())
+        keyboardReturn_.forget();
+    else
+        giveKeyboardBack(view_);
     delete view_;
     switch (content.kind) {
     case PanelVisibility::Content::Kind::Detail:

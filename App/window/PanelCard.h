@@ -11,7 +11,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace wendril {
 
@@ -106,6 +108,11 @@ public:
     ResizeCursorArea* handle() const { return fixedWidth_ ? nullptr : handle_; }
     // Lays the card out for a window this wide (its own width included).
     void fitTo(double windowWidth);
+    // Where the keyboard in the card goes when its content gives way to
+    // another task chosen on the page (a click on its row): to that task's
+    // row, which `take` gives it, true when it did. Without it, or when it
+    // cannot, back to where it was before it came into the card.
+    void setKeyboardToChosenTask(std::function<bool()> take) { toChosenTask_ = std::move(take); }
     double panelWidth() const { return width_; }
 
 protected:
@@ -130,6 +137,9 @@ private:
     bool shown_ = false;
     design::Motion::Glide* fade_;
     design::FocusReturn keyboardReturn_;
+    std::function<bool()> toChosenTask_;
+    // The task selected when the content was last shown.
+    std::optional<QString> shownFor_;
 };
 
 }  // namespace window

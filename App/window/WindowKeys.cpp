@@ -323,11 +323,15 @@ bool WindowKeys::holdsOnThePage(const QWidget* focus) const
 
 void WindowKeys::followSelection(bool always)
 {
+    if (always || holdsOnThePage(QApplication::focusWidget()))
+        focusSelectedRow();
+}
+
+bool WindowKeys::focusSelectedRow()
+{
     const SelectionState& selection = state_.selection();
     const std::optional<QString> id = selection.selectedTaskId() ? selection.selectedTaskId() : selection.lastSelectedTaskId();
-    if (!id || !(always || holdsOnThePage(QApplication::focusWidget())))
-        return;
-    focusRow(*id, {});
+    return id && focusRow(*id, {});
 }
 
 bool WindowKeys::isTextResponder(QWidget* widget)

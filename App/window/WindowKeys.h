@@ -59,6 +59,10 @@ public:
     // the focus goes nowhere and as the page changes while start()ed.
     void settleKeyboard();
 
+    // Gives the keyboard to the selected task's row (the last selected one
+    // of several) where the page shows it; false when it shows none.
+    bool focusSelectedRow();
+
     // One key press; true when it was acted on (and swallowed).
     bool handleKey(QKeyEvent* event, QWidget* window);
     // One step of the Escape chain.

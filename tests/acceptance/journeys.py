@@ -859,17 +859,28 @@ class Acceptance(unittest.TestCase):
         s.key("Escape")
         wait_until(lambda: s.find(role="text", name="Task title") is None, "the panel to close")
 
-        # Tomorrow's page: Tab goes through its stops and out of it, to the
-        # sidebar's first stop.
+        # Tomorrow's page: a candidate's controls by the arrows, the one
+        # ringed read as focused under its row; then Tab goes through the
+        # page's stops and out of it, to the sidebar's first stop.
         s.chord("Ctrl", "Right")
         wait_until(lambda: s.find(role="push button", name="Jump to today"), "tomorrow's page")
+        self.tab_through(lambda node: name_of(node).startswith("Suggested: "), limit=40)
+        s.key("Right")
+        self.wait_for_focused(lambda node: name_of(node) == "Add" and role_of(node) == pyatspi.ROLE_PUSH_BUTTON
+                              and name_of(safe(lambda: node.parent, None)).startswith("Suggested: "),
+                              "the candidate's Add chip, under its row")
+        s.key("Left")
+        self.wait_for_focused(lambda node: name_of(node).startswith("Suggested: "), "the candidate's row again")
         self.tab_through(lambda node: name_of(node) == "Search", limit=40)
 
         # The menu bar: Alt, then Down opens the first menu; no task opens.
         # Back on Today, Shift+Tab from the window's first stop wraps to the
-        # page's last row.
+        # page's last stop, the line that folds the day's suggestions under
+        # the rows, and on to the page's last row.
         s.chord("Ctrl", "Left")
         wait_until(lambda: s.find(role="push button", name="Jump to today") is None, "Today again")
+        s.chord("Shift", "Tab")
+        self.wait_for_focused(lambda node: name_of(node).endswith(" more for today"), "the line folding Today's suggestions")
         s.chord("Shift", "Tab")
         self.wait_for_focused(row_stop, "Today's last row")
         s.key("Alt")

@@ -425,6 +425,13 @@ SILENCES = [
          not_hear=[pattern(r"^Today$")]),
     Step("day-next-again", keys("Ctrl", "Right"), hear=[pattern(r"^In 2 days, \w+day, \w+ \d+$", "the day after")]),
     Step("day-back", keys("Ctrl", "Left"), hear=[pattern(r"^Tomorrow, ", "tomorrow again")]),
+    # A candidate of tomorrow's: Right rings its controls in turn, each
+    # heard by its name, and Left goes back to the row.
+    Step("tomorrow-candidate", tab_until("Suggested: ", limit=40), judged=False),
+    Step("tomorrow-candidate-add", keys("Right"), hear=[pattern(r"\bAdd\b", "the Add chip")],
+         not_hear=[pattern(r"^Suggested: ")]),
+    Step("tomorrow-candidate-date", keys("Right"), hear=[pattern("Another day…|New deadline…", "the date chip")]),
+    Step("tomorrow-candidate-row", presses("Left", "Left"), hear=[pattern(r"Suggested: ", "the row again")]),
     Step("day-back-to-today", keys("Ctrl", "Left"), hear=[pattern(r"^Today$", "today")]),
     Step("planner", keys("Ctrl", "Shift", "2"), hear=[pattern(r"^Planner$", "the page's name")]),
     Step("planner-next-day", keys("Ctrl", "Right"),

@@ -1,6 +1,7 @@
 #include "shell/WendrilMainApp.h"
 
 #include "api/KeychainHelper.h"
+#include "chat/InputArea.h"
 #include "chrome/Banners.h"
 #include "daypage/DayHeaderView.h"
 #include "daypage/DayToolbarView.h"
@@ -101,6 +102,8 @@
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
+
+#include <dlfcn.h>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -232,6 +235,40 @@ protected:
         QWindow* to = popup ? popup->windowHandle() : QGuiApplication::focusWindow();
         ASSERT_TRUE(to) << "the keyboard is nowhere";
         QTest::keyClick(to, key, modifiers);
+    }
+    // A click as a hand's pointer makes it on an X display: the server moves
+    // its pointer to `at` in `widget` and presses and lets go of its first
+    // button (the XTest extension), so the window manager and the toolkit
+    // see all they see of a real click. False where the display offers no
+    // way to (the libraries missing).
+    static bool clickOnTheDisplay(QWidget* widget, QPoint at)
+    {
+        using Opener = void* (*)(const char*);
+        using Motion = int (*)(void*, int, int, int, unsigned long);
+        using Button = int (*)(void*, unsigned int, int, unsigned long);
+        using Simple = int (*)(void*);
+        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+        void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!x11 || !xtst)
+            return false;
+        auto open = reinterpret_cast<Opener>(dlsym(x11, "XOpenDisplay"));
+        auto flush = reinterpret_cast<Simple>(dlsym(x11, "XFlush"));
+        auto close = reinterpret_cast<Simple>(dlsym(x11, "XCloseDisplay"));
+        auto move = reinterpret_cast<Motion>(dlsym(xtst, "XTestFakeMotionEvent"));
+        auto press = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
+        void* display = open && flush && close && move && press ? open(nullptr) : nullptr;
+        if (!display)
+            return false;
+        const QPoint global = widget->mapToGlobal(at);
+        move(display, -1, global.x(), global.y(), 0);
+        flush(display);
+        // The pointer's arrival is the toolkit's before the press.
+        processEventsUntil([&] { return widget->underMouse(); }, 2000);
+        press(display, 1, 1, 0);
+        press(display, 1, 0, 0);
+        flush(display);
+        close(display);
+        return true;
     }
     // A key as the widget with the keyboard gets it, else the window in front.
     static void pressOnTheFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
@@ -1028,6 +1065,73 @@ TEST_F(WendrilMainAppTest, ClosingAPanelOrAWindowGivesTheKeyboardBackToWhereItWa
     QTest::mouseClick(review->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !view->goalReviewSheet() || !view->goalReviewSheet()->isVisible(); }));
     EXPECT_TRUE(backOn(onTheRow)) << "after the goal review the keyboard is on " << focusName();
+}
+
+// A click on a task's row while the assistant's message field has the
+// keyboard: the row takes the selection and the keyboard, as a click on a
+// row does, and keeps it; never the toolbar's assistant button, which a
+// following Space would press.
+TEST_F(WendrilMainAppTest, AClickOnARowWhileTheAssistantsFieldHasTheKeyboardGivesTheRowTheKeyboard)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs on a real X server with a window manager (SecondaryWindowsUnderOpenbox)";
+    ASSERT_TRUE(openSampleSession());
+    AppState& state = *app->appState();
+    QWidget& window = app->mainWindow();
+    auto* view = static_cast<MainView*>(currentPage());
+    const struct {
+        const char* name;
+        SidebarPage page;
+        bool byClicks;  // the panel opened with its toolbar button, the field clicked
+    } cases[] = {{"Today, by the chord", SidebarPage::Today, false}, {"Today, by clicks", SidebarPage::Today, true},
+        {"Inbox, by the chord", SidebarPage::Inbox, false}, {"Inbox, by clicks", SidebarPage::Inbox, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.selection().deselectTask();
+        state.sidebar().setPemmoOpen(false);
+        state.sidebar().selectSidebarItem(SidebarSelection(c.page));
+        ASSERT_TRUE(processEventsUntil([&] {
+            return !state.sidebar().isPemmoOpen() && state.selection().visibleTaskIds().size() >= 2;
+        }));
+        chat::ComposerEdit* field = nullptr;
+        const auto fieldShown = [&] {
+            field = window.findChild<chat::ComposerEdit*>();
+            return field && field->isVisible();
+        };
+        if (c.byClicks) {
+            QWidget* sparkle = nullptr;
+            for (QWidget* shown : window.findChildren<sidebar::PemmoSparkleButton*>())
+                if (shown->isVisible())
+                    sparkle = shown;
+            ASSERT_TRUE(sparkle) << "no assistant button shows";
+            ASSERT_TRUE(clickOnTheDisplay(sparkle, sparkle->rect().center()));
+            ASSERT_TRUE(processEventsUntil(fieldShown));
+            ASSERT_TRUE(clickOnTheDisplay(field, field->rect().center()));
+        } else {
+            pressOnTheDisplay(Qt::Key_T, Qt::ControlModifier);
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return fieldShown() && field->hasFocus(); }))
+            << "the assistant's field never took the keyboard; it is on " << focusName();
+        QTest::keyClicks(field, QStringLiteral("Plan"));
+        const QString task = state.selection().visibleTaskIds().value(1);
+        rows::TaskRowView* row = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            for (rows::TaskRowView* shown : view->router()->page()->findChildren<rows::TaskRowView*>())
+                if (shown->isVisible() && shown->task().id == task)
+                    row = shown;
+            return row != nullptr;
+        }));
+        // Clicked as a hand clicks, at the row's title.
+        ASSERT_TRUE(clickOnTheDisplay(row, row->titleRect().center().toPoint()));
+        const auto onTheRow = [&] {
+            auto* focus = qobject_cast<rows::TaskRowView*>(QApplication::focusWidget());
+            return state.selection().selectedTaskId() == task && focus && focus->isVisible() && focus->task().id == task
+                && QGuiApplication::focusWindow() == window.windowHandle();
+        };
+        EXPECT_TRUE(processEventsUntil(onTheRow)) << "after the click the keyboard is on " << focusName();
+        // And stays there once the panel has turned to the task's thread.
+        EXPECT_FALSE(processEventsUntil([&] { return !onTheRow(); }, 1500)) << "then the keyboard went on to " << focusName();
+    }
 }
 
 // An alert of the main window, closed by any of its buttons or by Escape,

@@ -1,6 +1,7 @@
 #include "suggestions/FollowUpChasePicker.h"
 #include "suggestions/SuggestionListView.h"
 #include "suggestions/SuggestionRow.h"
+#include "app/design/FocusRings.h"
 #include "suggestions/SuggestionTagView.h"
 
 #include "app/design/ScreenshotPixels.h"
@@ -705,6 +706,26 @@ TEST_F(SuggestionList, ThePastItsDayLineEndsASortingPassAndOpensTheSheet)
 
     shown.setContent({today(), {}, std::nullopt, true, 0, {}, std::nullopt, std::nullopt});
     EXPECT_FALSE(shown.pastItsDayLine()) << "no line for a count of 0";
+}
+
+// The line to the days that passed without a plan by the keys: Tab reaches
+// it, its ring drawn, and Space opens the sheet.
+TEST_F(SuggestionList, ThePastItsDayLineIsARingedStopThatSpaceOpens)
+{
+    SuggestionListView& shown =
+        list({today(), {datedRow()}, TodayHeader::Foot::plannerOnly(), true, 2, {}, std::nullopt, std::nullopt});
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* line = shown.pastItsDayLine();
+    ASSERT_TRUE(line);
+    const QImage unringed = pictureAround(line);
+    for (int step = 0; step < 12 && QApplication::focusWidget() != line; ++step)
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), line) << "Tab never reached the line";
+    EXPECT_EQ(ringSides(pictureAround(line), unringed, design.context.color(design.context.palette().accentPrimary)), 4);
+    QTest::keyClick(line, Qt::Key_Space);
+    EXPECT_TRUE(state->sidebar().isPastItsDayPresented());
 }
 
 TEST(SettledSuggestionsLine, SaysWhetherItIsOpen)

@@ -38,7 +38,11 @@
 #include "sidebar/SidebarView.h"
 #include "state/MenuCommands.h"
 #include "models/FollowUp.h"
+#include "models/TaskSuggestion.h"
+#include "coding/Records.h"
+#include "sql/Database.h"
 #include "stores/FollowUpStore.h"
+#include "suggestions/SuggestionListView.h"
 #include "suggestions/SuggestionRow.h"
 #include "stores/TaskStore.h"
 #include "support/TestValues.h"
@@ -708,6 +712,196 @@ TEST_F(KeyboardLanding, TomorrowsCandidatesTheirControlsAndSkipAreStops)
         << "Space on the candidate did not open its task";
 }
 
+// A candidate of tomorrow's page by the keys: with the keyboard on the row,
+// Right rings its controls in turn as drawn ("Add", the date chip, the
+// dismiss pill where there is one, the star last), each drawn with its ring,
+// listed under the row and read as the row's focused part; Left goes back to
+// the row. Return on the date chip opens its picker; Space on the star puts
+// the task into tomorrow's Big 3.
+TEST_F(KeyboardLanding, ACandidatesArrowsRingItsControlsAndSpacePressesTheOneRinged)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    press(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return state->sidebar().viewedDay().has_value() && focus && (focus == page() || page()->isAncestorOf(focus));
+    }, 10000));
+    settle();
+    QPointer<suggestions::SuggestionRow> candidate;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (auto* row : page()->findChildren<suggestions::SuggestionRow*>())
+            if (row->isVisible() && row->taskId() && !row->isFollowUp() && !candidate)
+                candidate = row;
+        return candidate != nullptr;
+    }, 5000)) << "tomorrow's page lists no candidate with a task";
+    const QString id = *candidate->taskId();
+    for (int step = 0; step < 80 && QApplication::focusWidget() != candidate; ++step)
+        tab();
+    ASSERT_EQ(QApplication::focusWidget(), candidate.data());
+    design::test::spin(250);
+    const QColor accent = design.context.color(design.context.palette().accentPrimary);
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(candidate.data());
+    ASSERT_TRUE(row);
+
+    // The part read as focused, as the last focus event named it, listed
+    // under the row; null when the row itself is.
+    const auto followedPart = [&]() -> QWidget* {
+        QAccessibleInterface* part = row->focusChild();
+        const std::optional<AccessibleEventLog::Entry> told = events.lastFocus();
+        if (!part || part->object() == candidate || !told || told->object != part->object())
+            return nullptr;
+        EXPECT_EQ(part->role(), QAccessible::Button) << part->text(QAccessible::Name).toStdString();
+        EXPECT_TRUE(part->state().focused) << part->text(QAccessible::Name).toStdString();
+        EXPECT_GE(row->indexOfChild(part), 0) << part->text(QAccessible::Name).toStdString() << " is not listed under the row";
+        EXPECT_TRUE(part->parent() && part->parent()->object() == candidate)
+            << part->text(QAccessible::Name).toStdString() << " reads another parent than the row";
+        return qobject_cast<QWidget*>(part->object());
+    };
+    ASSERT_EQ(followedPart(), nullptr);
+
+    QStringList names;
+    QList<QPointer<QWidget>> parts;
+    for (int step = 0; step < 8; ++step) {
+        QWidget* before = parts.isEmpty() ? nullptr : parts.last().data();
+        press(Qt::Key_Right);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), candidate.data()) << "Right took the keyboard off the row";
+        QWidget* part = followedPart();
+        ASSERT_TRUE(part) << "Right rang no part the screen reader follows; the last focus event named "
+                          << events.lastFocusName().toStdString();
+        if (part == before)
+            break;
+        parts << part;
+        names << nameOf(part);
+        EXPECT_FALSE(nameOf(part).isEmpty()) << "an unnamed part: " << part->metaObject()->className();
+    }
+    const std::string went = names.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_GE(names.size(), 3) << went;
+    EXPECT_EQ(names.first(), QStringLiteral("Add")) << went;
+    EXPECT_TRUE(names.at(1) == QStringLiteral("Another day…") || names.at(1) == QStringLiteral("New deadline…")) << went;
+    EXPECT_EQ(names.last(), QStringLiteral("Add to Big 3")) << went;
+    for (int at = 2; at < names.size() - 1; ++at)
+        EXPECT_EQ(names.at(at), QStringLiteral("Dismiss")) << went;
+
+    // Each part rung shows its ring, which it has not while the row holds
+    // the ring.
+    for (const QPointer<QWidget>& part : parts) {
+        ASSERT_TRUE(part);
+        while (followedPart())
+            press(Qt::Key_Left);
+        settle();
+        const QImage without = pictureAround(part);
+        for (int step = 0; step < 8 && followedPart() != part; ++step)
+            press(Qt::Key_Right);
+        ASSERT_EQ(followedPart(), part.data());
+        EXPECT_EQ(ringSides(pictureAround(part), without, accent), 4) << "no ring round " << nameOf(part).toStdString();
+    }
+    // Left all the way: the row itself again, told as focused.
+    for (int step = 0; step < 8 && followedPart(); ++step)
+        press(Qt::Key_Left);
+    settle();
+    EXPECT_EQ(followedPart(), nullptr);
+    EXPECT_TRUE(events.lastFocus() && events.lastFocus()->object == candidate) << events.lastFocusName().toStdString();
+
+    // Return on the date chip opens its picker, which takes the keyboard.
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    settle();
+    ASSERT_EQ(nameOf(followedPart()), names.at(1));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return candidate && candidate->datePopover() && candidate->datePopover()->isVisible() && focus
+            && candidate->datePopover()->isAncestorOf(focus);
+    }, 5000)) << "Return on the date chip opened no picker holding the keyboard: " << described(readAsFocused());
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return candidate && !candidate->datePopover(); }, 5000));
+    settle();
+    // Closed by Escape, it hands the keyboard back to the row, ringed.
+    ASSERT_EQ(QApplication::focusWidget(), candidate.data()) << described(readAsFocused());
+    EXPECT_EQ(followedPart(), nullptr);
+
+    // Space on the star: the task goes into tomorrow's Big 3.
+    for (int step = 0; step < 8; ++step)
+        press(Qt::Key_Right);
+    settle();
+    ASSERT_EQ(nameOf(followedPart()), QStringLiteral("Add to Big 3"));
+    press(Qt::Key_Space);
+    EXPECT_TRUE(processEventsUntil([&] {
+        const std::optional<WendrilTask> task = stored(id);
+        return task && task->pinnedType == 0 && task->plannedAt;
+    }, 5000)) << "the task is not in the Big 3";
+}
+
+// A leftover carried onto Today by the keys: Right rings its parts up to
+// its dismiss pill, read as "Dismiss"; Space on it declines the leftover,
+// which is suggested no more.
+TEST_F(KeyboardLanding, SpaceOnALeftoversRingedDismissPillDeclinesIt)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    // A settled day folds its suggestions under one line: Space opens it.
+    const auto settledLine = [&]() -> QWidget* {
+        for (auto* line : page()->findChildren<suggestions::SettledSuggestionsLine*>())
+            if (line->isVisible())
+                return line;
+        return nullptr;
+    };
+    ASSERT_TRUE(settledLine()) << "Today's suggestions are not folded under their line";
+    {
+        QStringList went;
+        for (int step = 0; step < 80 && QApplication::focusWidget() != settledLine(); ++step)
+            went << nameOf(tab());
+        ASSERT_EQ(QApplication::focusWidget(), settledLine())
+            << "Tab never reached the folded suggestions; it went " << went.join(QStringLiteral(" | ")).toStdString();
+        // Its ring: the picture with the keyboard on it against the one
+        // after the keyboard went on.
+        const QImage ringed = pictureAround(settledLine());
+        tab();
+        EXPECT_EQ(ringSides(ringed, pictureAround(settledLine()), design.context.color(design.context.palette().accentPrimary)), 4)
+            << "no ring round the folded suggestions";
+        tab(false);
+        ASSERT_EQ(QApplication::focusWidget(), settledLine());
+        press(Qt::Key_Space);
+    }
+    QPointer<suggestions::SuggestionRow> leftover;
+    ASSERT_TRUE(processEventsUntil([&] {
+        // One a screen reader can dismiss (carried no more than two days,
+        // not due).
+        for (auto* row : page()->findChildren<suggestions::SuggestionRow*>()) {
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row);
+            if (row->isVisible() && row->carrySuggestion() && !leftover && node && node->actionInterface()
+                && node->actionInterface()->actionNames().contains(QStringLiteral("Dismiss")))
+                leftover = row;
+        }
+        return leftover != nullptr;
+    }, 5000)) << "Today lists no leftover that can be dismissed";
+    const QString carried = leftover->carrySuggestion()->id;
+    for (int step = 0; step < 80 && QApplication::focusWidget() != leftover; ++step)
+        tab();
+    ASSERT_EQ(QApplication::focusWidget(), leftover.data()) << "Tab never reached the leftover";
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(leftover.data());
+    ASSERT_TRUE(row);
+    QStringList went;
+    for (int step = 0; step < 8 && !went.contains(QStringLiteral("Dismiss")); ++step) {
+        press(Qt::Key_Right);
+        settle();
+        QAccessibleInterface* part = row->focusChild();
+        went << (part ? part->text(QAccessible::Name) : QStringLiteral("nothing"));
+    }
+    ASSERT_EQ(went.last(), QStringLiteral("Dismiss")) << went.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(events.lastFocus() && events.lastFocus()->name == QStringLiteral("Dismiss")) << events.lastFocusName().toStdString();
+    press(Qt::Key_Space);
+    EXPECT_TRUE(processEventsUntil([&] {
+        const std::optional<TaskSuggestion> stored = state->db().dbWriter().read(
+            [&](Database& db) { return Records::fetchByKey<TaskSuggestion>(db, carried); });
+        return stored && stored->status == SuggestionStatus::Declined;
+    }, 5000)) << "the leftover was not declined";
+}
+
 // The Deadline picker closed (by Escape, as after a day is chosen) hands the
 // keyboard to its property row; Tab and Shift+Tab from there go on in the
 // panel's own cycle (title, Move, When, Deadline, Repeat, Goal, notes),
@@ -1284,11 +1478,10 @@ TEST_F(KeyboardLanding, TabGoesThroughTheGoalsPanelAfterThePage)
         return goalsPanel && goalsPanel->isVisible() && goalsPanel->findChild<goals::GoalRowView*>();
     }, 5000));
     settle();
-    rows::TaskRowView* last = nullptr;
-    for (QWidget* stop : pageStops())
-        if (auto* row = qobject_cast<rows::TaskRowView*>(stop))
-            last = row;
-    ASSERT_TRUE(last);
+    // From the page's last stop (the line under its rows that folds the
+    // day's suggestions).
+    ASSERT_FALSE(pageStops().isEmpty());
+    QWidget* last = pageStops().last();
     last->setFocus(Qt::TabFocusReason);
     settle();
     QList<QWidget*> inside;

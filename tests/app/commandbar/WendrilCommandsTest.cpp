@@ -227,6 +227,40 @@ TEST_F(MenuBar, EachDaySteppedToIsToldByItsName)
     }, 5000)) << design.announcements.join(" | ").toStdString();
 }
 
+// Space on a row of a selection of several leaves that row the one chosen:
+// a screen reader, told nothing of the row itself (it was chosen all
+// along), hears it chosen by its label, once, and no count.
+TEST_F(MenuBar, SpaceOnARowOfSeveralChosenTellsItTheOneChosenOnce)
+{
+    const auto focusedRow = [] {
+        auto* row = qobject_cast<rows::TaskRowView*>(QApplication::focusWidget());
+        return row && row->isVisible() ? row : nullptr;
+    };
+    press(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() >= 2 && focusedRow(); }));
+    press(Qt::Key_Down);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->isSelected(); }));
+    press(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskIds().size() >= 2; }));
+    rows::TaskRowView* row = focusedRow();
+    ASSERT_TRUE(row);
+    const QString id = row->task().id;
+    const QString chosen = row->accessibilityDescription() + ", selected";
+    QTest::qWait(50);
+    design.announcements.clear();
+
+    press(Qt::Key_Space);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return state->selection().selectedTaskIds().size() < 2 && state->selection().selectedTaskId() == id;
+    })) << "the row alone chosen";
+    EXPECT_TRUE(processEventsUntil([&] { return design.announcements.contains(chosen); }, 5000))
+        << design.announcements.join(" | ").toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(design.announcements.count(chosen), 1) << design.announcements.join(" | ").toStdString();
+    for (const QString& told : std::as_const(design.announcements))
+        EXPECT_FALSE(told.contains("tasks selected")) << told.toStdString();
+}
+
 // Ctrl+3 while the detail panel holds the keyboard: the page that came takes
 // it, and is told; the Goals panel closing is told as its opening is.
 TEST_F(MenuBar, APageByItsKeyTakesTheKeyboardFromThePanelAndTheGoalsPanelClosingIsTold)

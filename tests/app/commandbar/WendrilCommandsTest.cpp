@@ -33,6 +33,7 @@
 #include <QPushButton>
 
 #include <set>
+#include <tuple>
 
 namespace wendril::test {
 namespace {
@@ -225,6 +226,34 @@ TEST_F(MenuBar, EachDaySteppedToIsToldByItsName)
         return std::any_of(design.announcements.begin(), design.announcements.end(),
             [&](const QString& text) { return text.endsWith(", " + next); });
     }, 5000)) << design.announcements.join(" | ").toStdString();
+}
+
+// A day stepped while the day page holds the keyboard, the tasks listed
+// changing as the next day's page is built (the day left listed some): the
+// keyboard is settled before the page bears the new day's name, and the day
+// is told by the name of the day stepped to, never by the day left.
+TEST_F(MenuBar, ADayStepIsToldByTheDaySteppedToWhileItsPageIsBuilt)
+{
+    press(Qt::Key_3, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return state->sidebar().sidebarSelection().isPage(SidebarPage::All); }));
+    // Connected before the day page is made: runs between the window's own
+    // reading of the step and the page's building for the new day.
+    QObject::connect(&state->sidebar(), &SidebarState::viewedDayChanged, &window,
+        [&] { state->selection().setVisibleTaskIds({QStringLiteral("listed-by-the-day-left")}); });
+    press(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()); }));
+    press(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == view->router()->page(); }));
+    for (const auto& [key, name, left] : {std::tuple{Qt::Key_Right, "In 2 days, Thursday, March 12", "Tomorrow, Wednesday, March 11"},
+             std::tuple{Qt::Key_Left, "Tomorrow, Wednesday, March 11", "In 2 days, Thursday, March 12"}}) {
+        SCOPED_TRACE(name);
+        QTest::qWait(50);
+        design.announcements.clear();
+        press(key, Qt::ControlModifier);
+        EXPECT_TRUE(processEventsUntil([&] { return design.announcements.contains(name); }, 5000))
+            << design.announcements.join(" | ").toStdString();
+        EXPECT_FALSE(design.announcements.contains(left)) << design.announcements.join(" | ").toStdString();
+    }
 }
 
 // Space on a row of a selection of several leaves that row the one chosen:

@@ -527,6 +527,59 @@ TEST(PopupListFocus, ADropDownsListOpensOnItsChoice)
     EXPECT_EQ(month->currentText(), QStringLiteral("September"));
 }
 
+// In a drop-down's open list Space takes the highlighted choice as Return
+// does, and Tab (Shift+Tab) takes it and goes on to the next (previous)
+// control, where a screen reader hears the keyboard come; none leaves the
+// list open with nothing changed.
+TEST(PopupListFocus, SpaceAndTabInAnOpenListTakeTheHighlightedChoice)
+{
+    installPopupListFocus();
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int keyboardOn;  // 0: the drop-down, 1: the field after it, -1: the one before
+    };
+    for (const Case& c : {Case{"Space", Qt::Key_Space, Qt::NoModifier, 0}, Case{"Tab", Qt::Key_Tab, Qt::NoModifier, 1},
+             Case{"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, -1}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QLineEdit(&window);
+        auto* hour = new QComboBox(&window);
+        hour->addItems({"5 PM", "6 PM", "7 PM", "8 PM"});
+        hour->setCurrentIndex(1);
+        auto* after = new QLineEdit(&window);
+        layout->addWidget(before);
+        layout->addWidget(hour);
+        layout->addWidget(after);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        hour->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hour->hasFocus(); }, 1000));
+        QSignalSpy activated(hour, &QComboBox::activated);
+        wendril::test::AccessibleEventLog events;
+
+        QTest::keyClick(hour, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hour->view()->isVisible() && hour->view()->hasFocus(); }, 2000));
+        QTest::keyClick(hour->view(), Qt::Key_Down);
+        ASSERT_EQ(events.lastFocusName(), QStringLiteral("7 PM"));
+        events.clear();
+        QTest::keyClick(hour->view(), c.key, c.modifiers);
+
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !hour->view()->isVisible(); }, 2000)) << "the list stayed open";
+        EXPECT_EQ(hour->currentText(), QStringLiteral("7 PM"));
+        EXPECT_EQ(activated.count(), 1) << "the choice was not made as Return makes it";
+        QWidget* expected = c.keyboardOn == 0 ? static_cast<QWidget*>(hour) : c.keyboardOn > 0 ? after : before;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 2000))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        const std::optional<wendril::test::AccessibleEventLog::Entry> focus = events.lastFocus();
+        ASSERT_TRUE(focus.has_value()) << "no focus reached the reader";
+        EXPECT_EQ(focus->object, expected);
+    }
+}
+
 // What reaches a screen reader of widgets no one has met: a list built
 // again names and marks its rows before they show, and a reader that takes
 // all of that in falls behind what the key did. A widget on screen, or one

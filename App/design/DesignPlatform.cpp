@@ -588,8 +588,53 @@ bool hiddenNow(const QObject* object)
     return widget && !widget->isVisible();
 }
 
+// A window's activation as the toolkit reports it is read from the wrong
+// moment: each time the window takes or loses the keyboard, with the
+// window's state as it stands then. A window coming forward is reported
+// before it counts as active (told as gone back), and a menu or a
+// drop-down's list that pops up over the window, taking the keyboard while
+// the window stays active, is reported as the window come forward anew: a
+// screen reader reads the window's name over the menu's first item, as if
+// the menu had closed. Those reports are dropped, and the window's own
+// activation and deactivation, once it has taken effect, is reported in
+// their place.
+bool sendingActivation = false;
+
+bool untimelyActivation(QAccessibleEvent* event)
+{
+    if (sendingActivation || event->type() != QAccessible::StateChanged
+        || !static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().active)
+        return false;
+    QAccessibleInterface* node = event->accessibleInterface();
+    return node && node->isValid() && node->role() == QAccessible::Window;
+}
+
+class ActivationReports : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::WindowActivate && event->type() != QEvent::WindowDeactivate)
+            return false;
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!window || !window->isWindow() || !QAccessible::isActive())
+            return false;
+        QAccessible::State changed;
+        changed.active = true;
+        QAccessibleStateChangeEvent report(window, changed);
+        sendingActivation = true;
+        QAccessible::updateAccessibility(&report);
+        sendingActivation = false;
+        return false;
+    }
+};
+
 void tapEvent(QAccessibleEvent* event)
 {
+    if (untimelyActivation(event))
+        return;
     switch (event->type()) {
     case QAccessible::ObjectShow:
     case QAccessible::ObjectHide:
@@ -624,6 +669,7 @@ void tapEvent(QAccessibleEvent* event)
 void installAccessibleEventTap()
 {
     filterTheApplicationOnce<PressClock>();
+    filterTheApplicationOnce<ActivationReports>();
     const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(&tapEvent);
     if (current != &tapEvent)
         tapPrevious = current;

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QProcess>
@@ -525,6 +527,62 @@ TEST(PopupListFocus, ADropDownsListOpensOnItsChoice)
     EXPECT_EQ(events.lastFocusName(), QStringLiteral("September"));
     QTest::keyClick(month->view(), Qt::Key_Return);
     EXPECT_EQ(month->currentText(), QStringLiteral("September"));
+}
+
+// A menu popped up over the window by the keys takes the keyboard from the
+// window, which stays active: a screen reader is not told the window came
+// forward (it reads the window's name over the menu's first item, as if the
+// menu had closed), neither as the menu opens nor as it closes. The window
+// given up for another and taken back is told each time, as it stands then.
+TEST(AccessibleEventTap, AMenuOverTheWindowNeverTellsTheWindowComeForward)
+{
+    wendril::test::AccessibleEventLog events(wendril::test::AccessibleEventLog::Also::StateChanges);
+    installAccessibleEventTap();
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Wendril"));
+    auto* button = new QPushButton(QStringLiteral("Ship the release"), &window);
+    window.setCentralWidget(button);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    const auto toldActive = [&] {
+        return int(std::count_if(events.entries().begin(), events.entries().end(), [&](const auto& entry) {
+            return entry.type == QAccessible::StateChanged && entry.object == &window && entry.changed.active;
+        }));
+    };
+    QTest::qWait(50);
+    events.clear();
+
+    QMenu menu(button);
+    menu.addAction(QStringLiteral("Complete"));
+    menu.addAction(QStringLiteral("Move to Trash"));
+    menu.popup(button->mapToGlobal(QPoint(4, 4)));
+    menu.setActiveAction(menu.actions().constFirst());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible() && QApplication::activePopupWidget() == &menu; }, 2000));
+    QTest::qWait(100);
+    EXPECT_EQ(toldActive(), 0) << "the window told come forward as the menu opened";
+
+    EXPECT_EQ(events.lastFocusName(), QStringLiteral("Complete"));
+    QTest::keyClick(&menu, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu.isVisible(); }, 2000));
+    QTest::qWait(100);
+    EXPECT_EQ(toldActive(), 0) << "the window told come forward as the menu closed";
+
+    // Another window comes forward and goes: each change is told.
+    QMainWindow other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    other.close();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toldActive() >= 2; }, 2000)) << toldActive();
+    std::vector<bool> told;
+    for (const auto& entry : events.entries())
+        if (entry.type == QAccessible::StateChanged && entry.object == &window && entry.changed.active)
+            told.push_back(entry.activeState);
+    EXPECT_EQ(told, (std::vector<bool>{false, true})) << "gone back, then come forward";
 }
 
 // In a drop-down's open list Space takes the highlighted choice as Return

@@ -546,8 +546,9 @@ void CommandBarView::setHighlightedIndex(int index)
 CommandBarRow* CommandBarView::highlightedRow() const
 {
     const std::vector<CommandBarItem>& items = model_->items();
-    return highlightedIndex_ >= 0 && highlightedIndex_ < int(items.size()) ? rowFor(items[size_t(highlightedIndex_)].id())
-                                                                          : nullptr;
+    if (highlightedIndex_ < 0 || highlightedIndex_ >= int(items.size()))
+        return nullptr;
+    return rowFor(items[size_t(highlightedIndex_)].id());
 }
 
 QString CommandBarView::heardOf(const CommandBarRow* row)

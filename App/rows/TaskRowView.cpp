@@ -419,7 +419,8 @@ void TaskRowView::setSelected(bool selected)
     // them all) as the selection last stood, and is now.
     static const char* const withOthersKey = "wendrilChosenWithOthers";
     const bool withOthersBefore = property(withOthersKey).toBool();
-    const bool withOthers = selected && context_.drops && context_.drops->dragPayload(task().id).contains(QLatin1Char('\n'));
+    const bool withOthers
+        = selected && context_.drops && context_.drops->dragPayload(task().id).contains(QLatin1Char('\n'));
     setProperty(withOthersKey, withOthers);
     // The row that holds the keyboard chosen where it stands (the first
     // arrow on a page): a screen reader speaks a focused choice's state

@@ -334,7 +334,8 @@ SETTINGS = [
     Step("wrap-up-time-list-again", keys("Alt", "Down"), judged=False),
     Step("wrap-up-time-list-down-again", keys("Down"), judged=False),
     Step("wrap-up-time-shift-tab", keys("Shift", "Tab"), hear=[said_first("Weekly review")]),
-    Step("back-to-the-wrap-up-time", keys("Tab"), hear=["Wrap-up time", pattern(r"(7:00\sPM|19:00)", "the hour taken")]),
+    Step("back-to-the-wrap-up-time", keys("Tab"),
+         hear=["Wrap-up time", pattern(r"(7:00\sPM|19:00)", "the hour taken")]),
     # The pillars' shares read as they show: each field by its name first,
     # its value once.
     Step("pillar-work-share", keys("Tab"), hear=[said_first("Work percentage"), said_once("40")],

@@ -244,8 +244,10 @@ TEST_F(MenuBar, ADayStepIsToldByTheDaySteppedToWhileItsPageIsBuilt)
     ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()); }));
     press(Qt::Key_Right, Qt::ControlModifier);
     ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == view->router()->page(); }));
-    for (const auto& [key, name, left] : {std::tuple{Qt::Key_Right, "In 2 days, Thursday, March 12", "Tomorrow, Wednesday, March 11"},
-             std::tuple{Qt::Key_Left, "Tomorrow, Wednesday, March 11", "In 2 days, Thursday, March 12"}}) {
+    const char* const tomorrow = "Tomorrow, Wednesday, March 11";
+    const char* const inTwoDays = "In 2 days, Thursday, March 12";
+    for (const auto& [key, name, left] :
+        {std::tuple{Qt::Key_Right, inTwoDays, tomorrow}, std::tuple{Qt::Key_Left, tomorrow, inTwoDays}}) {
         SCOPED_TRACE(name);
         QTest::qWait(50);
         design.announcements.clear();

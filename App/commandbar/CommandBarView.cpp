@@ -32,6 +32,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace wendril::commandbar {
 
 using namespace design;
@@ -365,6 +367,10 @@ void CommandBarView::searchTextChanged()
 void CommandBarView::rebuildRows()
 {
     const std::vector<CommandBarItem>& items = model_->items();
+    CommandBarRow* told = nullptr;
+    for (CommandBarRow* row : rows())
+        if (!followedItem_.isEmpty() && heardOf(row) == followedItem_)
+            told = row;
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("commandBarRows"));
     content->setAccessibleName(QStringLiteral("Results"));
@@ -398,7 +404,21 @@ void CommandBarView::rebuildRows()
                 rowState.updatedAt = session.updatedAt;
         }
         rowState.stateLabel = stateLabel(item);
-        auto* row = new CommandBarRow(context_, rowState, nowFn, zone, content);
+        // The row a screen reader was told of, its result unchanged, is
+        // kept rather than built again: a reader that comes to read it after
+        // the next letter finds it still there, and the same result is not
+        // told again.
+        CommandBarRow* row = nullptr;
+        if (told && told->state().item == item && told->state().title == rowState.title
+            && told->state().stateLabel == rowState.stateLabel && told->state().updatedAt == rowState.updatedAt
+            && told->state().isActiveItem == rowState.isActiveItem && told->state().isStreaming == rowState.isStreaming
+            && told->state().isUnread == rowState.isUnread && told->state().canResolveTask == rowState.canResolveTask) {
+            row = std::exchange(told, nullptr);
+            row->setParent(content);
+            row->setHighlighted(rowState.isHighlighted);
+        } else {
+            row = new CommandBarRow(context_, rowState, nowFn, zone, content);
+        }
         row->setProperty("itemIndex", index);
         row->onSelect = [this, item] { selectItem(item, false); };
         row->onHover = [this, index] { hoverHighlight(index); };
@@ -523,15 +543,25 @@ void CommandBarView::setHighlightedIndex(int index)
     scrollToHighlight();
 }
 
-void CommandBarView::followHighlight(bool always)
+CommandBarRow* CommandBarView::highlightedRow() const
 {
     const std::vector<CommandBarItem>& items = model_->items();
-    CommandBarRow* row = highlightedIndex_ >= 0 && highlightedIndex_ < int(items.size())
-        ? rowFor(items[size_t(highlightedIndex_)].id())
-        : nullptr;
+    if (highlightedIndex_ < 0 || highlightedIndex_ >= int(items.size()))
+        return nullptr;
+    return rowFor(items[size_t(highlightedIndex_)].id());
+}
+
+QString CommandBarView::heardOf(const CommandBarRow* row)
+{
+    return row ? row->state().item.id() + QLatin1Char('\n') + row->state().title : QString();
+}
+
+void CommandBarView::followHighlight(bool always)
+{
+    CommandBarRow* row = highlightedRow();
     // The same result with its row built again (another letter typed) was
     // heard already; anything else is told.
-    const QString heard = row ? row->state().item.id() + QLatin1Char('\n') + row->state().title : QString();
+    const QString heard = heardOf(row);
     const bool tell = always || heard != followedItem_;
     followedItem_ = heard;
     setAccessibleHighlightFollowed(field_, content_, row, tell);

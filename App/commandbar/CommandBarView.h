@@ -113,6 +113,9 @@ private:
     // The highlighted row is what a screen reader follows while the field
     // keeps the keyboard; told as it changes, and each time when `always`.
     void followHighlight(bool always = true);
+    CommandBarRow* highlightedRow() const;
+    // What a screen reader heard of a row: its result and title.
+    static QString heardOf(const CommandBarRow* row);
     void refreshMarkerAutocomplete();
     void showCompletions();
     bool handleKey(QKeyEvent* event);

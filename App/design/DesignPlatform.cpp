@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QThread>
@@ -418,12 +419,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::FocusIn)
+        if (event->type() != QEvent::FocusIn && event->type() != QEvent::KeyPress)
             return false;
         auto* list = qobject_cast<QAbstractItemView*>(watched);
         // A drop-down's list lies in the pop-up the drop-down parents.
-        if (!list || !list->window() || !qobject_cast<QComboBox*>(list->window()->parentWidget()))
+        QComboBox* box = list && list->window() ? qobject_cast<QComboBox*>(list->window()->parentWidget()) : nullptr;
+        if (!box)
             return false;
+        if (event->type() == QEvent::KeyPress)
+            return chooseByKey(list, box, static_cast<QKeyEvent*>(event));
         // Once the list has taken the keyboard and told so.
         QTimer::singleShot(0, list, [list] {
             const QModelIndex current = list->currentIndex();
@@ -434,6 +438,34 @@ protected:
             QAccessible::updateAccessibility(&focus);
         });
         return false;
+    }
+
+private:
+    // Space takes the highlighted choice as Return does; Tab and Shift+Tab
+    // take it too and go on to the next or previous control, as they would
+    // from the closed drop-down. Left to the list, they do nothing at all.
+    static bool chooseByKey(QAbstractItemView* list, QComboBox* box, const QKeyEvent* key)
+    {
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool space = key->key() == Qt::Key_Space && modifiers == Qt::NoModifier;
+        const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier;
+        if (!space && !tab)
+            return false;
+        const QModelIndex current = list->currentIndex();
+        if (current.isValid() && current.flags().testFlag(Qt::ItemIsEnabled)) {
+            QKeyEvent choose(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(list, &choose);
+        }
+        if (box->view()->isVisible())
+            box->hidePopup();
+        if (tab) {
+            const bool back = key->key() == Qt::Key_Backtab || modifiers.testFlag(Qt::ShiftModifier);
+            QKeyEvent move(
+                QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &move);
+        }
+        return true;
     }
 };
 
@@ -557,8 +589,53 @@ bool hiddenNow(const QObject* object)
     return widget && !widget->isVisible();
 }
 
+// A window's activation as the toolkit reports it is read from the wrong
+// moment: each time the window takes or loses the keyboard, with the
+// window's state as it stands then. A window coming forward is reported
+// before it counts as active (told as gone back), and a menu or a
+// drop-down's list that pops up over the window, taking the keyboard while
+// the window stays active, is reported as the window come forward anew: a
+// screen reader reads the window's name over the menu's first item, as if
+// the menu had closed. Those reports are dropped, and the window's own
+// activation and deactivation, once it has taken effect, is reported in
+// their place.
+bool sendingActivation = false;
+
+bool untimelyActivation(QAccessibleEvent* event)
+{
+    if (sendingActivation || event->type() != QAccessible::StateChanged
+        || !static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().active)
+        return false;
+    QAccessibleInterface* node = event->accessibleInterface();
+    return node && node->isValid() && node->role() == QAccessible::Window;
+}
+
+class ActivationReports : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::WindowActivate && event->type() != QEvent::WindowDeactivate)
+            return false;
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!window || !window->isWindow() || !QAccessible::isActive())
+            return false;
+        QAccessible::State changed;
+        changed.active = true;
+        QAccessibleStateChangeEvent report(window, changed);
+        sendingActivation = true;
+        QAccessible::updateAccessibility(&report);
+        sendingActivation = false;
+        return false;
+    }
+};
+
 void tapEvent(QAccessibleEvent* event)
 {
+    if (untimelyActivation(event))
+        return;
     switch (event->type()) {
     case QAccessible::ObjectShow:
     case QAccessible::ObjectHide:
@@ -593,6 +670,7 @@ void tapEvent(QAccessibleEvent* event)
 void installAccessibleEventTap()
 {
     filterTheApplicationOnce<PressClock>();
+    filterTheApplicationOnce<ActivationReports>();
     const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(&tapEvent);
     if (current != &tapEvent)
         tapPrevious = current;

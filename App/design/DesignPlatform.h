@@ -200,6 +200,8 @@ void installFieldFocusOrder();
 // Makes a drop-down's open list report the choice it opens on as focused:
 // the list takes the keyboard with its current row already set, and a
 // screen reader then hears a list of so many items and not the choice.
+// In the open list Space takes the highlighted choice, as Return does, and
+// Tab or Shift+Tab take it and go on to the next or previous control.
 // Once for the application; each design context does it.
 void installPopupListFocus();
 

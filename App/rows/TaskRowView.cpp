@@ -415,24 +415,42 @@ QPointer<TaskRowView>& TaskRowView::keyboardLeftLast()
 
 void TaskRowView::setSelected(bool selected)
 {
-    if (inputs_.isSelected == selected)
-        return;
-    inputs_.isSelected = selected;
-    QAccessible::State changed;
-    changed.checked = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
+    // Whether the row was chosen together with others (a drag would carry
+    // them all) as the selection last stood, and is now.
+    static const char* const withOthersKey = "wendrilChosenWithOthers";
+    const bool withOthersBefore = property(withOthersKey).toBool();
+    const bool withOthers
+        = selected && context_.drops && context_.drops->dragPayload(task().id).contains(QLatin1Char('\n'));
+    setProperty(withOthersKey, withOthers);
     // The row that holds the keyboard chosen where it stands (the first
     // arrow on a page): a screen reader speaks a focused choice's state
     // only as the focus comes to it, so the choice is announced. Once the
     // key has done all it does: a row the keyboard came to meanwhile was
     // heard so, and a multi-selection speaks its count instead.
-    if (selected && hasFocus() && !focusArriving_)
+    const auto tellChosenSoon = [this] {
+        if (focusArriving_)
+            return;
         QTimer::singleShot(0, this, [this] {
             const bool alone = !context_.drops || !context_.drops->dragPayload(task().id).contains(QLatin1Char('\n'));
             if (isSelected() && hasFocus() && !focusArriving_ && alone)
                 context_.design.announce(this, accessibilityDescription() + QStringLiteral(", selected"));
         });
+    };
+    if (inputs_.isSelected == selected) {
+        // The row that holds the keyboard left the one chosen of several
+        // (Space on it): chosen all along, it tells a screen reader nothing
+        // of itself, so its being the one chosen now is told.
+        if (selected && withOthersBefore && !withOthers && hasFocus())
+            tellChosenSoon();
+        return;
+    }
+    inputs_.isSelected = selected;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+    if (selected && hasFocus())
+        tellChosenSoon();
     update();
 }
 

@@ -244,10 +244,14 @@ void WindowKeys::tellPage(bool keyboardMoved)
     if (!(page || day) || !shown || !announce_)
         return;
     // A day stepped on the Planner is told by the day; any other page by
-    // its own name (a day page's says its day).
+    // its own name, a day page's by the day it now shows: the page may be
+    // told while it is still being built for the day (its rows coming
+    // settle the keyboard), before it bears the new day's name.
     const SidebarState& sidebar = state_.sidebar();
     QString name = shown->accessibleName();
-    if (!page && sidebar.sidebarSelection().isPage(SidebarPage::Planner))
+    if (sidebar.sidebarSelection().isPage(SidebarPage::Today))
+        name = daypage::dayPageName(sidebar.resolvedViewedDay(), state_.todayVM().todayAnchor(), state_.calendar());
+    else if (!page && sidebar.sidebarSelection().isPage(SidebarPage::Planner))
         name = daypage::dayPageName(sidebar.plannerDay(), state_.todayVM().todayAnchor(), state_.calendar());
     // Said once the keyboard has come to the page's row. A page that took
     // the keyboard itself was read by its name as it came; one that kept it

@@ -18,6 +18,8 @@ marked pending, and does not fail the run (a fault whose fix is not in yet);
 a pending step that passes is named so that it can be taken off the list.
 run-orca.sh gives it its home, D-Bus session and keyring; the virtual X
 server is gallery.py's (Xvfb -displayfd). Exits 77 where Orca is missing.
+WENDRIL_ORCA_UNTIL=<step id> ends the journey after that step;
+WENDRIL_ORCA_EVIDENCE=<step ids> keeps a grab and tree after each named one.
 """
 
 import os
@@ -144,8 +146,13 @@ class Run:
     def run(self):
         try:
             self.start()
+            # WENDRIL_ORCA_UNTIL=<step id>: the journey up to that step
+            # and no further, to hear one step again without the rest.
+            until = os.environ.get("WENDRIL_ORCA_UNTIL")
             for step in orca_journeys.JOURNEYS[self.which]:
                 self.step(step)
+                if step.id == until:
+                    break
         except Exception:
             traceback.print_exc()
             self.faults.append("the run: %s" % traceback.format_exc().splitlines()[-1])

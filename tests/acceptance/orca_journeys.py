@@ -326,6 +326,16 @@ SETTINGS = [
          not_hear=["not selected"]),
     Step("appearance-dark", keys("Shift", "Tab"), hear=["Dark", "not selected"]),
     Step("to-the-wrap-up-time", tab_until("Wrap-up time"), judged=False),
+    # Its list open: Space takes the highlighted hour, as Return does, and
+    # Shift+Tab takes it and goes back to the control before; each heard.
+    Step("wrap-up-time-list", keys("Alt", "Down"), hear=[pattern(r"^(5:00\sPM|17:00)$", "the hour chosen")]),
+    Step("wrap-up-time-list-down", keys("Down"), hear=[pattern(r"^(6:00\sPM|18:00)$", "the next hour")]),
+    Step("wrap-up-time-space", keys("space"), hear=["Wrap-up time", pattern(r"(6:00\sPM|18:00)", "the hour taken")]),
+    Step("wrap-up-time-list-again", keys("Alt", "Down"), judged=False),
+    Step("wrap-up-time-list-down-again", keys("Down"), judged=False),
+    Step("wrap-up-time-shift-tab", keys("Shift", "Tab"), hear=[said_first("Weekly review")]),
+    Step("back-to-the-wrap-up-time", keys("Tab"),
+         hear=["Wrap-up time", pattern(r"(7:00\sPM|19:00)", "the hour taken")]),
     # The pillars' shares read as they show: each field by its name first,
     # its value once.
     Step("pillar-work-share", keys("Tab"), hear=[said_first("Work percentage"), said_once("40")],
@@ -488,21 +498,4 @@ JOURNEYS = {
 # Steps whose fault is known and not yet mended: read and reported as
 # pending, not failing the run. A pending step that passes is named at the
 # end, to be taken off the list.
-PENDING = {
-    # A day stepped to from an empty future day page: the window tells it
-    # (the window tests), but Orca 43 on this machine heard nothing after
-    # the first step while its key replies timed out.
-    "day-next-again", "day-back", "day-back-to-today",
-    # The first letters typed into the command bar after it opens: the
-    # first result is followed and told, and heard for a word with no
-    # result, but Orca said nothing for "groc".
-    "bar-typed",
-    # Not mended yet: the Menu key's menu heard as if it closed ("Wendril
-    # frame" after its first item); Space on a row of several heard
-    # "selected" and again as a notification; a section chosen by Space
-    # heard "not selected" or not at all.
-    "row-menu-by-its-key",
-    "space-on-a-row-of-several",
-    "account-section-chosen",
-    "pillars-section-chosen",
-}
+PENDING = set()

@@ -50,6 +50,7 @@ public:
         bool focusedState = false;
         bool selectedState = false;
         bool checkedState = false;
+        bool activeState = false;
         // For a state change: the states it says changed.
         QAccessible::State changed;
     };
@@ -163,6 +164,7 @@ private:
             entry.focusedState = node->state().focused;
             entry.selectedState = node->state().selected;
             entry.checkedState = node->state().checked;
+            entry.activeState = node->state().active;
         }
         entry.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
         log->entries_.push_back(entry);

@@ -204,7 +204,10 @@ TEST_F(CommandBar, TheHighlightedRowIsHeardWhileTheFieldKeepsTheKeys)
 }
 
 // Each typed key: what Return would open is what a screen reader is told
-// took the keyboard, the field keeping the keys; emptied, the field again.
+// took the keyboard, the field keeping the keys, by a row still there after
+// the letters that followed (a reader falls behind the typing; a row built
+// again for each letter is gone by the time it reads it, and the same
+// result is not told again); emptied, the field again.
 TEST_F(CommandBar, WhatReturnWouldOpenIsHeardAsTheTextIsTyped)
 {
     struct Case {
@@ -222,12 +225,13 @@ TEST_F(CommandBar, WhatReturnWouldOpenIsHeardAsTheTextIsTyped)
         const std::optional<AccessibleEventLog::Entry> focus = events.lastFocus();
         ASSERT_TRUE(focus) << "nothing told after the typing";
         EXPECT_TRUE(focus->name.startsWith(QString::fromUtf8(c.heard))) << focus->name.toStdString();
+        EXPECT_TRUE(focus->object) << "the row told is gone";
         EXPECT_TRUE(focus->focusedState);
         const std::optional<AccessibleEventLog::Entry> descendant = events.lastActiveDescendant();
         ASSERT_TRUE(descendant);
         EXPECT_EQ(descendant->name, focus->name);
-        // Return opens what was heard (its row built again by the last
-        // letter, which is not heard again).
+        // Return opens what was heard (its row kept through the letters
+        // after it, and not heard again).
         ASSERT_GE(bar->highlightedIndex(), 0);
         CommandBarRow* highlighted = bar->rowFor(bar->items()[size_t(bar->highlightedIndex())].id());
         ASSERT_TRUE(highlighted);

@@ -33,6 +33,7 @@
 #include <QPushButton>
 
 #include <set>
+#include <tuple>
 
 namespace wendril::test {
 namespace {
@@ -225,6 +226,70 @@ TEST_F(MenuBar, EachDaySteppedToIsToldByItsName)
         return std::any_of(design.announcements.begin(), design.announcements.end(),
             [&](const QString& text) { return text.endsWith(", " + next); });
     }, 5000)) << design.announcements.join(" | ").toStdString();
+}
+
+// A day stepped while the day page holds the keyboard, the tasks listed
+// changing as the next day's page is built (the day left listed some): the
+// keyboard is settled before the page bears the new day's name, and the day
+// is told by the name of the day stepped to, never by the day left.
+TEST_F(MenuBar, ADayStepIsToldByTheDaySteppedToWhileItsPageIsBuilt)
+{
+    press(Qt::Key_3, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return state->sidebar().sidebarSelection().isPage(SidebarPage::All); }));
+    // Connected before the day page is made: runs between the window's own
+    // reading of the step and the page's building for the new day.
+    QObject::connect(&state->sidebar(), &SidebarState::viewedDayChanged, &window,
+        [&] { state->selection().setVisibleTaskIds({QStringLiteral("listed-by-the-day-left")}); });
+    press(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()); }));
+    press(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == view->router()->page(); }));
+    const char* const tomorrow = "Tomorrow, Wednesday, March 11";
+    const char* const inTwoDays = "In 2 days, Thursday, March 12";
+    for (const auto& [key, name, left] :
+        {std::tuple{Qt::Key_Right, inTwoDays, tomorrow}, std::tuple{Qt::Key_Left, tomorrow, inTwoDays}}) {
+        SCOPED_TRACE(name);
+        QTest::qWait(50);
+        design.announcements.clear();
+        press(key, Qt::ControlModifier);
+        EXPECT_TRUE(processEventsUntil([&] { return design.announcements.contains(name); }, 5000))
+            << design.announcements.join(" | ").toStdString();
+        EXPECT_FALSE(design.announcements.contains(left)) << design.announcements.join(" | ").toStdString();
+    }
+}
+
+// Space on a row of a selection of several leaves that row the one chosen:
+// a screen reader, told nothing of the row itself (it was chosen all
+// along), hears it chosen by its label, once, and no count.
+TEST_F(MenuBar, SpaceOnARowOfSeveralChosenTellsItTheOneChosenOnce)
+{
+    const auto focusedRow = [] {
+        auto* row = qobject_cast<rows::TaskRowView*>(QApplication::focusWidget());
+        return row && row->isVisible() ? row : nullptr;
+    };
+    press(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() >= 2 && focusedRow(); }));
+    press(Qt::Key_Down);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->isSelected(); }));
+    press(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskIds().size() >= 2; }));
+    rows::TaskRowView* row = focusedRow();
+    ASSERT_TRUE(row);
+    const QString id = row->task().id;
+    const QString chosen = row->accessibilityDescription() + ", selected";
+    QTest::qWait(50);
+    design.announcements.clear();
+
+    press(Qt::Key_Space);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return state->selection().selectedTaskIds().size() < 2 && state->selection().selectedTaskId() == id;
+    })) << "the row alone chosen";
+    EXPECT_TRUE(processEventsUntil([&] { return design.announcements.contains(chosen); }, 5000))
+        << design.announcements.join(" | ").toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(design.announcements.count(chosen), 1) << design.announcements.join(" | ").toStdString();
+    for (const QString& told : std::as_const(design.announcements))
+        EXPECT_FALSE(told.contains("tasks selected")) << told.toStdString();
 }
 
 // Ctrl+3 while the detail panel holds the keyboard: the page that came takes

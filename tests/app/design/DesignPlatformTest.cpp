@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QProcess>
@@ -525,6 +527,115 @@ TEST(PopupListFocus, ADropDownsListOpensOnItsChoice)
     EXPECT_EQ(events.lastFocusName(), QStringLiteral("September"));
     QTest::keyClick(month->view(), Qt::Key_Return);
     EXPECT_EQ(month->currentText(), QStringLiteral("September"));
+}
+
+// A menu popped up over the window by the keys takes the keyboard from the
+// window, which stays active: a screen reader is not told the window came
+// forward (it reads the window's name over the menu's first item, as if the
+// menu had closed), neither as the menu opens nor as it closes. The window
+// given up for another and taken back is told each time, as it stands then.
+TEST(AccessibleEventTap, AMenuOverTheWindowNeverTellsTheWindowComeForward)
+{
+    wendril::test::AccessibleEventLog events(wendril::test::AccessibleEventLog::Also::StateChanges);
+    installAccessibleEventTap();
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Wendril"));
+    auto* button = new QPushButton(QStringLiteral("Ship the release"), &window);
+    window.setCentralWidget(button);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    const auto toldActive = [&] {
+        return int(std::count_if(events.entries().begin(), events.entries().end(), [&](const auto& entry) {
+            return entry.type == QAccessible::StateChanged && entry.object == &window && entry.changed.active;
+        }));
+    };
+    QTest::qWait(50);
+    events.clear();
+
+    QMenu menu(button);
+    menu.addAction(QStringLiteral("Complete"));
+    menu.addAction(QStringLiteral("Move to Trash"));
+    menu.popup(button->mapToGlobal(QPoint(4, 4)));
+    menu.setActiveAction(menu.actions().constFirst());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible() && QApplication::activePopupWidget() == &menu; }, 2000));
+    QTest::qWait(100);
+    EXPECT_EQ(toldActive(), 0) << "the window told come forward as the menu opened";
+
+    EXPECT_EQ(events.lastFocusName(), QStringLiteral("Complete"));
+    QTest::keyClick(&menu, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu.isVisible(); }, 2000));
+    QTest::qWait(100);
+    EXPECT_EQ(toldActive(), 0) << "the window told come forward as the menu closed";
+
+    // Another window comes forward and goes: each change is told.
+    QMainWindow other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    other.close();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toldActive() >= 2; }, 2000)) << toldActive();
+    std::vector<bool> told;
+    for (const auto& entry : events.entries())
+        if (entry.type == QAccessible::StateChanged && entry.object == &window && entry.changed.active)
+            told.push_back(entry.activeState);
+    EXPECT_EQ(told, (std::vector<bool>{false, true})) << "gone back, then come forward";
+}
+
+// In a drop-down's open list Space takes the highlighted choice as Return
+// does, and Tab (Shift+Tab) takes it and goes on to the next (previous)
+// control, where a screen reader hears the keyboard come; none leaves the
+// list open with nothing changed.
+TEST(PopupListFocus, SpaceAndTabInAnOpenListTakeTheHighlightedChoice)
+{
+    installPopupListFocus();
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int keyboardOn;  // 0: the drop-down, 1: the field after it, -1: the one before
+    };
+    for (const Case& c : {Case{"Space", Qt::Key_Space, Qt::NoModifier, 0}, Case{"Tab", Qt::Key_Tab, Qt::NoModifier, 1},
+             Case{"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, -1}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QLineEdit(&window);
+        auto* hour = new QComboBox(&window);
+        hour->addItems({"5 PM", "6 PM", "7 PM", "8 PM"});
+        hour->setCurrentIndex(1);
+        auto* after = new QLineEdit(&window);
+        layout->addWidget(before);
+        layout->addWidget(hour);
+        layout->addWidget(after);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        hour->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hour->hasFocus(); }, 1000));
+        QSignalSpy activated(hour, &QComboBox::activated);
+        wendril::test::AccessibleEventLog events;
+
+        QTest::keyClick(hour, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hour->view()->isVisible() && hour->view()->hasFocus(); }, 2000));
+        QTest::keyClick(hour->view(), Qt::Key_Down);
+        ASSERT_EQ(events.lastFocusName(), QStringLiteral("7 PM"));
+        events.clear();
+        QTest::keyClick(hour->view(), c.key, c.modifiers);
+
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !hour->view()->isVisible(); }, 2000)) << "the list stayed open";
+        EXPECT_EQ(hour->currentText(), QStringLiteral("7 PM"));
+        EXPECT_EQ(activated.count(), 1) << "the choice was not made as Return makes it";
+        QWidget* expected = c.keyboardOn == 0 ? static_cast<QWidget*>(hour) : c.keyboardOn > 0 ? after : before;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 2000))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        const std::optional<wendril::test::AccessibleEventLog::Entry> focus = events.lastFocus();
+        ASSERT_TRUE(focus.has_value()) << "no focus reached the reader";
+        EXPECT_EQ(focus->object, expected);
+    }
 }
 
 // What reaches a screen reader of widgets no one has met: a list built

@@ -115,3 +115,19 @@ class Grab:
                     return True
                 at = max(at, right)
         return False
+
+    def changed_box(self, other):
+        """The smallest box (x, y, width, height) holding every pixel that
+        differs from `other`, or None where none does."""
+        if (self.width, self.height, self.step) != (other.width, other.height, other.step):
+            return (0, 0, self.width, self.height)
+        rows = [y for y in range(self.height) if self.row(y, 0, self.width) != other.row(y, 0, other.width)]
+        if not rows:
+            return None
+        left, right = self.width, 0
+        for y in rows:
+            one, two = self.row(y, 0, self.width), other.row(y, 0, other.width)
+            first = next(i for i in range(len(one)) if one[i] != two[i]) // self.step
+            last = next(i for i in range(len(one) - 1, -1, -1) if one[i] != two[i]) // self.step
+            left, right = min(left, first), max(right, last)
+        return left, rows[0], right - left + 1, rows[-1] - rows[0] + 1

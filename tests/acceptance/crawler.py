@@ -62,6 +62,7 @@ session and keyring; the virtual X server is gallery.py's (Xvfb
 import contextlib
 import faulthandler
 import hashlib
+import json
 import os
 import re
 import signal
@@ -107,9 +108,21 @@ MARKER = "zqxwvkj"
 # has changed). A page no start of the runs in CI begins on: each start's
 # first key changes the page, as from a program just started.
 HOME = ("Ctrl", "5")
-# The most pixels a screen may differ by from the home screen and still be
-# it (what the clock redraws).
+# What the program remembers of the pages shown, not compared when a running
+# program is brought home: the page last shown (the home page's chord sets
+# it, and the screen is compared), and the pages whose one-time subtitle was
+# seen (a label drawn transparent on later visits).
+PAGE_MEMORY = ("sidebar.selection", "seenViewSubtitles")
+# The most pixels a screen may differ by from another and still show the
+# same: what the clock redraws on its own (the dot of the event going on
+# breathes, as it does with reduced motion too; a caret blinks).
 CLOCK_DRAWN = 16 * 16
+
+
+def clock_drawn(box):
+    """Whether a difference between two grabs (a box, or None) is no more
+    than the clock draws."""
+    return box is None or box[2] * box[3] <= CLOCK_DRAWN
 
 CONTAINER_ROLES = {pyatspi.ROLE_FILLER, pyatspi.ROLE_PANEL, pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_LIST,
                    pyatspi.ROLE_SPLIT_PANE, pyatspi.ROLE_VIEWPORT, pyatspi.ROLE_LAYERED_PANE,
@@ -411,6 +424,7 @@ GROUPS = {
         Start("Today", [("Ctrl", "2")], hear=["Today"]),
         Start("Tomorrow", [("Ctrl", "2"), ("Ctrl", "Right")], hear=["Tomorrow"]),
         Start("Planner", [("Ctrl", "Shift", "2")], hear=["Planner"]),
+        Start("Weekly review", [("Ctrl", "2"), until("Shift+Tab", "Weekly review"), "Return"]),
     ],
     "goals": [
         Start("Goal menu", [("Ctrl", "0"), until("Tab", "Ship"), "Menu"], expand=2, menu=True),
@@ -420,6 +434,9 @@ GROUPS = {
         Start("Detail panel", [("Ctrl", "2"), ROW, "Return"]),
         Start("When picker", [("Ctrl", "2"), ROW, ("Ctrl", "Shift", "s")]),
         Start("Logbook", [("Ctrl", "8")], hear=["Logbook"]),
+        Start("Repeat picker", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat", window=True)]),
+        Start("Custom repeat", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat", window=True),
+                                until("Down", "Custom"), "Return"]),
     ],
     "sheets": [
         Start("Feedback sheet", [("Ctrl", "Shift", "slash")], typed=True),
@@ -442,10 +459,6 @@ GROUPS = {
     # their violations not yet in the pending list.
     "more": [
         Start("Waiting", [("Ctrl", "6")], hear=["Waiting"]),
-        Start("Repeat picker", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat", window=True)]),
-        Start("Custom repeat", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat", window=True),
-                                until("Down", "Custom"), "Return"]),
-        Start("Weekly review", [("Ctrl", "2"), until("Shift+Tab", "Weekly review"), "Return"]),
         Start("Someday", [("Ctrl", "5")], hear=["Someday"]),
         Start("Goals panel", [("Ctrl", "0")], hear=["Goals"]),
         Start("Trash", [("Ctrl", "9")], hear=["Trash"]),
@@ -581,10 +594,9 @@ class Crawler:
             else:
                 self.press(key_name(HOME))
                 screen = self.screen_print()
-                box = None if screen[1] == self.home_screen[1] else self.home_grab.changed_box(screen[2])
-                # What the clock alone redraws (an event's dot filling as
-                # the hour passes, a caret) is a few pixels square.
-                if screen[0] == self.home_screen[0] and (box is None or box[2] * box[3] <= CLOCK_DRAWN):
+                box = None if screen[1] == self.home_screen[1] else \
+                    self.home_grab.changed_box(screen[2], row_limit=32)
+                if screen[0] == self.home_screen[0] and clock_drawn(box):
                     self.reuses += 1
                     return True
                 self.log.write("home: the screen differs (%s), started afresh\n" % (
@@ -615,9 +627,12 @@ class Crawler:
         except sqlite3.Error:
             return None
         try:
-            with open(s.preferences_path(True), "rb") as file:
-                digests["stored choices"] = hashlib.sha256(file.read()).hexdigest()
-        except OSError:
+            with open(s.preferences_path(True), encoding="utf-8") as file:
+                choices = json.load(file)
+            for name in PAGE_MEMORY:
+                choices.pop(name, None)
+            digests["stored choices"] = hashlib.sha256(json.dumps(choices, sort_keys=True).encode()).hexdigest()
+        except (OSError, ValueError):
             pass
         try:
             with open(s.backend_log, "rb") as log:
@@ -696,16 +711,16 @@ class Crawler:
         last = None
         while True:
             pump(0.08)
-            with open(FRAME_BUFFER, "rb") as file:
-                now_screen = hash(file.read())
+            grab = Grab(FRAME_BUFFER)
             events = self.focus_ear.events
             newest = events[-1].at if events else began
             now = time.monotonic()
-            if now_screen == last and now - max(newest, began) >= 0.2:
+            if last is not None and clock_drawn(grab.changed_box(last, row_limit=32)) \
+                    and now - max(newest, began) >= 0.2:
                 return
             if now >= deadline:
                 return
-            last = now_screen
+            last = grab
 
     def press(self, key):
         self.keys_pressed += 1
@@ -837,10 +852,10 @@ class Crawler:
             return
         if self.marker_kept():
             return
-        # Escape is the cancel of the sheet, bar or panel the marker was
-        # typed in: it closing with the text is what Escape is for.
+        # Escape in the field the marker was typed in is the cancel of that
+        # field and of the sheet or bar it stands in: a search it clears, a
+        # sheet it closes with the text are what Escape is for.
         if path and path[-1] == "Escape" and before is not None and before.control is not None \
-                and self.marker_node is not None and not is_showing(self.marker_node) \
                 and self.marker_node_key == self.reach_key(before.control):
             self.marker_path = None
             return
@@ -882,7 +897,8 @@ class Crawler:
         self.heard_log.flush()
         masks = [box for box in (before.extents, view.extents) if box]
         masks = [(x - 6, y - 6, w + 12, h + 12) for x, y, w, h in masks]
-        changed = view.grab.differs(before.grab, masks) or view.key[2:5] != before.key[2:5]
+        changed = not clock_drawn(view.grab.changed_box(before.grab, masks, row_limit=32)) \
+            or view.key[2:5] != before.key[2:5]
         if changed and not said:
             self.fault("orca", "silence after %s that changed the screen (the keyboard on %s)"
                        % (key, view.label()), path)
@@ -937,6 +953,16 @@ class Crawler:
         other than taking the keyboard; the menu bar (Alt and F10 lead
         there) and scroll bars (the views scroll by their keys) left out."""
         windows = [view.windows[-1]] if view.windows else []
+        ids = {}
+
+        def ident(node):
+            if id(node) not in ids:
+                ids[id(node)] = (node, node_id(node))
+            return ids[id(node)][1]
+        focus_chain = []
+        if view.control is not None:
+            focus_chain = [(ident(at), extents_of(at)) for at in [view.control] + ancestors(view.control)
+                           if role_of(at) not in WINDOW_ROLES]
         for window in windows:
             box = extents_of(window)
             for node, chain in walk_controls(window):
@@ -952,7 +978,7 @@ class Crawler:
                 key = self.reach_key(node)
                 if key in self.controls:
                     continue
-                if covered(window, node, own):
+                if covered({ident(at) for at in chain + [node]}, own, focus_chain):
                     continue
                 covering = [self.reach_key(parent) for parent in chain[-3:]]
                 self.controls[key] = (scene, list(path), "%s '%s'" % (role_word(node), short_name(node)),
@@ -1102,6 +1128,7 @@ class Crawler:
         # A stop is known again by its control (a page that scrolled has
         # moved it, a list's field may follow another row).
         seen = {self.stop_key(view): 0}
+        self.round_boxes = [(view.region, view.window_key, view.extents)]
         stops = []
         previous = view
         came_round = False
@@ -1123,6 +1150,7 @@ class Crawler:
                 came_round = True
                 break
             seen[self.stop_key(now)] = index + 1
+            self.round_boxes.append((now.region, now.window_key, now.extents))
             stops.append(Stop(path, now, root))
             previous = now
         # A round cut short by its limit cannot tell which controls no key
@@ -1150,7 +1178,13 @@ class Crawler:
         b = now.extents
         if a is None or b is None or not is_showing(previous.control):
             return
-        if drawn_before(b, a):
+        # From the region's last stop to its first is its cycle coming
+        # round, wherever the round began.
+        others = [box for region, window, box in self.round_boxes
+                  if box and region == now.region and window == now.window_key]
+        wraps = all(box == a or drawn_before(box, a) for box in others) and \
+            all(box == b or drawn_before(b, box) for box in others)
+        if drawn_before(b, a) and not wraps:
             self.fault(3, "Tab goes against the order drawn in %s" % now.region, path,
                        "%s then %s, drawn before it" % (previous.describe(), now.describe()))
 
@@ -1340,23 +1374,17 @@ def node_id(node):
     return role_of(node), name_of(node), extents_of(node)
 
 
-def covered(window, node, box):
-    """Whether what the pointer meets at the middle of the node is something
-    else drawn over it (a bar's backdrop over the window, say): neither the
-    node, nor inside it, nor a node it stands in."""
+def contains(box, x, y):
+    return box is not None and box[0] <= x < box[0] + box[2] and box[1] <= y < box[1] + box[3]
+
+
+def covered(chain_ids, box, focus_chain):
+    """Whether something the keyboard is in is drawn over the control (a
+    bar and its backdrop laid over the window): a node the focus stands in
+    whose box holds the control's middle, though the control does not stand
+    in it. Side by side, a node's box never holds a control of another."""
     x, y = box[0] + box[2] // 2, box[1] + box[3] // 2
-    hit = safe(lambda: window.queryComponent().getAccessibleAtPoint(x, y, pyatspi.DESKTOP_COORDS), None)
-    if hit is None:
-        return False
-    own = node_id(node)
-    hit_id = node_id(hit)
-    if hit_id == own:
-        return False
-    if own in [node_id(at) for at in ancestors(hit, 8)]:
-        return False
-    if hit_id in [node_id(at) for at in ancestors(node, 40)]:
-        return False
-    return True
+    return any(contains(over, x, y) and ident not in chain_ids for ident, over in focus_chain)
 
 
 def read_pending():

@@ -108,6 +108,7 @@ MARKER = "zqxwvkj"
 # has changed). A page no start of the runs in CI begins on: each start's
 # first key changes the page, as from a program just started.
 HOME = ("Ctrl", "5")
+HOME_AWAY = ("Ctrl", "2")
 # What the program remembers of the pages shown, not compared when a running
 # program is brought home: the page last shown (the home page's chord sets
 # it, and the screen is compared), and the pages whose one-time subtitle was
@@ -317,6 +318,9 @@ class View:
         self.window_key = window_id(self.window)
         self.active_key = window_id(self.active)
         self.region = region_of(node) if node is not None else ""
+        # The holder as reach_key reads it, kept from when the view was read.
+        self.reach = (self.window_key[1] if self.window_key else "", self.role_name, plain(self.name, 120),
+                      self.region) if node is not None else None
         self.grab = Grab(FRAME_BUFFER)
         # The row a list's field follows (the picker's highlight), as the
         # bus last told it.
@@ -604,7 +608,10 @@ class Crawler:
                 if screen[0] != self.home_screen[0]:
                     self.log.write("  %r\n  %r\n" % (self.home_screen[0], screen[0]))
         self.fresh()
-        self.press(key_name(HOME))
+        # Home is shown a second time: its page's one-time subtitle drawn as
+        # on every visit after the first.
+        for key in (HOME_AWAY, HOME):
+            self.press(key_name(key))
         self.home_data = self.settled_data()
         self.home_screen = self.screen_print()
         self.home_grab = self.home_screen[2]
@@ -742,7 +749,15 @@ class Crawler:
             print("  %s" % violation.line(), file=sys.stderr)
 
     def observe(self, path, key=None, before=None):
-        """Reads the state after a key and judges it; gives the view."""
+        """Reads the state after a key and judges it; gives the view. A
+        program that quit (Quit chosen) leaves nothing to judge; one that
+        ended otherwise is a fault."""
+        program = self.session.program
+        if program is not None and program.poll() is not None:
+            if program.returncode != 0:
+                self.fault(0, "the program ended", path, "status %d" % program.returncode)
+            self.view = View(self)
+            return self.view
         view = View(self)
         # Nobody with the keyboard is read again once the program has had
         # a moment more: a focus event late on a busy machine is no fault.
@@ -856,7 +871,7 @@ class Crawler:
         # field and of the sheet or bar it stands in: a search it clears, a
         # sheet it closes with the text are what Escape is for.
         if path and path[-1] == "Escape" and before is not None and before.control is not None \
-                and self.marker_node_key == self.reach_key(before.control):
+                and self.marker_node_key == before.reach:
             self.marker_path = None
             return
         self.fault(4, "%s loses what was typed" % pretty_path(path[len(self.marker_path):]).split(", ")[-1],
@@ -1011,7 +1026,7 @@ class Crawler:
             self.marker_path = list(path)
             self.marker_field = view.label()
             self.marker_node = view.control
-            self.marker_node_key = self.reach_key(view.control)
+            self.marker_node_key = view.reach
             view = self.observe(path, "typing", view) if judge else View(self)
         else:
             self.marker_path = None
@@ -1184,7 +1199,10 @@ class Crawler:
                   if box and region == now.region and window == now.window_key]
         wraps = all(box == a or drawn_before(box, a) for box in others) and \
             all(box == b or drawn_before(b, box) for box in others)
-        if drawn_before(b, a) and not wraps:
+        # Past the foot of one column to the head of the next, to its right,
+        # is the order a page of columns is read in.
+        next_column = b[0] >= a[0] + a[2] - 1
+        if drawn_before(b, a) and not wraps and not next_column:
             self.fault(3, "Tab goes against the order drawn in %s" % now.region, path,
                        "%s then %s, drawn before it" % (previous.describe(), now.describe()))
 

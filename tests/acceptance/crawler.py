@@ -6,7 +6,7 @@ reach, with every state judged as a person who cannot use a mouse meets it.
 
 From each start (a page by its chord from the shortcut table, a panel, a
 sheet, a menu, a menu of the menu bar by its Alt letter), on the program
-as started from the sample data with Someday shown by Ctrl+5:
+as started from the sample data with Today shown by Ctrl+2:
 - Tab goes round the window until it comes back (each stop judged), and
   Shift+Tab once from where it came back;
 - from the start and from stops of every kind Tab reached (a kind is a role
@@ -22,7 +22,7 @@ role, name and place. A stop is reached again through the accessibility
 bus's focus request; where that does not lead back to it, from the stop it
 was reached from and the keys from there; else from the start: the program
 is brought back to where it started (its windows closed by Escape, then
-Ctrl+5) when its database, its stored choices and its screen are what they
+Ctrl+2) when its database, its stored choices and its screen are what they
 were just after it started, else started afresh, and the start's keys and
 the stop's key path are pressed again.
 
@@ -103,12 +103,12 @@ STOP_KEYS = ("Return", "Space", "Escape", "Up", "Down", "Left", "Right", "Menu",
 CHANGING_KEYS = ("Return", "Space")
 ARROWS = {"Up": "Down", "Down": "Up", "Left": "Right", "Right": "Left"}
 MARKER = "zqxwvkj"
-# Where every start begins: the program as started afresh, then Someday by
-# its chord (a running program is brought back there when nothing it keeps
-# has changed). A page no start of the runs in CI begins on: each start's
-# first key changes the page, as from a program just started.
-HOME = ("Ctrl", "5")
-HOME_AWAY = ("Ctrl", "2")
+# Where every start begins: the program as started afresh on Today, then
+# Today's chord (a running program is brought back there when nothing it
+# keeps has changed). Today shows no one-time subtitle, which would be drawn
+# otherwise on a later visit; the Today starts come to it from Someday, so
+# that their chord changes the page.
+HOME = ("Ctrl", "2")
 # What the program remembers of the pages shown, not compared when a running
 # program is brought home: the page last shown (the home page's chord sets
 # it, and the screen is compared), and the pages whose one-time subtitle was
@@ -425,7 +425,7 @@ GROUPS = {
         Start("All", [("Ctrl", "3")], hear=["All"]),
     ],
     "days": [
-        Start("Today", [("Ctrl", "2")], hear=["Today"]),
+        Start("Today", [("Ctrl", "5"), ("Ctrl", "2")], hear=["Today"]),
         Start("Tomorrow", [("Ctrl", "2"), ("Ctrl", "Right")], hear=["Tomorrow"]),
         Start("Planner", [("Ctrl", "Shift", "2")], hear=["Planner"]),
         Start("Weekly review", [("Ctrl", "2"), until("Shift+Tab", "Weekly review"), "Return"]),
@@ -472,7 +472,7 @@ GROUPS = {
 # after another on a machine.
 ORCA_GROUPS = {
     "pages": [
-        Start("Today", [("Ctrl", "2")], hear=["Today"], tab_limit=10, expand=2, window_expand=1),
+        Start("Today", [("Ctrl", "5"), ("Ctrl", "2")], hear=["Today"], tab_limit=10, expand=2, window_expand=1),
         Start("Tomorrow", [("Ctrl", "2"), ("Ctrl", "Right")], hear=["Tomorrow"], tab_limit=6, expand=1,
               window_expand=1),
         Start("Goals panel", [("Ctrl", "0")], hear=["Goals"], tab_limit=8, expand=2, window_expand=1),
@@ -608,10 +608,7 @@ class Crawler:
                 if screen[0] != self.home_screen[0]:
                     self.log.write("  %r\n  %r\n" % (self.home_screen[0], screen[0]))
         self.fresh()
-        # Home is shown a second time: its page's one-time subtitle drawn as
-        # on every visit after the first.
-        for key in (HOME_AWAY, HOME):
-            self.press(key_name(key))
+        self.press(key_name(HOME))
         self.home_data = self.settled_data()
         self.home_screen = self.screen_print()
         self.home_grab = self.home_screen[2]

@@ -316,6 +316,7 @@ class View:
         self.states = states_of(node) if node is not None else set()
         self.window = top_window(node) if node is not None else None
         self.window_key = window_id(self.window)
+        self.window_role = role_of(self.window) if self.window is not None else None
         self.active_key = window_id(self.active)
         self.region = region_of(node) if node is not None else ""
         # The holder as reach_key reads it, kept from when the view was read.
@@ -864,11 +865,12 @@ class Crawler:
             return
         if self.marker_kept():
             return
-        # Escape in the field the marker was typed in is the cancel of that
-        # field and of the sheet or bar it stands in: a search it clears, a
-        # sheet it closes with the text are what Escape is for.
-        if path and path[-1] == "Escape" and before is not None and before.control is not None \
-                and self.marker_node_key == before.reach:
+        # Escape in the sheet, bar or panel the marker was typed in (its
+        # window and region) is their cancel: a search it clears, a sheet it
+        # closes with the text are what Escape is for.
+        if path and path[-1] == "Escape" and before is not None and before.reach is not None \
+                and self.marker_node_key is not None and before.reach[0] == self.marker_node_key[0] \
+                and (before.window_role != pyatspi.ROLE_FRAME or before.reach[3] == self.marker_node_key[3]):
             self.marker_path = None
             return
         self.fault(4, "%s loses what was typed" % pretty_path(path[len(self.marker_path):]).split(", ")[-1],
@@ -993,8 +995,17 @@ class Crawler:
                 if covered({ident(at) for at in chain + [node]}, own, focus_chain):
                     continue
                 covering = [self.reach_key(parent) for parent in chain[-3:]]
+                # A group of radio buttons with one Tab stop, its other
+                # buttons taking no Tab and the arrows going through them:
+                # the stop reached reaches the group.
+                group = []
+                if role_of(node) == pyatspi.ROLE_RADIO_BUTTON and chain \
+                        and pyatspi.STATE_FOCUSABLE not in states_of(node):
+                    group = [self.reach_key(other) for other in children(chain[-1])
+                             if role_of(other) == pyatspi.ROLE_RADIO_BUTTON
+                             and pyatspi.STATE_FOCUSABLE in states_of(other)]
                 self.controls[key] = (scene, list(path), "%s '%s'" % (role_word(node), short_name(node)),
-                                      covering)
+                                      covering + group)
 
     def judge_reach(self):
         for key, (scene, path, label, covering) in self.controls.items():

@@ -1013,6 +1013,8 @@ class Crawler:
                 continue
             if scene in self.cut_scenes:
                 continue
+            if scene in self.confined and (key[0], key[3]) != self.confined[scene]:
+                continue
             self.fault(2, "no key reaches %s in %s" % (label, scene), path)
 
     # --- getting somewhere ----------------------------------------------------------
@@ -1121,6 +1123,7 @@ class Crawler:
         self.reached = set()
         self.ring_judged = set()
         self.cut_scenes = set()
+        self.confined = {}
         print("%s:" % start.name, file=sys.stderr)
         began = time.monotonic()
         try:
@@ -1137,6 +1140,12 @@ class Crawler:
             self.note_controls(view, self.start_path, scene)
         root = Stop(self.start_path, view)
         stops = self.tab_round(root, view, start.tab_limit, scene)
+        # A Tab cycle that keeps to one region of the window (a panel's own
+        # cycle, left by Escape) leaves the rest of the window to the starts
+        # that walk it.
+        regions = {region for region, window, _ in self.round_boxes if window == view.window_key}
+        if len(regions) == 1 and view.window_role == pyatspi.ROLE_FRAME:
+            self.confined[scene] = (view.window_key[1], regions.pop())
         self.walk_stops([root] + stops, start.expand, depth=0, scene=scene)
         if view.popups:
             self.menu_items(root)

@@ -429,7 +429,6 @@ GROUPS = {
         Start("Today", [("Ctrl", "5"), ("Ctrl", "2")], hear=["Today"]),
         Start("Tomorrow", [("Ctrl", "2"), ("Ctrl", "Right")], hear=["Tomorrow"]),
         Start("Planner", [("Ctrl", "Shift", "2")], hear=["Planner"]),
-        Start("Weekly review", [("Ctrl", "2"), until("Shift+Tab", "Weekly review"), "Return"]),
     ],
     "goals": [
         Start("Goal menu", [("Ctrl", "0"), until("Tab", "Ship"), "Menu"], expand=2, menu=True),
@@ -464,6 +463,9 @@ GROUPS = {
     # their violations not yet in the pending list.
     "more": [
         Start("Waiting", [("Ctrl", "6")], hear=["Waiting"]),
+        # Its link is not reached by Tab or Shift+Tab from the page's rows
+        # yet.
+        Start("Weekly review", [("Ctrl", "2"), until("Shift+Tab", "Weekly review"), "Return"]),
         Start("Someday", [("Ctrl", "5")], hear=["Someday"]),
         Start("Goals panel", [("Ctrl", "0")], hear=["Goals"]),
         Start("Trash", [("Ctrl", "9")], hear=["Trash"]),
@@ -1291,7 +1293,10 @@ class Crawler:
         what = name_of(opened[-1]) if opened else "menu"
         scene = "%s ▸ %s" % (self.start.name, plain(what or role_word(opened[-1]))) if opened else \
             "%s ▸ menu" % self.start.name
-        self.note_controls(view, path, scene)
+        # A menu is no window of the tree: the window under it is judged
+        # where the walk stands in it.
+        if opened:
+            self.note_controls(view, path, scene)
         root = Stop(path, view, parent)
         stops = self.tab_round(root, view, 12, scene)
         self.walk_stops([root] + stops, self.start.window_expand, depth=1, scene=scene)

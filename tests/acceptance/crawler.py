@@ -438,9 +438,6 @@ GROUPS = {
         Start("Detail panel", [("Ctrl", "2"), ROW, "Return"]),
         Start("When picker", [("Ctrl", "2"), ROW, ("Ctrl", "Shift", "s")]),
         Start("Logbook", [("Ctrl", "8")], hear=["Logbook"]),
-        Start("Repeat picker", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat", window=True)]),
-        Start("Custom repeat", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat", window=True),
-                                until("Down", "Custom"), "Return"]),
     ],
     "sheets": [
         Start("Feedback sheet", [("Ctrl", "Shift", "slash")], typed=True),
@@ -463,6 +460,11 @@ GROUPS = {
     # their violations not yet in the pending list.
     "more": [
         Start("Waiting", [("Ctrl", "6")], hear=["Waiting"]),
+        # Reached; what they report not yet sorted into faults and the
+        # walk's own limits.
+        Start("Repeat picker", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat", window=True)]),
+        Start("Custom repeat", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat", window=True),
+                                until("Down", "Custom"), "Return"]),
         # Its link is not reached by Tab or Shift+Tab from the page's rows
         # yet.
         Start("Weekly review", [("Ctrl", "2"), until("Shift+Tab", "Weekly review"), "Return"]),

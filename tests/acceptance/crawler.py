@@ -5,19 +5,26 @@ reach, with every state judged as a person who cannot use a mouse meets it.
   crawler.py <group> [--orca]
 
 From each start (a page by its chord from the shortcut table, a panel, a
-sheet, a menu), on a program started afresh from the sample data:
+sheet, a menu, a menu of the menu bar by its Alt letter), on the program
+as started from the sample data with Today shown by Ctrl+2:
 - Tab goes round the window until it comes back (each stop judged), and
-  Shift+Tab a few steps;
+  Shift+Tab once from where it came back;
 - from the start and from stops of every kind Tab reached (a kind is a role
-  in a region), Return, Space, Escape, the arrows and the Menu key; an arrow
-  that moves the keyboard along a list is followed to the list's end; a key
-  that opens a window (a menu, a popover, a sheet, a dialog, an alert) walks
-  that window the same way, one level down, and closes it by each of its
-  buttons and by Escape.
+  in a region of a window) not yet walked in the run, Return, Space,
+  Escape, the arrows, the Menu key and Shift+Tab; an arrow that moves the
+  keyboard along a list is followed to the list's end; Return or Space that
+  changed the data is followed by Ctrl+Z; a key that opens a window (a
+  menu, a popover, a sheet, a dialog, an alert) not yet walked from a stop
+  of that kind walks it the same way, one level down, and closes it by
+  each of its buttons and by Escape.
 A state is the active window, the shown windows and the focused object's
 role, name and place. A stop is reached again through the accessibility
-bus's focus request; where that does not lead back to it, the program is
-started afresh and the stop's key path pressed again.
+bus's focus request; where that does not lead back to it, from the stop it
+was reached from and the keys from there; else from the start: the program
+is brought back to where it started (its windows closed by Escape, then
+Ctrl+2) when its database, its stored choices and its screen are what they
+were just after it started, else started afresh, and the start's keys and
+the stop's key path are pressed again.
 
 After every key, over the accessibility bus and the virtual X server's frame
 buffer:
@@ -52,11 +59,15 @@ session and keyring; the virtual X server is gallery.py's (Xvfb
 -displayfd).
 """
 
+import contextlib
 import faulthandler
+import hashlib
+import json
 import os
 import re
 import signal
 import shutil
+import sqlite3
 import sys
 import time
 import traceback
@@ -75,7 +86,7 @@ from screen import Grab  # noqa: E402
 import xfocus  # noqa: E402
 
 driver.KEYCODES.update({"comma": 59, "slash": 61, "Menu": 135, "Delete": 119, "Home": 110, "End": 115, "6": 15,
-                        "s": 39, "d": 40, "m": 58, "w": 25})
+                        "s": 39, "d": 40, "m": 58, "w": 25, "e": 26, "f": 41, "g": 42, "h": 43, "v": 55})
 
 FRAME_BUFFER = os.path.join(gallery.FRAME_BUFFER, "Xvfb_screen0")
 PENDING_FILE = os.path.join(HERE, "crawler_pending.txt")
@@ -84,12 +95,35 @@ PENDING_FILE = os.path.join(HERE, "crawler_pending.txt")
 KEYS = {
     "Tab": ("Tab",), "Shift+Tab": ("Shift", "Tab"), "Return": ("Return",), "Space": ("space",),
     "Escape": ("Escape",), "Up": ("Up",), "Down": ("Down",), "Left": ("Left",), "Right": ("Right",),
-    "Menu": ("Menu",),
+    "Menu": ("Menu",), "Ctrl+Z": ("Ctrl", "z"),
 }
 # The keys tried from each stop the Tab round reached (Tab itself walks).
 STOP_KEYS = ("Return", "Space", "Escape", "Up", "Down", "Left", "Right", "Menu", "Shift+Tab")
+# The keys after which the data is read, to see whether they changed it.
+CHANGING_KEYS = ("Return", "Space")
 ARROWS = {"Up": "Down", "Down": "Up", "Left": "Right", "Right": "Left"}
 MARKER = "zqxwvkj"
+# Where every start begins: the program as started afresh on Today, then
+# Today's chord (a running program is brought back there when nothing it
+# keeps has changed). Today shows no one-time subtitle, which would be drawn
+# otherwise on a later visit; the Today starts come to it from Someday, so
+# that their chord changes the page.
+HOME = ("Ctrl", "2")
+# What the program remembers of the pages shown, not compared when a running
+# program is brought home: the page last shown (the home page's chord sets
+# it, and the screen is compared), and the pages whose one-time subtitle was
+# seen (a label drawn transparent on later visits).
+PAGE_MEMORY = ("sidebar.selection", "seenViewSubtitles")
+# The most pixels a screen may differ by from another and still show the
+# same: what the clock redraws on its own (the dot of the event going on
+# breathes, as it does with reduced motion too; a caret blinks).
+CLOCK_DRAWN = 16 * 16
+
+
+def clock_drawn(box):
+    """Whether a difference between two grabs (a box, or None) is no more
+    than the clock draws."""
+    return box is None or box[2] * box[3] <= CLOCK_DRAWN
 
 CONTAINER_ROLES = {pyatspi.ROLE_FILLER, pyatspi.ROLE_PANEL, pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_LIST,
                    pyatspi.ROLE_SPLIT_PANE, pyatspi.ROLE_VIEWPORT, pyatspi.ROLE_LAYERED_PANE,
@@ -282,8 +316,12 @@ class View:
         self.states = states_of(node) if node is not None else set()
         self.window = top_window(node) if node is not None else None
         self.window_key = window_id(self.window)
+        self.window_role = role_of(self.window) if self.window is not None else None
         self.active_key = window_id(self.active)
         self.region = region_of(node) if node is not None else ""
+        # The holder as reach_key reads it, kept from when the view was read.
+        self.reach = (self.window_key[1] if self.window_key else "", self.role_name, plain(self.name, 120),
+                      self.region) if node is not None else None
         self.grab = Grab(FRAME_BUFFER)
         # The row a list's field follows (the picker's highlight), as the
         # bus last told it.
@@ -349,8 +387,10 @@ class Start:
     pressed until the keyboard is on a control whose name starts with the
     text), then, where the keyboard is in a field, the marker typed."""
 
-    def __init__(self, name, keys, hear=(), typed=False, tab_limit=45, expand=3, window_expand=2, menu=False):
+    def __init__(self, name, keys, hear=(), typed=False, tab_limit=90, expand=3, window_expand=2, menu=False,
+                 items=8):
         self.name = name
+        self.items = items
         self.menu = menu
         self.keys = keys
         self.hear = hear
@@ -360,8 +400,20 @@ class Start:
         self.window_expand = window_expand
 
 
-def until(key, text, limit=45):
-    return ("until", key, text, limit)
+def until(key, text, limit=45, window=False):
+    """The key pressed until the keyboard is on a control (or the row a
+    list's field follows) whose name starts with the text, or, with
+    `window`, in a window of that name."""
+    return ("until", key, text, limit, window)
+
+
+def key_name(item):
+    """A key of a start as it is printed ("Ctrl+Shift+S"), known to KEYS."""
+    if isinstance(item, str):
+        return item
+    name = "+".join(k if len(k) > 1 else k.upper() for k in item)
+    KEYS.setdefault(name, item)
+    return name
 
 
 ROW = "Down"  # the page's first row takes the keyboard on Down
@@ -374,7 +426,7 @@ GROUPS = {
         Start("All", [("Ctrl", "3")], hear=["All"]),
     ],
     "days": [
-        Start("Today", [("Ctrl", "2")], hear=["Today"]),
+        Start("Today", [("Ctrl", "5"), ("Ctrl", "2")], hear=["Today"]),
         Start("Tomorrow", [("Ctrl", "2"), ("Ctrl", "Right")], hear=["Tomorrow"]),
         Start("Planner", [("Ctrl", "Shift", "2")], hear=["Planner"]),
     ],
@@ -397,13 +449,25 @@ GROUPS = {
         Start("Menu bar", [("Ctrl", "2"), ROW, "Down", ("Alt",), "Down"], expand=2, menu=True),
         Start("Row menu", [("Ctrl", "2"), ROW, "Menu"], expand=2, menu=True),
         Start("Settings", [("Ctrl", "comma")]),
+        # The menu bar's menus by their letters, with a row chosen (the Task
+        # menu's items act on it).
+        Start("Edit menu", [("Ctrl", "2"), ROW, ("Alt", "e")], expand=1, menu=True),
+        Start("View menu", [("Ctrl", "2"), ROW, ("Alt", "v")], expand=1, menu=True),
+        Start("Go menu", [("Ctrl", "2"), ROW, ("Alt", "g")], expand=1, menu=True, items=16),
+        Start("Task menu", [("Ctrl", "2"), ROW, ("Alt", "t")], expand=1, menu=True, items=16),
     ],
     # Walked by hand for now (run-crawler.sh more <folder>): not yet in CI,
     # their violations not yet in the pending list.
     "more": [
         Start("Waiting", [("Ctrl", "6")], hear=["Waiting"]),
-        Start("Repeat picker", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat"), "Return"]),
-        Start("Weekly review", [("Ctrl", "2"), until("Tab", "Weekly review"), "Return"]),
+        # Reached; what they report not yet sorted into faults and the
+        # walk's own limits.
+        Start("Repeat picker", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat", window=True)]),
+        Start("Custom repeat", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat", window=True),
+                                until("Down", "Custom"), "Return"]),
+        # Its link is not reached by Tab or Shift+Tab from the page's rows
+        # yet.
+        Start("Weekly review", [("Ctrl", "2"), until("Shift+Tab", "Weekly review"), "Return"]),
         Start("Someday", [("Ctrl", "5")], hear=["Someday"]),
         Start("Goals panel", [("Ctrl", "0")], hear=["Goals"]),
         Start("Trash", [("Ctrl", "9")], hear=["Trash"]),
@@ -413,7 +477,7 @@ GROUPS = {
 # after another on a machine.
 ORCA_GROUPS = {
     "pages": [
-        Start("Today", [("Ctrl", "2")], hear=["Today"], tab_limit=10, expand=2, window_expand=1),
+        Start("Today", [("Ctrl", "5"), ("Ctrl", "2")], hear=["Today"], tab_limit=10, expand=2, window_expand=1),
         Start("Tomorrow", [("Ctrl", "2"), ("Ctrl", "Right")], hear=["Tomorrow"], tab_limit=6, expand=1,
               window_expand=1),
         Start("Goals panel", [("Ctrl", "0")], hear=["Goals"], tab_limit=8, expand=2, window_expand=1),
@@ -449,6 +513,11 @@ class Crawler:
         self.violations = {}
         self.keys_pressed = 0
         self.restarts = 0
+        self.reuses = 0
+        self.home_screen = None
+        self.home_data = None
+        self.walked_windows = set()
+        self.walked_kinds = set()
         self.start = None
         self.view = None
         self.ring_pending = {}
@@ -459,8 +528,11 @@ class Crawler:
         self.event_mark = 0
         self._last_main_focus = None
         self.marker_path = None
+        self.marker_node = None
+        self.marker_node_key = None
         self.start_path = []
         self.log = open(os.path.join(self.out, "keys.txt"), "w", encoding="utf-8")
+        self.began = time.monotonic()
 
     # --- the program ------------------------------------------------------------
 
@@ -493,6 +565,7 @@ class Crawler:
                     raise
                 s.stop_program()
         self.restarts += 1
+        self.home_screen = None
         self.focus_ear = FocusEar(s.program.pid)
         self.event_mark = 0
         Atspi.generate_mouse_event(gallery.SCREEN[0] - 1, gallery.SCREEN[1] - 1, "abs")
@@ -500,6 +573,102 @@ class Crawler:
         if self.ear is not None:
             self.ear.start_step()
             self.ear.settle(quiet=1.0, timeout=8)
+
+    def home(self, afresh=False):
+        """The program as it was just after it started on the sample data
+        and HOME was pressed. The running one is brought back there (its
+        windows and menus closed by Escape, then HOME) when what it keeps
+        is as it was (its database, its stored choices, nothing typed sent
+        to the backend) and the screen and the keyboard's holder are the
+        same as then; else it is started afresh."""
+        s = self.session
+        if not afresh and s.program is not None and s.program.poll() is None and self.home_screen is not None:
+            # Escape until it changes nothing more (a panel or a bar inside
+            # the window closes by it too), or the keyboard is where it was.
+            view = View(self)
+            for _ in range(5):
+                if len(view.windows) <= 1 and not view.popups and view.key == self.home_screen[0]:
+                    break
+                self.press("Escape")
+                now = View(self)
+                if now.key == view.key and len(now.windows) <= 1 and not now.popups:
+                    break
+                view = now
+            data = self.data_print()
+            if data != self.home_data:
+                self.log.write("home: the data differs (%s), started afresh\n" % (
+                    "the marker was sent" if data is None else ", ".join(sorted(
+                        name for name in set(data) | set(self.home_data or {})
+                        if data.get(name) != (self.home_data or {}).get(name)))))
+            else:
+                self.press(key_name(HOME))
+                screen = self.screen_print()
+                box = None if screen[1] == self.home_screen[1] else \
+                    self.home_grab.changed_box(screen[2], row_limit=32)
+                if screen[0] == self.home_screen[0] and clock_drawn(box):
+                    self.reuses += 1
+                    return True
+                self.log.write("home: the screen differs (%s), started afresh\n" % (
+                    "the same pixels" if box is None else "the pixels in %s" % (box,)))
+                if screen[0] != self.home_screen[0]:
+                    self.log.write("  %r\n  %r\n" % (self.home_screen[0], screen[0]))
+        self.fresh()
+        self.press(key_name(HOME))
+        self.home_data = self.settled_data()
+        self.home_screen = self.screen_print()
+        self.home_grab = self.home_screen[2]
+        return False
+
+    def data_print(self):
+        """What the program keeps, as a digest of each table of its database
+        and of its stored choices; None (never the same) once the backend
+        has been sent the marker."""
+        s = self.session
+        digests = {}
+        database = os.path.join(s.home, ".local/share/WendrilApp-dev/wendril.sqlite3")
+        try:
+            with contextlib.closing(sqlite3.connect("file:%s?mode=ro" % database, uri=True, timeout=5)) as db:
+                tables = [row[0] for row in db.execute(
+                    "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")]
+                for table in tables:
+                    rows = sorted(repr(row) for row in db.execute('SELECT * FROM "%s"' % table.replace('"', '""')))
+                    digests[table] = hashlib.sha256("\n".join(rows).encode()).hexdigest()
+        except sqlite3.Error:
+            return None
+        try:
+            with open(s.preferences_path(True), encoding="utf-8") as file:
+                choices = json.load(file)
+            for name in PAGE_MEMORY:
+                choices.pop(name, None)
+            digests["stored choices"] = hashlib.sha256(json.dumps(choices, sort_keys=True).encode()).hexdigest()
+        except (OSError, ValueError):
+            pass
+        try:
+            with open(s.backend_log, "rb") as log:
+                if MARKER.encode() in log.read():
+                    return None
+        except OSError:
+            pass
+        return digests
+
+    def settled_data(self, timeout=10.0):
+        """The data once the program has stopped writing on its own (what it
+        works out after it starts: the day's suggestions)."""
+        data = self.data_print()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            pump(1.0)
+            again = self.data_print()
+            if again == data:
+                break
+            data = again
+        return data
+
+    def screen_print(self):
+        """The state as the user meets it: what is open, where the keyboard
+        is, and every pixel of the screen."""
+        view = View(self)
+        return view.key, hashlib.sha256(view.grab.data).hexdigest(), view.grab
 
     def focused(self):
         """The focused object: the last focus event's node that still holds
@@ -551,16 +720,16 @@ class Crawler:
         last = None
         while True:
             pump(0.08)
-            with open(FRAME_BUFFER, "rb") as file:
-                now_screen = hash(file.read())
+            grab = Grab(FRAME_BUFFER)
             events = self.focus_ear.events
             newest = events[-1].at if events else began
             now = time.monotonic()
-            if now_screen == last and now - max(newest, began) >= 0.2:
+            if last is not None and clock_drawn(grab.changed_box(last, row_limit=32)) \
+                    and now - max(newest, began) >= 0.2:
                 return
             if now >= deadline:
                 return
-            last = now_screen
+            last = grab
 
     def press(self, key):
         self.keys_pressed += 1
@@ -582,7 +751,15 @@ class Crawler:
             print("  %s" % violation.line(), file=sys.stderr)
 
     def observe(self, path, key=None, before=None):
-        """Reads the state after a key and judges it; gives the view."""
+        """Reads the state after a key and judges it; gives the view. A
+        program that quit (Quit chosen) leaves nothing to judge; one that
+        ended otherwise is a fault."""
+        program = self.session.program
+        if program is not None and program.poll() is not None:
+            if program.returncode != 0:
+                self.fault(0, "the program ended", path, "status %d" % program.returncode)
+            self.view = View(self)
+            return self.view
         view = View(self)
         # Nobody with the keyboard is read again once the program has had
         # a moment more: a focus event late on a busy machine is no fault.
@@ -591,8 +768,8 @@ class Crawler:
                 break
             self.settle()
             view = View(self)
-        self.log.write("%-60s %s in %s; windows %s active %s popups %d\n" % (
-            pretty_path(path)[-60:], view.describe(), view.region, view.window_ids, view.active_key,
+        self.log.write("%7.1f %-60s %s in %s; windows %s active %s popups %d\n" % (
+            time.monotonic() - self.began, pretty_path(path)[-60:], view.describe(), view.region, view.window_ids, view.active_key,
             len(view.popups)))
         self.log.flush()
         self.judge_keyboard(view, path)
@@ -692,12 +869,24 @@ class Crawler:
             return
         if self.marker_kept():
             return
+        # Escape in the sheet, bar or panel the marker was typed in (its
+        # window and region) is their cancel: a search it clears, a sheet it
+        # closes with the text are what Escape is for.
+        if path and path[-1] == "Escape" and before is not None and before.reach is not None \
+                and self.marker_node_key is not None and before.reach[0] == self.marker_node_key[0] \
+                and (before.window_role != pyatspi.ROLE_FRAME or before.reach[3] == self.marker_node_key[3]):
+            self.marker_path = None
+            return
         self.fault(4, "%s loses what was typed" % pretty_path(path[len(self.marker_path):]).split(", ")[-1],
                    path, "typed %r in %s" % (MARKER, self.marker_field))
         self.marker_path = None
 
     def marker_kept(self):
         s = self.session
+        # Most keys leave it in the field it was typed in: read that first.
+        node = self.marker_node
+        if node is not None and MARKER in (safe(lambda: text_content(node), "") or ""):
+            return True
         for window in children(s.app):
             for node in driver.walk(window):
                 if MARKER in (text_content(node) or "") or MARKER in name_of(node):
@@ -726,7 +915,8 @@ class Crawler:
         self.heard_log.flush()
         masks = [box for box in (before.extents, view.extents) if box]
         masks = [(x - 6, y - 6, w + 12, h + 12) for x, y, w, h in masks]
-        changed = view.grab.differs(before.grab, masks) or view.key[2:5] != before.key[2:5]
+        changed = not clock_drawn(view.grab.changed_box(before.grab, masks, row_limit=32)) \
+            or view.key[2:5] != before.key[2:5]
         if changed and not said:
             self.fault("orca", "silence after %s that changed the screen (the keyboard on %s)"
                        % (key, view.label()), path)
@@ -776,16 +966,29 @@ class Crawler:
         return (name_of(top_window(node)), role_word(node), plain(name_of(node), 120), region_of(node))
 
     def note_controls(self, view, path, scene):
-        """The controls the pointer can use in this state: shown, of some
-        size inside their window, with an action other than taking the
-        keyboard; the menu bar (Alt and F10 lead there) and scroll bars (the
-        views scroll by their keys) left out."""
+        """The controls the pointer can use in this state: shown, enabled, of
+        some size inside their window and not drawn over, with an action
+        other than taking the keyboard; the menu bar (Alt and F10 lead
+        there) and scroll bars (the views scroll by their keys) left out."""
         windows = [view.windows[-1]] if view.windows else []
+        ids = {}
+
+        def ident(node):
+            if id(node) not in ids:
+                ids[id(node)] = (node, node_id(node))
+            return ids[id(node)][1]
+        focus_chain = []
+        if view.control is not None:
+            focus_chain = [(ident(at), extents_of(at)) for at in [view.control] + ancestors(view.control)
+                           if role_of(at) not in WINDOW_ROLES]
         for window in windows:
             box = extents_of(window)
             for node, chain in walk_controls(window):
                 names = [a.replace(" ", "").lower() for a in action_names(node)]
                 if not [a for a in names if a not in FOCUS_ONLY_ACTIONS]:
+                    continue
+                # A control shown disabled takes no click either.
+                if pyatspi.STATE_ENABLED not in states_of(node) and pyatspi.STATE_SENSITIVE not in states_of(node):
                     continue
                 own = extents_of(node)
                 if own is None or own[2] <= 0 or own[3] <= 0 or box is None or not intersects(own, box):
@@ -793,55 +996,81 @@ class Crawler:
                 key = self.reach_key(node)
                 if key in self.controls:
                     continue
+                if covered({ident(at) for at in chain + [node]}, own, focus_chain):
+                    continue
                 covering = [self.reach_key(parent) for parent in chain[-3:]]
+                # A group of radio buttons with one Tab stop, its other
+                # buttons taking no Tab and the arrows going through them:
+                # the stop reached reaches the group.
+                group = []
+                if role_of(node) == pyatspi.ROLE_RADIO_BUTTON and chain \
+                        and pyatspi.STATE_FOCUSABLE not in states_of(node):
+                    group = [self.reach_key(other) for other in children(chain[-1])
+                             if role_of(other) == pyatspi.ROLE_RADIO_BUTTON
+                             and pyatspi.STATE_FOCUSABLE in states_of(other)]
                 self.controls[key] = (scene, list(path), "%s '%s'" % (role_word(node), short_name(node)),
-                                      covering)
+                                      covering + group)
 
     def judge_reach(self):
         for key, (scene, path, label, covering) in self.controls.items():
             if key in self.reached or any(parent in self.reached for parent in covering):
+                continue
+            if scene in self.cut_scenes:
+                continue
+            if scene in self.confined and (key[0], key[3]) != self.confined[scene]:
                 continue
             self.fault(2, "no key reaches %s in %s" % (label, scene), path)
 
     # --- getting somewhere ----------------------------------------------------------
 
     def run_start_keys(self, start, judge=True):
-        """The start's keys from a fresh program; gives the key path."""
-        self.fresh()
-        self.ring_pending.clear()
-        self.opener = None
-        path = []
-        view = self.observe([]) if judge else View(self)
-        for item in start.keys:
-            if isinstance(item, tuple) and item and item[0] == "until":
-                _, key, text, limit = item
-                for _ in range(limit):
-                    self.press(key)
-                    path.append(key)
-                    view = self.observe(path, key, view) if judge else View(self)
-                    if view.name.startswith(text):
-                        break
-                else:
-                    raise Gone("%s never reached a control named %r" % (key, text))
-            else:
-                name = item if isinstance(item, str) else "+".join(k if len(k) > 1 else k.upper() for k in item)
-                if not isinstance(item, str):
-                    KEYS.setdefault(name, item)
-                self.expected_heard = start.hear if (judge and self.ear is not None and item is start.keys[-1]
-                                                     and start.hear) else ()
-                self.press(name)
-                path.append(name)
-                view = self.observe(path, name, view) if judge else View(self)
-                self.expected_heard = ()
+        """The start's keys from the program at home; gives the key path.
+        A field the marker goes into that a program brought home already
+        holds text in (a draft kept from an earlier walk) means the walk
+        goes again from a program started afresh."""
+        reused = self.home()
+        path, view = self.start_keys(start, judge)
+        if reused and start.typed and view.editable() and text_content(view.control):
+            self.home(afresh=True)
+            path, view = self.start_keys(start, judge)
         if start.typed and view.editable():
             self.session.type_text(MARKER)
             self.settle()
             path.append("typing")
             self.marker_path = list(path)
             self.marker_field = view.label()
+            self.marker_node = view.control
+            self.marker_node_key = view.reach
             view = self.observe(path, "typing", view) if judge else View(self)
         else:
             self.marker_path = None
+        return path, view
+
+    def start_keys(self, start, judge):
+        self.ring_pending.clear()
+        self.opener = None
+        path = []
+        view = self.observe([]) if judge else View(self)
+        for item in start.keys:
+            if isinstance(item, tuple) and item and item[0] == "until":
+                _, key, text, limit, window = item
+                for _ in range(limit):
+                    self.press(key)
+                    path.append(key)
+                    view = self.observe(path, key, view) if judge else View(self)
+                    if window and view.window_key and view.window_key[1] == text or not window and (
+                            view.name.startswith(text) or view.highlight.startswith(text)):
+                        break
+                else:
+                    raise Gone("%s never reached %s named %r" % (key, "a window" if window else "a control", text))
+            else:
+                name = key_name(item)
+                self.expected_heard = start.hear if (judge and self.ear is not None and item is start.keys[-1]
+                                                     and start.hear) else ()
+                self.press(name)
+                path.append(name)
+                view = self.observe(path, name, view) if judge else View(self)
+                self.expected_heard = ()
         return path, view
 
     def restore(self, stop):
@@ -897,6 +1126,8 @@ class Crawler:
         self.controls = {}
         self.reached = set()
         self.ring_judged = set()
+        self.cut_scenes = set()
+        self.confined = {}
         print("%s:" % start.name, file=sys.stderr)
         began = time.monotonic()
         try:
@@ -913,6 +1144,12 @@ class Crawler:
             self.note_controls(view, self.start_path, scene)
         root = Stop(self.start_path, view)
         stops = self.tab_round(root, view, start.tab_limit, scene)
+        # A Tab cycle that keeps to one region of the window (a panel's own
+        # cycle, left by Escape) leaves the rest of the window to the starts
+        # that walk it.
+        regions = {region for region, window, _ in self.round_boxes if window == view.window_key}
+        if len(regions) == 1 and view.window_role == pyatspi.ROLE_FRAME:
+            self.confined[scene] = (view.window_key[1], regions.pop())
         self.walk_stops([root] + stops, start.expand, depth=0, scene=scene)
         if view.popups:
             self.menu_items(root)
@@ -924,9 +1161,13 @@ class Crawler:
         each step judged, the order drawn checked per region. Then a few
         Shift+Tab. Gives the stops, with their key paths."""
         path = list(root.path)
-        seen = {view.key: 0}
+        # A stop is known again by its control (a page that scrolled has
+        # moved it, a list's field may follow another row).
+        seen = {self.stop_key(view): 0}
+        self.round_boxes = [(view.region, view.window_key, view.extents)]
         stops = []
         previous = view
+        came_round = False
         for index in range(limit):
             before = self.view
             self.press("Tab")
@@ -934,25 +1175,38 @@ class Crawler:
             now = self.observe(path, "Tab", before)
             self.judge_typed(now, path, before)
             if now.key == previous.key:
-                if now.control is not None:
+                # In a menu Tab goes down its items and stops at the last, as
+                # Down does; Escape leaves it.
+                if now.control is not None and not now.popups:
                     self.fault(1, "Tab does not leave %s" % now.label(), path)
+                came_round = True
                 break
             self.judge_order(previous, now, path, seen)
-            if now.key in seen:
+            if self.stop_key(now) in seen:
+                came_round = True
                 break
-            seen[now.key] = index + 1
+            seen[self.stop_key(now)] = index + 1
+            self.round_boxes.append((now.region, now.window_key, now.extents))
             stops.append(Stop(path, now, root))
             previous = now
-        for _ in range(3):
-            before = self.view
-            self.press("Shift+Tab")
-            path = path + ["Shift+Tab"]
-            now = self.observe(path, "Shift+Tab", before)
-            self.judge_typed(now, path, before)
+        # A round cut short by its limit cannot tell which controls no key
+        # reaches.
+        if not came_round:
+            self.cut_scenes.add(scene)
+        # Back once from where the round came round (Shift+Tab is pressed
+        # from each walked stop too).
+        before = self.view
+        self.press("Shift+Tab")
+        path = path + ["Shift+Tab"]
+        now = self.observe(path, "Shift+Tab", before)
+        self.judge_typed(now, path, before)
         return stops
 
+    def stop_key(self, view):
+        return view.key[:2] + ((self.reach_key(view.control),) if view.control is not None else ())
+
     def judge_order(self, previous, now, path, seen):
-        if previous.control is None or now.control is None or now.key in seen:
+        if previous.control is None or now.control is None or self.stop_key(now) in seen:
             return
         if previous.region != now.region or previous.window_key != now.window_key:
             return
@@ -960,26 +1214,37 @@ class Crawler:
         b = now.extents
         if a is None or b is None or not is_showing(previous.control):
             return
-        if drawn_before(b, a):
+        # From the region's last stop to its first is its cycle coming
+        # round, wherever the round began.
+        others = [box for region, window, box in self.round_boxes
+                  if box and region == now.region and window == now.window_key]
+        wraps = all(box == a or drawn_before(box, a) for box in others) and \
+            all(box == b or drawn_before(b, box) for box in others)
+        # Past the foot of one column to the head of the next, to its right,
+        # is the order a page of columns is read in.
+        next_column = b[0] >= a[0] + a[2] - 1
+        if drawn_before(b, a) and not wraps and not next_column:
             self.fault(3, "Tab goes against the order drawn in %s" % now.region, path,
                        "%s then %s, drawn before it" % (previous.describe(), now.describe()))
 
     def walk_stops(self, stops, expand, depth, scene):
-        """The other keys from the stops, one stop of each kind, up to
-        `expand` of them."""
-        kinds = set()
+        """The other keys from the stops: the first (the start, or the
+        window just opened) and up to `expand` more, one of each kind not
+        yet walked in this run (the same sidebar, toolbar or field met
+        again from another start is not walked again). A key that opens a
+        window not yet walked from a stop of the same kind walks it; a key
+        that changed the data is followed by Ctrl+Z."""
         chosen = []
         for stop in stops:
-            view_kind = None
             node = stop.node
-            if node is not None:
-                view_kind = (name_of(top_window(node)), region_of(node), role_word(node))
-            if view_kind in kinds:
-                continue
-            kinds.add(view_kind)
+            kind = None if node is None else (name_of(top_window(node)), region_of(node), role_word(node))
+            if stop is not stops[0]:
+                if kind in self.walked_kinds:
+                    continue
+                if len(chosen) >= expand:
+                    break
+            self.walked_kinds.add(kind)
             chosen.append(stop)
-            if len(chosen) >= expand:
-                break
         for stop in chosen:
             for key in STOP_KEYS:
                 try:
@@ -988,14 +1253,27 @@ class Crawler:
                     print("  (%s: %s)" % (pretty_path(stop.path), error), file=sys.stderr)
                     break
                 path = stop.path + [key]
+                data = self.data_print() if key in CHANGING_KEYS and depth == 0 else None
                 self.press(key)
                 now = self.observe(path, key, before)
                 self.judge_typed(now, path, before)
                 opened = [node for node in now.windows if window_id(node) not in before.window_ids]
-                if (opened or len(now.popups) > len(before.popups)) and depth == 0:
-                    self.walk_window(path, now, opened, stop)
+                if opened or len(now.popups) > len(before.popups):
+                    walked = (window_id(opened[-1]) if opened else "menu", before.kind)
+                    if depth == 0 and walked not in self.walked_windows:
+                        self.walked_windows.add(walked)
+                        self.walk_window(path, now, opened, stop)
                 elif key in ARROWS and now.key != before.key and now.region == before.region:
                     self.follow(path, key, now)
+                elif data is not None and self.data_print() != data:
+                    self.undo(path, now)
+
+    def undo(self, path, view):
+        """Ctrl+Z after a key that changed the data: the change taken back
+        and the keyboard on a named control, as after any key."""
+        path = path + ["Ctrl+Z"]
+        self.press("Ctrl+Z")
+        self.observe(path, "Ctrl+Z", view)
 
     def follow(self, path, key, view, limit=10):
         """An arrow that moved the keyboard along a list, pressed on to the
@@ -1017,7 +1295,10 @@ class Crawler:
         what = name_of(opened[-1]) if opened else "menu"
         scene = "%s ▸ %s" % (self.start.name, plain(what or role_word(opened[-1]))) if opened else \
             "%s ▸ menu" % self.start.name
-        self.note_controls(view, path, scene)
+        # A menu is no window of the tree: the window under it is judged
+        # where the walk stands in it.
+        if opened:
+            self.note_controls(view, path, scene)
         root = Stop(path, view, parent)
         stops = self.tab_round(root, view, 12, scene)
         self.walk_stops([root] + stops, self.start.window_expand, depth=1, scene=scene)
@@ -1025,10 +1306,13 @@ class Crawler:
             # A menu: each item chosen by Down and Return.
             self.menu_items(root)
 
-    def menu_items(self, root, limit=9):
-        """Each item of a menu walked to by Down and chosen by Return, and
-        what it opens closed by Escape."""
-        for index in range(1, limit):
+    def menu_items(self, root):
+        """Each item of a menu walked to by Down and chosen by Return (until
+        Down comes round to an item again, at most the start's `items`),
+        what it opens closed by Escape, and a change it made to the data
+        taken back by Ctrl+Z."""
+        seen = set()
+        for index in range(1, self.start.items + 1):
             try:
                 self.restore(root)
             except Gone:
@@ -1038,7 +1322,11 @@ class Crawler:
                 self.press("Down")
                 path.append("Down")
             moved = View(self)
+            if moved.key in seen:
+                return
+            seen.add(moved.key)
             before = moved
+            data = self.data_print()
             self.press("Return")
             path.append("Return")
             now = self.observe(path, "Return", before)
@@ -1047,21 +1335,21 @@ class Crawler:
                 # What the item opened (an alert, a sheet, a picker): a few
                 # of its stops, then Escape. (Its controls are judged where
                 # the walk opens it by a key of its own.)
-                tab_path = list(path)
+                path = list(path)
                 for _ in range(4):
                     before = self.view
                     self.press("Tab")
-                    tab_path.append("Tab")
-                    self.observe(tab_path, "Tab", before)
+                    path.append("Tab")
+                    self.observe(path, "Tab", before)
                 before = self.view
                 self.press("Escape")
-                self.observe(tab_path + ["Escape"], "Escape", before)
-            # A choice may have changed the data: the next one from a fresh
-            # start.
+                path.append("Escape")
+                now = self.observe(path, "Escape", before)
+            if not now.popups and len(now.windows) <= 1 and self.data_print() != data:
+                self.undo(path, now)
+            # The next item from the program brought home (started afresh
+            # where the data is not as it was).
             self.view = None
-            if index > 1 and moved.key == self._menu_last:
-                return
-            self._menu_last = moved.key
 
     # --- the run ----------------------------------------------------------------------------
 
@@ -1073,7 +1361,6 @@ class Crawler:
             self.ear.start(lock_timeout=1500)
             self.heard_log = open(os.path.join(self.out, "heard.txt"), "w", encoding="utf-8")
         self.expected_heard = ()
-        self._menu_last = None
         for start in starts:
             try:
                 self.walk_start(start)
@@ -1123,6 +1410,23 @@ def walk_controls(root, limit=60):
             for child in children(node):
                 yield from visit(child, chain + [node], depth + 1)
     yield from visit(root, [], 0)
+
+
+def node_id(node):
+    return role_of(node), name_of(node), extents_of(node)
+
+
+def contains(box, x, y):
+    return box is not None and box[0] <= x < box[0] + box[2] and box[1] <= y < box[1] + box[3]
+
+
+def covered(chain_ids, box, focus_chain):
+    """Whether something the keyboard is in is drawn over the control (a
+    bar and its backdrop laid over the window): a node the focus stands in
+    whose box holds the control's middle, though the control does not stand
+    in it. Side by side, a node's box never holds a control of another."""
+    x, y = box[0] + box[2] // 2, box[1] + box[3] // 2
+    return any(contains(over, x, y) and ident not in chain_ids for ident, over in focus_chain)
 
 
 def read_pending():

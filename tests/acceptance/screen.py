@@ -115,3 +115,39 @@ class Grab:
                     return True
                 at = max(at, right)
         return False
+
+    def changed_box(self, other, masks=(), row_limit=None):
+        """The smallest box (x, y, width, height) holding every pixel that
+        differs from `other` outside the boxes in `masks`, or None where none
+        does. Past `row_limit` rows that differ, the box is as wide as the
+        screen (the columns are not looked for)."""
+        if (self.width, self.height, self.step) != (other.width, other.height, other.step):
+            return (0, 0, self.width, self.height)
+        rows = []
+        spans = []
+        for y in range(self.height):
+            cut = sorted((x, x + w) for x, my, w, h in masks if my <= y < my + h)
+            at = 0
+            for left, right in cut + [(self.width, self.width)]:
+                if left > at and self.row(y, at, left) != other.row(y, at, left):
+                    rows.append(y)
+                    spans.append((at, left))
+                    break
+                at = max(at, right)
+            if row_limit is not None and len(rows) > row_limit:
+                return 0, rows[0], self.width, self.height - rows[0]
+        if not rows:
+            return None
+        left, right = self.width, 0
+        for y in rows:
+            cut = sorted((x, x + w) for x, my, w, h in masks if my <= y < my + h)
+            at = 0
+            for start, end in cut + [(self.width, self.width)]:
+                if start > at:
+                    one, two = self.row(y, at, start), other.row(y, at, start)
+                    if one != two:
+                        first = next(i for i in range(len(one)) if one[i] != two[i]) // self.step + at
+                        last = next(i for i in range(len(one) - 1, -1, -1) if one[i] != two[i]) // self.step + at
+                        left, right = min(left, first), max(right, last)
+                at = max(at, end)
+        return left, rows[0], right - left + 1, rows[-1] - rows[0] + 1

@@ -14,9 +14,10 @@ build="${WENDRIL_BUILD_DIR:-$root/build}"
 golden="$root/tests/acceptance/golden"
 out="$build/acceptance/golden-renewal"
 
-cmake --build "$build" --target wendril wendril-test-fake-backend
+cmake --build "$build" --target wendril wendril-mcp wendril-test-fake-backend
 export WENDRIL_BINARY="$build/wendril/wendril"
 export WENDRIL_FAKE_BACKEND="$build/tests/wendril-test-fake-backend"
+export WENDRIL_MCP_BINARY="$build/wendril-mcp/wendril-mcp"
 export WENDRIL_GALLERY_ONLY="$*"
 export TZ=UTC
 mkdir -p "$golden"
@@ -32,10 +33,16 @@ for run in "${runs[@]}"; do
 done
 if (($#)); then
     for name in "$@"; do
-        cp "$out"/*/screen-"$name"-*.png "$golden/"
+        cp "$out"/*/screen-"$name"-light.png "$out"/*/screen-"$name"-dark.png "$golden/"
+    done
+    pictures=()
+    for name in "$@"; do
+        pictures+=("$golden"/screen-"$name"-light.png "$golden"/screen-"$name"-dark.png)
     done
 else
     rm -f "$golden"/screen-*.png
     cp "$out"/*/screen-*.png "$golden/"
+    pictures=("$golden"/screen-*.png)
 fi
+/usr/bin/python3 "$root/tests/acceptance/compare_golden.py" --pack "${pictures[@]}"
 echo "References in $golden; look at each changed one (git status) before committing them."

@@ -3,6 +3,8 @@
 tree, pixel by pixel.
 
     compare_golden.py <pictures folder> <references folder> <scheme>
+    compare_golden.py --pack <picture> ...
+
 
 Left out of the comparison, and only these: a caret (a line at most 2
 pixels wide inside the field that held the keyboard), the boxes of the
@@ -14,7 +16,8 @@ picture and the picture with each differing region framed, side by side. A
 screen with no reference, or a reference with no screen, fails as well.
 
 scripts/renew-golden.sh makes the references anew, once a person has looked
-at what changed and accepted it.
+at what changed and accepted it; --pack writes each kept picture again in
+as few bytes as it takes (indexed colour where it has few enough colours).
 """
 
 import glob
@@ -22,7 +25,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compare_schemes import differing_regions, framed, inside, is_caret, left_out, notes, read_png, write_png  # noqa: E402
+from compare_schemes import (differing_regions, framed, inside, is_caret, left_out, notes, read_png,  # noqa: E402
+                             write_png, write_small_png)
 
 
 def side_by_side(*pictures):
@@ -55,7 +59,15 @@ def compare(picture_path, reference_path):
     return picture, reference, regions
 
 
+def pack(paths):
+    for path in paths:
+        write_small_png(path, *read_png(path))
+    return 0
+
+
 def main():
+    if sys.argv[1] == "--pack":
+        return pack(sys.argv[2:])
     pictures, references, scheme = sys.argv[1], sys.argv[2], sys.argv[3]
     suffix = "-%s.png" % scheme
     made = {os.path.basename(path) for path in glob.glob(os.path.join(pictures, "screen-*" + suffix))}

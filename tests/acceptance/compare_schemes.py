@@ -31,28 +31,85 @@ TILE = 8
 
 
 def read_png(path):
+    """An 8-bit PNG with no filter, RGB (what screen.py writes) or indexed
+    (a kept reference, write_small_png), as (width, height, RGB rows)."""
     with open(path, "rb") as file:
         data = file.read()
     at = 8
-    width = height = 0
+    width = height = kind_of_colour = 0
+    palette = b""
     compressed = b""
     while at < len(data):
         length, kind = struct.unpack(">I4s", data[at:at + 8])
         body = data[at + 8:at + 8 + length]
         if kind == b"IHDR":
-            width, height = struct.unpack(">II", body[:8])
+            width, height, _, kind_of_colour = struct.unpack(">IIBB", body[:10])
+        elif kind == b"PLTE":
+            palette = body
         elif kind == b"IDAT":
             compressed += body
         at += 12 + length
     raw = zlib.decompress(compressed)
-    stride = width * 3 + 1
-    return width, height, [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
+    if kind_of_colour != 3:
+        stride = width * 3 + 1
+        return width, height, [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
+    # Each channel looked up through a table of the palette's entries.
+    tables = [bytes(palette[index * 3 + channel] if index * 3 < len(palette) else 0 for index in range(256))
+              for channel in range(3)]
+    stride = width + 1
+    rows = []
+    for y in range(height):
+        indices = raw[y * stride + 1:(y + 1) * stride]
+        row = bytearray(width * 3)
+        for channel in range(3):
+            row[channel::3] = indices.translate(tables[channel])
+        rows.append(bytes(row))
+    return width, height, rows
 
 
 def write_png(path, width, height, rows):
     body = b"".join(b"\0" + bytes(row) for row in rows)
     png = b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
     png += _chunk(b"IDAT", zlib.compress(body, 6)) + _chunk(b"IEND", b"")
+    with open(path, "wb") as file:
+        file.write(png)
+
+
+def write_small_png(path, width, height, rows):
+    """The same pixels in as few bytes as read_png can still read: indexed
+    colour when the picture has at most 256 colours, RGB otherwise, packed
+    hard. For the pictures kept in the tree."""
+    colours = {}
+    indexed = []
+    # A screen repeats many of its rows whole (a page's blank background).
+    known = {}
+    for row in rows:
+        row = bytes(row)
+        if row not in known:
+            line = bytearray(width)
+            for x in range(width):
+                pixel = row[x * 3:x * 3 + 3]
+                index = colours.get(pixel)
+                if index is None:
+                    if len(colours) == 256:
+                        break
+                    index = colours[pixel] = len(colours)
+                line[x] = index
+            else:
+                known[row] = bytes(line)
+            if row not in known:
+                colours = None
+                break
+        indexed.append(known[row])
+    if colours is None:
+        body = b"".join(b"\0" + bytes(row) for row in rows)
+        header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+        chunks = _chunk(b"IHDR", header)
+    else:
+        body = b"".join(b"\0" + line for line in indexed)
+        header = struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0)
+        chunks = _chunk(b"IHDR", header) + _chunk(b"PLTE", b"".join(colours))
+    png = b"\x89PNG\r\n\x1a\n" + chunks + _chunk(b"IDAT", zlib.compress(body, 9)) + _chunk(b"IEND", b"")
     with open(path, "wb") as file:
         file.write(png)
 

@@ -62,6 +62,7 @@ from driver import Session, end_process, name_of, text_of, wait_until  # noqa: E
 from screen import xwd_to_png  # noqa: E402
 from walk import walk_faults  # noqa: E402
 import compare_schemes  # noqa: E402
+from journeys import OutsideAgent  # noqa: E402
 import moving_parts  # noqa: E402
 import xfocus  # noqa: E402
 
@@ -70,7 +71,7 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 # More keys of the server's keymap (evdev) than the journeys need.
 driver.KEYCODES.update({
     "1": 10, "2": 11, "3": 12, "4": 13, "5": 14, "7": 16, "8": 17, "9": 18, "0": 19, "comma": 59, "slash": 61,
-    "backslash": 51,
+    "backslash": 51, "period": 60,
 })
 
 
@@ -126,6 +127,10 @@ class GallerySession(Session):
 
 
 class Gallery:
+    # The last stops change the sample (a task done, one let go, one waiting
+    # on a person): the runs that read the gallery's stops for something
+    # else leave them out.
+    changes_the_sample = True
 
     def __init__(self, scheme):
         self.scheme = scheme
@@ -502,6 +507,58 @@ class Gallery:
             self.step("settings-" + section.split()[0].lower(), self.settings(section + " section"))
         weekdays = ("Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday")
         self.step("settings-review-day", self.settings("General section", popup=weekdays))
+        if self.changes_the_sample and not self.walking:
+            self.sample_changing_steps()
+
+    def sample_changing_steps(self):
+        """A task done outside every pillar, a task let go and a follow-up
+        due today, each where it shows: the weekly review's "No pillar" row,
+        the let-go task's box in its detail panel, the chase picker of a due
+        follow-up."""
+        s = self.session
+        self.step("sheet-weekly-review-no-pillar", lambda: (
+            s.chord("Ctrl", "2"), self.select("Schedule dentist appointment"),
+            s.chord("Ctrl", "Shift", "space"), self.done("Schedule dentist appointment"),
+            self.menu("Go", "Weekly Review")()))
+        self.step("page-logbook-let-go", lambda: (
+            s.chord("Ctrl", "1"), self.select("Research meal prep services"), s.chord("Ctrl", "period"),
+            s.chord("Ctrl", "8"), self.select("Research meal prep services")))
+        self.step("picker-chase", self.chase_picker)
+
+    def done(self, title):
+        """Waits until the row of `title` reads as completed (its name or
+        its description)."""
+        def completed():
+            node = self.row(title)
+            said = name_of(node) + " " + driver.safe(lambda: node.description, "")
+            return "completed" in said
+        wait_until(completed, "the row of %r completed" % title)
+
+    def chase_picker(self):
+        """A task waiting on Sam until today, set by another program, and the
+        chase picker of its follow-up opened from its row."""
+        s = self.session
+        database = os.path.join(os.environ["HOME"], ".local/share/WendrilApp-dev/wendril.sqlite3")
+        # The other program keeps the gallery's clock too.
+        agent = OutsideAgent(s, database, environment=s.environment(development=True))
+        try:
+            answer = agent.call("set_waiting_on", {"task_id": "t-i2", "person_name": "Sam",
+                                                   "follow_up_on": self.session.today().isoformat()})
+            if "result" not in answer or answer["result"].get("isError"):
+                raise AssertionError("the follow-up was not written: %r" % answer)
+        finally:
+            agent.close()
+        # The Waiting page is there once a task waits on someone.
+        s.click(s.wait_for(role=pyatspi.ROLE_RADIO_BUTTON, contains="Waiting, "))
+        self.context_menu("Book flights for conference")()
+        # The row's menu: Complete, Add to Today, This Evening, When, Move,
+        # Deadline, Someday, Let Go, Waiting on, then Chase again.
+        before = len(self.windows())
+        for _ in range(10):
+            s.key("Down")
+        s.key("Return")
+        wait_until(lambda: len(self.windows()) > before, "the chase picker")
+        time.sleep(0.3)
 
 
 def main():

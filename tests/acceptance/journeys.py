@@ -52,11 +52,11 @@ class OutsideAgent:
     for tool calls on its standard input: another program that changes the
     user's tasks."""
 
-    def __init__(self, session, database):
+    def __init__(self, session, database, environment=None):
         self.session = session
         self.next_id = 1
         self.server = subprocess.Popen([os.environ["WENDRIL_MCP_BINARY"], "--db-path", database],
-                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=environment,
                                        stderr=open(os.path.join(session.out, "wendril-mcp.log"), "ab"))
         session.processes.append(self.server)
         self.ask("initialize", {"protocolVersion": "2025-03-26", "capabilities": {},

@@ -10,7 +10,8 @@
 # With WENDRIL_GALLERY_WALK set it makes no pictures: at each stop it walks
 # the accessibility tree instead (walk.py) and fails on what it finds.
 #
-# Needs WENDRIL_BINARY and WENDRIL_FAKE_BACKEND. Exits 77 (skipped) where a
+# Needs WENDRIL_BINARY, WENDRIL_FAKE_BACKEND and WENDRIL_MCP_BINARY (the
+# last stops' outside agent). Exits 77 (skipped) where a
 # tool it needs is missing.
 set -eu
 

@@ -5,7 +5,8 @@
 #
 #   run-golden.sh <scheme> <output folder>
 #
-# Needs WENDRIL_BINARY and WENDRIL_FAKE_BACKEND. Exits 77 (skipped) where a
+# Needs WENDRIL_BINARY, WENDRIL_FAKE_BACKEND and WENDRIL_MCP_BINARY (the
+# last stops' outside agent). Exits 77 (skipped) where a
 # tool the gallery needs is missing; a missing libfaketime fails (set-up
 # installs it).
 set -eu

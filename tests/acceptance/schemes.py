@@ -134,6 +134,8 @@ class SchemeSession(GallerySession):
 
 
 class SchemeSwitch(Gallery):
+    # The sample as the other stops found it.
+    changes_the_sample = False
 
     def __init__(self, way, scheme):
         super().__init__(scheme)

@@ -17,6 +17,13 @@ for tool in Xvfb openbox xcompmgr; do
     fi
 done
 
+# A display of its own first (with-xvfb.sh), then this script again on it.
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${WENDRIL_COMPOSITOR_DISPLAY_UP:-}" ]; then
+    WENDRIL_COMPOSITOR_DISPLAY_UP=1 exec sh "$here/../support/with-xvfb.sh" -screen 0 1440x900x24 -- sh "$0" "$@"
+fi
+unset WENDRIL_COMPOSITOR_DISPLAY_UP
+
 work=$(mktemp -d)
 pids=""
 finish() {
@@ -25,20 +32,6 @@ finish() {
     rm -rf "$work"
 }
 trap finish EXIT INT TERM
-
-# Xvfb names the display it took on the pipe; the read ends when it does
-# (or when it exits without one).
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids="$!"
-read -r number <"$work/display" || true
-if [ -z "${number:-}" ]; then
-    cat "$work/xvfb.log" >&2
-    echo "Xvfb did not start" >&2
-    exit 1
-fi
-DISPLAY=":$number"
-export DISPLAY
 
 # Their settings and caches stay in the run's folder.
 XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" openbox --sm-disable >"$work/openbox.log" 2>&1 &

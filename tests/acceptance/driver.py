@@ -297,19 +297,23 @@ class Session:
             json.dump(preferences, file)
 
     def review_dates(self):
-        """Goal review dates that open no review window today.
+        """The goal review window of the latest review date, dismissed.
 
-        The default dates (31 December, 1 August) open one that the day page
-        and the goals panel show for days after them; a journey would meet a
-        different day page in those weeks than in the rest of the year. The
-        latest date lies five months back (long past its window), the next a
-        month ahead. A journey's own dates win."""
+        The default review dates (31 December, 1 August) open a window that
+        the day page and the goals panel show for days after each; a journey
+        would meet another day page in those weeks than in the rest of the
+        year. Stored as the program keeps a window the user dismissed, the
+        dates themselves as the user never changed them. A journey's own
+        choices win."""
         today = datetime.date.today()
-
-        def month_day(day):
-            return "%02d-%02d" % (day.month, min(day.day, 28))
-        return {"settings.goalReview.firstDate": month_day(today - datetime.timedelta(days=150)),
-                "settings.goalReview.secondDate": month_day(today + datetime.timedelta(days=32))}
+        latest, slot = max((datetime.date(year, month, day), slot)
+                           for year in (today.year - 1, today.year)
+                           for slot, (month, day) in enumerate(((12, 31), (8, 1)))
+                           if datetime.date(year, month, day) <= today)
+        # Seconds from 2001-01-01 00:00 UTC to the review day's local midnight.
+        opened = time.mktime(latest.timetuple()) - 978307200
+        record = {"openedOn": opened, "dismissed": True, "finished": False, "slot": slot}
+        return {"settings.goalReview.windows": json.dumps({"records": {latest.isoformat(): record}})}
 
     def start_program(self, development=True, seed=True, arguments=(), assistant=False, preferences=None):
         """The desktop program; returns its application node once its window

@@ -1238,6 +1238,30 @@ TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)
     EXPECT_TRUE(opened.front().toString().contains("8841"));
 }
 
+// The footer's line sits 8 points under the end of the scrolling area, 16
+// over the panel's bottom and 24 in from its trailing side.
+TEST_F(DetailPanelTest, TheFooterLineIsInsetFromTheNotesAndThePanelsEdges)
+{
+    insert(task("t", "Invoice", utc(2026, 3, 8, 9, 0, 0)));
+    show("t");
+    DetailMetadataFooter* footer = panel->footer();
+    design::ElidedLabel* created = footer->createdLabel();
+    ASSERT_TRUE(created->isVisibleTo(panel));
+    const QRect line(created->mapTo(panel, QPoint(0, 0)), created->size());
+    const QRect box(footer->mapTo(panel, QPoint(0, 0)), footer->size());
+    EXPECT_EQ(line.top() - box.top(), 8);
+    EXPECT_EQ(box.bottom() - line.bottom(), 16);
+    EXPECT_EQ(box.right() - line.right(), 24);
+    QAbstractScrollArea* scrolling = nullptr;
+    for (QAbstractScrollArea* area : panel->findChildren<QAbstractScrollArea*>())
+        if (area->isVisibleTo(panel) && area->mapTo(panel, QPoint(0, area->height())).y() <= box.top()
+            && (!scrolling || area->height() > scrolling->height()))
+            scrolling = area;
+    ASSERT_TRUE(scrolling);
+    EXPECT_EQ(box.top(), scrolling->mapTo(panel, QPoint(0, scrolling->height())).y())
+        << "the footer starts where the scrolling area ends";
+}
+
 TEST_F(DetailPanelTest, AFooterTextThatGrowsIsWholeAtTheNextDrawing)
 {
     WendrilTask t = task("t", "Invoice", utc(2026, 3, 10, 8, 59, 59));

@@ -63,6 +63,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <map>
 #include <algorithm>
 #include <set>
 #include <atomic>
@@ -1363,6 +1364,33 @@ TEST(WhatsNewSheet, TabReadsEachLineAndComesBackToClose)
     ASSERT_TRUE(line);
     QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(line->selectedText(), QStringLiteral("Plan your day in three parts"));
+}
+
+// Two releases read as two blocks: 24 points from the last line of the
+// newer one to the heading of the older, 8 between the lines of a section.
+TEST(WhatsNewSheet, ReleasesAre24PointsApartAndTheirLines8)
+{
+    design::test::Design design;
+    WhatsNewSection newer;
+    newer.kind = WhatsNewSection::Kind::New;
+    newer.lines = {QStringLiteral("Plan the evening"), QStringLiteral("Sort the Inbox")};
+    WhatsNewSection older;
+    older.kind = WhatsNewSection::Kind::Fixed;
+    older.lines = {QStringLiteral("Faster sync")};
+    settings::WhatsNewSheet sheet(design.context,
+        {WhatsNewEntry(QStringLiteral("0.2.0"), {newer}), WhatsNewEntry(QStringLiteral("0.1.0"), {older})});
+    sheet.open();
+    design::test::spin(10);
+    std::map<QString, QRect> rects;
+    for (QAccessibleInterface* node : accessibleNodes(&sheet))
+        rects[node->text(QAccessible::Name)] = node->rect();
+    for (const char* name : {"Plan the evening", "Sort the Inbox", "0.1.0"})
+        ASSERT_TRUE(rects.count(QString::fromLatin1(name)) && rects[QString::fromLatin1(name)].isValid()) << name;
+    const auto gap = [&](const char* upper, const char* lower) {
+        return rects[QString::fromLatin1(lower)].top() - (rects[QString::fromLatin1(upper)].bottom() + 1);
+    };
+    EXPECT_EQ(gap("Sort the Inbox", "0.1.0"), 24) << "between two releases";
+    EXPECT_EQ(gap("Plan the evening", "Sort the Inbox"), 8) << "between two lines of a section";
 }
 
 // In either scheme the sheet lies on its own background inside a hairline,

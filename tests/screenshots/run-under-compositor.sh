@@ -2,7 +2,7 @@
 # Runs the app tests a filter names on a virtual X server of their own, with
 # a window manager (openbox) and a compositing manager that draws shadows
 # (xcompmgr -c), as many desktops have them. The tests wait for both to
-# start. Exits 77 (skipped) where one of the three is missing.
+# start. Exits 77 (skipped) where one of them (or xprop) is missing.
 #
 #   run-under-compositor.sh <wendril-app-tests> <gtest filter>
 set -eu
@@ -10,7 +10,7 @@ set -eu
 tests=$1
 filter=$2
 
-for tool in Xvfb openbox xcompmgr; do
+for tool in Xvfb openbox xcompmgr xprop; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "$tool is missing: skipped (scripts/setup.sh installs it)"
         exit 77
@@ -36,6 +36,18 @@ trap finish EXIT INT TERM
 # Their settings and caches stay in the run's folder.
 XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids="$pids $!"
+# A window shown while openbox is still starting may never be framed: the
+# tests start once it names itself on the root window.
+tries=0
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 600 ]; then
+        echo "openbox did not start"
+        cat "$work/openbox.log"
+        exit 1
+    fi
+    sleep 0.05
+done
 xcompmgr -c >"$work/xcompmgr.log" 2>&1 &
 pids="$pids $!"
 

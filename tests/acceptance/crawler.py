@@ -61,6 +61,7 @@ session and keyring; the virtual X server is gallery.py's (Xvfb
 
 import contextlib
 import faulthandler
+import glob
 import hashlib
 import json
 import os
@@ -68,6 +69,7 @@ import re
 import signal
 import shutil
 import sqlite3
+import subprocess
 import sys
 import time
 import traceback
@@ -742,6 +744,55 @@ class Crawler:
         if self.ear is not None:
             self.ear.settle(quiet=0.5, timeout=4.0)
 
+    def crash_story(self):
+        """What a crash leaves to read where only this run's output is kept
+        (CI): the end of the program's log and the frames of the report it
+        wrote as it went down, named by addr2line. Told once a program."""
+        s = self.session
+        log = os.path.join(s.out, "wendril-%d.log" % s.runs)
+        if getattr(self, "_told_crash_of", None) == s.runs:
+            return []
+        self._told_crash_of = s.runs
+        lines = []
+        with contextlib.suppress(OSError):
+            with open(log, encoding="utf-8", errors="replace") as f:
+                lines += ["    log: " + line.rstrip() for line in f.readlines()[-12:]]
+        folder = os.path.join(s.home, ".local/share/WendrilApp-dev/CrashReports")
+        reports = sorted(glob.glob(os.path.join(folder, "*.ips")), key=os.path.getmtime)
+        if not reports:
+            return lines + ["    (no crash report)"]
+        shutil.copy(reports[-1], s.out)
+        try:
+            with open(reports[-1], encoding="utf-8") as f:
+                f.readline()
+                body = json.loads(f.read())
+        except (OSError, ValueError) as error:
+            return lines + ["    (the crash report is unreadable: %s)" % error]
+        binary = os.environ["WENDRIL_BINARY"]
+        paths = {os.path.basename(binary): binary}
+        with contextlib.suppress(OSError, subprocess.SubprocessError):
+            listed = subprocess.run(["ldd", binary], capture_output=True, text=True, timeout=30).stdout
+            for found in re.finditer(r"^\s*(\S+) => (/\S+)", listed, re.M):
+                paths[found.group(1)] = found.group(2)
+        images = [image.get("name", "") for image in body.get("usedImages", [])]
+        if images:
+            # The program itself comes first, under its application's name.
+            paths.setdefault(images[0], binary)
+        threads = body.get("threads") or [{}]
+        for frame in threads[0].get("frames", [])[:32]:
+            index = frame.get("imageIndex")
+            offset = int(frame.get("imageOffset", 0))
+            image = images[index] if index is not None and index < len(images) else "?"
+            where = ""
+            if image in paths:
+                with contextlib.suppress(OSError, subprocess.SubprocessError):
+                    named = subprocess.run(["addr2line", "-f", "-C", "-e", paths[image], hex(max(offset - 1, 0))],
+                                           capture_output=True, text=True, timeout=30).stdout.splitlines()
+                    if named:
+                        where = " ".join([named[0][:160]] + [os.path.basename(line) for line in named[1:2]])
+            lines.append("    frame %s+0x%x %s" % (image, offset, where))
+        return lines
+
     # --- judging --------------------------------------------------------------------
 
     def fault(self, rule, text, path, detail=""):
@@ -758,6 +809,8 @@ class Crawler:
         if program is not None and program.poll() is not None:
             if program.returncode != 0:
                 self.fault(0, "the program ended", path, "status %d" % program.returncode)
+                for line in self.crash_story():
+                    print(line, file=sys.stderr)
             self.view = View(self)
             return self.view
         view = View(self)

@@ -105,6 +105,44 @@ protected:
         return nullptr;
     }
 
+    // Tab until a stop whose name starts with `start` has the keyboard.
+    static QWidget* tabToStart(const QString& start, int most = 400)
+    {
+        for (int step = 0; step < most; ++step) {
+            QWidget* at = tab();
+            if (at && nameOf(at).startsWith(start))
+                return at;
+        }
+        return nullptr;
+    }
+    // Waits until the keyboard is on a shown stop named `name`.
+    static QWidget* keyboardOn(const QString& name)
+    {
+        QWidget* found = nullptr;
+        processEventsUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            found = focus && focus->isVisible() && nameOf(focus) == name ? focus : nullptr;
+            return found != nullptr;
+        }, 5000);
+        settle();
+        return found;
+    }
+    // Ctrl+2 and Down: the keyboard on Today's first row.
+    void onTodaysFirstRow()
+    {
+        press(Qt::Key_2, Qt::ControlModifier);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return state->sidebar().sidebarSelection().isPage(SidebarPage::Today) && page()
+                && !state->selection().visibleTaskIds().isEmpty();
+        }, 10000));
+        settle();
+        press(Qt::Key_Down);
+        ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()); }, 5000))
+            << "the keyboard is on " << described(QApplication::focusWidget());
+        settle();
+    }
+    QColor accent() const { return design.context.color(design.context.palette().accentPrimary); }
+
     // What a screen reader reads for `widget`.
     static QString nameOf(QWidget* widget)
     {
@@ -246,8 +284,9 @@ TEST_F(KeyboardStops, AFolderChevronShowsItsRingAndKeepsTheKeyboardWhenItFolds)
 }
 
 // The sidebar's New List, the day header's Today and the feedback sheet's
-// diagnostics disclosure draw the kit's ring while they have the keyboard.
-TEST_F(KeyboardStops, NewListJumpToTodayAndTheDiagnosticsDisclosureDrawTheRing)
+// category and diagnostics disclosure draw the kit's ring while they have
+// the keyboard.
+TEST_F(KeyboardStops, NewListJumpToTodayTheFeedbackCategoryAndTheDiagnosticsDisclosureDrawTheRing)
 {
     openWindow();
     view->sidebarView()->searchButton()->setFocus(Qt::TabFocusReason);
@@ -274,6 +313,10 @@ TEST_F(KeyboardStops, NewListJumpToTodayAndTheDiagnosticsDisclosureDrawTheRing)
         QWidget* sheet = QApplication::activeWindow();
         return sheet && sheet != window.get() && sheet->isVisible();
     }, 5000)) << "no feedback sheet";
+    // The category chosen is the segments' one stop.
+    QWidget* bug = tabTo(QStringLiteral("Bug"), 40);
+    ASSERT_TRUE(bug) << "Tab never reaches the Bug category";
+    EXPECT_TRUE(ringsAndTabsOn(bug));
     QWidget* disclosure = tabTo(QStringLiteral("Included diagnostics"), 40);
     ASSERT_TRUE(disclosure) << "Tab never reaches Included diagnostics";
     EXPECT_TRUE(ringsAndTabsOn(disclosure));
@@ -480,6 +523,90 @@ TEST_F(KeyboardStops, AfterTheMonthCalendarPicksADayTheKeyboardIsOnANamedStop)
     EXPECT_TRUE(focus->isVisible() && (focus->focusPolicy() & Qt::TabFocus) && !nameOf(focus).isEmpty())
         << "the keyboard rests on " << described(focus) << ", no stop of the window";
     EXPECT_EQ(focus->window(), window.get());
+}
+
+// The search field of each picker a row's keys open (When, Move, Waiting
+// On) is ringed while the keys brought the keyboard to it, in both schemes.
+// A click in it gives it the keyboard with its caret alone; Shift+Tab back
+// to it rings it again.
+TEST_F(KeyboardStops, APickersSearchFieldIsRingedFromTheKeysButNotAfterAClick)
+{
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* field;
+    } pickers[] = {{Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, "When"},
+        {Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier, "Move to..."},
+        {Qt::Key_W, Qt::ControlModifier | Qt::AltModifier, "Who?"}};
+    openWindow();
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        onTodaysFirstRow();
+        for (const auto& picker : pickers) {
+            SCOPED_TRACE(picker.field);
+            press(picker.key, picker.modifiers);
+            QWidget* field = keyboardOn(QString::fromUtf8(picker.field));
+            ASSERT_TRUE(field) << "the keyboard is on " << described(QApplication::focusWidget());
+            ASSERT_NE(field->window(), window.get()) << "the picker opens in its popover";
+            EXPECT_TRUE(ringsAndTabsOn(field));
+            const QImage unfocused = pictureAround(field);
+
+            QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+            settle();
+            ASSERT_TRUE(field->hasFocus()) << "a click in the field gives it the keyboard";
+            EXPECT_EQ(ringSides(pictureAround(field), unfocused, accent()), 0) << "ringed after a click";
+
+            ASSERT_NE(tab(), field);
+            ASSERT_EQ(tab(false), field);
+            EXPECT_TRUE(ringsAndTabsOn(field)) << "Shift+Tab back to the field";
+            press(Qt::Key_Escape);
+            press(Qt::Key_Escape);
+            ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == window.get(); }, 5000));
+            onTodaysFirstRow();
+        }
+    }
+}
+
+// Return on a row opens its task in the panel; Tab goes on to its title and
+// its notes, each ringed while it has the keyboard.
+TEST_F(KeyboardStops, TheDetailPanelsTitleAndNotesAreRingedWhileTheyHaveTheKeyboard)
+{
+    openWindow();
+    onTodaysFirstRow();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskId().has_value(); }, 5000));
+    settle();
+    QWidget* title = tabTo(QStringLiteral("Task title"), 60);
+    ASSERT_TRUE(title) << "Tab never reaches the task's title";
+    EXPECT_TRUE(ringsAndTabsOn(title));
+    QWidget* notes = QApplication::focusWidget() && nameOf(QApplication::focusWidget()) == QStringLiteral("Notes")
+        ? QApplication::focusWidget()
+        : tabTo(QStringLiteral("Notes"), 30);
+    ASSERT_TRUE(notes) << "Tab never reaches the task's notes";
+    EXPECT_TRUE(ringsAndTabsOn(notes));
+}
+
+// On the Work pillar's page its project rows and the folding Completed
+// header are Tab stops ringed while they have the keyboard.
+TEST_F(KeyboardStops, APillarsProjectRowsAndItsCompletedHeaderDrawTheRing)
+{
+    openWindow();
+    state->sidebar().selectSidebarItem(SidebarSelection::folder("f-work"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return page() && page()->property("identity").toString() == QStringLiteral("f-work")
+            && !state->selection().visibleTaskIds().isEmpty();
+    }, 10000));
+    settle();
+    for (const char* start : {"Wendril App", "Client Project", "Completed"}) {
+        SCOPED_TRACE(start);
+        view->sidebarView()->searchButton()->setFocus(Qt::TabFocusReason);
+        settle();
+        QWidget* stop = tabToStart(QString::fromUtf8(start), 120);
+        ASSERT_TRUE(stop) << "Tab never reaches " << start;
+        EXPECT_TRUE(ringsAndTabsOn(stop));
+    }
+
 }
 
 }  // namespace

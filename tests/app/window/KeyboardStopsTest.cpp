@@ -587,6 +587,32 @@ TEST_F(KeyboardStops, TheDetailPanelsTitleAndNotesAreRingedWhileTheyHaveTheKeybo
     EXPECT_TRUE(ringsAndTabsOn(notes));
 }
 
+// Ctrl+7 on a notes page with no notes: the page holds the keyboard
+// itself, ringed inside its edge over the empty page, in both schemes.
+TEST_F(KeyboardStops, APageWithNoRowHoldsTheKeyboardRingedInsideItsEdge)
+{
+    openWindow();
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        // From a row of the Inbox, as the keyboard comes to a page.
+        press(Qt::Key_1, Qt::ControlModifier);
+        ASSERT_TRUE(processEventsUntil([&] { return state->sidebar().sidebarSelection().isPage(SidebarPage::Inbox); }, 10000));
+        settle();
+        if (!qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()))
+            press(Qt::Key_Down);
+        ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()); }, 5000))
+            << "the keyboard is on " << described(QApplication::focusWidget());
+        press(Qt::Key_7, Qt::ControlModifier);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return state->sidebar().sidebarSelection().isPage(SidebarPage::Notes) && page()
+                && QApplication::focusWidget() == page();
+        }, 10000)) << "the keyboard is on " << described(QApplication::focusWidget());
+        settle();
+        EXPECT_TRUE(ringsAndTabsOn(page()));
+    }
+}
+
 // On the Work pillar's page its project rows and the folding Completed
 // header are Tab stops ringed while they have the keyboard.
 TEST_F(KeyboardStops, APillarsProjectRowsAndItsCompletedHeaderDrawTheRing)

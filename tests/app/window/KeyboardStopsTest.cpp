@@ -105,12 +105,13 @@ protected:
         return nullptr;
     }
 
-    // Tab until a stop whose name starts with `start` has the keyboard.
-    static QWidget* tabToStart(const QString& start, int most = 400)
+    // Tab until a stop in `within` whose name starts with `start` has the
+    // keyboard.
+    static QWidget* tabToStart(const QString& start, QWidget* within, int most = 400)
     {
         for (int step = 0; step < most; ++step) {
             QWidget* at = tab();
-            if (at && nameOf(at).startsWith(start))
+            if (at && within->isAncestorOf(at) && nameOf(at).startsWith(start))
                 return at;
         }
         return nullptr;
@@ -559,7 +560,7 @@ TEST_F(KeyboardStops, APickersSearchFieldIsRingedFromTheKeysButNotAfterAClick)
 
             ASSERT_NE(tab(), field);
             ASSERT_EQ(tab(false), field);
-            EXPECT_TRUE(ringsAndTabsOn(field)) << "Shift+Tab back to the field";
+            EXPECT_EQ(ringSides(pictureAround(field), unfocused, accent()), 4) << "Shift+Tab back to the field";
             press(Qt::Key_Escape);
             press(Qt::Key_Escape);
             ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == window.get(); }, 5000));
@@ -628,7 +629,7 @@ TEST_F(KeyboardStops, APillarsProjectRowsAndItsCompletedHeaderDrawTheRing)
         SCOPED_TRACE(start);
         view->sidebarView()->searchButton()->setFocus(Qt::TabFocusReason);
         settle();
-        QWidget* stop = tabToStart(QString::fromUtf8(start), 120);
+        QWidget* stop = tabToStart(QString::fromUtf8(start), page(), 120);
         ASSERT_TRUE(stop) << "Tab never reaches " << start;
         EXPECT_TRUE(ringsAndTabsOn(stop));
     }

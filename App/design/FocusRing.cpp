@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QChildEvent>
 #include <QFocusEvent>
 #include <QFocusFrame>
 #include <QHash>
@@ -109,7 +110,7 @@ protected:
         // placed here only.
         return QWidget::event(event);
     }
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::Move:
@@ -118,6 +119,12 @@ protected:
         case QEvent::Hide:
         case QEvent::ParentChange:
             place();
+            break;
+        case QEvent::ChildAdded:
+            // A child the host takes on later (a popover's content) would
+            // lie over the ring.
+            if (watched == parentWidget() && static_cast<QChildEvent*>(event)->child() != this)
+                QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
             break;
         default:
             break;

@@ -1,14 +1,20 @@
 #include "design/FocusRing.h"
 
+#include "design/ApplicationFilters.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QChildEvent>
+#include <QFocusEvent>
 #include <QFocusFrame>
 #include <QHash>
 #include <QPainter>
 #include <QPointer>
+
+#include <algorithm>
+#include <optional>
 
 namespace wendril::design {
 
@@ -17,6 +23,13 @@ namespace {
 struct Ringed {
     std::function<QColor()> color;
     double radius = 0;
+    // How far outside the control the ring stands (inside it, below 0).
+    int outset = focusRingOutset;
+    // A text field, ringed only while the keyboard came to it from the keys.
+    bool text = false;
+    // Whether a click put the keyboard in it (for a text field); none
+    // before it first had the keyboard.
+    std::optional<bool> byClick;
 };
 
 QHash<const QWidget*, Ringed>& ringedControls()
@@ -80,8 +93,10 @@ public:
             hide();
             return;
         }
-        const QRect round = QRect(control_->mapTo(host, QPoint()), control_->size())
-                                .adjusted(-focusRingOutset, -focusRingOutset, focusRingOutset, focusRingOutset);
+        const auto found = ringedControls().constFind(control_);
+        const int outset = found != ringedControls().constEnd() ? found->outset : focusRingOutset;
+        const QRect round
+            = QRect(control_->mapTo(host, QPoint()), control_->size()).adjusted(-outset, -outset, outset, outset);
         setGeometry(round);
         raise();
         show();
@@ -95,7 +110,7 @@ protected:
         // placed here only.
         return QWidget::event(event);
     }
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::Move:
@@ -104,6 +119,12 @@ protected:
         case QEvent::Hide:
         case QEvent::ParentChange:
             place();
+            break;
+        case QEvent::ChildAdded:
+            // A child the host takes on later (a popover's content) would
+            // lie over the ring.
+            if (watched == parentWidget() && static_cast<QChildEvent*>(event)->child() != this)
+                QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
             break;
         default:
             break;
@@ -116,7 +137,7 @@ protected:
         if (!control_ || found == ringedControls().constEnd())
             return;
         QPainter painter(this);
-        paintFocusRing(painter, QRectF(rect()), found->color(), found->radius + focusRingOutset);
+        paintFocusRing(painter, QRectF(rect()), found->color(), std::max(0.0, found->radius + found->outset));
     }
 
 private:
@@ -130,9 +151,44 @@ QPointer<OutsideRing>& frame()
     return ring;
 }
 
+// Whether the user's latest press was the pointer's rather than a key's.
+class LatestPress : public QObject {
+public:
+    using QObject::QObject;
+    static bool& byPointer()
+    {
+        static bool pointer = false;
+        return pointer;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            byPointer() = false;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            byPointer() = true;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+bool showsRing(const QWidget* control)
+{
+    const auto found = ringedControls().constFind(control);
+    return found != ringedControls().constEnd() && !(found->text && found->byClick.value_or(false));
+}
+
 void follow(QWidget* now)
 {
-    if (now && ringedControls().contains(now)) {
+    if (now && showsRing(now)) {
         if (!frame())
             frame() = new OutsideRing;
         frame()->ringRound(now);
@@ -150,6 +206,57 @@ void watchFocus()
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) { follow(now); });
 }
 
+// How the keyboard came to each ringed text field: read from its focus
+// event, before the application reports the change of focus.
+class TextFocusWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        auto* field = static_cast<QWidget*>(watched);
+        const auto found = ringedControls().find(field);
+        if (found == ringedControls().end())
+            return false;
+        switch (static_cast<QFocusEvent*>(event)->reason()) {
+        case Qt::MouseFocusReason:
+            found->byClick = true;
+            break;
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            found->byClick = false;
+            break;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+        case Qt::MenuBarFocusReason:
+            // The keyboard comes back as it left; a field that never had it
+            // (its popover's window shown) has it as the latest press gave it.
+            if (!found->byClick)
+                found->byClick = LatestPress::byPointer();
+            break;
+        default:
+            // Handed over by the program: as the latest press asked for it.
+            found->byClick = LatestPress::byPointer();
+            break;
+        }
+        if (field->hasFocus())
+            follow(field);
+        return false;
+    }
+};
+
+TextFocusWatch* textFocusWatch()
+{
+    static QPointer<TextFocusWatch> watch;
+    if (!watch)
+        watch = new TextFocusWatch(qApp);
+    return watch;
+}
+
 }  // namespace
 
 void ringWhileFocused(QWidget* control, std::function<QColor()> color, double radius)
@@ -157,7 +264,7 @@ void ringWhileFocused(QWidget* control, std::function<QColor()> color, double ra
     if (!control)
         return;
     watchFocus();
-    ringedControls().insert(control, Ringed{std::move(color), radius});
+    ringedControls().insert(control, Ringed{std::move(color), radius, focusRingOutset, false, std::nullopt});
     QObject::connect(control, &QObject::destroyed, qApp, [control] {
         ringedControls().remove(control);
         // Its pointer is cleared by now.
@@ -180,6 +287,31 @@ void ringWhileFocused(QWidget* control, DesignContext& context, double radius)
 void ringWhileFocused(QWidget* control, double radius)
 {
     ringWhileFocused(control, [control] { return control->palette().color(QPalette::Highlight); }, radius);
+}
+
+void ringTextWhileFocused(QWidget* field, DesignContext& context, double radius)
+{
+    if (!field || !qApp)
+        return;
+    filterTheApplicationOnce<LatestPress>();
+    field->installEventFilter(textFocusWatch());
+    ringWhileFocused(field, context, radius);
+    const auto found = ringedControls().find(field);
+    found->text = true;
+    if (field->hasFocus()) {
+        found->byClick = LatestPress::byPointer();
+        follow(field);
+    }
+}
+
+void ringInsideWhileFocused(QWidget* control, DesignContext& context, double radius)
+{
+    if (!control)
+        return;
+    ringWhileFocused(control, context, radius);
+    ringedControls().find(control)->outset = -focusRingInset;
+    if (control->hasFocus())
+        follow(control);
 }
 
 QWidget* ringedControl()

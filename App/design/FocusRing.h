@@ -24,6 +24,8 @@ class DesignContext;
 
 // How far outside its control the ring stands.
 inline constexpr int focusRingOutset = 3;
+// How far inside a control that fills its room the ring stands.
+inline constexpr int focusRingInset = 2;
 
 // While `control` has the keyboard, the ring stands round it in `color` (the
 // accent), its corners `radius` round as the control's are.
@@ -33,6 +35,15 @@ void ringWhileFocused(QWidget* control, DesignContext& context, double radius);
 // The ring in the accent the program gives every palette (`Highlight`), for a
 // control that holds no design context.
 void ringWhileFocused(QWidget* control, double radius);
+// The ring inside the edge of a control that fills its room, over what it
+// holds: a page that holds the keyboard itself, having no row to give it.
+void ringInsideWhileFocused(QWidget* control, DesignContext& context, double radius);
+// The ring round a text field (a search field, a title or notes editor), in
+// the context's accent, while it has the keyboard from the keyboard: Tab or
+// a key that opened its popover or panel. Where a click put the keyboard in
+// it (a click in the field, or on a control whose popover hands the field
+// the keyboard) its caret alone shows, until the keys bring it back.
+void ringTextWhileFocused(QWidget* field, DesignContext& context, double radius);
 
 // The control the ring stands round now, if any.
 QWidget* ringedControl();

@@ -1,6 +1,7 @@
 #include "design/SectionHeaderView.h"
 
 #include "design/AccessibilityActions.h"
+#include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
@@ -198,6 +199,9 @@ void SectionHeaderView::paintEvent(QPaintEvent*)
         painter.setPen(countColor());
         painter.drawText(QRect(x, 0, width() - x, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, count);
     }
+    // A header that folds is a Tab stop: the ring shows it has the keyboard.
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), context_, 6);
 }
 
 // --- ScrollsSelectionIntoView -----------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/RoleColours.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -30,6 +31,7 @@ DetailTitleField::DetailTitleField(DesignContext& context, QWidget* parent) : QP
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     refreshLook();
+    ringTextWhileFocused(this, context_, 4);
     connect(&context_, &DesignContext::appearanceChanged, this, &DetailTitleField::refreshLook);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { fitHeight(); });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {

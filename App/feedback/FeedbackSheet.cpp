@@ -68,6 +68,7 @@ FeedbackSheet::FeedbackSheet(DesignContext& context, FeedbackSubmitter& submitte
         segment->setChecked(category == category_);
         segment->setFont(DSFont::smMedium());
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        design::ringWhileFocused(segment, context_, 2);
         categories_->addButton(segment, int(category));
         picker->addWidget(segment);
     }

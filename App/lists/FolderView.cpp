@@ -1,5 +1,6 @@
 #include "lists/FolderView.h"
 
+#include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/IntegrationIcons.h"
@@ -66,6 +67,9 @@ ProjectRowButton::ProjectRowButton(DesignContext& context, const Project& projec
 {
     // A plain row: the arrow stays and nothing lights up under the pointer.
     setFixedHeight(40);
+    // Reached by Tab and ringed while it has the keyboard; a click opens the
+    // project without taking it.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(projectRowName(project, taskCount));
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
@@ -110,6 +114,8 @@ void ProjectRowButton::paintEvent(QPaintEvent*)
     painter.setPen(context_.color(palette.textPrimary));
     const QString name = QFontMetricsF(DSFont::baseMedium()).elidedText(project_.name, Qt::ElideRight, right - left);
     painter.drawText(QRectF(left, 0, right - left, height()), Qt::AlignVCenter | Qt::AlignLeft, name);
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), context_, 6);
 }
 
 FolderView::FolderView(const QString& folderId, const Sources& sources, DesignContext& context, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include "design/DesignContext.h"
 #include "design/EmptyStateViews.h"
+#include "design/FocusRing.h"
 #include "models/ActivityLog.h"
 #include "models/WendrilTask.h"
 #include "platform/Clock.h"
@@ -62,6 +63,8 @@ ListPage::ListPage(const Sources& sources, DesignContext& context, const QString
 {
     setObjectName(pageType);
     setAccessibleName(pageType);
+    // A page with no row to give the keyboard to holds it itself, ringed.
+    ringInsideWhileFocused(this, context_, 6);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);

@@ -60,11 +60,19 @@ void DateCellView::paint(QPainter& painter, const QRectF& rect, const design::De
         const double inset = width / 2;
         painter.drawRoundedRect(shape.adjusted(inset, inset, -inset, -inset), 4, 4);
     };
+    // The day the keys are on keeps its ring over any fill: a chosen day's
+    // fill stands clear of it.
+    const bool keyboardHere = isKeyboardFocused && !isPast;
     switch (background()) {
     case Background::Selected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(context.color(palette.accentPrimary));
-        painter.drawRoundedRect(shape, 4, 4);
+        if (keyboardHere) {
+            painter.drawRoundedRect(shape.adjusted(3, 3, -3, -3), 2, 2);
+            ring(context.color(palette.accentPrimary), 1, 1.5);
+        } else {
+            painter.drawRoundedRect(shape, 4, 4);
+        }
         break;
     case Background::FocusRing:
         ring(context.color(palette.accentPrimary), 1, 1.5);
@@ -73,6 +81,11 @@ void DateCellView::paint(QPainter& painter, const QRectF& rect, const design::De
         ring(context.color(palette.accentPrimary), 0.5, 1);
         break;
     case Background::FocusFill:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(context.color(palette.bgElevated));
+        painter.drawRoundedRect(shape, 4, 4);
+        ring(context.color(palette.accentPrimary), 1, 1.5);
+        break;
     case Background::Hover:
         painter.setPen(Qt::NoPen);
         painter.setBrush(context.color(palette.bgElevated));

@@ -24,7 +24,7 @@ namespace wendril::pickers {
 
 struct DateCellView {
     // The month calendar rings the keyboard focus; the When picker's four
-    // weeks fill it like a hovered day.
+    // weeks fill it like a hovered day and ring it too.
     enum class FocusStyle { Ring, Fill };
 
     QDate date;

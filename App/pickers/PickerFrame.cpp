@@ -4,6 +4,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EventMonitors.h"
+#include "design/FocusRing.h"
 #include "design/Popover.h"
 #include "design/RoleColours.h"
 #include "design/Symbols.h"
@@ -234,6 +235,7 @@ SearchHeader makeSearchHeader(design::DesignContext& context, const QString& ico
     design::colourWidget(header.field, context,
         {{QPalette::Base, design::Role::clear()}, {QPalette::Text, &ThemePalette::textPrimary},
             {QPalette::PlaceholderText, &ThemePalette::textTertiary}});
+    design::ringTextWhileFocused(header.field, context, 4);
     row->addWidget(header.field, 1);
     header.close = new design::SymbolButton(QStringLiteral("xmark"), 10, context.roleColor(&ThemePalette::textTertiary));
     header.close->setFixedSize(20, 20);

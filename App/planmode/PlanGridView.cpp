@@ -283,6 +283,8 @@ void MoonButton::paintEvent(QPaintEvent*)
         painter.drawText(QRectF(icon.right() + 2, 0, width() - icon.right() - 2, height()),
             Qt::AlignLeft | Qt::AlignVCenter, QString::number(count_));
     }
+    if (hasFocus())
+        design::paintFocusRing(painter, QRectF(rect()), context_, 4);
 }
 
 // --- The grid -------------------------------------------------------------------------

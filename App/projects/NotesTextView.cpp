@@ -1,6 +1,7 @@
 #include "projects/NotesTextView.h"
 
 #include "design/DesignContext.h"
+#include "design/FocusRing.h"
 
 #include "notes/NoteFileUploads.h"
 
@@ -23,6 +24,7 @@ NotesTextView::NotesTextView(design::DesignContext& design, Inputs inputs, Notes
     editor_ = editor::NotesNSTextView::make(appliedPalette_, this);
     layout->addWidget(editor_);
     setFocusProxy(editor_);
+    design::ringTextWhileFocused(editor_, design_, 4);
     if (handle)
         handle->textView = editor_;
 

@@ -6,6 +6,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
 #include "design/RoleColours.h"
@@ -144,6 +145,7 @@ WaitingPickerView::WaitingPickerView(stores::FollowUpStore& followUps, TaskActio
     design::colourWidget(name_, context_,
         {{QPalette::Text, &ThemePalette::textPrimary}, {QPalette::PlaceholderText, &ThemePalette::textTertiary},
             {QPalette::Base, design::Role::clear()}});
+    design::ringTextWhileFocused(name_, context_, 4);
     field->addWidget(name_, 1);
     connect(name_, &QLineEdit::textChanged, this, [this] {
         rebuildSuggestions();

@@ -7,6 +7,7 @@
 #include "app/design/DesignFakes.h"
 #include "app/design/DrawnSymbols.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/FocusRings.h"
 #include "app/design/PointerCursor.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
@@ -383,6 +384,58 @@ TEST_F(SchedulePickersTest, ArrowKeysWalkOneHighlightAndReturnDatesTheFocusedDay
     EXPECT_TRUE(stored("t2")->someday);
     EXPECT_FALSE(stored("t3")->plannedAt);
     EXPECT_FALSE(stored("t3")->someday);
+}
+
+// The day the arrows are on in the four weeks is ringed in the accent, in
+// both schemes: a day not chosen under its fill, the task's chosen day round
+// its own accent fill, which then stands clear of the ring.
+TEST_F(SchedulePickersTest, TheDayTheArrowsAreOnIsRingedChosenOrNot)
+{
+    const QDate wednesday(2026, 3, 11);
+    plan("chosen", wednesday, std::nullopt);
+    insertTasks({"open"});
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark})
+        for (const char* id : {"open", "chosen"}) {
+            SCOPED_TRACE(std::string(scheme == design::ColorScheme::Dark ? "dark " : "light ") + id);
+            design.context.setScheme(scheme);
+            auto picker = whenPicker(QString::fromUtf8(id));
+            QLineEdit* field = picker->searchField();
+            InlineCalendarView* weeks = picker->inlineCalendar();
+            const QRect cell = weeks->cellRect(wednesday);
+            const QRect around = cell.adjusted(-ringReach, -ringReach, ringReach, ringReach);
+            const auto picture = [&] {
+                settle();
+                return weeks->grab(around).toImage().convertToFormat(QImage::Format_RGB32);
+            };
+            key(field, Qt::Key_Down);
+            key(field, Qt::Key_Down);
+            key(field, Qt::Key_Right);
+            ASSERT_TRUE(weeks->cellAt(0, 2).isKeyboardFocused);
+            const QImage focused = picture();
+            key(field, Qt::Key_Right);
+            ASSERT_FALSE(weeks->cellAt(0, 2).isKeyboardFocused);
+            const QImage unfocused = picture();
+            const QColor accent = design.context.color(design.context.palette().accentPrimary);
+            if (QString::fromUtf8(id) == QStringLiteral("open")) {
+                EXPECT_EQ(ringSides(focused, unfocused, accent), 4);
+                continue;
+            }
+            // Each side's middle: the edge is the accent either way; just
+            // inside it the fill gives way to the gap round the ring.
+            const int left = ringReach;
+            const int top = ringReach;
+            const int right = ringReach + cell.width() - 1;
+            const int bottom = ringReach + cell.height() - 1;
+            const int midX = ringReach + cell.width() / 2;
+            const int midY = ringReach + cell.height() / 2;
+            const std::pair<QPoint, QPoint> sides[] = {{{midX, top}, {0, 1}}, {{midX, bottom}, {0, -1}},
+                {{left, midY}, {1, 0}}, {{right, midY}, {-1, 0}}};
+            for (const auto& [at, step] : sides) {
+                EXPECT_LT(distance(focused.pixelColor(at), accent), 60) << "no ring at the edge";
+                EXPECT_LT(distance(unfocused.pixelColor(at + step * 2), accent), 60) << "the chosen day's fill";
+                EXPECT_GE(distance(focused.pixelColor(at + step * 2), accent), 60) << "no gap inside the ring";
+            }
+        }
 }
 
 // A screen reader finds each day of the four weeks by its date, as a

@@ -397,6 +397,31 @@ TEST_F(KeyboardLanding, AfterAPageChangeByTheKeysTheRowDrawsItsRing)
     EXPECT_TRUE(drawsRing(focusedRow())) << focusedRow()->task().title.toStdString();
 }
 
+// The Planner's evening button, the stop before the row the keyboard lands
+// on, draws the kit's ring while it has the keyboard and none once Tab has
+// moved on.
+TEST_F(KeyboardLanding, ThePlannersEveningButtonIsRingedWhileItHasTheKeyboard)
+{
+    openWindow();
+    press(Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return state->sidebar().sidebarSelection().isPage(SidebarPage::Planner) && focusedRow();
+    }, 10000)) << "the keyboard is on " << described(readAsFocused());
+    settle();
+    QWidget* moon = nullptr;
+    for (int step = 0; step < 10 && !moon; ++step)
+        if (QWidget* at = tab(false); at && nameOf(at) == QStringLiteral("Show evening plan"))
+            moon = at;
+    ASSERT_TRUE(moon) << "Shift+Tab never reaches the evening button";
+    const QImage focused = pictureAround(moon);
+    ASSERT_NE(tab(), moon);
+    EXPECT_EQ(ringSides(focused, pictureAround(moon), design.context.color(design.context.palette().accentPrimary)), 4);
+    // Back to a page that holds no panel of its own before the window goes.
+    press(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return state->sidebar().sidebarSelection().isPage(SidebarPage::Today); }, 10000));
+    settle();
+}
+
 // A task row dragged down a section of Today below the page's first and
 // dropped at the section's end: the keyboard goes with the task moved, not
 // to the page's first row.

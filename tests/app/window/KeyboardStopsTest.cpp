@@ -7,6 +7,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/design/FocusRings.h"
+#include "design/FocusRing.h"
 #include "app/state/AppStateFixture.h"
 #include "support/AccessibleTree.h"
 #include "commandbar/WendrilCommands.h"
@@ -104,6 +105,45 @@ protected:
         }
         return nullptr;
     }
+
+    // Tab until a stop in `within` whose name starts with `start` has the
+    // keyboard.
+    static QWidget* tabToStart(const QString& start, QWidget* within, int most = 400)
+    {
+        for (int step = 0; step < most; ++step) {
+            QWidget* at = tab();
+            if (at && within->isAncestorOf(at) && nameOf(at).startsWith(start))
+                return at;
+        }
+        return nullptr;
+    }
+    // Waits until the keyboard is on a shown stop named `name`.
+    static QWidget* keyboardOn(const QString& name)
+    {
+        QWidget* found = nullptr;
+        processEventsUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            found = focus && focus->isVisible() && nameOf(focus) == name ? focus : nullptr;
+            return found != nullptr;
+        }, 5000);
+        settle();
+        return found;
+    }
+    // Ctrl+2 and Down: the keyboard on Today's first row.
+    void onTodaysFirstRow()
+    {
+        press(Qt::Key_2, Qt::ControlModifier);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return state->sidebar().sidebarSelection().isPage(SidebarPage::Today) && page()
+                && !state->selection().visibleTaskIds().isEmpty();
+        }, 10000));
+        settle();
+        press(Qt::Key_Down);
+        ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()); }, 5000))
+            << "the keyboard is on " << described(QApplication::focusWidget());
+        settle();
+    }
+    QColor accent() const { return design.context.color(design.context.palette().accentPrimary); }
 
     // What a screen reader reads for `widget`.
     static QString nameOf(QWidget* widget)
@@ -246,8 +286,9 @@ TEST_F(KeyboardStops, AFolderChevronShowsItsRingAndKeepsTheKeyboardWhenItFolds)
 }
 
 // The sidebar's New List, the day header's Today and the feedback sheet's
-// diagnostics disclosure draw the kit's ring while they have the keyboard.
-TEST_F(KeyboardStops, NewListJumpToTodayAndTheDiagnosticsDisclosureDrawTheRing)
+// category and diagnostics disclosure draw the kit's ring while they have
+// the keyboard.
+TEST_F(KeyboardStops, NewListJumpToTodayTheFeedbackCategoryAndTheDiagnosticsDisclosureDrawTheRing)
 {
     openWindow();
     view->sidebarView()->searchButton()->setFocus(Qt::TabFocusReason);
@@ -274,6 +315,10 @@ TEST_F(KeyboardStops, NewListJumpToTodayAndTheDiagnosticsDisclosureDrawTheRing)
         QWidget* sheet = QApplication::activeWindow();
         return sheet && sheet != window.get() && sheet->isVisible();
     }, 5000)) << "no feedback sheet";
+    // The category chosen is the segments' one stop.
+    QWidget* bug = tabTo(QStringLiteral("Bug"), 40);
+    ASSERT_TRUE(bug) << "Tab never reaches the Bug category";
+    EXPECT_TRUE(ringsAndTabsOn(bug));
     QWidget* disclosure = tabTo(QStringLiteral("Included diagnostics"), 40);
     ASSERT_TRUE(disclosure) << "Tab never reaches Included diagnostics";
     EXPECT_TRUE(ringsAndTabsOn(disclosure));
@@ -480,6 +525,123 @@ TEST_F(KeyboardStops, AfterTheMonthCalendarPicksADayTheKeyboardIsOnANamedStop)
     EXPECT_TRUE(focus->isVisible() && (focus->focusPolicy() & Qt::TabFocus) && !nameOf(focus).isEmpty())
         << "the keyboard rests on " << described(focus) << ", no stop of the window";
     EXPECT_EQ(focus->window(), window.get());
+}
+
+// The search field of each picker a row's keys open (When, Move) is ringed while the keys brought the keyboard to it, in both schemes.
+// A click in it gives it the keyboard with its caret alone; Tab away and
+// Shift+Tab back rings it again.
+TEST_F(KeyboardStops, APickersSearchFieldIsRingedFromTheKeysButNotAfterAClick)
+{
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* field;
+    } pickers[] = {{Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, "When"},
+        {Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier, "Move to..."}};
+    openWindow();
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        onTodaysFirstRow();
+        for (const auto& picker : pickers) {
+            SCOPED_TRACE(picker.field);
+            press(picker.key, picker.modifiers);
+            QWidget* field = keyboardOn(QString::fromUtf8(picker.field));
+            ASSERT_TRUE(field) << "the keyboard is on " << described(QApplication::focusWidget());
+            ASSERT_NE(field->window(), window.get()) << "the picker opens in its popover";
+            ASSERT_TRUE(processEventsUntil([&] {
+                return QApplication::activeWindow() == field->window() && design::ringedControl() == field;
+            }, 5000)) << "the ring is round " << described(design::ringedControl());
+            settle();
+            const QImage keyed = pictureAround(field);
+            // The same place without the keyboard.
+            field->clearFocus();
+            settle();
+            const QImage unfocused = pictureAround(field);
+            EXPECT_EQ(ringSides(keyed, unfocused, accent()), 4) << "no ring from the keys";
+
+            QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+            settle();
+            ASSERT_TRUE(field->hasFocus()) << "a click in the field gives it the keyboard";
+            EXPECT_EQ(ringSides(pictureAround(field), unfocused, accent()), 0) << "ringed after a click";
+
+            if (QString::fromUtf8(picker.field) == QStringLiteral("When")) {
+                ASSERT_NE(tab(), field);
+                ASSERT_EQ(tab(false), field);
+                EXPECT_EQ(ringSides(pictureAround(field), unfocused, accent()), 4) << "Shift+Tab back to the field";
+            }
+            press(Qt::Key_Escape);
+            ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == window.get(); }, 5000));
+            onTodaysFirstRow();
+        }
+    }
+}
+
+// Return on a row opens its task in the panel; Tab goes on to its title and
+// its notes, each ringed while it has the keyboard.
+TEST_F(KeyboardStops, TheDetailPanelsTitleAndNotesAreRingedWhileTheyHaveTheKeyboard)
+{
+    openWindow();
+    onTodaysFirstRow();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().selectedTaskId().has_value(); }, 5000));
+    settle();
+    QWidget* title = tabTo(QStringLiteral("Task title"), 60);
+    ASSERT_TRUE(title) << "Tab never reaches the task's title";
+    EXPECT_TRUE(ringsAndTabsOn(title));
+    QWidget* notes = QApplication::focusWidget() && nameOf(QApplication::focusWidget()) == QStringLiteral("Notes")
+        ? QApplication::focusWidget()
+        : tabTo(QStringLiteral("Notes"), 30);
+    ASSERT_TRUE(notes) << "Tab never reaches the task's notes";
+    EXPECT_TRUE(ringsAndTabsOn(notes));
+}
+
+// Ctrl+7 on a notes page with no notes: the page holds the keyboard
+// itself, ringed inside its edge over the empty page, in both schemes.
+TEST_F(KeyboardStops, APageWithNoRowHoldsTheKeyboardRingedInsideItsEdge)
+{
+    openWindow();
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        // From a row of the Inbox, as the keyboard comes to a page.
+        press(Qt::Key_1, Qt::ControlModifier);
+        ASSERT_TRUE(processEventsUntil([&] { return state->sidebar().sidebarSelection().isPage(SidebarPage::Inbox); }, 10000));
+        settle();
+        if (!qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()))
+            press(Qt::Key_Down);
+        ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()); }, 5000))
+            << "the keyboard is on " << described(QApplication::focusWidget());
+        press(Qt::Key_7, Qt::ControlModifier);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return state->sidebar().sidebarSelection().isPage(SidebarPage::Notes) && page()
+                && QApplication::focusWidget() == page();
+        }, 10000)) << "the keyboard is on " << described(QApplication::focusWidget());
+        settle();
+        EXPECT_TRUE(ringsAndTabsOn(page()));
+    }
+}
+
+// On the Work pillar's page its project rows and the folding Completed
+// header are Tab stops ringed while they have the keyboard.
+TEST_F(KeyboardStops, APillarsProjectRowsAndItsCompletedHeaderDrawTheRing)
+{
+    openWindow();
+    state->sidebar().selectSidebarItem(SidebarSelection::folder("f-work"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return page() && page()->property("identity").toString() == QStringLiteral("f-work")
+            && !state->selection().visibleTaskIds().isEmpty();
+    }, 10000));
+    settle();
+    for (const char* start : {"Wendril App", "Client Project", "Completed"}) {
+        SCOPED_TRACE(start);
+        view->sidebarView()->searchButton()->setFocus(Qt::TabFocusReason);
+        settle();
+        QWidget* stop = tabToStart(QString::fromUtf8(start), page(), 120);
+        ASSERT_TRUE(stop) << "Tab never reaches " << start;
+        EXPECT_TRUE(ringsAndTabsOn(stop));
+    }
+
 }
 
 }  // namespace

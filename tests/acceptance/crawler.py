@@ -1065,8 +1065,14 @@ class Crawler:
                                       covering + group)
 
     def judge_reach(self):
+        # The detail panel's Tab round gives a property row's picker the
+        # keyboard, not the row: a row whose picker the keys opened is
+        # reached ("Move: Inbox" by the Move picker, "Add goal" by Goal).
+        pickers = {key[0] for key in self.reached if key[0] and key[0] != "Wendril"}
         for key, (scene, path, label, covering) in self.controls.items():
             if key in self.reached or any(parent in self.reached for parent in covering):
+                continue
+            if any(key[2].startswith(picker + ":") or key[2] == "Add " + picker.lower() for picker in pickers):
                 continue
             if scene in self.cut_scenes:
                 continue
@@ -1199,8 +1205,12 @@ class Crawler:
         stops = self.tab_round(root, view, start.tab_limit, scene)
         # A Tab cycle that keeps to one region of the window (a panel's own
         # cycle, left by Escape) leaves the rest of the window to the starts
-        # that walk it.
+        # that walk it: the round from the start, or the cycle it came into
+        # (from a page's row into the detail panel's round).
         regions = {region for region, window, _ in self.round_boxes if window == view.window_key}
+        cycle = {region for region, window, _ in self.round_boxes[self.came_back_at:] if window == view.window_key}
+        if len(regions) != 1 and self.came_back_at:
+            regions = cycle
         if len(regions) == 1 and view.window_role == pyatspi.ROLE_FRAME:
             self.confined[scene] = (view.window_key[1], regions.pop())
         self.walk_stops([root] + stops, start.expand, depth=0, scene=scene)
@@ -1221,6 +1231,8 @@ class Crawler:
         stops = []
         previous = view
         came_round = False
+        # Where in the round the keyboard came back to: 0 for its first stop.
+        self.came_back_at = 0
         for index in range(limit):
             before = self.view
             self.press("Tab")
@@ -1237,6 +1249,7 @@ class Crawler:
             self.judge_order(previous, now, path, seen)
             if self.stop_key(now) in seen:
                 came_round = True
+                self.came_back_at = seen[self.stop_key(now)]
                 break
             seen[self.stop_key(now)] = index + 1
             self.round_boxes.append((now.region, now.window_key, now.extents))

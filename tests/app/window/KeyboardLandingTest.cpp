@@ -422,6 +422,23 @@ TEST_F(KeyboardLanding, ThePlannersEveningButtonIsRingedWhileItHasTheKeyboard)
     settle();
 }
 
+// The window closed while the Planner holds the panel and the keyboard is on
+// its page goes quietly, as on any other page.
+TEST_F(KeyboardLanding, AWindowClosedOnThePlannerWithTheKeyboardOnItsPageGoesQuietly)
+{
+    openWindow();
+    press(Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return state->sidebar().sidebarSelection().isPage(SidebarPage::Planner) && focusedRow();
+    }, 10000)) << "the keyboard is on " << described(readAsFocused());
+    settle();
+    tab(false);
+    ASSERT_TRUE(QApplication::focusWidget() && view->isAncestorOf(QApplication::focusWidget()));
+    window->close();
+    window.reset();
+    design::test::spin(10);
+}
+
 // A task row dragged down a section of Today below the page's first and
 // dropped at the section's end: the keyboard goes with the task moved, not
 // to the page's first row.

@@ -784,7 +784,9 @@ class Crawler:
                 self.judge_heard(before, view, key, path)
         if not view.popups:
             self.opener = None
-            if view.window is not None and role_of(view.window) == pyatspi.ROLE_FRAME and view.control is not None \
+            # The control a menu opens on may stand in any window of the
+            # tree (a field of a popover, of a sheet), not only the main one.
+            if view.window is not None and view.control is not None \
                     and view.role not in (pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_MENU_BAR):
                 self._last_main_focus = (view.key[2:5], view.label())
         self.view = view

@@ -1252,6 +1252,39 @@ TEST_F(KeyboardLanding, ATaskWithAReadOnlyTitleTheCommandBarOpensTakesTheKeyboar
     EXPECT_EQ(state->selection().selectedTaskId(), QString("t-int1"));
 }
 
+// A task made from the command bar and taken back by Ctrl+Z: its panel goes
+// and the keyboard lands on something named, never on the emptied panel.
+TEST_F(KeyboardLanding, UndoingATaskTheCommandBarMadeLeavesTheKeyboardOnSomethingNamed)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    press(Qt::Key_K, Qt::ControlModifier);
+    auto* bar = view->findChild<commandbar::CommandBarView*>();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->searchField()->hasFocus(); }, 2000));
+    QTest::keyClicks(bar->searchField(), "zqxwvkj");
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !bar->items().empty() && bar->items().front().kind == commandbar::CommandBarItem::Kind::CreateWithTitle;
+    }, 5000));
+    press(Qt::Key_Return);
+    std::optional<QString> made;
+    ASSERT_TRUE(processEventsUntil([&] {
+        made = state->selection().selectedTaskId();
+        return made && qobject_cast<wendril::detail::DetailTitleField*>(QApplication::focusWidget());
+    }, 10000)) << "the keyboard is on " << described(readAsFocused());
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(processEventsUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        QAccessibleInterface* node = readAsFocused();
+        return focus && focus->isVisible() && node && !node->text(QAccessible::Name).isEmpty()
+            && !view->panelCard()->isAncestorOf(focus);
+    }, 10000)) << "the keyboard is on " << described(readAsFocused()) << " in "
+               << (QApplication::focusWidget() && QApplication::focusWidget()->parentWidget()
+                          ? QApplication::focusWidget()->parentWidget()->metaObject()->className()
+                          : "nothing");
+    EXPECT_NE(state->selection().selectedTaskId(), made);
+}
+
 // Wherever the window hands a row the keyboard (the first show, a menu
 // closed, a task closed after it left the page), the row draws its ring,
 // and Space opens that row and no other.

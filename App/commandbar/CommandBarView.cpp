@@ -721,6 +721,7 @@ bool CommandBarView::handleKey(QKeyEvent* event)
         // keys while it is open.
         if (clear_->isVisible())
             clear_->setFocus(key == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        event->accept();
         return true;
     case Qt::Key_Escape:
         if (!field_->text().isEmpty())
@@ -764,8 +765,12 @@ bool CommandBarView::eventFilter(QObject* watched, QEvent* event)
         // Space and Return press it; every other key is the field's, which
         // takes the keyboard back first.
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Space)
+        if (key == Qt::Key_Space || key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
+            || key == Qt::Key_Meta)
             return false;
+        // Taken here, it goes no further up (the window would move the
+        // keyboard on again).
+        event->accept();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             clear_->click();
             return true;

@@ -1285,6 +1285,78 @@ TEST_F(KeyboardLanding, UndoingATaskTheCommandBarMadeLeavesTheKeyboardOnSomethin
     EXPECT_NE(state->selection().selectedTaskId(), made);
 }
 
+// A message typed for the assistant and not sent: Tab reaches the Send
+// button after the field; Tab on to the sidebar and Up or Down there gives a
+// task's row the keyboard and its panel the place, and the message is still
+// there when the assistant comes back (Escape on the row).
+TEST_F(KeyboardLanding, WhatWasTypedForTheAssistantSurvivesAnotherPanelTakingItsPlace)
+{
+    for (const Qt::Key arrow : {Qt::Key_Down, Qt::Key_Up}) {
+        SCOPED_TRACE(arrow == Qt::Key_Down ? "Down" : "Up");
+        state->sidebar().setPemmoOpen(false);
+        state->selection().deselectTask();
+        openWindow();
+        showPage(SidebarPage::Today);
+        press(Qt::Key_T, Qt::ControlModifier);
+        chat::ComposerEdit* field = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            field = view->findChild<chat::ComposerEdit*>();
+            return field && field->isVisible() && field->hasFocus();
+        }, 10000)) << "the keyboard is on " << described(readAsFocused());
+        QTest::keyClicks(field, QStringLiteral("Plan my day"));
+        QWidget* send = tab();
+        EXPECT_EQ(nameOf(send), QStringLiteral("Send message"));
+        EXPECT_TRUE(qobject_cast<chat::SendButton*>(send));
+        QWidget* sidebarStop = tab();
+        auto* sidebar = view->findChild<sidebar::SidebarView*>();
+        ASSERT_TRUE(sidebar && sidebar->isAncestorOf(sidebarStop)) << "Tab went to " << described(readAsFocused());
+        press(arrow);
+        ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000))
+            << "the keyboard is on " << described(readAsFocused());
+        ASSERT_TRUE(processEventsUntil([&] { return !view->findChild<chat::ComposerEdit*>() || !field->isVisible(); }))
+            << "the assistant's panel is still shown";
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] {
+            field = view->findChild<chat::ComposerEdit*>();
+            return field && field->isVisible();
+        }, 10000)) << "the assistant did not come back";
+        EXPECT_EQ(field->toPlainText(), QStringLiteral("Plan my day"));
+        window.reset();
+        settle();
+    }
+}
+
+// The command bar with text typed: Tab goes from the field to Clear search
+// and back, never behind the bar; Return there empties the field, which has
+// the keyboard again, and the bar stays open.
+TEST_F(KeyboardLanding, TabGoesBetweenTheCommandBarsFieldAndItsClearButton)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    press(Qt::Key_K, Qt::ControlModifier);
+    auto* bar = view->findChild<commandbar::CommandBarView*>();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->searchField()->hasFocus(); }, 2000));
+    QTest::keyClicks(bar->searchField(), "zqxwvkj");
+    ASSERT_TRUE(processEventsUntil([&] { return bar->clearButton()->isVisible(); }));
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        QWidget* landed = tab(forward);
+        ASSERT_EQ(landed, bar->clearButton()) << "the keyboard is on " << described(readAsFocused());
+        QAccessibleInterface* node = readAsFocused();
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Clear search"));
+        EXPECT_TRUE(node->state().focused);
+        EXPECT_EQ(tab(forward), bar->searchField()) << "the keyboard is on " << described(readAsFocused());
+    }
+    tab();
+    press(Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(bar->searchField()->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), bar->searchField());
+    EXPECT_TRUE(state->menus().isCommandBarOpen());
+}
+
 // Wherever the window hands a row the keyboard (the first show, a menu
 // closed, a task closed after it left the page), the row draws its ring,
 // and Space opens that row and no other.

@@ -16,6 +16,7 @@
 #include "chrome/ToastViews.h"
 #include "commandbar/CommandBarView.h"
 #include "commandbar/WendrilCommands.h"
+#include "daypage/DayHeaderView.h"
 #include "daypage/DayPlanSectionsView.h"
 #include "daypage/DayToolbarView.h"
 #include "design/DragPayloads.h"
@@ -660,6 +661,52 @@ TEST_F(KeyboardLanding, TabGoesThroughTomorrowsPageAndOnOutOfIt)
     for (QWidget* stop : visited)
         left = left || (stop && !page()->isAncestorOf(stop));
     EXPECT_TRUE(left) << "Tab never leaves tomorrow's page";
+}
+
+// Tomorrow's title opens its month calendar by Return; Tab and Shift+Tab in
+// it, which holds one stop, close it and go on from the title, as they go
+// from the title itself.
+TEST_F(KeyboardLanding, TabInTheTitlesMonthCalendarGoesOnFromTheTitle)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    press(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return state->sidebar().viewedDay().has_value(); }, 10000));
+    settle();
+    daypage::DayHeaderView* header = nullptr;
+    for (auto* candidate : page()->findChildren<daypage::DayHeaderView*>())
+        if (candidate->isVisible() && candidate->titleElement()->focusPolicy() != Qt::NoFocus)
+            header = candidate;
+    ASSERT_TRUE(header);
+    QWidget* title = header->titleElement();
+    for (int i = 0; i < 60 && QApplication::focusWidget() != title; ++i)
+        tab();
+    ASSERT_EQ(QApplication::focusWidget(), title);
+    QWidget* after = tab();
+    QWidget* back = tab(false);
+    ASSERT_EQ(back, title);
+    QWidget* before = tab(false);
+    ASSERT_EQ(tab(), title);
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        press(Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return header->isCalendarOpen(); }));
+        design::Popover* popover = header->calendarPopover();
+        // What the window system does when the popover asks for the keys.
+        QApplication::setActiveWindow(popover);
+        ASSERT_TRUE(processEventsUntil([&] { return popover->isAncestorOf(QApplication::focusWidget()); }));
+        QTest::keyClick(popover->windowHandle(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+            forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(processEventsUntil([&] { return !header->isCalendarOpen(); })) << "Tab did not leave the calendar";
+        EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == (forward ? after : before); }))
+            << "the keyboard is on " << described(readAsFocused());
+        QAccessibleInterface* node = readAsFocused();
+        EXPECT_TRUE(node && !node->text(QAccessible::Name).isEmpty());
+        title->setFocus(Qt::TabFocusReason);
+        settle();
+    }
 }
 
 // Tomorrow's candidates by the keys: a candidate row is a named stop with

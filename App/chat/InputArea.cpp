@@ -5,6 +5,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Hover.h"
 #include "design/Shortcuts.h"
 #include "design/Symbols.h"
@@ -172,7 +173,10 @@ SendButton::SendButton(DesignContext& context, QWidget* parent)
 {
     setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // After the field (and the model pill), as it is drawn; only while it
+    // has something to do, since it is disabled otherwise.
+    setFocusPolicy(Qt::TabFocus);
+    ringWhileFocused(this, context_, 14);
     connect(&context_, &DesignContext::appearanceChanged, this, [this] { update(); });
     setMode(Mode::Empty);
 }
@@ -534,10 +538,19 @@ PemmoInputArea::PemmoInputArea(PreferenceStore& preferences, SelectionState& sel
     connect(field_, &ComposerEdit::focusChanged, this, [this] { update(); });
     connect(field_, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
     connect(send_, &QAbstractButton::clicked, this, [this] {
-        if (manager_.turns().isCurrentSessionStreaming())
+        // Pressed from the keys, the keyboard goes on in the field, for the
+        // next message: the button is left with nothing to do once the
+        // field is empty.
+        const bool fromKeys = send_->hasFocus();
+        if (manager_.turns().isCurrentSessionStreaming()) {
             manager_.turns().stopStreaming();
-        else
+            if (fromKeys && !send_->isEnabled())
+                focusField();
+        } else {
+            if (fromKeys)
+                focusField();
             sendCurrentMessage();
+        }
     });
     connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, [this] { refresh(); });
     connect(&manager_, &AISessionManager::currentSessionChanged, this, [this] { refresh(); });

@@ -221,8 +221,12 @@ PemmoPanelView::PemmoPanelView(
         const std::optional<QString> id
             = manager_.currentSession() ? std::optional<QString>(manager_.currentSession()->id) : std::nullopt;
         if (id != sessionId_) {
+            // What was typed never follows into another session: it waits
+            // with the session it was typed in, and comes back with it.
+            if (sessionId_ && !input_->text().isEmpty())
+                drafts_.insert(*sessionId_, input_->text());
             sessionId_ = id;
-            input_->setText(QString());
+            input_->setText(id ? drafts_.take(*id) : QString());
         }
         refreshHeader();
     });
@@ -304,11 +308,16 @@ void PemmoPanelView::selectionChanged()
     if (now == before)
         return;
     selectedTaskId_ = now;
+    // Set aside while another panel shows: it chooses its session again
+    // when it comes back.
+    if (isHidden())
+        return;
+    // A new session takes its own text (above); in the same one what was
+    // typed stays.
     if (now)
         manager_.loadOrCreateTaskSession(*now);
     else if (before)
         manager_.rituals().loadOrCreateRitualSession();
-    input_->setText(QString());
 }
 
 void PemmoPanelView::consumeComposerFocusTrigger()
@@ -367,7 +376,8 @@ void PemmoPanelView::consumePickerTrigger(Picker picker)
     const bool raised = picker == Picker::Move ? menus_.triggerMovePicker()
         : picker == Picker::Schedule           ? menus_.triggerSchedulePicker()
                                                : menus_.triggerDeadlinePicker();
-    if (!raised || !selection_.selectedTaskId())
+    // Set aside, the panel leaves the request to the one shown.
+    if (!raised || !selection_.selectedTaskId() || isHidden())
         return;
     if (picker == Picker::Move)
         menus_.setTriggerMovePicker(false);

@@ -12,6 +12,7 @@
 #include "pickers/PickerSources.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -141,6 +142,9 @@ private:
     PemmoInputArea* input_;
     std::optional<QString> selectedTaskId_;
     std::optional<QString> sessionId_;
+    // Text typed in a session and not sent, by session, while another one
+    // is current.
+    QHash<QString, QString> drafts_;
     QPointer<design::Popover> popover_;
     std::optional<Picker> presented_;
 };

@@ -67,6 +67,14 @@ void CommandBarRow::setHighlighted(bool highlighted)
     update();
 }
 
+void CommandBarRow::setKeysOnList(bool on)
+{
+    if (keysOnList_ == on)
+        return;
+    keysOnList_ = on;
+    update();
+}
+
 QStringList CommandBarRow::trailingTexts() const
 {
     if (state_.item.isAction())
@@ -136,7 +144,10 @@ void CommandBarRow::paintEvent(QPaintEvent*)
     if (state_.isHighlighted) {
         QPainterPath background;
         background.addRoundedRect(QRectF(rect()), 4, 4);
-        painter.fillPath(background, context_.color(palette.bgElevated));
+        QColor fill = context_.color(palette.bgElevated);
+        if (!keysOnList_)
+            fill.setAlphaF(fill.alphaF() * 0.4f);
+        painter.fillPath(background, fill);
     }
 
     // The leading glyph, in its 18-pixel cell.

@@ -42,6 +42,11 @@ public:
     const State& state() const { return state_; }
     void setHighlighted(bool highlighted);
     bool isHighlighted() const { return state_.isHighlighted; }
+    // Whether the keys are on the list (its field has the keyboard): the
+    // highlight is drawn full then, and faint while another control of the
+    // bar has the keyboard.
+    void setKeysOnList(bool on);
+    bool keysOnList() const { return keysOnList_; }
     // The texts at the trailing end, as drawn.
     QStringList trailingTexts() const;
     // The title as drawn: cut off with an ellipsis where it does not fit.
@@ -71,6 +76,7 @@ private:
     QTimeZone zone_;
     design::StreamingDot* dot_ = nullptr;
     bool pressed_ = false;
+    bool keysOnList_ = true;
 };
 
 }  // namespace wendril::commandbar

@@ -157,7 +157,9 @@ CommandBarView::CommandBarView(const CommandBarSources& sources, DesignContext& 
     clear_->setObjectName(QStringLiteral("commandBarClear"));
     clear_->setAccessibleName(QStringLiteral("Clear search"));
     clear_->setFixedSize(28, 28);
-    clear_->setFocusPolicy(Qt::NoFocus);
+    // The bar's second stop while there is text: Tab goes between it and
+    // the field, and never to the window behind the bar.
+    clear_->setFocusPolicy(Qt::TabFocus);
     clear_->hide();
     row->addWidget(clear_);
     column->addWidget(header);
@@ -211,8 +213,15 @@ CommandBarView::CommandBarView(const CommandBarSources& sources, DesignContext& 
         if (!settingText_)
             searchTextChanged();
     });
-    connect(clear_, &QAbstractButton::clicked, this, [this] { field_->clear(); });
+    connect(clear_, &QAbstractButton::clicked, this, [this] {
+        // Pressed from the keys, the keyboard goes back to the emptied field
+        // before the button goes.
+        if (clear_->hasFocus())
+            field_->setFocus(Qt::OtherFocusReason);
+        field_->clear();
+    });
     field_->installEventFilter(this);
+    clear_->installEventFilter(this);
     parent->installEventFilter(this);
     connect(&sources_.menus, &MenuCommands::isCommandBarOpenChanged, this, &CommandBarView::openOrClose);
     hide();
@@ -707,8 +716,12 @@ bool CommandBarView::handleKey(QKeyEvent* event)
     switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        // Nothing to complete: the field is the open bar's one stop, and
-        // the window behind it takes no keys while it is open.
+        // Nothing to complete: on to the bar's other stop, the clear
+        // button, while there is one; the window behind the bar takes no
+        // keys while it is open.
+        if (clear_->isVisible())
+            clear_->setFocus(key == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        event->accept();
         return true;
     case Qt::Key_Escape:
         if (!field_->text().isEmpty())
@@ -745,6 +758,29 @@ bool CommandBarView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == field_ && event->type() == QEvent::KeyPress)
         return handleKey(static_cast<QKeyEvent*>(event));
+    if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        for (CommandBarRow* row : rows())
+            row->setKeysOnList(event->type() == QEvent::FocusIn || !clear_->hasFocus());
+    if (watched == clear_ && event->type() == QEvent::KeyPress) {
+        // Space and Return press it; every other key is the field's, which
+        // takes the keyboard back first.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
+            || key == Qt::Key_Meta)
+            return false;
+        // Taken here, it goes no further up (the window would move the
+        // keyboard on again).
+        event->accept();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            clear_->click();
+            return true;
+        }
+        field_->setFocus(key == Qt::Key_Backtab ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            return true;
+        QCoreApplication::sendEvent(field_, event);
+        return true;
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         fitToParent();
     if (watched == resultsArea_ && event->type() == QEvent::Resize) {

@@ -355,8 +355,10 @@ public:
                 s.defaultButton = true;
         }
         if (t && t->focusHolder) {
+            // A stand-in that takes the keyboard itself (a Tab stop) is
+            // focused then too.
             s.focusable = true;
-            s.focused = hasStandInFocus(widget(), t);
+            s.focused = widget()->hasFocus() || hasStandInFocus(widget(), t);
         }
         if (t && t->expanded) {
             s.expandable = true;

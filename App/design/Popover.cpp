@@ -3,6 +3,8 @@
 #include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 
+#include <QPointer>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <vector>
 
@@ -324,6 +327,47 @@ void Popover::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool Popover::focusNextPrevChild(bool next)
+{
+    // Tab walks the popover's stops; in one that holds a single stop (a
+    // month calendar alone) it has nowhere to go inside: the popover closes
+    // and the keyboard goes on from the control that opened it, as Tab from
+    // there goes. (The toolkit moves the keyboard this way too off a part
+    // being hidden: that stays inside.)
+    QWidget* focus = QApplication::focusWidget();
+    if (!isVisible() || !focus || !focus->isVisible() || !isAncestorOf(focus))
+        return QWidget::focusNextPrevChild(next);
+    int stops = 0;
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain())
+        if (isAncestorOf(widget) && widget->isVisibleTo(this) && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus))
+            ++stops;
+    const QPointer<QWidget> anchor = anchor_;
+    const bool anchorTakesKeyboard = anchor && (anchorTakesKeyboard_ || (anchor->focusPolicy() & Qt::TabFocus));
+    if (stops > 1 || !anchorTakesKeyboard || !anchor->isVisible())
+        return QWidget::focusNextPrevChild(next);
+    hide();
+    // Once the anchor's window has the keys back (the window system gives
+    // them on a later turn), Tab goes on from the anchor.
+    const auto goOn = [anchor, next] {
+        QKeyEvent tab(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier);
+        QCoreApplication::sendEvent(anchor, &tab);
+    };
+    if (anchor->hasFocus()) {
+        goOn();
+    } else if (anchor->window()->focusWidget() == anchor) {
+        auto watch = std::make_shared<QMetaObject::Connection>();
+        *watch = connect(qApp, &QApplication::focusChanged, anchor, [watch, anchor, goOn](QWidget*, QWidget* now) {
+            if (!now)
+                return;
+            QObject::disconnect(*watch);
+            if (now == anchor)
+                goOn();
+        });
+    }
+    return true;
 }
 
 void Popover::hideEvent(QHideEvent*)

@@ -83,6 +83,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent*) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QMargins shadowMargins() const;

@@ -269,9 +269,7 @@ void DeadlinePickerView::showEvent(QShowEvent* event)
     if (keyMonitor_ || dismissed_)
         return;
     QPointer<DeadlinePickerView> self(this);
-    keyMonitor_ = design::EventMonitor::keyDown([self](QKeyEvent* event, QWidget*) {
-        return self && self->handleKey(event);
-    });
+    keyMonitor_ = pickerKeyMonitor([self](QKeyEvent* event) { return self && self->handleKey(event); });
 }
 
 void DeadlinePickerView::hideEvent(QHideEvent* event)

@@ -165,8 +165,7 @@ void ListPicker::showEvent(QShowEvent* event)
     if (keyMonitor_ || dismissed_)
         return;
     QPointer<ListPicker> self(this);
-    keyMonitor_ = design::EventMonitor::keyDown(
-        [self](QKeyEvent* key, QWidget*) { return self && self->handleKey(key->key()); });
+    keyMonitor_ = pickerKeyMonitor([self](QKeyEvent* key) { return self && self->handleKey(key->key()); });
     appeared();
     rebuild();
 }

@@ -30,7 +30,8 @@ HoverablePickerRow::HoverablePickerRow(design::DesignContext& context, const QSt
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(32);
-    design::setAccessibleSelected(this, false);
+    // Read the same before the highlight first comes to it as after.
+    refreshSelected();
     fade_->setStartValue(0.0);
     fade_->setEndValue(0.0);
     connect(fade_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
@@ -266,6 +267,15 @@ bool ModifierMonitor::eventFilter(QObject*, QEvent* event)
         || key->key() == Qt::Key_Meta)
         changed_(modifiersAfterKey(key->key(), event->type() == QEvent::KeyPress, key->modifiers()));
     return false;
+}
+
+std::unique_ptr<design::EventMonitor> pickerKeyMonitor(std::function<bool(QKeyEvent* event)> handler)
+{
+    return design::EventMonitor::keyDown([handler = std::move(handler)](QKeyEvent* event, QWidget*) {
+        if (QApplication::activePopupWidget())
+            return false;
+        return handler(event);
+    });
 }
 
 void retireMonitor(std::unique_ptr<design::EventMonitor>& monitor)

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+class QKeyEvent;
+
 namespace wendril::design {
 class DesignContext;
 class EventMonitor;
@@ -149,6 +151,14 @@ protected:
 private:
     std::function<void(Qt::KeyboardModifiers)> changed_;
 };
+
+// A picker's key monitor: `handler` sees every key press of the
+// application before the widget it is meant for and swallows it by
+// returning true, except while a menu or list is open over the picker (the
+// field's own edit menu from the Menu key, a drop-down of the picker):
+// that takes its own keys, Escape and Return included, and on closing hands
+// the keyboard back to where it was in the picker.
+std::unique_ptr<design::EventMonitor> pickerKeyMonitor(std::function<bool(QKeyEvent* event)> handler);
 
 // Ends a monitor that may be calling its handler right now: it stops at
 // once and goes away on the next turn of the event loop.

@@ -631,8 +631,7 @@ void RepeatPickerView::showEvent(QShowEvent* event)
         return;
     draft_ = seededDraft(currentRule(), anchor());
     QPointer<RepeatPickerView> self(this);
-    keyMonitor_ = design::EventMonitor::keyDown(
-        [self](QKeyEvent* key, QWidget*) { return self && self->handleKey(key->key()); });
+    keyMonitor_ = pickerKeyMonitor([self](QKeyEvent* key) { return self && self->handleKey(key->key()); });
 }
 
 void RepeatPickerView::hideEvent(QHideEvent* event)
@@ -643,10 +642,6 @@ void RepeatPickerView::hideEvent(QHideEvent* event)
 
 bool RepeatPickerView::handleKey(int key)
 {
-    // An open menu or the date field's calendar takes its own keys, Escape
-    // included.
-    if (QApplication::activePopupWidget())
-        return false;
     if (key == Qt::Key_Escape) {
         if (showCustomEditor_)
             setShowCustomEditor(false);

@@ -41,9 +41,22 @@ class CalendarArrowButton : public QAbstractButton {
 public:
     using QAbstractButton::QAbstractButton;
     std::function<void(bool)> onHoverChange;
+    std::function<void(bool)> onFocusChange;
 
 protected:
     void paintEvent(QPaintEvent*) override {}
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusInEvent(event);
+        if (onFocusChange)
+            onFocusChange(true);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusOutEvent(event);
+        if (onFocusChange)
+            onFocusChange(false);
+    }
     void enterEvent(QEnterEvent* event) override
     {
         QAbstractButton::enterEvent(event);
@@ -391,9 +404,7 @@ void SchedulePickerView::startMonitoring()
         if (self)
             self->setModifierFlags(modifiers);
     });
-    keyMonitor_ = design::EventMonitor::keyDown([self](QKeyEvent* event, QWidget*) {
-        return self && self->handleKey(event);
-    });
+    keyMonitor_ = pickerKeyMonitor([self](QKeyEvent* event) { return self && self->handleKey(event); });
 }
 
 void SchedulePickerView::stopMonitoring()
@@ -495,8 +506,18 @@ bool SchedulePickerView::handleKey(QKeyEvent* event)
     if (next->kind == PickerFocus::Kind::Row && next->row == QuickOptionRow::Clear && !clearRow_)
         next = focus_;
     typedWithoutADay_ = false;
+    // From the arrow that Tab gave the keyboard, the highlight moves on and
+    // the keyboard goes back to the field, where typing goes.
+    if (*next != PickerFocus::onArrow() && inlineCalendar_->arrowButton()->hasFocus())
+        searchField_->setFocus(Qt::OtherFocusReason);
     setFocusValue(*next);
     return true;
+}
+
+void SchedulePickerView::arrowTookKeyboard()
+{
+    typedWithoutADay_ = false;
+    setFocusValue(PickerFocus::onArrow());
 }
 
 void SchedulePickerView::setFocusValue(const PickerFocus& focus)
@@ -514,6 +535,8 @@ void SchedulePickerView::setFocusValue(const PickerFocus& focus)
     // not heard again on the way.
     if (focus_.kind == PickerFocus::Kind::Calendar)
         design::setAccessibleHighlightFollowed(searchField_, nullptr, nullptr, false);
+    else if (focus_.kind == PickerFocus::Kind::Arrow && searchField_->hasFocus())
+        design::setAccessibleHighlightFollowed(searchField_, inlineCalendar_, inlineCalendar_->arrowButton());
     else
         followHighlight(searchField_, quick);
     inlineCalendar_->update();
@@ -573,8 +596,16 @@ InlineCalendarView::InlineCalendarView(SchedulePickerView& picker, design::Desig
     auto* arrow = new CalendarArrowButton(this);
     arrow->setAccessibleName(QStringLiteral("Show full calendar"));
     arrow->setCursor(Qt::PointingHandCursor);
-    arrow->setFocusPolicy(Qt::NoFocus);
+    // The last stop of Tab in the picker, after the field and its close
+    // button, as it is drawn below them; with the keyboard it also holds
+    // the picker's highlight, so Return and the arrows go on from it.
+    arrow->setFocusPolicy(Qt::TabFocus);
     arrow->onHoverChange = [this](bool entered) { setArrowHovered(entered); };
+    arrow->onFocusChange = [this](bool focused) {
+        if (focused)
+            picker_.arrowTookKeyboard();
+        update();
+    };
     connect(arrow, &QAbstractButton::clicked, this, [this] { picker_.setShowFullCalendar(true); });
     arrow_ = arrow;
     connect(&context_, &design::DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
@@ -708,6 +739,8 @@ void InlineCalendarView::paintEvent(QPaintEvent*)
         painter.setBrush(context_.color(palette.bgElevated));
         painter.drawRoundedRect(square, 4, 4);
     }
+    if (arrow_->hasFocus())
+        design::paintFocusRing(painter, square.adjusted(-2, -2, 2, 2), context_, 6);
     design::Symbols::paint(painter, square, QStringLiteral("chevron.right"), context_.color(palette.textSecondary), 10);
 }
 

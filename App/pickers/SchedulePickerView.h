@@ -81,6 +81,9 @@ public:
     // The pointer entered an element: it takes the highlight unless the
     // pointer still rests where it stood at the last arrow key.
     void mouseDidHover(const PickerFocus& focus);
+    // Tab gave the "Show full calendar" arrow the keyboard: the highlight
+    // goes with it.
+    void arrowTookKeyboard();
     QString hoverInfoText(const QDate& day) const;
 
 protected:

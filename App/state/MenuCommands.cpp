@@ -18,7 +18,9 @@
 #include "assistant/ChipEngine.h"
 #include "assistant/PemmoTurn.h"
 #include "brief/DayStateSentence.h"
+#include "coding/Records.h"
 #include "database/DatabaseManager.h"
+#include "sql/Database.h"
 #include "days/DayNavigation.h"
 #include "integrations/IntegrationManager.h"
 #include "pemmo/AISessionManager.h"
@@ -62,6 +64,17 @@ namespace wendril {
 using stores::publish;
 
 namespace {
+
+// The tasks the newest of `steps` changes.
+QStringList tasksOfLatest(const std::vector<TaskActionHistory::Action>& steps)
+{
+    QStringList ids;
+    if (!steps.empty())
+        for (const TaskActionHistory::Change& change : steps.back().changes)
+            ids << change.taskId;
+    return ids;
+}
+
 
 const QString userActor = QStringLiteral("user");
 
@@ -273,22 +286,48 @@ void MenuCommands::commandUndo()
     case UndoOwner::TextField:
         text.undo();
         return;
-    case UndoOwner::TaskSheet:
+    case UndoOwner::TaskSheet: {
+        const QStringList touched = tasksOfLatest(history.undoStack());
         if (history.undo() && state_.sidebar().taskSheetUndoScope())
             state_.sidebar().taskSheetUndoScope()->didUndo();
+        deselectGone(touched);
         state_.settling().settledDaysAfterUndo();
         return;
+    }
     case UndoOwner::SortPass:
         inboxSort_->back();
         state_.settling().settledDaysAfterUndo();
         return;
-    case UndoOwner::History:
+    case UndoOwner::History: {
+        const QStringList touched = tasksOfLatest(history.undoStack());
         history.undo();
+        deselectGone(touched);
         state_.settling().settledDaysAfterUndo();
         return;
+    }
     case UndoOwner::None:
         return;
     }
+}
+
+void MenuCommands::deselectGone(const QStringList& touched)
+{
+    // A step that took away the task that is open (an undone creation):
+    // its panel has nothing left to show, and the keyboard in it nothing to
+    // stand on; the task is no longer selected and the panel closes.
+    SelectionState& selection = state_.selection();
+    const std::optional<QString> selected = selection.selectedTaskId();
+    if (!selected || !touched.contains(*selected))
+        return;
+    const QString id = *selected;
+    std::optional<WendrilTask> row;
+    try {
+        row = state_.db().dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, id); });
+    } catch (...) {
+        return;
+    }
+    if (!row)
+        selection.deselectTask();
 }
 
 QString MenuCommands::redoMenuTitle() const
@@ -342,16 +381,21 @@ void MenuCommands::commandRedo()
         return;
     case UndoOwner::TaskSheet: {
         const int redoCount = int(history.redoStack().size());
+        const QStringList touched = tasksOfLatest(history.redoStack());
         if (history.redo() && state_.sidebar().taskSheetUndoScope())
             state_.sidebar().taskSheetUndoScope()->didRedo(redoCount);
+        deselectGone(touched);
         return;
     }
     case UndoOwner::SortPass:
         inboxSort_->forward();
         return;
-    case UndoOwner::History:
+    case UndoOwner::History: {
+        const QStringList touched = tasksOfLatest(history.redoStack());
         history.redo();
+        deselectGone(touched);
         return;
+    }
     case UndoOwner::None:
         return;
     }

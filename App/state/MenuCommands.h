@@ -112,6 +112,9 @@ Q_SIGNALS:
 
 private:
     UndoOwner undoOwner(bool textFieldCanAct) const;
+    // The selected task, when it is among `touched` and no longer exists,
+    // is no longer selected.
+    void deselectGone(const QStringList& touched);
     // A task done (or brought back) by the keys that the page then no
     // longer lists (a folded "Finished today"): no row is left to say so,
     // so it is announced here. A row that still shows it says it itself.

@@ -256,16 +256,27 @@ void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
         keyboardReturn_.forget();
     else
         giveKeyboardBack(view_);
-    delete view_;
+    // The assistant's panel is set aside while another shows, with what was
+    // typed in it and not sent, and comes back as it was.
+    if (view_ && view_ == pemmoView_)
+        view_->hide();
+    else
+        delete view_;
+    view_ = nullptr;
     switch (content.kind) {
     case PanelVisibility::Content::Kind::Detail:
         view_ = new detail::DetailPanelView(detailPanelSources(state_), context_, content.taskId, this);
         break;
     case PanelVisibility::Content::Kind::Batch: view_ = new detail::BatchActionsPanel(batchActionsSources(state_), context_, this); break;
     case PanelVisibility::Content::Kind::Pemmo: {
+        if (pemmoView_) {
+            view_ = pemmoView_;
+            break;
+        }
         chat::ChatEnvironment environment;
         environment.modelCatalog = state_.modelCatalog();
         view_ = new chat::PemmoPanelView(pemmoPanelSources(state_), state_.aiSessionManager(), context_, std::move(environment), this);
+        pemmoView_ = view_;
         break;
     }
     case PanelVisibility::Content::Kind::Goals:
@@ -273,7 +284,8 @@ void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
         break;
     }
     view_->setProperty("identity", identity);
-    static_cast<QVBoxLayout*>(layout())->addWidget(view_);
+    if (layout()->indexOf(view_) < 0)
+        static_cast<QVBoxLayout*>(layout())->addWidget(view_);
     view_->show();
     if (!before.isNull())
         Motion::crossfade(this, area, before, context_, DSAnimation::normalAnimation);

@@ -9,6 +9,7 @@
 #include "design/FocusReturn.h"
 #include "viewlogic/PanelRules.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -130,6 +131,8 @@ private:
     std::optional<PanelVisibility::Content> content_;
     QString identity_;
     QWidget* view_ = nullptr;
+    // The assistant's panel, shown or set aside, once it was first shown.
+    QPointer<QWidget> pemmoView_;
     ResizeCursorArea* handle_ = nullptr;
     double windowWidth_ = 0;
     double width_ = PanelLayout::minimumPanelWidth;

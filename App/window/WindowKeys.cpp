@@ -443,7 +443,9 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
         return false;
     }
     if ((modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) && (key == Qt::Key_Down || key == Qt::Key_Up)) {
-        if (textResponder)
+        // The open command bar's arrows are its own, from its field or its
+        // clear button.
+        if (textResponder || state_.menus().isCommandBarOpen())
             return false;
         const auto direction = key == Qt::Key_Down ? SelectionState::NavigationDirection::Down : SelectionState::NavigationDirection::Up;
         if (modifiers == Qt::ShiftModifier) {

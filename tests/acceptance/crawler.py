@@ -222,6 +222,17 @@ def focused_control(node):
     return node
 
 
+def stacked_above(one, other):
+    """Whether window `one` stands above window `other` on the screen; true
+    when the X server's stacking cannot tell them apart."""
+    order = xfocus.shown_windows()
+    boxes = [extents_of(one), extents_of(other)]
+    places = [order.index(box) if box in order else None for box in boxes]
+    if None in places or boxes[0] == boxes[1]:
+        return True
+    return places[0] > places[1]
+
+
 def drawn_before(b, a):
     """Whether box `b` comes before box `a` in the order drawn: wholly above
     it, or beside it on its line and to its left."""
@@ -837,7 +848,9 @@ class Crawler:
                 self.judge_heard(before, view, key, path)
         if not view.popups:
             self.opener = None
-            if view.window is not None and role_of(view.window) == pyatspi.ROLE_FRAME and view.control is not None \
+            # The control a menu opens on may stand in any window of the
+            # tree (a field of a popover, of a sheet), not only the main one.
+            if view.window is not None and view.control is not None \
                     and view.role not in (pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_MENU_BAR):
                 self._last_main_focus = (view.key[2:5], view.label())
         self.view = view
@@ -860,9 +873,12 @@ class Crawler:
         elif view.window is not None and view.window_key != view.active_key and not view.popups:
             self.fault(1, "the keyboard is on %s outside the active window %r" % (label, name_of(view.active)),
                        path)
-        # A window of the tree shown over the one with the keyboard.
+        # A window of the tree shown over the one with the keyboard (the
+        # tree lists them as they were made; the X server tells which is
+        # on top).
         if view.window is not None and view.windows and view.window_ids[-1] != view.window_key \
-                and role_of(view.windows[-1]) != pyatspi.ROLE_FRAME and not view.popups:
+                and role_of(view.windows[-1]) != pyatspi.ROLE_FRAME and not view.popups \
+                and stacked_above(view.windows[-1], view.window):
             self.fault(1, "the keyboard is on %s behind the open %s" % (label, name_of(view.windows[-1]) or
                                                                       role_word(view.windows[-1])), path)
         if view.extents is not None and view.extents[2] > 0 and view.extents[3] > 0:

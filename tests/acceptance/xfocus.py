@@ -130,3 +130,23 @@ def focus_window_of(pid):
         return True
     finally:
         _x11.XCloseDisplay(display)
+
+
+def shown_windows():
+    """Every shown top-level window, bottom-most first, as (x, y, width,
+    height): the order the X server stacks them in, which the accessibility
+    tree does not tell (it lists windows in the order they were made)."""
+    display = _x11.XOpenDisplay(None)
+    if not display:
+        return []
+    try:
+        shown = []
+        for window in _top_level_windows(display):
+            attributes = _WindowAttributes()
+            if not _x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
+                continue
+            if attributes.map_state == _IS_VIEWABLE:
+                shown.append((attributes.x, attributes.y, attributes.width, attributes.height))
+        return shown
+    finally:
+        _x11.XCloseDisplay(display)

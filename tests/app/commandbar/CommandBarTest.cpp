@@ -419,8 +419,9 @@ TEST_F(CommandBar, ArrowsWrapAndThePointerTakesTheHighlightOnlyOnceItMoves)
 }
 
 // Tab and Shift+Tab with nothing to complete keep the keyboard in the open
-// bar's field, where the arrows still move the highlight: the window behind
-// it takes none of the keys while the bar is open.
+// bar: in its field while it is empty, on its Clear search button once there
+// is text; the arrows still move the highlight, and the window behind the
+// bar takes none of the keys while it is open.
 TEST_F(CommandBar, TabWithNothingToCompleteKeepsTheKeyboardInTheBar)
 {
     const struct {
@@ -428,10 +429,12 @@ TEST_F(CommandBar, TabWithNothingToCompleteKeepsTheKeyboardInTheBar)
         const char* typed;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
+        const char* lands;  // the name of what has the keyboard then
     } cases[] = {
-        {"Tab in the empty field", "", Qt::Key_Tab, Qt::NoModifier},
-        {"Shift+Tab in the empty field", "", Qt::Key_Backtab, Qt::ShiftModifier},
-        {"Tab after a word", "in", Qt::Key_Tab, Qt::NoModifier},
+        {"Tab in the empty field", "", Qt::Key_Tab, Qt::NoModifier, "Search"},
+        {"Shift+Tab in the empty field", "", Qt::Key_Backtab, Qt::ShiftModifier, "Search"},
+        {"Tab after a word", "in", Qt::Key_Tab, Qt::NoModifier, "Clear search"},
+        {"Shift+Tab after a word", "in", Qt::Key_Backtab, Qt::ShiftModifier, "Clear search"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -440,8 +443,9 @@ TEST_F(CommandBar, TabWithNothingToCompleteKeepsTheKeyboardInTheBar)
         QTest::keyClick(window.windowHandle(), test.key, test.modifiers);
         QCoreApplication::processEvents();
         QAccessibleInterface* read = QApplication::focusWidget() ? QAccessible::queryAccessibleInterface(QApplication::focusWidget()) : nullptr;
-        EXPECT_EQ(QApplication::focusWidget(), bar->searchField())
-            << "the keyboard went to " << (read ? read->text(QAccessible::Name).toStdString() : "nothing");
+        ASSERT_TRUE(read) << "nothing has the keyboard";
+        EXPECT_TRUE(bar->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(read->text(QAccessible::Name).toStdString(), test.lands);
         EXPECT_TRUE(state->menus().isCommandBarOpen());
         EXPECT_EQ(bar->searchText(), QString::fromLatin1(test.typed));
         ASSERT_GT(bar->items().size(), 1u);

@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
@@ -703,6 +704,131 @@ TEST_F(PickerPopovers, TypingRightAfterOpeningGoesToThePickersField)
         popover->hide();
         ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
     }
+}
+
+// The Menu key in a picker's field opens the field's own edit menu, which
+// takes its own keys: Escape closes only it, and Return runs its item; the
+// picker stays open, untouched, and the keyboard is back in its field.
+TEST_F(PickerPopovers, TheFieldsEditMenuTakesItsOwnKeysAndGivesTheKeyboardBack)
+{
+    struct Case {
+        DetailPicker picker;
+        const char* name;
+        std::vector<Qt::Key> inMenu;  // the keys that close the menu
+    };
+    // Up and Return choose the menu's last item, Select All (the field
+    // holds text for it).
+    const Case cases[] = {{DetailPicker::When, "When, Escape", {Qt::Key_Escape}},
+        {DetailPicker::When, "When, Up and Return", {Qt::Key_Up, Qt::Key_Return}},
+        {DetailPicker::Deadline, "Deadline, Escape", {Qt::Key_Escape}},
+        {DetailPicker::Move, "Move, Up and Return", {Qt::Key_Up, Qt::Key_Return}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WendrilTask before = *stored("t1");
+        QPointer<design::Popover> popover = open(c.picker);
+        ASSERT_TRUE(popover);
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(field && popover->isAncestorOf(field));
+        type(QStringLiteral("zz"));
+        // The Menu key as the window system hands it on: a context menu
+        // asked for by the keyboard, to the field with the keyboard.
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, field->rect().center(),
+            field->mapToGlobal(field->rect().center()));
+        QApplication::sendEvent(field, &menuKey);
+        QMenu* menu = shownPopup<QMenu>();
+        ASSERT_TRUE(menu) << "the Menu key opened no menu";
+        for (Qt::Key k : c.inMenu)
+            key(k);
+        ASSERT_TRUE(processEventsUntil([&] { return !QApplication::activePopupWidget(); })) << "the menu stayed open";
+        design::test::spin(20);
+        ASSERT_TRUE(popover && popover->isVisible()) << "the keys in the menu closed the picker";
+        EXPECT_EQ(popover->focusWidget(), field);
+        // The popover has the keys back, as the window system gives them
+        // once the menu's grab ends.
+        QApplication::setActiveWindow(popover);
+        design::test::spin(10);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        QAccessibleInterface* focused = focusedObject(QApplication::focusWidget());
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(focused->object(), field);
+        EXPECT_TRUE(focused->state().focused);
+        EXPECT_EQ(*stored("t1"), before) << "the keys in the menu wrote the task";
+        popover->hide();
+        ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
+    }
+}
+
+// Every part of the When picker is reached by the keys and heard as the
+// same thing whether the highlight was on it before or not: Down walks the
+// rows and the days in the order drawn, and Tab goes field, close button,
+// then the "Show full calendar" arrow, which then holds the highlight, draws
+// a ring, and opens the month calendar on Return.
+TEST_F(PickerPopovers, EveryPartOfTheWhenPickerIsReachedByTheKeys)
+{
+    AccessibleEventLog events;
+    QPointer<design::Popover> popover = open(DetailPicker::When);
+    ASSERT_TRUE(popover);
+    auto* picker = popover->findChild<pickers::SchedulePickerView*>();
+    ASSERT_TRUE(picker);
+    design::test::spin(20);
+    const QStringList rows = {QStringLiteral("This Evening"), QStringLiteral("Someday"), QStringLiteral("Clear schedule")};
+    const auto roleOf = [&](const QString& name) {
+        for (auto* candidate : picker->findChildren<pickers::HoverablePickerRow*>())
+            if (candidate->isVisible() && candidate->accessibleName() == name)
+                if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(candidate))
+                    return node->role();
+        return QAccessible::NoRole;
+    };
+    for (const QString& name : rows)
+        EXPECT_EQ(roleOf(name), QAccessible::Button) << name.toStdString() << " before the highlight came to it";
+    QStringList heard;
+    for (int i = 0; i < 10; ++i) {
+        key(Qt::Key_Down);
+        if (heard.isEmpty() || heard.back() != events.lastFocusName())
+            heard << events.lastFocusName();
+    }
+    for (const QString& name : rows)
+        EXPECT_EQ(roleOf(name), QAccessible::Button) << name.toStdString() << " after the highlight came to it";
+    // This Evening, the active day's column down the four weeks, Someday,
+    // Clear schedule (the last stays).
+    const QStringList expected = {QStringLiteral("This Evening"), QStringLiteral("Tuesday 10 March 2026"),
+        QStringLiteral("Tuesday 17 March 2026"), QStringLiteral("Tuesday 24 March 2026"),
+        QStringLiteral("Tuesday 31 March 2026"), QStringLiteral("Someday"), QStringLiteral("Clear schedule")};
+    EXPECT_EQ(heard, expected);
+
+    ASSERT_EQ(QApplication::focusWidget(), picker->searchField());
+    QAbstractButton* arrow = picker->inlineCalendar()->arrowButton();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), picker->closeButton());
+    key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), arrow);
+    QAccessibleInterface* focused = focusedObject(arrow);
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->text(QAccessible::Name), QStringLiteral("Show full calendar"));
+    EXPECT_TRUE(focused->state().focused);
+    EXPECT_EQ(picker->pickerFocus(), pickers::PickerFocus::onArrow());
+    // Its ring: the arrow's place with the keyboard differs from without.
+    const QRect slot = picker->inlineCalendar()->slotRect(3, 6);
+    const QImage ringed = picker->inlineCalendar()->grab(slot).toImage();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), picker->searchField());
+    EXPECT_NE(picker->inlineCalendar()->grab(slot).toImage(), ringed) << "the arrow draws no ring with the keyboard";
+    QTest::keyClick(popover->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    design::test::spin(10);
+    ASSERT_EQ(QApplication::focusWidget(), arrow);
+    // From the arrow, Down goes on to Someday with the keyboard in the field.
+    key(Qt::Key_Down);
+    EXPECT_EQ(picker->pickerFocus(), pickers::PickerFocus::onRow(pickers::QuickOptionRow::Someday));
+    EXPECT_EQ(QApplication::focusWidget(), picker->searchField());
+    // Shift+Tab gives the arrow the keyboard and the highlight again;
+    // Return opens the month calendar.
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), arrow);
+    ASSERT_EQ(picker->pickerFocus(), pickers::PickerFocus::onArrow());
+    key(Qt::Key_Return);
+    EXPECT_TRUE(picker->isShowingFullCalendar());
+    popover->hide();
+    ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
 }
 
 // The popovers over the main window as the X server shows them, light and

@@ -16,6 +16,7 @@
 #include "chrome/ToastViews.h"
 #include "commandbar/CommandBarView.h"
 #include "commandbar/WendrilCommands.h"
+#include "daypage/DayHeaderView.h"
 #include "daypage/DayPlanSectionsView.h"
 #include "daypage/DayToolbarView.h"
 #include "design/DragPayloads.h"
@@ -704,6 +705,52 @@ TEST_F(KeyboardLanding, TabGoesThroughTomorrowsPageAndOnOutOfIt)
     EXPECT_TRUE(left) << "Tab never leaves tomorrow's page";
 }
 
+// Tomorrow's title opens its month calendar by Return; Tab and Shift+Tab in
+// it, which holds one stop, close it and go on from the title, as they go
+// from the title itself.
+TEST_F(KeyboardLanding, TabInTheTitlesMonthCalendarGoesOnFromTheTitle)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    press(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return state->sidebar().viewedDay().has_value(); }, 10000));
+    settle();
+    daypage::DayHeaderView* header = nullptr;
+    for (auto* candidate : page()->findChildren<daypage::DayHeaderView*>())
+        if (candidate->isVisible() && candidate->titleElement()->focusPolicy() != Qt::NoFocus)
+            header = candidate;
+    ASSERT_TRUE(header);
+    QWidget* title = header->titleElement();
+    for (int i = 0; i < 60 && QApplication::focusWidget() != title; ++i)
+        tab();
+    ASSERT_EQ(QApplication::focusWidget(), title);
+    QWidget* after = tab();
+    QWidget* back = tab(false);
+    ASSERT_EQ(back, title);
+    QWidget* before = tab(false);
+    ASSERT_EQ(tab(), title);
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        press(Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return header->isCalendarOpen(); }));
+        design::Popover* popover = header->calendarPopover();
+        // What the window system does when the popover asks for the keys.
+        QApplication::setActiveWindow(popover);
+        ASSERT_TRUE(processEventsUntil([&] { return popover->isAncestorOf(QApplication::focusWidget()); }));
+        QTest::keyClick(popover->windowHandle(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+            forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(processEventsUntil([&] { return !header->isCalendarOpen(); })) << "Tab did not leave the calendar";
+        EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == (forward ? after : before); }))
+            << "the keyboard is on " << described(readAsFocused());
+        QAccessibleInterface* node = readAsFocused();
+        EXPECT_TRUE(node && !node->text(QAccessible::Name).isEmpty());
+        title->setFocus(Qt::TabFocusReason);
+        settle();
+    }
+}
+
 // Tomorrow's candidates by the keys: a candidate row is a named stop with
 // its ring, whose Space opens its task as a click does; Skip is a stop too.
 TEST_F(KeyboardLanding, TomorrowsCandidatesTheirControlsAndSkipAreStops)
@@ -1292,6 +1339,111 @@ TEST_F(KeyboardLanding, ATaskWithAReadOnlyTitleTheCommandBarOpensTakesTheKeyboar
     press(Qt::Key_Space);
     settle();
     EXPECT_EQ(state->selection().selectedTaskId(), QString("t-int1"));
+}
+
+// A task made from the command bar and taken back by Ctrl+Z: its panel goes
+// and the keyboard lands on something named, never on the emptied panel.
+TEST_F(KeyboardLanding, UndoingATaskTheCommandBarMadeLeavesTheKeyboardOnSomethingNamed)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    press(Qt::Key_K, Qt::ControlModifier);
+    auto* bar = view->findChild<commandbar::CommandBarView*>();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->searchField()->hasFocus(); }, 2000));
+    QTest::keyClicks(bar->searchField(), "zqxwvkj");
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !bar->items().empty() && bar->items().front().kind == commandbar::CommandBarItem::Kind::CreateWithTitle;
+    }, 5000));
+    press(Qt::Key_Return);
+    std::optional<QString> made;
+    ASSERT_TRUE(processEventsUntil([&] {
+        made = state->selection().selectedTaskId();
+        return made && qobject_cast<wendril::detail::DetailTitleField*>(QApplication::focusWidget());
+    }, 10000)) << "the keyboard is on " << described(readAsFocused());
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(processEventsUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        QAccessibleInterface* node = readAsFocused();
+        return focus && focus->isVisible() && node && !node->text(QAccessible::Name).isEmpty()
+            && !view->panelCard()->isAncestorOf(focus);
+    }, 10000)) << "the keyboard is on " << described(readAsFocused()) << " in "
+               << (QApplication::focusWidget() && QApplication::focusWidget()->parentWidget()
+                          ? QApplication::focusWidget()->parentWidget()->metaObject()->className()
+                          : "nothing");
+    EXPECT_NE(state->selection().selectedTaskId(), made);
+}
+
+// A message typed for the assistant and not sent: Tab reaches the Send
+// button after the field; Tab on to the sidebar and Up or Down there gives a
+// task's row the keyboard and its panel the place, and the message is still
+// there when the assistant comes back (Escape on the row).
+TEST_F(KeyboardLanding, WhatWasTypedForTheAssistantSurvivesAnotherPanelTakingItsPlace)
+{
+    for (const Qt::Key arrow : {Qt::Key_Down, Qt::Key_Up}) {
+        SCOPED_TRACE(arrow == Qt::Key_Down ? "Down" : "Up");
+        state->sidebar().setPemmoOpen(false);
+        state->selection().deselectTask();
+        openWindow();
+        showPage(SidebarPage::Today);
+        press(Qt::Key_T, Qt::ControlModifier);
+        chat::ComposerEdit* field = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            field = view->findChild<chat::ComposerEdit*>();
+            return field && field->isVisible() && field->hasFocus();
+        }, 10000)) << "the keyboard is on " << described(readAsFocused());
+        QTest::keyClicks(field, QStringLiteral("Plan my day"));
+        QWidget* send = tab();
+        EXPECT_EQ(nameOf(send), QStringLiteral("Send message"));
+        EXPECT_TRUE(qobject_cast<chat::SendButton*>(send));
+        QWidget* sidebarStop = tab();
+        auto* sidebar = view->findChild<sidebar::SidebarView*>();
+        ASSERT_TRUE(sidebar && sidebar->isAncestorOf(sidebarStop)) << "Tab went to " << described(readAsFocused());
+        press(arrow);
+        ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000))
+            << "the keyboard is on " << described(readAsFocused());
+        ASSERT_TRUE(processEventsUntil([&] { return !view->findChild<chat::ComposerEdit*>() || !field->isVisible(); }))
+            << "the assistant's panel is still shown";
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] {
+            field = view->findChild<chat::ComposerEdit*>();
+            return field && field->isVisible();
+        }, 10000)) << "the assistant did not come back";
+        EXPECT_EQ(field->toPlainText(), QStringLiteral("Plan my day"));
+        window.reset();
+        settle();
+    }
+}
+
+// The command bar with text typed: Tab goes from the field to Clear search
+// and back, never behind the bar; Return there empties the field, which has
+// the keyboard again, and the bar stays open.
+TEST_F(KeyboardLanding, TabGoesBetweenTheCommandBarsFieldAndItsClearButton)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    press(Qt::Key_K, Qt::ControlModifier);
+    auto* bar = view->findChild<commandbar::CommandBarView*>();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->searchField()->hasFocus(); }, 2000));
+    QTest::keyClicks(bar->searchField(), "zqxwvkj");
+    ASSERT_TRUE(processEventsUntil([&] { return bar->clearButton()->isVisible(); }));
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        QWidget* landed = tab(forward);
+        ASSERT_EQ(landed, bar->clearButton()) << "the keyboard is on " << described(readAsFocused());
+        QAccessibleInterface* node = readAsFocused();
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Clear search"));
+        EXPECT_TRUE(node->state().focused);
+        EXPECT_EQ(tab(forward), bar->searchField()) << "the keyboard is on " << described(readAsFocused());
+    }
+    tab();
+    press(Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(bar->searchField()->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), bar->searchField());
+    EXPECT_TRUE(state->menus().isCommandBarOpen());
 }
 
 // Wherever the window hands a row the keyboard (the first show, a menu

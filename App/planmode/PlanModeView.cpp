@@ -117,7 +117,9 @@ QWidget* PlanModeView::releaseSidePanel()
     if (!panel)
         return nullptr;
     backlogRow_->removeWidget(panel);
-    panel->setParent(nullptr);
+    // One its owner already took back keeps the parent it was given.
+    if (panel->parentWidget() == this)
+        panel->setParent(nullptr);
     return panel;
 }
 

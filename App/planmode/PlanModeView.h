@@ -68,7 +68,8 @@ public:
     // none) gives the first back as releaseSidePanel() does.
     void setSidePanel(QWidget* panel);
     // Takes the lent panel out of the page and hands it back, hidden and
-    // without a parent, for its owner to place; none when none was lent.
+    // without a parent (or in the place its owner already moved it to),
+    // for its owner to place; none when none was lent.
     // The page gives it back by itself before it goes, so it never deletes it.
     QWidget* releaseSidePanel();
     QWidget* sidePanel() const { return sidePanel_; }

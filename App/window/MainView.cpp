@@ -339,11 +339,15 @@ void MainView::bringPanelHome()
     if (panel_->parentWidget() == panelSlot_)
         return;
     panel_->setShown(false, false);
-    if (auto* page = qobject_cast<planmode::PlanModeView*>(panel_->parentWidget()); page && page->sidePanel() == panel_)
-        page->releaseSidePanel();
+    auto* page = qobject_cast<planmode::PlanModeView*>(panel_->parentWidget());
     // Its own width again first, so that the slot takes that width.
     panel_->setFixedPanelWidth(std::nullopt);
+    // Straight from the page into its slot, never a window of its own on
+    // the way: one made while the main window is being torn down reparents
+    // through a focus chain that teardown has half undone.
     panelSlot_->hold(panel_);
+    if (page && page->sidePanel() == panel_)
+        page->releaseSidePanel();
 }
 
 void MainView::placePanel()

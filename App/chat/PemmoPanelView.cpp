@@ -107,6 +107,8 @@ void SessionButton::paintEvent(QPaintEvent*)
         painter.setBrush(context_.color(palette.accentPrimary));
         painter.drawEllipse(dotRect(QSizeF(6, 6)));
     }
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), context_, 4);
 }
 
 void SessionButton::resizeEvent(QResizeEvent* event)

@@ -2,6 +2,7 @@
 // meets them: every stop drawn, named, ringed while it has the keyboard, and
 // visited in the order the window draws them.
 
+#include "chat/PemmoPanelView.h"
 #include "window/MainView.h"
 #include "window/MainContentRouter.h"
 
@@ -323,6 +324,23 @@ TEST_F(KeyboardStops, NewListJumpToTodayTheFeedbackCategoryAndTheDiagnosticsDisc
     ASSERT_TRUE(disclosure) << "Tab never reaches Included diagnostics";
     EXPECT_TRUE(ringsAndTabsOn(disclosure));
     press(Qt::Key_Escape);
+}
+
+
+// The assistant's session button, the first stop of its panel's header,
+// draws the kit's ring while it has the keyboard.
+TEST_F(KeyboardStops, TheAssistantsSessionButtonDrawsTheRing)
+{
+    openWindow();
+    state->sidebar().setPemmoOpen(true);
+    chat::PemmoPanelView* panel = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return (panel = view->findChild<chat::PemmoPanelView*>()) && panel->isVisible();
+    }, 10000));
+    settle();
+    QWidget* session = tabToStart(QStringLiteral("Pemmo"), panel, 120);
+    ASSERT_TRUE(session) << "Tab never reaches the panel's session button";
+    EXPECT_TRUE(ringsAndTabsOn(session));
 }
 
 

@@ -961,6 +961,19 @@ void FollowedRow::announce() const
     QAccessible::updateAccessibility(&focus);
 }
 
+void tellAccessibleFocus(QWidget* widget)
+{
+    if (!widget || !QAccessible::isActive())
+        return;
+    if (const FollowedRow* followed = FollowedRow::of(widget); followed && followed->row) {
+        followed->announce();
+        return;
+    }
+    const Traits* traits = Traits::of(widget);
+    QAccessibleEvent focus(traits && traits->focusChild ? traits->focusChild.data() : widget, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
 void setAccessibleHighlightFollowed(QWidget* field, QWidget* list, QWidget* row, bool tell)
 {
     if (!field)

@@ -85,6 +85,12 @@ void setAccessibleSelectedIsHighlight(QWidget* widget, bool highlight = true);
 // change to `child`. Null: the holder itself again.
 void setAccessibleFocusChild(QWidget* holder, QWidget* child);
 
+// Tells assistive technology that `widget` has the keyboard, as what a
+// screen reader follows for it (the focus child it was given, the row its
+// field follows), for a widget that has it back with no focus change the
+// toolkit would report: a menu closed over it.
+void tellAccessibleFocus(QWidget* widget);
+
 // Makes `row` what a screen reader follows while the text field `field`
 // keeps the keyboard and its arrow keys move a highlight through `list` (a
 // search field over its results): typed text still goes to the field, the

@@ -9,6 +9,7 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -188,6 +189,25 @@ protected:
         painter.drawText(rect(), Qt::AlignCenter, text());
         if (hasFocus())
             paintFocusRing(painter, QRectF(rect()), context_, 5);
+    }
+
+    // Up and Down step through the segments as Left and Right do, as in any
+    // group of choices read as radio buttons; past the first or the last
+    // they do nothing, never going on to the page around it (which would
+    // scroll away under the keyboard, with nothing said).
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool vertical = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+        if (!vertical || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            QAbstractButton::keyPressEvent(event);
+            return;
+        }
+        const bool onward = event->key() == Qt::Key_Down;
+        const bool rightward = onward != (layoutDirection() == Qt::RightToLeft);
+        QKeyEvent along(QEvent::KeyPress, rightward ? Qt::Key_Right : Qt::Key_Left, event->modifiers(), QString(),
+            event->isAutoRepeat());
+        QAbstractButton::keyPressEvent(&along);
+        event->accept();
     }
 
 private:

@@ -22,6 +22,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -632,6 +634,42 @@ protected:
     }
 };
 
+// A menu that closes with no choice made (Escape, a press outside it)
+// hands the keyboard back to the widget that had it before it opened, and
+// the toolkit tells that widget but not assistive technology, which stays
+// on an item of the menu that has gone: a screen reader says nothing of
+// where the keys are. Once the toolkit has told all it tells of the menu's
+// end (and a choice made in it has moved the keyboard), the focus of the
+// widget that has the keyboard is told again, unless a focus went out
+// since the menu went.
+class MenuEndFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Hide || !QAccessible::isActive())
+            return false;
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || !menu->isWindow())
+            return false;
+        const quint64 endedAt = ++happenings;
+        // Two turns: the focus the toolkit gives back on the menu's end
+        // tells its own stand-in on the next one.
+        QTimer::singleShot(0, this, [this, endedAt] {
+            QTimer::singleShot(0, this, [endedAt] {
+                QWidget* focus = QApplication::focusWidget();
+                if (!focus || QApplication::activePopupWidget() || tapLastFocusAt > endedAt
+                    || qobject_cast<QMenu*>(focus) || qobject_cast<QMenuBar*>(focus) || !focus->isVisible())
+                    return;
+                tellAccessibleFocus(focus);
+            });
+        });
+        return false;
+    }
+};
+
 void tapEvent(QAccessibleEvent* event)
 {
     if (untimelyActivation(event))
@@ -671,6 +709,7 @@ void installAccessibleEventTap()
 {
     filterTheApplicationOnce<PressClock>();
     filterTheApplicationOnce<ActivationReports>();
+    filterTheApplicationOnce<MenuEndFocus>();
     const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(&tapEvent);
     if (current != &tapEvent)
         tapPrevious = current;

@@ -180,7 +180,8 @@ void announce(QWidget* source, const QString& text);
 // on screen reports (a rebuilt list's rows named and marked before they
 // show) is not sent, so that a screen reader is not flooded by objects no one
 // can meet, and the time of the last event sent is kept for
-// `msSinceLastAccessibleEvent`.
+// `msSinceLastAccessibleEvent`. A menu that closes leaving the keyboard
+// where it was has that focus told again (the toolkit tells none).
 void installAccessibleEventTap();
 // How long since the last event went out to assistive technology (the
 // largest value before the first).

@@ -244,7 +244,9 @@ KEYS = [
     # The row's menu by the Menu key: its first item, and nothing of the
     # window it opened over, as if it had closed.
     Step("row-menu-by-its-key", keys("Menu"), hear=[said_first("Complete")], not_hear=["frame"]),
-    Step("row-menu-escape", keys("Escape"), judged=False),
+    # Escape closes it with nothing chosen: the row it was opened on is
+    # heard again, where the keyboard is.
+    Step("row-menu-escape", keys("Escape"), hear=["Ship Wendril v2 design system"], not_hear=["Complete"]),
     Step("mark-complete", keys("Ctrl", "Shift", "space"),
          hear=[said_with("Ship Wendril v2 design system", "completed")], not_hear=["Finished today"]),
     Step("undo", keys("Ctrl", "z"), hear=["Ship Wendril v2 design system"]),

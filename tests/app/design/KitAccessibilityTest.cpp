@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -147,6 +148,56 @@ TEST(KitAccessibility, SegmentsReadAsOneOfSeveralInANamedGroup)
     EXPECT_TRUE(minimal->state().checked);
     EXPECT_FALSE(classic->state().checked);
     EXPECT_EQ(accessible(check)->role(), QAccessible::CheckBox);
+}
+
+// The arrows walk the segments, Up and Down as Left and Right: each step
+// takes the keyboard and the choice to the next segment, heard as the
+// focus; past the last (or the first) they do nothing, and the page around
+// (a scrolled settings page) never gets the key.
+TEST(KitAccessibility, UpAndDownWalkTheSegmentsAndStayInTheGroup)
+{
+    Design design;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* segments = new SegmentedControl(design.context, {"Minimal", "Classic"}, &window);
+    segments->setAccessibleName("Theme");
+    segments->setCurrentIndex(0);
+    layout->addWidget(segments);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy chosen(segments, &SegmentedControl::activated);
+    segments->segment(0)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(segments->segment(0)->hasFocus());
+    wendril::test::AccessibleEventLog events;
+
+    // What reaches the window around the group, past the segment.
+    struct KeyWatch : QObject {
+        QList<int> keys;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress)
+                keys << static_cast<QKeyEvent*>(event)->key();
+            return false;
+        }
+    } watch;
+    window.installEventFilter(&watch);
+
+    QTest::keyClick(segments->segment(0), Qt::Key_Down);
+    EXPECT_TRUE(segments->segment(1)->hasFocus());
+    EXPECT_EQ(segments->currentIndex(), 1);
+    EXPECT_EQ(chosen.size(), 1);
+    EXPECT_EQ(events.lastFocusName(), "Classic");
+    QTest::keyClick(segments->segment(1), Qt::Key_Down);
+    EXPECT_TRUE(segments->segment(1)->hasFocus()) << "past the last";
+    EXPECT_EQ(segments->currentIndex(), 1);
+    QTest::keyClick(segments->segment(1), Qt::Key_Up);
+    EXPECT_TRUE(segments->segment(0)->hasFocus());
+    EXPECT_EQ(segments->currentIndex(), 0);
+    EXPECT_EQ(events.lastFocusName(), "Minimal");
+    QTest::keyClick(segments->segment(0), Qt::Key_Up);
+    EXPECT_TRUE(segments->segment(0)->hasFocus()) << "past the first";
+    EXPECT_EQ(watch.keys, QList<int>()) << "a key went on past the group";
 }
 
 // A value the kit sets is the widget's text, which the bridge carries.

@@ -269,7 +269,7 @@ void DeadlinePickerView::showEvent(QShowEvent* event)
     if (keyMonitor_ || dismissed_)
         return;
     QPointer<DeadlinePickerView> self(this);
-    keyMonitor_ = pickerKeyMonitor([self](QKeyEvent* event) { return self && self->handleKey(event); });
+    keyMonitor_ = pickerKeyMonitor(this, [self](QKeyEvent* event) { return self && self->handleKey(event); });
 }
 
 void DeadlinePickerView::hideEvent(QHideEvent* event)

@@ -165,7 +165,7 @@ void ListPicker::showEvent(QShowEvent* event)
     if (keyMonitor_ || dismissed_)
         return;
     QPointer<ListPicker> self(this);
-    keyMonitor_ = pickerKeyMonitor([self](QKeyEvent* key) { return self && self->handleKey(key->key()); });
+    keyMonitor_ = pickerKeyMonitor(this, [self](QKeyEvent* key) { return self && self->handleKey(key->key()); });
     appeared();
     rebuild();
 }

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace wendril::pickers {
 
@@ -269,13 +270,17 @@ bool ModifierMonitor::eventFilter(QObject*, QEvent* event)
     return false;
 }
 
-std::unique_ptr<design::EventMonitor> pickerKeyMonitor(std::function<bool(QKeyEvent* event)> handler)
+std::unique_ptr<design::EventMonitor> pickerKeyMonitor(QWidget* picker, std::function<bool(QKeyEvent* event)> handler)
 {
-    return design::EventMonitor::keyDown([handler = std::move(handler)](QKeyEvent* event, QWidget*) {
-        if (QApplication::activePopupWidget())
-            return false;
-        return handler(event);
-    });
+    return design::EventMonitor::keyDown(
+        [picker = QPointer<QWidget>(picker), handler = std::move(handler)](QKeyEvent* event, QWidget*) {
+            // A picker that is itself in a popup window (a month calendar
+            // under a date field) keeps its keys; any other popup over it
+            // takes them.
+            if (QWidget* popup = QApplication::activePopupWidget(); popup && (!picker || popup != picker->window()))
+                return false;
+            return handler(event);
+        });
 }
 
 void retireMonitor(std::unique_ptr<design::EventMonitor>& monitor)

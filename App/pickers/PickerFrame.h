@@ -157,8 +157,9 @@ private:
 // returning true, except while a menu or list is open over the picker (the
 // field's own edit menu from the Menu key, a drop-down of the picker):
 // that takes its own keys, Escape and Return included, and on closing hands
-// the keyboard back to where it was in the picker.
-std::unique_ptr<design::EventMonitor> pickerKeyMonitor(std::function<bool(QKeyEvent* event)> handler);
+// the keyboard back to where it was in the picker. A picker shown in a popup
+// window of its own keeps its keys there.
+std::unique_ptr<design::EventMonitor> pickerKeyMonitor(QWidget* picker, std::function<bool(QKeyEvent* event)> handler);
 
 // Ends a monitor that may be calling its handler right now: it stops at
 // once and goes away on the next turn of the event loop.

@@ -631,7 +631,7 @@ void RepeatPickerView::showEvent(QShowEvent* event)
         return;
     draft_ = seededDraft(currentRule(), anchor());
     QPointer<RepeatPickerView> self(this);
-    keyMonitor_ = pickerKeyMonitor([self](QKeyEvent* key) { return self && self->handleKey(key->key()); });
+    keyMonitor_ = pickerKeyMonitor(this, [self](QKeyEvent* key) { return self && self->handleKey(key->key()); });
 }
 
 void RepeatPickerView::hideEvent(QHideEvent* event)

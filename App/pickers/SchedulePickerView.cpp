@@ -404,7 +404,7 @@ void SchedulePickerView::startMonitoring()
         if (self)
             self->setModifierFlags(modifiers);
     });
-    keyMonitor_ = pickerKeyMonitor([self](QKeyEvent* event) { return self && self->handleKey(event); });
+    keyMonitor_ = pickerKeyMonitor(this, [self](QKeyEvent* event) { return self && self->handleKey(event); });
 }
 
 void SchedulePickerView::stopMonitoring()

@@ -512,7 +512,7 @@ void SharedCalendarView::startKeyEventMonitor()
     grid_->update();
     announceDayState(grid_, keyboardFocus_);
     QPointer<SharedCalendarView> self(this);
-    keyMonitor_ = pickerKeyMonitor([self](QKeyEvent* event) { return self && self->handleKey(event->key()); });
+    keyMonitor_ = pickerKeyMonitor(this, [self](QKeyEvent* event) { return self && self->handleKey(event->key()); });
 }
 
 void SharedCalendarView::takeKeyboard()

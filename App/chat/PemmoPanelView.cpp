@@ -29,15 +29,44 @@
 #include "state/SidebarState.h"
 #include "utilities/HostWindow.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace wendril::chat {
 
 using namespace design;
+
+namespace {
+
+// Whether a press of the pointer lands outside `panel` while it watches:
+// the keyboard a click put somewhere else is the user's choice.
+class PressElsewhere : public QObject {
+public:
+    explicit PressElsewhere(QWidget* panel) : QObject(panel), panel_(panel) { qApp->installEventFilter(this); }
+    bool happened() const { return happened_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget != panel_ && !panel_->isAncestorOf(widget))
+                happened_ = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* panel_;
+    bool happened_ = false;
+};
+
+}  // namespace
 
 // --- Session button -------------------------------------------------------------------------
 
@@ -328,9 +357,13 @@ void PemmoPanelView::consumeComposerFocusTrigger()
     if (!isVisible() || !sidebar_.triggerFocusPemmoComposer())
         return;
     sidebar_.setTriggerFocusPemmoComposer(false);
-    environment_.after(100, this, [this] {
-        // The command bar opened in the meantime keeps the keys it was opened for.
-        if (!menus_.isCommandBarOpen())
+    auto* pressed = new PressElsewhere(this);
+    environment_.after(100, this, [this, pressed = QPointer<PressElsewhere>(pressed)] {
+        // The command bar opened in the meantime keeps the keys it was
+        // opened for, and a click elsewhere keeps them where it put them.
+        const bool clickedAway = pressed && pressed->happened();
+        delete pressed;
+        if (!menus_.isCommandBarOpen() && !clickedAway)
             input_->focusField();
     });
 }

@@ -477,8 +477,12 @@ class SchemeSwitch(Gallery):
         self.step("settings-connectors", self.connectors)
         self.step("menu-model", self.model_menu)
         self.step("drag-over-a-day", self.drag_over_a_day)
-        # It moves a task of the sample to the Trash.
-        self.step("toast-moved-to-trash", self.toast)
+        # It moves a task of the sample to the Trash. Its toast lives eight
+        # seconds: through the portal the switch and both pictures fit in
+        # them; through the settings window, whose tree the notes walk too,
+        # they no longer do, and the toast is gone before its second picture.
+        if self.way == "portal":
+            self.step("toast-moved-to-trash", self.toast)
         # Last: the program is signed out after it.
         if self.way == "portal":
             self.step("screen-sign-in", self.sign_in)

@@ -86,11 +86,10 @@ def _top_level_windows(display):
             _x11.XFree(windows)
 
 
-def popup_windows():
-    """The shown top-level windows that no window manager would frame (menus,
-    popovers, tooltips), bottom-most first, as (window, x, y, width, height).
-    A toolkit's popup menu is a window of its own that the accessibility
-    tree does not list; the X server still knows where it is."""
+def _viewable_windows(unframed_only):
+    """The viewable top-level windows, bottom-most first, as (window, x, y,
+    width, height); with `unframed_only`, only those no window manager
+    would frame (override-redirect)."""
     display = _x11.XOpenDisplay(None)
     if not display:
         return []
@@ -100,11 +99,19 @@ def popup_windows():
             attributes = _WindowAttributes()
             if not _x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
                 continue
-            if attributes.map_state == _IS_VIEWABLE and attributes.override_redirect:
+            if attributes.map_state == _IS_VIEWABLE and (attributes.override_redirect or not unframed_only):
                 shown.append((window, attributes.x, attributes.y, attributes.width, attributes.height))
         return shown
     finally:
         _x11.XCloseDisplay(display)
+
+
+def popup_windows():
+    """The shown top-level windows that no window manager would frame (menus,
+    popovers, tooltips), bottom-most first, as (window, x, y, width, height).
+    A toolkit's popup menu is a window of its own that the accessibility
+    tree does not list; the X server still knows where it is."""
+    return _viewable_windows(True)
 
 
 def focus_window_of(pid):
@@ -136,17 +143,4 @@ def shown_windows():
     """Every shown top-level window, bottom-most first, as (x, y, width,
     height): the order the X server stacks them in, which the accessibility
     tree does not tell (it lists windows in the order they were made)."""
-    display = _x11.XOpenDisplay(None)
-    if not display:
-        return []
-    try:
-        shown = []
-        for window in _top_level_windows(display):
-            attributes = _WindowAttributes()
-            if not _x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
-                continue
-            if attributes.map_state == _IS_VIEWABLE:
-                shown.append((attributes.x, attributes.y, attributes.width, attributes.height))
-        return shown
-    finally:
-        _x11.XCloseDisplay(display)
+    return [tuple(geometry) for _, *geometry in _viewable_windows(False)]

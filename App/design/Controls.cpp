@@ -24,8 +24,12 @@ namespace wendril::design {
 void popupContextMenu(QMenu* menu, const QContextMenuEvent* event)
 {
     menu->popup(event->globalPos());
-    if (event->reason() != QContextMenuEvent::Keyboard)
-        return;
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        startAtFirstItem(menu);
+}
+
+void startAtFirstItem(QMenu* menu)
+{
     for (QAction* action : menu->actions())
         if (action->isVisible() && action->isEnabled() && !action->isSeparator()) {
             menu->setActiveAction(action);

@@ -36,6 +36,8 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, const QColor& color, 
 // Menu key, Shift+F10), its first item is active at once, so that the keys
 // and a screen reader start there.
 void popupContextMenu(QMenu* menu, const QContextMenuEvent* event);
+// Makes a shown menu's first item that can be chosen its active one.
+void startAtFirstItem(QMenu* menu);
 
 class SymbolView : public QWidget {
     Q_OBJECT

@@ -555,10 +555,9 @@ void installDialogHabits()
 namespace {
 
 // A menu asked for by the keyboard (the Menu key, Shift+F10) opens with its
-// first item active, so that the arrows and a screen reader start there
-// (our own context menus do so as they open, `popupContextMenu`): a menu
-// the toolkit builds, a field's edit menu, opens with none, in silence, and
-// the first Down only reaches its first item.
+// first item active, so that the arrows and a screen reader start there:
+// left to the toolkit, a menu (ours, or a field's edit menu) opens in
+// silence, and the first Down only reaches its first item.
 class KeyboardMenuStart : public QObject {
 public:
     using QObject::QObject;
@@ -582,9 +581,10 @@ protected:
             return false;
         pending_ = false;
         // Once it is up: an item made active while the menu opens is not
-        // told. A key or the pointer may have chosen one by then.
+        // told (on this display the toolkit marks the first one itself,
+        // in silence). One that a key or the pointer chose since stays.
         QTimer::singleShot(0, menu, [menu] {
-            if (menu->isVisible() && !menu->activeAction())
+            if (menu->isVisible() && (!menu->activeAction() || menu->activeAction() == firstItem(menu)))
                 startAtFirstItem(menu);
         });
         return false;

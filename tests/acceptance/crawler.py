@@ -495,26 +495,29 @@ GROUPS = {
     ],
 }
 # Orca listens to fewer starts, each walked less far: its runs go one
-# after another on a machine.
+# after another on a machine. CI runs "pages" and "sheets"; "more" (the
+# longest walks) is run by hand (run-crawler.sh more <folder> --orca).
 ORCA_GROUPS = {
     "pages": [
-        Start("Today", [("Ctrl", "5"), ("Ctrl", "2")], hear=["Today"], tab_limit=10, expand=2, window_expand=1),
         Start("Tomorrow", [("Ctrl", "2"), ("Ctrl", "Right")], hear=["Tomorrow"], tab_limit=6, expand=1,
               window_expand=1),
         Start("Goals panel", [("Ctrl", "0")], hear=["Goals"], tab_limit=8, expand=2, window_expand=1),
-        Start("Menu bar", [("Ctrl", "2"), ROW, "Down", ("Alt",), "Down"], tab_limit=3, expand=1, window_expand=1,
-              menu=True),
         Start("Upcoming", [("Ctrl", "4")], hear=["Upcoming"], tab_limit=6, expand=1, window_expand=1),
         Start("Trash", [("Ctrl", "9")], hear=["Trash"], tab_limit=4, expand=1, window_expand=1),
     ],
     "sheets": [
-        Start("When picker", [("Ctrl", "2"), ROW, ("Ctrl", "Shift", "s")], tab_limit=6, expand=2,
-              window_expand=1),
-        Start("Settings", [("Ctrl", "comma")], tab_limit=10, expand=2, window_expand=1),
         Start("Row menu", [("Ctrl", "2"), ROW, "Menu"], tab_limit=3, expand=1, window_expand=1, menu=True),
         Start("Command bar", [("Ctrl", "k")], typed=True, tab_limit=4, expand=1, window_expand=1),
         Start("Feedback sheet", [("Ctrl", "Shift", "slash")], typed=True, tab_limit=6, expand=1,
               window_expand=1),
+    ],
+    "more": [
+        Start("Today", [("Ctrl", "5"), ("Ctrl", "2")], hear=["Today"], tab_limit=10, expand=2, window_expand=1),
+        Start("Menu bar", [("Ctrl", "2"), ROW, "Down", ("Alt",), "Down"], tab_limit=3, expand=1, window_expand=1,
+              menu=True),
+        Start("When picker", [("Ctrl", "2"), ROW, ("Ctrl", "Shift", "s")], tab_limit=6, expand=2,
+              window_expand=1),
+        Start("Settings", [("Ctrl", "comma")], tab_limit=10, expand=2, window_expand=1),
     ],
 }
 

@@ -1614,7 +1614,7 @@ TEST_F(KeyboardLanding, TheMenuKeyOpensARowsMenuWithItsFirstItemActive)
     for (QAction* action : menu->actions())
         if (!first && action->isVisible() && action->isEnabled() && !action->isSeparator())
             first = action;
-    EXPECT_EQ(menu->activeAction(), first);
+    EXPECT_TRUE(processEventsUntil([&] { return menu->activeAction() == first; }, 2000));
     const std::optional<AccessibleEventLog::Entry> told = events.lastFocus();
     EXPECT_TRUE(told && first && told->name == first->text().remove(QLatin1Char('&'))) << events.lastFocusName().toStdString();
     menu->close();

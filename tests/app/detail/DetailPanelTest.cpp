@@ -865,7 +865,6 @@ TEST_F(DetailPanelTest, TheTabRoundWalksEveryStopInTheOrderDrawn)
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : panel->pickerPopover(), Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !panel->presentedPicker(); }));
     ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == panel->properties()->row(TaskProperty::Waiting); }));
-    EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Waiting);
     pressTab(*panel, true);
     EXPECT_EQ(stopNow(*panel), QStringLiteral("picker Deadline")) << "Shift-Tab from the Waiting row";
     pressTab(*panel, false);
@@ -926,7 +925,7 @@ TEST_F(DetailPanelTest, TheCompletionBoxIsRingedWhileItHasTheKeyboard)
     insert(task("open", "Water the plants"), completed(task("done", "Pay the rent"), utc(2026, 3, 9, 9, 0, 0)));
     for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
         design.context.setScheme(scheme);
-        for (const char* id : {"open", "done"}) {
+        for (const auto& [id, name] : {std::pair{"open", "Mark as done"}, std::pair{"done", "Mark as not done"}}) {
             SCOPED_TRACE(std::string(id) + (scheme == design::ColorScheme::Dark ? " dark" : " light"));
             show(id);
             // Room above the panel, as its card gives it: the ring stands
@@ -935,7 +934,7 @@ TEST_F(DetailPanelTest, TheCompletionBoxIsRingedWhileItHasTheKeyboard)
             focusTitle();
             pressTab(*panel, true);
             QWidget* box = QApplication::focusWidget();
-            ASSERT_TRUE(box && box != panel->titleField());
+            ASSERT_EQ(stopNow(*panel), QLatin1String(name));
             design::test::spin(20);
             const QImage ringed = pictureAround(box);
             if (!qEnvironmentVariableIsEmpty("DETAIL_RING_SHOTS"))

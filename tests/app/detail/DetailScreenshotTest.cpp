@@ -7,6 +7,7 @@
 #include "models/WendrilTask.h"
 #include "planning/PastItsDay.h"
 #include "projects/CommentFilesRow.h"
+#include "rows/CheckboxView.h"
 #include "stores/FollowUpStore.h"
 #include "stores/SidebarViewModel.h"
 #include "viewlogic/TaskMenuAvailability.h"
@@ -141,7 +142,7 @@ TEST_P(DetailPanelScreenshots, TheCompletionBoxRingedByTheKeys)
         panel->titleField()->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(processEventsUntil([&] { return panel->titleField()->hasFocus(); }));
         QTest::keyClick(panel->titleField(), Qt::Key_Backtab, Qt::ShiftModifier);
-        ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == panel->titleRow()->checkbox(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == panel->findChild<rows::CheckboxView*>(); }));
         save(window.get(), QStringLiteral("detail-box-ring-") + QLatin1String(id));
     }
 }

@@ -937,8 +937,6 @@ TEST_F(DetailPanelTest, TheCompletionBoxIsRingedWhileItHasTheKeyboard)
             ASSERT_EQ(stopNow(*panel), QLatin1String(name));
             design::test::spin(20);
             const QImage ringed = pictureAround(box);
-            if (!qEnvironmentVariableIsEmpty("DETAIL_RING_SHOTS"))
-                ringed.save(QStringLiteral("/tmp/detail2-ring-%1-%2.png").arg(QLatin1String(id)).arg(int(scheme)));
             pressTab(*panel, false);
             ASSERT_EQ(stopNow(*panel), "title");
             design::test::spin(20);

@@ -129,10 +129,15 @@ PAGE_MEMORY = ("sidebar.selection", "seenViewSubtitles")
 # breathes, as it does with reduced motion too; a caret blinks).
 CLOCK_DRAWN = 16 * 16
 # After a key: how long no focus event may come, how long the screen must
-# stay the same, and how often the screen is looked at meanwhile.
+# stay the same, and how often the screen is looked at meanwhile; and the
+# least time a key is given at all. The program's own deferred work (the
+# keyboard handed on once an editor has closed, a page laid out again after
+# the scheme changed) lands within it, and a walk that read the screen
+# sooner would meet states half done.
 QUIET = 0.2
 STEADY = 0.08
 POLL = 0.03
+KEY_TIME = 0.3
 
 
 def clock_drawn(box):
@@ -783,12 +788,12 @@ class Crawler:
         self.event_mark = len(events)
         return plain(found, 80)
 
-    def settle(self, began=None):
+    def settle(self, began=None, least=0.0):
         """Waits until the focus events have stopped for QUIET seconds and
         the screen has stayed the same for STEADY seconds: every grab since
-        one that long ago agrees with it (at most a few seconds). The
-        screen is looked at every POLL seconds, so the wait ends soon after
-        both hold."""
+        one that long ago agrees with it, and `least` seconds have passed
+        (at most a few seconds). The screen is looked at every POLL
+        seconds, so the wait ends soon after all of that holds."""
         began = time.monotonic() if began is None else began
         deadline = began + 4.0
         # The grab the screen has agreed with since, and when it was taken.
@@ -803,7 +808,7 @@ class Crawler:
             events = self.focus_ear.events
             newest = events[-1].at if events else began
             now = time.monotonic()
-            if taken - anchored >= STEADY and now - max(newest, began) >= QUIET:
+            if taken - anchored >= STEADY and now - max(newest, began) >= QUIET and now - began >= least:
                 return
             if now >= deadline:
                 return
@@ -816,7 +821,7 @@ class Crawler:
         if self.ear is not None:
             self.ear.start_step()
         send_chord(chord)
-        self.settle(began)
+        self.settle(began, least=KEY_TIME)
         if self.ear is not None:
             # All Orca will say of the key is in once it has handled the key
             # and what the program told of it.

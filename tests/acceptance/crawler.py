@@ -128,6 +128,16 @@ PAGE_MEMORY = ("sidebar.selection", "seenViewSubtitles")
 # same: what the clock redraws on its own (the dot of the event going on
 # breathes, as it does with reduced motion too; a caret blinks).
 CLOCK_DRAWN = 16 * 16
+# After a key: how long no focus event may come, how long the screen must
+# stay the same, and how often the screen is looked at meanwhile; and the
+# least time a key is given at all. The program's own deferred work (the
+# keyboard handed on once an editor has closed, a page laid out again after
+# the scheme changed) lands within it, and a walk that read the screen
+# sooner would meet states half done.
+QUIET = 0.2
+STEADY = 0.08
+POLL = 0.03
+KEY_TIME = 0.3
 
 
 def clock_drawn(box):
@@ -188,12 +198,46 @@ def extents_of(node):
     return None if box is None else (box.x, box.y, box.width, box.height)
 
 
+# What the bus told of the nodes a state's judgments climb through (each
+# one's parent, role and name), kept until the program is given a key or
+# read afresh (forget_places): the same window, page and panel are the
+# parents of most nodes judged, and each reading is a round trip to the
+# program.
+_PLACES = {}
+
+
+def forget_places():
+    _PLACES.clear()
+
+
+def _place_fact(node, what, read):
+    try:
+        facts = _PLACES.setdefault(node, {})
+    except TypeError:
+        return read()
+    if what not in facts:
+        facts[what] = read()
+    return facts[what]
+
+
+def parent_of(node):
+    return _place_fact(node, "parent", lambda: safe(lambda: node.parent, None))
+
+
+def place_role(node):
+    return None if node is None else _place_fact(node, "role", lambda: role_of(node))
+
+
+def place_name(node):
+    return _place_fact(node, "name", lambda: name_of(node))
+
+
 def top_window(node):
     """The top-level window a node stands in."""
     at = node
     for _ in range(80):
-        parent = safe(lambda: at.parent, None)
-        if parent is None or role_of(parent) == pyatspi.ROLE_APPLICATION:
+        parent = parent_of(at)
+        if parent is None or place_role(parent) == pyatspi.ROLE_APPLICATION:
             return at
         at = parent
     return at
@@ -201,10 +245,10 @@ def top_window(node):
 
 def ancestors(node, limit=40):
     found = []
-    at = safe(lambda: node.parent, None)
-    while at is not None and len(found) < limit and role_of(at) != pyatspi.ROLE_APPLICATION:
+    at = parent_of(node)
+    while at is not None and len(found) < limit and place_role(at) != pyatspi.ROLE_APPLICATION:
         found.append(at)
-        at = safe(lambda: at.parent, None)
+        at = parent_of(at)
     return found
 
 
@@ -213,11 +257,11 @@ def region_of(node):
     (the sidebar, the page, a panel), or the window itself."""
     region = None
     for at in ancestors(node):
-        if role_of(at) in WINDOW_ROLES and role_of(safe(lambda: at.parent, None)) == pyatspi.ROLE_APPLICATION:
+        if place_role(at) in WINDOW_ROLES and place_role(parent_of(at)) == pyatspi.ROLE_APPLICATION:
             break
-        if role_of(at) in CONTAINER_ROLES and name_of(at).strip():
+        if place_role(at) in CONTAINER_ROLES and place_name(at).strip():
             region = at
-    return plain(name_of(region)) if region is not None else "the window"
+    return plain(place_name(region)) if region is not None else "the window"
 
 
 def focused_control(node):
@@ -311,6 +355,7 @@ class View:
 
     def __init__(self, crawler):
         s = crawler.session
+        forget_places()
         # A read that comes back with no window at all is the bus timing
         # out: asked again.
         self.windows = []
@@ -540,6 +585,7 @@ class Crawler:
         self.reuses = 0
         self.home_screen = None
         self.home_data = None
+        self.shown_data = None
         self.walked_windows = set()
         self.walked_kinds = set()
         self.start = None
@@ -590,6 +636,8 @@ class Crawler:
                 s.stop_program()
         self.restarts += 1
         self.home_screen = None
+        # What it keeps as its window came up, for settled_data().
+        self.shown_data = (time.monotonic(), self.data_print())
         self.focus_ear = FocusEar(s.program.pid)
         self.event_mark = 0
         Atspi.generate_mouse_event(gallery.SCREEN[0] - 1, gallery.SCREEN[1] - 1, "abs")
@@ -677,15 +725,22 @@ class Crawler:
 
     def settled_data(self, timeout=10.0):
         """The data once the program has stopped writing on its own (what it
-        works out after it starts: the day's suggestions)."""
+        works out after it starts: the day's suggestions): two readings a
+        second apart that agree, the first as early as the window came up
+        (fresh() reads it there) when nothing changed since."""
         data = self.data_print()
+        since = time.monotonic()
+        if self.shown_data is not None and self.shown_data[1] == data:
+            since = self.shown_data[0]
+        self.shown_data = None
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            pump(1.0)
+            pump(max(0.0, since + 1.0 - time.monotonic()))
             again = self.data_print()
             if again == data:
                 break
             data = again
+            since = time.monotonic()
         return data
 
     def screen_print(self):
@@ -736,33 +791,40 @@ class Crawler:
         self.event_mark = len(events)
         return plain(found, 80)
 
-    def settle(self, began=None):
-        """Waits until the focus events have stopped and two grabs of the
-        screen a moment apart agree (at most a few seconds)."""
+    def settle(self, began=None, least=0.0):
+        """Waits until the focus events have stopped for QUIET seconds and
+        the screen has stayed the same for STEADY seconds: every grab since
+        one that long ago agrees with it, and `least` seconds have passed
+        (at most a few seconds). The screen is looked at every POLL
+        seconds, so the wait ends soon after all of that holds."""
         began = time.monotonic() if began is None else began
         deadline = began + 4.0
-        last = None
+        # The grab the screen has agreed with since, and when it was taken.
+        anchor = None
+        anchored = None
         while True:
-            pump(0.08)
+            pump(POLL)
             grab = Grab(FRAME_BUFFER)
+            taken = time.monotonic()
+            if anchor is None or not clock_drawn(grab.changed_box(anchor, row_limit=32)):
+                anchor, anchored = grab, taken
             events = self.focus_ear.events
             newest = events[-1].at if events else began
             now = time.monotonic()
-            if last is not None and clock_drawn(grab.changed_box(last, row_limit=32)) \
-                    and now - max(newest, began) >= 0.2:
+            if taken - anchored >= STEADY and now - max(newest, began) >= QUIET and now - began >= least:
                 return
             if now >= deadline:
                 return
-            last = grab
 
     def press(self, key):
         self.keys_pressed += 1
+        forget_places()
         began = time.monotonic()
         chord = KEYS[key] if isinstance(key, str) else key
         if self.ear is not None:
             self.ear.start_step()
-        self.session.chord(*chord)
-        self.settle(began)
+        send_chord(chord)
+        self.settle(began, least=KEY_TIME)
         if self.ear is not None:
             # All Orca will say of the key is in once it has handled the key
             # and what the program told of it.
@@ -1063,7 +1125,7 @@ class Crawler:
 
     @staticmethod
     def reach_key(node):
-        return (name_of(top_window(node)), role_word(node), plain(name_of(node), 120), region_of(node))
+        return (place_name(top_window(node)), role_word(node), plain(name_of(node), 120), region_of(node))
 
     def note_controls(self, view, path, scene):
         """The controls the pointer can use in this state: shown, enabled, of
@@ -1485,6 +1547,17 @@ class Crawler:
                 safe(s.keep_evidence, None)
                 self.view = None
             walked(start)
+
+
+def send_chord(chord):
+    """Presses the keys in order and releases them in reverse, as the
+    session's chord does, without its pause afterwards: settle() waits for
+    what they did."""
+    codes = [driver.KEYCODES[key] for key in chord]
+    for code in codes:
+        Atspi.generate_keyboard_event(code, None, Atspi.KeySynthType.PRESS)
+    for code in reversed(codes):
+        Atspi.generate_keyboard_event(code, None, Atspi.KeySynthType.RELEASE)
 
 
 def pump(seconds):

@@ -67,6 +67,35 @@ def xwd_to_png(xwd_path, png_path):
         file.write(png)
 
 
+# Rows compared at once before any one of them is looked at.
+BAND = 16
+
+
+def _first_difference(one, two):
+    """The first index where two byte strings of one length differ (they
+    do somewhere), found by halving."""
+    low, high = 0, len(one) - 1
+    while low < high:
+        middle = (low + high) // 2
+        if one[low:middle + 1] == two[low:middle + 1]:
+            low = middle + 1
+        else:
+            high = middle
+    return low
+
+
+def _last_difference(one, two):
+    """The last index where two byte strings of one length differ."""
+    low, high = 0, len(one) - 1
+    while low < high:
+        middle = (low + high + 1) // 2
+        if one[middle:high + 1] == two[middle:high + 1]:
+            high = middle - 1
+        else:
+            low = middle
+    return high
+
+
 class Grab:
     """The whole screen as the frame buffer holds it at one moment, read
     once; boxes of it are compared with another grab's without turning
@@ -103,6 +132,8 @@ class Grab:
         (x, y, width, height) in `masks`."""
         if (self.width, self.height, self.step) != (other.width, other.height, other.step):
             return True
+        if self.data == other.data:
+            return False
         for y in range(self.height):
             cut = sorted((x, x + w) for x, my, w, h in masks if my <= y < my + h)
             if not cut:
@@ -123,19 +154,27 @@ class Grab:
         screen (the columns are not looked for)."""
         if (self.width, self.height, self.step) != (other.width, other.height, other.step):
             return (0, 0, self.width, self.height)
+        # The same file, pixel for pixel (the screen mostly stands still):
+        # no row need be looked at.
+        if self.data == other.data:
+            return None
         rows = []
         spans = []
-        for y in range(self.height):
-            cut = sorted((x, x + w) for x, my, w, h in masks if my <= y < my + h)
-            at = 0
-            for left, right in cut + [(self.width, self.width)]:
-                if left > at and self.row(y, at, left) != other.row(y, at, left):
-                    rows.append(y)
-                    spans.append((at, left))
-                    break
-                at = max(at, right)
-            if row_limit is not None and len(rows) > row_limit:
-                return 0, rows[0], self.width, self.height - rows[0]
+        y = 0
+        while y < self.height:
+            # A band of rows no mask reaches into that holds the same bytes
+            # in both is passed over whole.
+            band = min(y + BAND, self.height)
+            if not any(my < band and y < my + h for _, my, _, h in masks):
+                begin, end = self.pixels + y * self.bytes_per_line, self.pixels + band * self.bytes_per_line
+                if self.data[begin:end] == other.data[begin:end]:
+                    y = band
+                    continue
+            for y in range(y, band):
+                self._changed_row(other, masks, y, rows, spans)
+                if row_limit is not None and len(rows) > row_limit:
+                    return 0, rows[0], self.width, self.height - rows[0]
+            y = band
         if not rows:
             return None
         left, right = self.width, 0
@@ -146,8 +185,18 @@ class Grab:
                 if start > at:
                     one, two = self.row(y, at, start), other.row(y, at, start)
                     if one != two:
-                        first = next(i for i in range(len(one)) if one[i] != two[i]) // self.step + at
-                        last = next(i for i in range(len(one) - 1, -1, -1) if one[i] != two[i]) // self.step + at
+                        first = _first_difference(one, two) // self.step + at
+                        last = _last_difference(one, two) // self.step + at
                         left, right = min(left, first), max(right, last)
                 at = max(at, end)
         return left, rows[0], right - left + 1, rows[-1] - rows[0] + 1
+
+    def _changed_row(self, other, masks, y, rows, spans):
+        cut = sorted((x, x + w) for x, my, w, h in masks if my <= y < my + h)
+        at = 0
+        for left, right in cut + [(self.width, self.width)]:
+            if left > at and self.row(y, at, left) != other.row(y, at, left):
+                rows.append(y)
+                spans.append((at, left))
+                return
+            at = max(at, right)

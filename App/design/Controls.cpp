@@ -23,14 +23,23 @@ namespace wendril::design {
 
 void popupContextMenu(QMenu* menu, const QContextMenuEvent* event)
 {
+    // Asked for by the keyboard, it opens on its first item: the design
+    // platform sees to that for every menu (installKeyboardMenuStart).
     menu->popup(event->globalPos());
-    if (event->reason() != QContextMenuEvent::Keyboard)
-        return;
+}
+
+QAction* firstItem(const QMenu* menu)
+{
     for (QAction* action : menu->actions())
-        if (action->isVisible() && action->isEnabled() && !action->isSeparator()) {
-            menu->setActiveAction(action);
-            return;
-        }
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator())
+            return action;
+    return nullptr;
+}
+
+void startAtFirstItem(QMenu* menu)
+{
+    if (QAction* first = firstItem(menu))
+        menu->setActiveAction(first);
 }
 
 void paintFocusRing(QPainter& painter, const QRectF& rect, const DesignContext& context, double radius)

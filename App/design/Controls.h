@@ -15,6 +15,7 @@
 #include <optional>
 
 class QContextMenuEvent;
+class QAction;
 class QMenu;
 class QPainter;
 class QVariantAnimation;
@@ -33,9 +34,14 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, const DesignContext& 
 void paintFocusRing(QPainter& painter, const QRectF& rect, const QColor& color, double radius);
 
 // Opens a context menu where its event asks. Opened from the keyboard (the
-// Menu key, Shift+F10), its first item is active at once, so that the keys
-// and a screen reader start there.
+// Menu key, Shift+F10), its first item is made active once it is up, so
+// that the keys and a screen reader start there.
 void popupContextMenu(QMenu* menu, const QContextMenuEvent* event);
+// A menu's first item that can be chosen; none when it has none.
+QAction* firstItem(const QMenu* menu);
+// Makes a shown menu's first item that can be chosen its active one, and
+// tells assistive technology so.
+void startAtFirstItem(QMenu* menu);
 
 class SymbolView : public QWidget {
     Q_OBJECT

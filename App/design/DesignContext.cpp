@@ -24,6 +24,7 @@ DesignContext::DesignContext(ThemeStore& themes, ColorScheme scheme, Platform pl
     installFieldFocusOrder();
     installPopupListFocus();
     installDialogHabits();
+    installKeyboardMenuStart();
     installScrollAreaStops();
     installAccessibleEventTap();
     if (!platform_.reducesMotion)

@@ -2,6 +2,7 @@
 
 #include "design/AccessibilityActions.h"
 #include "design/ApplicationFilters.h"
+#include "design/Controls.h"
 #include "design/SecondaryWindow.h"
 
 #include <QAccessible>
@@ -13,6 +14,7 @@
 #include <QDBusVariant>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -473,9 +475,42 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A closed drop-down whose choice a key changes (the arrows, a letter)
+// tells nothing a screen reader reads: the toolkit reports its name
+// (unchanged) and a selection of its own list, which the bridge cannot
+// give. The new choice is announced. A choice taken in the open list is
+// heard as the keyboard comes back to the drop-down.
+class ClosedDropDownChoice : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* box = qobject_cast<QComboBox*>(watched);
+        if (!box || box->isEditable() || box->view()->isVisible())
+            return false;
+        const int before = box->currentIndex();
+        QPointer<QComboBox> held(box);
+        // Once the drop-down has taken the key.
+        QTimer::singleShot(0, box, [held, before] {
+            if (held && held->currentIndex() != before && held->hasFocus() && !held->view()->isVisible())
+                announce(held, held->currentText());
+        });
+        return false;
+    }
+};
+
+}  // namespace
+
 void installPopupListFocus()
 {
     filterTheApplicationOnce<PopupListFocus>();
+    filterTheApplicationOnce<ClosedDropDownChoice>();
 }
 
 namespace {
@@ -515,6 +550,55 @@ protected:
 void installDialogHabits()
 {
     filterTheApplicationOnce<DialogHabits>();
+}
+
+namespace {
+
+// A menu asked for by the keyboard (the Menu key, Shift+F10) opens with its
+// first item active, so that the arrows and a screen reader start there:
+// left to the toolkit, a menu (ours, or a field's edit menu) opens in
+// silence, and the first Down only reaches its first item.
+class KeyboardMenuStart : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ContextMenu) {
+            if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard && !pending_) {
+                pending_ = true;
+                // The menu shows while its event is handled; one that shows
+                // later was not asked for by these keys.
+                QTimer::singleShot(0, this, [this] { pending_ = false; });
+            }
+            return false;
+        }
+        if (event->type() != QEvent::Show || !pending_)
+            return false;
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || !menu->isWindow())
+            return false;
+        pending_ = false;
+        // Once it is up: an item made active while the menu opens is not
+        // told (on this display the toolkit marks the first one itself,
+        // in silence). One that a key or the pointer chose since stays.
+        QTimer::singleShot(0, menu, [menu] {
+            if (menu->isVisible() && (!menu->activeAction() || menu->activeAction() == firstItem(menu)))
+                startAtFirstItem(menu);
+        });
+        return false;
+    }
+
+private:
+    bool pending_ = false;
+};
+
+}  // namespace
+
+void installKeyboardMenuStart()
+{
+    filterTheApplicationOnce<KeyboardMenuStart>();
 }
 
 namespace {

@@ -203,7 +203,14 @@ void installFieldFocusOrder();
 // screen reader then hears a list of so many items and not the choice.
 // In the open list Space takes the highlighted choice, as Return does, and
 // Tab or Shift+Tab take it and go on to the next or previous control.
+// A closed drop-down whose choice the arrows change announces the new one.
 // Once for the application; each design context does it.
 void installPopupListFocus();
+
+// Makes a menu asked for by the keyboard (the Menu key, Shift+F10) open with
+// its first item active: the arrows and a screen reader start there. Our
+// own context menus and the fields' edit menus alike. Once for the
+// application; each design context does it.
+void installKeyboardMenuStart();
 
 }  // namespace wendril::design

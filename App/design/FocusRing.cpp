@@ -304,14 +304,19 @@ void ringTextWhileFocused(QWidget* field, DesignContext& context, double radius)
     }
 }
 
-void ringInsideWhileFocused(QWidget* control, DesignContext& context, double radius)
+void ringWhileFocused(QWidget* control, DesignContext& context, double radius, int outset)
 {
     if (!control)
         return;
     ringWhileFocused(control, context, radius);
-    ringedControls().find(control)->outset = -focusRingInset;
+    ringedControls().find(control)->outset = outset;
     if (control->hasFocus())
         follow(control);
+}
+
+void ringInsideWhileFocused(QWidget* control, DesignContext& context, double radius)
+{
+    ringWhileFocused(control, context, radius, -focusRingInset);
 }
 
 QWidget* ringedControl()

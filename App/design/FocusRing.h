@@ -35,6 +35,9 @@ void ringWhileFocused(QWidget* control, DesignContext& context, double radius);
 // The ring in the accent the program gives every palette (`Highlight`), for a
 // control that holds no design context.
 void ringWhileFocused(QWidget* control, double radius);
+// The ring `outset` outside the control's edge (inside it, below 0), for a
+// control that keeps room round what it draws: a check box's glow.
+void ringWhileFocused(QWidget* control, DesignContext& context, double radius, int outset);
 // The ring inside the edge of a control that fills its room, over what it
 // holds: a page that holds the keyboard itself, having no row to give it.
 void ringInsideWhileFocused(QWidget* control, DesignContext& context, double radius);

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 namespace wendril::detail {
 
 DetailKeyboardPath::DetailKeyboardPath(DetailTitleField& title, DetailNotesSection& notes, Pickers pickers, QObject* parent)
@@ -25,18 +27,17 @@ std::optional<DetailKeyboardPath::Field> DetailKeyboardPath::focusedField() cons
         return Field::Title;
     if (notes_.editorHasFocus())
         return Field::Description;
-    for (const Field icon : {Field::Pemmo, Field::Actions, Field::Close})
-        if (pickers_.icon && focus == pickers_.icon(icon))
-            return icon;
+    for (const Field button : {Field::Checkbox, Field::Pemmo, Field::Actions, Field::Close})
+        if (pickers_.button && focus == pickers_.button(button))
+            return button;
     if (const std::optional<DetailPicker> row = pickers_.rowOf ? pickers_.rowOf(focus) : std::nullopt) {
         switch (*row) {
         case DetailPicker::Move: return Field::Move;
         case DetailPicker::When: return Field::When;
         case DetailPicker::Deadline: return Field::Deadline;
         case DetailPicker::Repeat: return Field::Repeat;
-        // Waiting on stands below Goal, the last picker row of the cycle.
-        case DetailPicker::Goal:
-        case DetailPicker::Waiting: return Field::Goal;
+        case DetailPicker::Goal: return Field::Goal;
+        case DetailPicker::Waiting: return Field::Waiting;
         }
     }
     return std::nullopt;
@@ -77,40 +78,68 @@ void DetailKeyboardPath::cycleFocus(bool reverse)
     cycleFrom(focusedField(), reverse);
 }
 
+std::vector<DetailKeyboardPath::Field> DetailKeyboardPath::order() const
+{
+    // The box stands left of the title, the icons right of it; the property
+    // rows and chips below them, the notes below those.
+    std::vector<Field> order{Field::Checkbox, Field::Title, Field::Pemmo, Field::Actions, Field::Close};
+    const std::vector<DetailPicker> drawn = pickers_.drawn
+        ? pickers_.drawn()
+        : std::vector<DetailPicker>{DetailPicker::Move, DetailPicker::When, DetailPicker::Deadline, DetailPicker::Repeat,
+              DetailPicker::Goal, DetailPicker::Waiting};
+    for (const DetailPicker picker : drawn) {
+        switch (picker) {
+        case DetailPicker::Move: order.push_back(Field::Move); break;
+        case DetailPicker::When: order.push_back(Field::When); break;
+        case DetailPicker::Deadline: order.push_back(Field::Deadline); break;
+        case DetailPicker::Repeat: order.push_back(Field::Repeat); break;
+        case DetailPicker::Goal: order.push_back(Field::Goal); break;
+        case DetailPicker::Waiting: order.push_back(Field::Waiting); break;
+        }
+    }
+    order.push_back(Field::Description);
+    return order;
+}
+
 void DetailKeyboardPath::cycleFrom(std::optional<Field> current, bool reverse)
 {
-    static constexpr Field order[] = {Field::Title, Field::Pemmo, Field::Actions, Field::Close, Field::Move, Field::When,
-        Field::Deadline, Field::Repeat, Field::Goal, Field::Description};
     if (!current) {
         focusTitle();
         return;
     }
-    const int index = int(std::find(std::begin(order), std::end(order), *current) - std::begin(order));
-    const int count = int(std::size(order));
+    std::vector<Field> order = this->order();
+    // A picker whose row went while it was open goes on from below the rows.
+    if (std::find(order.begin(), order.end(), *current) == order.end())
+        order.insert(order.end() - 1, *current);
+    const int index = int(std::find(order.begin(), order.end(), *current) - order.begin());
+    const int count = int(order.size());
     for (int step = 1; step < count; ++step) {
         const Field target = order[(index + (reverse ? count - step : step)) % count];
         if (const std::optional<DetailPicker> picker = pickerOf(target)) {
             pickers_.present(*picker);
-            if (pickers_.isOpen()) {
+            if (pickers_.isOpen(*picker)) {
                 cycleStop_ = target;
                 return;
             }
             // A property this task does not offer: on to the next stop.
             continue;
         }
-        QWidget* icon = pickers_.icon ? pickers_.icon(target) : nullptr;
-        if (icon && !icon->isVisible())
+        if (target == Field::Title || target == Field::Description) {
+            cycleStop_.reset();
+            pickers_.close();
+            if (target == Field::Title)
+                focusTitle();
+            else
+                focusNotes();
+            return;
+        }
+        QWidget* button = pickers_.button ? pickers_.button(target) : nullptr;
+        if (!button || !button->isVisible())
             continue;
         cycleStop_.reset();
         pickers_.close();
-        if (icon) {
-            icon->window()->activateWindow();
-            icon->setFocus(reverse ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-        } else if (target == Field::Title) {
-            focusTitle();
-        } else {
-            focusNotes();
-        }
+        button->window()->activateWindow();
+        button->setFocus(reverse ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         return;
     }
 }
@@ -123,6 +152,8 @@ std::optional<DetailPicker> DetailKeyboardPath::pickerOf(Field field)
     case Field::Deadline: return DetailPicker::Deadline;
     case Field::Repeat: return DetailPicker::Repeat;
     case Field::Goal: return DetailPicker::Goal;
+    case Field::Waiting: return DetailPicker::Waiting;
+    case Field::Checkbox:
     case Field::Title:
     case Field::Pemmo:
     case Field::Actions:

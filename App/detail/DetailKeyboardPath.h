@@ -1,11 +1,11 @@
 #pragma once
 
-// The keyboard's way through the detail panel: Tab and Shift-Tab walk the
-// title, the title row's icons (Pemmo, More Actions, Close: those shown),
-// the Move, When, Deadline, Repeat and Goal pickers (those the task offers)
-// and the notes, round; Down on
-// the title's last line goes into the notes, Up on the notes' first line
-// back into the title.
+// The keyboard's way through the detail panel: Tab and Shift-Tab walk, round
+// and in the order drawn, the completion box, the title, the title row's
+// icons (Pemmo, More Actions, Close: those shown), the Move, When, Deadline,
+// Repeat, Goal and Waiting pickers (those the task offers, as their rows and
+// chips stand) and the notes; Down on the title's last line goes into the
+// notes, Up on the notes' first line back into the title.
 
 #include "detail/DetailPicker.h"
 
@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace wendril::detail {
 
@@ -23,24 +24,30 @@ class DetailKeyboardPath : public QObject {
     Q_OBJECT
 
 public:
-    // The stops, in Tab order.
-    enum class Field { Title, Pemmo, Actions, Close, Move, When, Deadline, Repeat, Goal, Description };
-    // The picker a stop opens; none for the title and the notes.
+    // The stops, in Tab order (the pickers' as their rows and chips stand).
+    enum class Field { Checkbox, Title, Pemmo, Actions, Close, Move, When, Deadline, Repeat, Goal, Waiting, Description };
+    // The picker a stop opens; none for the title, the buttons and the notes.
     static std::optional<DetailPicker> pickerOf(Field field);
 
     // How the path opens, closes and sees the panel's pickers.
     struct Pickers {
         std::function<void(DetailPicker)> present;
         std::function<void()> close;
-        std::function<bool()> isOpen;
+        // Whether that picker is the one open.
+        std::function<bool(DetailPicker)> isOpen;
         // The picker whose property row `widget` is, when it is one: the
         // row holds the keyboard once its picker has closed.
         std::function<std::optional<DetailPicker>(const QWidget* widget)> rowOf;
         // The read-only title shown in place of the field for a task whose
         // title cannot be edited here.
         std::function<QWidget*()> readOnlyTitle;
-        // The title row's icon at an icon stop (Pemmo, Actions, Close).
-        std::function<QWidget*(Field)> icon;
+        // The title row's button at a button stop (the completion box,
+        // Pemmo, Actions, Close); none where the row has none (a note has
+        // no box).
+        std::function<QWidget*(Field)> button;
+        // The pickers whose rows and chips the panel shows, in the order
+        // drawn: the rows down the panel, then the chips along their line.
+        std::function<std::vector<DetailPicker>()> drawn;
     };
 
     DetailKeyboardPath(DetailTitleField& title, DetailNotesSection& notes, Pickers pickers, QObject* parent);
@@ -61,6 +68,9 @@ public:
     bool handleArrow(int key);
 
 private:
+    // The stops of the round as the panel shows them now.
+    std::vector<Field> order() const;
+
     DetailTitleField& title_;
     DetailNotesSection& notes_;
     Pickers pickers_;

@@ -199,7 +199,7 @@ void DetailPanelView::build()
     markers_ = new DetailMarkerCompletion({sources_.properties.db, sources_.properties.followUps}, context_, *titleField,
         *title_, *titleRow_, *this);
     DetailKeyboardPath::Pickers pickers{[this](DetailPicker picker) { presentPicker(picker); }, [this] { closePicker(); },
-        [this] { return presented_.has_value(); },
+        [this](DetailPicker picker) { return presented_ == picker; },
         [this](const QWidget* widget) -> std::optional<DetailPicker> {
             for (const DetailPicker picker : {DetailPicker::Move, DetailPicker::When, DetailPicker::Deadline,
                      DetailPicker::Repeat, DetailPicker::Goal, DetailPicker::Waiting})
@@ -210,12 +210,14 @@ void DetailPanelView::build()
         [this] { return titleRow_->readOnlyTitle(); },
         [this](DetailKeyboardPath::Field field) -> QWidget* {
             switch (field) {
+            case DetailKeyboardPath::Field::Checkbox: return titleRow_->checkbox();
             case DetailKeyboardPath::Field::Pemmo: return titleRow_->pemmoButton();
             case DetailKeyboardPath::Field::Actions: return titleRow_->actionsButton();
             case DetailKeyboardPath::Field::Close: return titleRow_->closeButton();
             default: return nullptr;
             }
-        }};
+        },
+        [this] { return properties_->drawnPickers(); }};
     keyboard_ = new DetailKeyboardPath(*titleField, *notes_, std::move(pickers), this);
     triggers_ = new DetailPickerTriggers(sources_.menus, sources_.sidebar, [this](DetailPicker picker) { presentPicker(picker); },
         [this] { keyboard_->focusTitle(); }, this);

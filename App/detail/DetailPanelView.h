@@ -6,9 +6,10 @@
 // saved half a second after typing stops, on Return and on leaving the
 // field, and flushed into the task when the selection, the panel mode or
 // the task's id changes; a stored value never replaces an unsaved edit, and
-// a save that fails keeps the typed text and says why. Tab walks title,
-// Move, When, Deadline and notes; the pickers open in popovers under their
-// rows, also when a command asks for them. The title row, the notes, the
+// a save that fails keeps the typed text and says why. Tab walks the
+// completion box, the title, its icons, the property pickers and the notes
+// in the order drawn; the pickers open in popovers under their rows, also
+// when a command asks for them. The title row, the notes, the
 // marker list, the keyboard's path and the commands' triggers are parts of
 // their own; the panel holds the shown row, the title's saving and the
 // pickers' popover.

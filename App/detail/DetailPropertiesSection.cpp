@@ -175,6 +175,30 @@ QWidget* DetailPropertiesSection::anchor(DetailPicker picker) const
     return chip(property);
 }
 
+std::vector<DetailPicker> DetailPropertiesSection::drawnPickers() const
+{
+    const auto pickerOf = [](TaskProperty property) -> std::optional<DetailPicker> {
+        switch (property) {
+        case TaskProperty::Move: return DetailPicker::Move;
+        case TaskProperty::When: return DetailPicker::When;
+        case TaskProperty::Deadline: return DetailPicker::Deadline;
+        case TaskProperty::Repeat: return DetailPicker::Repeat;
+        case TaskProperty::Goal: return DetailPicker::Goal;
+        case TaskProperty::Waiting: return DetailPicker::Waiting;
+        case TaskProperty::Shared: break;
+        }
+        return std::nullopt;
+    };
+    std::vector<DetailPicker> drawn;
+    for (const TaskProperty property : layout_.rows)
+        if (const std::optional<DetailPicker> picker = pickerOf(property); picker && row(property))
+            drawn.push_back(*picker);
+    for (const TaskProperty property : layout_.chips)
+        if (const std::optional<DetailPicker> picker = pickerOf(property); picker && chip(property))
+            drawn.push_back(*picker);
+    return drawn;
+}
+
 void DetailPropertiesSection::rebuild()
 {
     if (!task_)

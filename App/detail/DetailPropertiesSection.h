@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class QVBoxLayout;
 
@@ -83,6 +84,9 @@ public:
     // Where a picker opens: the property's row, else its chip; none when
     // the task shows neither.
     QWidget* anchor(DetailPicker picker) const;
+    // The pickers of the rows and chips shown, in the order drawn: the rows
+    // down the section, then the chips along their line.
+    std::vector<DetailPicker> drawnPickers() const;
 
     // The Move row's value: the pillar's or project's name, found in the
     // sidebar first, then in the database, else the home's type.

@@ -4,6 +4,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Hover.h"
 #include "design/Shortcuts.h"
 #include "design/Tooltip.h"
@@ -31,6 +32,9 @@ namespace wendril::detail {
 using namespace design;
 
 namespace {
+
+// The corners of the completion box, which its ring follows.
+constexpr double boxCornerRadius = 4;
 
 // The read-only title of a task whose app refuses title edits here: the
 // panel's first stop all the same, ringed while it has the keyboard.
@@ -138,6 +142,11 @@ QWidget* DetailTitleRow::titleStop() const
     return readOnlyTitle_->isVisibleTo(this) ? readOnlyTitle_ : static_cast<QWidget*>(titleField_);
 }
 
+QAbstractButton* DetailTitleRow::checkbox() const
+{
+    return checkbox_;
+}
+
 QAbstractButton* DetailTitleRow::pemmoButton() const
 {
     return pemmo_;
@@ -170,10 +179,15 @@ void DetailTitleRow::placeLeading()
 void DetailTitleRow::setTask(const WendrilTask& task)
 {
     // The leading glyph: a checkbox for a task, the note mark for a note.
-    QLayoutItem* item;
-    while ((item = leading_->layout()->takeAt(0))) {
-        delete item->widget();
-        delete item;
+    const bool keepsBox = !task.isNote() && checkbox_ && checkboxTaskId_ == task.id;
+    const bool boxHadKeyboard = checkbox_ && checkbox_->hasFocus();
+    if (!keepsBox) {
+        checkbox_ = nullptr;
+        QLayoutItem* item;
+        while ((item = leading_->layout()->takeAt(0))) {
+            delete item->widget();
+            delete item;
+        }
     }
     // The checkbox keeps its glow's room itself; the note glyph is given it.
     const int glow = int(std::ceil(rows::CheckboxStyle{}.glowRadius));
@@ -185,14 +199,29 @@ void DetailTitleRow::setTask(const WendrilTask& task)
             : task.canceled                                 ? rows::CheckboxState::Canceled
             : task.someday                                  ? rows::CheckboxState::Someday
                                                             : rows::CheckboxState::Unchecked;
-        const WendrilTask shown = task;
-        // The store plays the completion and records it.
-        auto* box = new rows::CheckboxView(context_, checkbox, [this, shown] {
-            sources_.tasks.toggleComplete(shown, ActivityLog::Actor::user);
-        }, rows::CheckboxStyle{}, leading_);
-        box->setAccessibleName(task.completed ? QStringLiteral("Mark as not done") : QStringLiteral("Mark as done"));
-        leading_->layout()->setContentsMargins(0, glyphTop_, 0, 0);
-        leading_->layout()->addWidget(box);
+        if (keepsBox) {
+            checkbox_->setState(checkbox);
+        } else {
+            const QString id = task.id;
+            // The store plays the completion and records it; the box stays
+            // for the row the write brings, so it toggles the stored task.
+            checkbox_ = new rows::CheckboxView(context_, checkbox, [this, id] {
+                sources_.tasks.toggleCompleteById(id, ActivityLog::Actor::user);
+            }, rows::CheckboxStyle{}, leading_);
+            checkboxTaskId_ = id;
+            // Reached by the panel's Tab round, like the icons; a click
+            // leaves the keyboard where it was.
+            checkbox_->setFocusPolicy(Qt::TabFocus);
+            // The ring stands round the box, a point clear of it, in the
+            // glow's room, where the row would cut the box's own drawing.
+            const int boxToEdge = checkbox_->glowMargin();
+            ringWhileFocused(checkbox_, context_, boxCornerRadius + boxToEdge, focusRingOutset - boxToEdge);
+            leading_->layout()->setContentsMargins(0, glyphTop_, 0, 0);
+            leading_->layout()->addWidget(checkbox_);
+            if (boxHadKeyboard)
+                checkbox_->setFocus(Qt::OtherFocusReason);
+        }
+        checkbox_->setAccessibleName(task.completed ? QStringLiteral("Mark as not done") : QStringLiteral("Mark as done"));
     }
     finished_ = task.completed || task.canceled;
     const bool editable = TaskHome::canEdit(TaskHome::Field::Title, task);

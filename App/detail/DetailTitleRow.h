@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <QString>
+
 #include <functional>
 
 class QAbstractButton;
@@ -19,6 +21,9 @@ namespace design {
 class DesignContext;
 class SymbolButton;
 }  // namespace design
+namespace rows {
+class CheckboxView;
+}
 namespace stores {
 class TaskStore;
 }
@@ -52,6 +57,9 @@ public:
     // The row's keyboard stop: the title field, or the read-only title of a
     // task whose title cannot be edited here.
     QWidget* titleStop() const;
+    // The task's completion box, a stop of the panel's Tab round left of
+    // the title; none for a note.
+    QAbstractButton* checkbox() const;
     QAbstractButton* pemmoButton() const;
     QAbstractButton* actionsButton() const;
     QAbstractButton* closeButton() const;
@@ -70,6 +78,10 @@ private:
     QWidget* leadingSlot_ = nullptr;
     QWidget* leading_ = nullptr;
     int glyphTop_ = 0;
+    // The box over `leading_`, and the task it stands for: the same task's
+    // next row turns it to its new state, where it keeps the keyboard.
+    rows::CheckboxView* checkbox_ = nullptr;
+    QString checkboxTaskId_;
     DetailTitleField* titleField_ = nullptr;
     QWidget* readOnlyTitle_ = nullptr;
     design::SymbolButton* pemmo_ = nullptr;

@@ -506,9 +506,10 @@ bool SchedulePickerView::handleKey(QKeyEvent* event)
     if (next->kind == PickerFocus::Kind::Row && next->row == QuickOptionRow::Clear && !clearRow_)
         next = focus_;
     typedWithoutADay_ = false;
-    // From the arrow that Tab gave the keyboard, the highlight moves on and
-    // the keyboard goes back to the field, where typing goes.
-    if (*next != PickerFocus::onArrow() && inlineCalendar_->arrowButton()->hasFocus())
+    // From a button that Tab gave the keyboard (the calendar's arrow, the
+    // header's), the highlight moves on and the keyboard goes back to the
+    // field, where typing goes and whose highlight is followed.
+    if (*next != PickerFocus::onArrow() && !searchField_->hasFocus())
         searchField_->setFocus(Qt::OtherFocusReason);
     setFocusValue(*next);
     return true;

@@ -105,7 +105,8 @@ WaitingPickerView::WaitingPickerView(stores::FollowUpStore& followUps, TaskActio
 {
     setFixedWidth(panelWidth);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(QStringLiteral("Waiting picker"));
+    // Named as its row is, like the other pickers.
+    setAccessibleName(QStringLiteral("Waiting"));
     dsShadow(this, ShadowStyle{QColor(0, 0, 0, 64), 12, 0, 4});
     day_ = FollowUpRules::defaultDay(days_.clock.now(), FollowUpRules::defaultDaysOut, days_.calendar());
 

@@ -51,11 +51,11 @@ void AppOpenSequence::evaluate(AppState& appState)
     switch (detectedState_->kind) {
     case AppOpenState::Kind::UnclosedDays:
         qCInfo(logAppUI).noquote()
-            << QStringLiteral("AppOpenSequence: %1 unresolved day(s) — no auto-trigger (§2.4)").arg(detectedState_->days);
+            << QStringLiteral("AppOpenSequence: %1 unresolved day(s) — no auto-trigger").arg(detectedState_->days);
         break;
     case AppOpenState::Kind::WelcomeBack:
         qCInfo(logAppUI).noquote() << QStringLiteral(
-            "AppOpenSequence: welcome back (%1 days missed) — no auto-trigger (§2.4)")
+            "AppOpenSequence: welcome back (%1 days missed) — no auto-trigger")
                                           .arg(detectedState_->days);
         break;
     case AppOpenState::Kind::FirstRun:
@@ -63,11 +63,11 @@ void AppOpenSequence::evaluate(AppState& appState)
         break;
     case AppOpenState::Kind::WeeklyReviewPending:
         qCInfo(logAppUI)
-            << "AppOpenSequence: weekly review pending — no auto-trigger (§2.4); the day sentence offers it";
+            << "AppOpenSequence: weekly review pending — no auto-trigger; the day sentence offers it";
         break;
     case AppOpenState::Kind::MorningPlanning:
         qCInfo(logAppUI)
-            << "AppOpenSequence: morning not planned — no auto-trigger (§2.4); the day sentence offers it";
+            << "AppOpenSequence: morning not planned — no auto-trigger; the day sentence offers it";
         break;
     case AppOpenState::Kind::AlreadyPlanned: qCInfo(logAppUI) << "AppOpenSequence: already planned today"; break;
     }

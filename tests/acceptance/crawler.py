@@ -46,7 +46,11 @@ what it said: a key that changed the screen (the frame buffer differs
 outside the old and new focus, where the ring and the caret are drawn) or
 moved the keyboard, with nothing said; a role or container said alone; the
 same text said twice; a state said that the focused object does not have
-after the key (selected, checked, expanded); a count of nothing.
+after the key (selected, checked, expanded); a count of nothing. A key
+Orca has to say nothing of is a space typed into a field (its key echo is
+off here). Its walks go less far, so the reach (2) is left to the walks
+without it. After each key the walk waits until Orca has handled the key
+and every event it took in, by its own log.
 
 Each violation is printed with its key path from the start ("Goals panel:
 Menu, Down×3, Return, Escape → nobody has the keyboard"). Its signature (the
@@ -103,6 +107,10 @@ KEYS = {
 STOP_KEYS = ("Return", "Space", "Escape", "Up", "Down", "Left", "Right", "Menu", "Shift+Tab")
 # The keys after which the data is read, to see whether they changed it.
 CHANGING_KEYS = ("Return", "Space")
+# A key that types into the text field with the keyboard: what it changes
+# is the typist's own echo, which these runs turn off in Orca, so its
+# silence there is no fault.
+TYPING_KEYS = ("Space",)
 ARROWS = {"Up": "Down", "Down": "Up", "Left": "Right", "Right": "Left"}
 MARKER = "zqxwvkj"
 # Where every start begins: the program as started afresh on Today, then
@@ -484,26 +492,29 @@ GROUPS = {
     ],
 }
 # Orca listens to fewer starts, each walked less far: its runs go one
-# after another on a machine.
+# after another on a machine. CI runs "pages" and "sheets"; "more" (the
+# longest walks) is run by hand (run-crawler.sh more <folder> --orca).
 ORCA_GROUPS = {
     "pages": [
-        Start("Today", [("Ctrl", "5"), ("Ctrl", "2")], hear=["Today"], tab_limit=10, expand=2, window_expand=1),
         Start("Tomorrow", [("Ctrl", "2"), ("Ctrl", "Right")], hear=["Tomorrow"], tab_limit=6, expand=1,
               window_expand=1),
         Start("Goals panel", [("Ctrl", "0")], hear=["Goals"], tab_limit=8, expand=2, window_expand=1),
-        Start("Menu bar", [("Ctrl", "2"), ROW, "Down", ("Alt",), "Down"], tab_limit=3, expand=1, window_expand=1,
-              menu=True),
         Start("Upcoming", [("Ctrl", "4")], hear=["Upcoming"], tab_limit=6, expand=1, window_expand=1),
         Start("Trash", [("Ctrl", "9")], hear=["Trash"], tab_limit=4, expand=1, window_expand=1),
     ],
     "sheets": [
-        Start("When picker", [("Ctrl", "2"), ROW, ("Ctrl", "Shift", "s")], tab_limit=6, expand=2,
-              window_expand=1),
-        Start("Settings", [("Ctrl", "comma")], tab_limit=10, expand=2, window_expand=1),
         Start("Row menu", [("Ctrl", "2"), ROW, "Menu"], tab_limit=3, expand=1, window_expand=1, menu=True),
         Start("Command bar", [("Ctrl", "k")], typed=True, tab_limit=4, expand=1, window_expand=1),
         Start("Feedback sheet", [("Ctrl", "Shift", "slash")], typed=True, tab_limit=6, expand=1,
               window_expand=1),
+    ],
+    "more": [
+        Start("Today", [("Ctrl", "5"), ("Ctrl", "2")], hear=["Today"], tab_limit=10, expand=2, window_expand=1),
+        Start("Menu bar", [("Ctrl", "2"), ROW, "Down", ("Alt",), "Down"], tab_limit=3, expand=1, window_expand=1,
+              menu=True),
+        Start("When picker", [("Ctrl", "2"), ROW, ("Ctrl", "Shift", "s")], tab_limit=6, expand=2,
+              window_expand=1),
+        Start("Settings", [("Ctrl", "comma")], tab_limit=10, expand=2, window_expand=1),
     ],
 }
 
@@ -582,7 +593,7 @@ class Crawler:
         self.settle()
         if self.ear is not None:
             self.ear.start_step()
-            self.ear.settle(quiet=1.0, timeout=8)
+            self.ear.drained(quiet=0.5, timeout=8, key=False)
 
     def home(self, afresh=False):
         """The program as it was just after it started on the sample data
@@ -750,7 +761,9 @@ class Crawler:
         self.session.chord(*chord)
         self.settle(began)
         if self.ear is not None:
-            self.ear.settle(quiet=0.5, timeout=4.0)
+            # All Orca will say of the key is in once it has handled the key
+            # and what the program told of it.
+            self.ear.drained(quiet=0.3, timeout=6.0)
 
     def crash_story(self):
         """What a crash leaves to read where only this run's output is kept
@@ -983,7 +996,14 @@ class Crawler:
         masks = [(x - 6, y - 6, w + 12, h + 12) for x, y, w, h in masks]
         changed = not clock_drawn(view.grab.changed_box(before.grab, masks, row_limit=32)) \
             or view.key[2:5] != before.key[2:5]
-        if changed and not said:
+        field = self.field_with_keys(view) if changed and not said else None
+        if field is not None and view.key[2:5] == before.key[2:5]:
+            # The field's caret blinks where the field is, which is not
+            # where the row told in its place is.
+            x, y, w, h = extents_of(field)
+            masks.append((x - 6, y - 6, w + 12, h + 12))
+            changed = not clock_drawn(view.grab.changed_box(before.grab, masks, row_limit=32))
+        if changed and not said and not (key in TYPING_KEYS and field is not None):
             self.fault("orca", "silence after %s that changed the screen (the keyboard on %s)"
                        % (key, view.label()), path)
         for text in orca_hears.general_faults(_Changes(False), said):
@@ -1009,6 +1029,17 @@ class Crawler:
         for expected in getattr(self, "expected_heard", ()):
             if not any(expected in text for text in said):
                 self.fault("orca", "the page's name %r is not said" % expected, path)
+
+    def field_with_keys(self, view):
+        """The text field the keys go to: the one told to have the keyboard,
+        or the field whose followed row is told in its place (a picker's,
+        the command bar's); None when the keys go elsewhere."""
+        if view.editable():
+            return view.control
+        if view.active is None:
+            return None
+        return next((node for node in driver.walk(view.active) if role_of(node) in TEXT_ROLES
+                     and {pyatspi.STATE_FOCUSED, pyatspi.STATE_EDITABLE} <= states_of(node)), None)
 
     @staticmethod
     def state_holds(view, word):
@@ -1188,7 +1219,7 @@ class Crawler:
         self.view = view
         if self.ear is not None:
             self.ear.start_step()
-            self.ear.settle(quiet=0.4, timeout=3)
+            self.ear.drained(quiet=0.3, timeout=3, key=False)
         return view
 
     # --- one start ------------------------------------------------------------------------
@@ -1229,7 +1260,9 @@ class Crawler:
         self.walk_stops([root] + stops, start.expand, depth=0, scene=scene)
         if view.popups:
             self.menu_items(root)
-        self.judge_reach()
+        # Orca's walks go less far than the others, which judge the reach.
+        if not self.orca:
+            self.judge_reach()
         print("  %s: %d keys, %.0f s" % (start.name, self.keys_pressed, time.monotonic() - began), file=sys.stderr)
 
     def tab_round(self, root, view, limit, scene):

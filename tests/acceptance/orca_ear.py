@@ -26,6 +26,16 @@ LOCK = "/tmp/wendril-orca.lock"
 # "12:34:56.789012 - SPEECH OUTPUT: 'Today' voice=uppercase{…}": the text
 # runs to the last quote before the voice (or the end of the line).
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\w+)?(?:\s*(?:\{.*\}|ACSS.*|None))?\s*$")
+# Orca's event manager logs each accessibility event it takes in
+# ("EVENT MANAGER: Queueing focus: …") and each it takes out to handle
+# ("Dequeued …"); the handling of an event or a key runs between
+# "vvvvv PROCESS …" and "^^^^^ PROCESS …". What it says of an event is
+# said within that handling.
+QUEUED = re.compile(r"EVENT MANAGER: Queueing ")
+DEQUEUED = re.compile(r"EVENT MANAGER: Dequeued ")
+HANDLING = re.compile(r"^vvvvv PROCESS ")
+HANDLED = re.compile(r"^\^\^\^\^\^ PROCESS ")
+KEY_HANDLED = re.compile(r"^\^\^\^\^\^ PROCESS ATSPI_KEY_PRESSED_EVENT")
 
 
 def installed():
@@ -61,6 +71,13 @@ class OrcaEar:
         self._reader = None
         self._raw = None
         self._slave = None
+        # Orca's event queue, as its log tells it.
+        self.queued = 0
+        self.dequeued = 0
+        self.handling = False
+        self.busy_at = time.monotonic()
+        self.keys_handled = 0
+        self.keys_mark = 0
 
     # --- start and end ------------------------------------------------------
 
@@ -128,6 +145,19 @@ class OrcaEar:
                     with self.condition:
                         self.said.append(Said(found.group(1), now))
                         self.condition.notify_all()
+                    continue
+                queue = (QUEUED.search(line), DEQUEUED.search(line), HANDLING.match(line), HANDLED.match(line))
+                if any(queue):
+                    with self.condition:
+                        self.queued += bool(queue[0])
+                        self.dequeued += bool(queue[1])
+                        if queue[2]:
+                            self.handling = True
+                        if queue[3]:
+                            self.handling = False
+                            self.keys_handled += bool(KEY_HANDLED.match(line))
+                        self.busy_at = now
+                        self.condition.notify_all()
             self._raw.flush()
 
     def close(self):
@@ -161,6 +191,7 @@ class OrcaEar:
         with self.condition:
             self.mark = len(self.said)
             self.began = time.monotonic()
+            self.keys_mark = self.keys_handled
 
     def since(self):
         with self.condition:
@@ -190,3 +221,23 @@ class OrcaEar:
                 if since >= quiet or now >= deadline:
                     return
                 self.condition.wait(min(quiet - since, deadline - now))
+
+    def drained(self, quiet=0.3, timeout=6.0, key=True):
+        """Waits until Orca has handled the step's key (with `key`) and
+        every event it has taken in, and has taken in nothing more for
+        `quiet` seconds (or `timeout` passes): Orca speaks of an event when
+        it handles it, which can be well after the event, behind the
+        queries it makes of the program for the events before it. True
+        when it drained in time."""
+        deadline = time.monotonic() + timeout
+        with self.condition:
+            while True:
+                now = time.monotonic()
+                idle = self.queued == self.dequeued and not self.handling and \
+                    (not key or self.keys_handled > self.keys_mark)
+                since = now - max(self.busy_at, self.began)
+                if idle and since >= quiet:
+                    return True
+                if now >= deadline:
+                    return False
+                self.condition.wait(max(0.01, min(quiet - since if idle else quiet, deadline - now)))

@@ -243,6 +243,13 @@ TEST_F(CommandBar, WhatReturnWouldOpenIsHeardAsTheTextIsTyped)
             press(Qt::Key_Backspace);
         ASSERT_TRUE(events.lastFocus());
         EXPECT_EQ(events.lastFocus()->object, bar->searchField()) << "emptied: the field itself";
+        // Emptied by Escape, the same.
+        type(c.typed);
+        events.clear();
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(state->menus().isCommandBarOpen());
+        ASSERT_TRUE(events.lastFocus()) << "nothing told after Escape emptied the field";
+        EXPECT_EQ(events.lastFocus()->object, bar->searchField()) << "emptied by Escape: the field itself";
         press(Qt::Key_Escape);
         ASSERT_TRUE(processEventsUntil([&] { return !state->menus().isCommandBarOpen(); }, 5000));
     }

@@ -638,6 +638,52 @@ TEST(PopupListFocus, SpaceAndTabInAnOpenListTakeTheHighlightedChoice)
     }
 }
 
+// The arrows on a closed drop-down change its choice; a screen reader is
+// told the new one as an announcement (the toolkit's own reports of the
+// change reach it as nothing it reads). A change the keys did not make
+// there (the program setting a value) says nothing.
+TEST(PopupListFocus, TheArrowsOnAClosedDropDownAnnounceTheNewChoice)
+{
+    installPopupListFocus();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* day = new QComboBox(&window);
+    day->addItems({"Thursday", "Friday", "Saturday"});
+    day->setCurrentIndex(1);
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(day);
+    layout->addWidget(other);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    day->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return day->hasFocus(); }, 1000));
+    wendril::test::AccessibleEventLog events;
+    // Of this drop-down's (a test before may leave its own on the way).
+    const auto announced = [&] {
+        QStringList names;
+        for (const wendril::test::AccessibleEventLog::Entry& entry : events.entries())
+            if (entry.type == QAccessible::ObjectShow && entry.role == QAccessible::Notification
+                && day->findText(entry.name) >= 0)
+                names << entry.name;
+        return names;
+    };
+    QTest::keyClick(day, Qt::Key_Down);
+    ASSERT_EQ(day->currentText(), QStringLiteral("Saturday"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return announced() == QStringList{QStringLiteral("Saturday")}; }, 3000))
+        << announced().join(", ").toStdString();
+    QTest::keyClick(day, Qt::Key_Up);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return announced().size() == 2; }, 3000));
+    EXPECT_EQ(announced().value(1), QStringLiteral("Friday"));
+
+    other->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }, 1000));
+    events.clear();
+    day->setCurrentIndex(0);
+    QTest::qWait(announcementStillMs * 3);
+    EXPECT_TRUE(announced().isEmpty()) << announced().join(", ").toStdString();
+}
+
 // What reaches a screen reader of widgets no one has met: a list built
 // again names and marks its rows before they show, and a reader that takes
 // all of that in falls behind what the key did. A widget on screen, or one

@@ -7,6 +7,7 @@
 #include "rows/WaitingPickerView.h"
 #include "editor/NotesTextStorage.h"
 #include "detail/IntegrationSourceLink.h"
+#include "app/design/FocusRings.h"
 #include "app/design/PointerCursor.h"
 #include "app/design/ScreenshotPixels.h"
 #include "design/Controls.h"
@@ -767,59 +768,181 @@ TEST_F(DetailPanelTest, ABlankNewTaskGoesShortlyAfterItsPanelCloses)
     EXPECT_FALSE(stored("kept")->trashedAt);
 }
 
-TEST_F(DetailPanelTest, TabWalksEveryPickerAndTheNotes)
+// Where the keyboard is in the panel, as a stop of its Tab round: the
+// picker open, the title, the notes, or the control by the name a screen
+// reader reads.
+QString stopNow(DetailPanelView& panel)
 {
-    insert(task("t", "Book the dentist"));
-    show("t");
-    ASSERT_TRUE(panel->properties()->anchor(DetailPicker::Repeat));
-    // Goal is offered while goals exist.
-    const bool goal = panel->properties()->anchor(DetailPicker::Goal) != nullptr;
-    focusTitle();
-    // The title row's icons, as drawn after the title, then the pickers.
-    QWidget* from = panel->titleField();
-    for (QAbstractButton* icon : {panel->titleRow()->pemmoButton(), panel->titleRow()->actionsButton(),
-             panel->titleRow()->closeButton()}) {
-        if (!icon->isVisible())
-            continue;
-        QTest::keyClick(from, Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), icon) << icon->accessibleName().toStdString();
-        from = QApplication::focusWidget() ? QApplication::focusWidget() : from;
+    if (const std::optional<DetailPicker> picker = panel.presentedPicker()) {
+        static const char* const names[] = {"Move", "When", "Deadline", "Repeat", "Goal", "Waiting"};
+        return QStringLiteral("picker ") + QLatin1String(names[int(*picker)]);
     }
-    QTest::keyClick(from, Qt::Key_Tab);
-    ASSERT_EQ(panel->presentedPicker(), DetailPicker::Move);
-    EXPECT_FALSE(panel->titleField()->hasFocus());
-    const auto tabInPicker = [&](Qt::Key key = Qt::Key_Tab) {
-        QWidget* popover = panel->pickerPopover();
-        ASSERT_TRUE(popover);
-        QWidget* target = QApplication::focusWidget() && popover->isAncestorOf(QApplication::focusWidget())
-            ? QApplication::focusWidget()
-            : popover;
-        QTest::keyClick(target, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
-        spin(10);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return QStringLiteral("nobody");
+    if (focus == panel.titleField())
+        return QStringLiteral("title");
+    if (panel.notes()->editorHasFocus())
+        return QStringLiteral("notes");
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(focus);
+    return reader ? reader->text(QAccessible::Name) : QStringLiteral("unnamed");
+}
+
+// Tab or Shift-Tab, pressed on the control that has the keyboard (a
+// picker's, while one is open).
+void pressTab(DetailPanelView& panel, bool back)
+{
+    QWidget* popover = panel.pickerPopover();
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus ? focus : popover ? popover : panel.window();
+    QTest::keyClick(target, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    spin(10);
+}
+
+// The panel's Tab round, forward and back from the title, in the order
+// drawn: the completion box left of the title, the title, its icons (those
+// shown), the property rows down the panel, their chips along the line
+// below, the notes, and round again; reaching a property opens its picker.
+// A property the task does not offer (and a box a note does not have) is
+// no stop.
+TEST_F(DetailPanelTest, TheTabRoundWalksEveryStopInTheOrderDrawn)
+{
+    WendrilTask note = task("note", "Packing list");
+    note.taskType = 0;
+    WendrilTask waiting = task("waiting", "Contract");
+    waiting.dueAt = utc(2026, 3, 14, 0, 0, 0);
+    insert(task("plain", "Book the dentist"), note, completed(task("done", "Filed"), utc(2026, 3, 9, 9, 0, 0)), waiting);
+    ASSERT_FALSE(std::holds_alternative<FollowUpWrites::WriteError>(state->followUpStore().setWaiting("waiting", "Sam", "2026-03-10")));
+    ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().openByTaskId().contains("waiting"); }));
+    ASSERT_TRUE(state->session().isPemmoEnabled());
+
+    struct Case {
+        QString id;
+        bool pemmo;
+        // The stops after the title, Tab by Tab, until the one before it.
+        QStringList forward;
     };
-    tabInPicker();
-    EXPECT_EQ(panel->presentedPicker(), DetailPicker::When);
-    tabInPicker();
-    EXPECT_EQ(panel->presentedPicker(), DetailPicker::Deadline);
-    tabInPicker();
-    EXPECT_EQ(panel->presentedPicker(), DetailPicker::Repeat);
-    if (goal) {
-        tabInPicker();
-        EXPECT_EQ(panel->presentedPicker(), DetailPicker::Goal);
+    const Case cases[] = {
+        {"plain", true, {"Switch to Pemmo AI", "Task actions menu", "Deselect task", "picker Move", "picker When",
+                            "picker Deadline", "picker Repeat", "picker Goal", "picker Waiting", "notes", "Mark as done"}},
+        // The Waiting row stands above the chips of Repeat and Goal.
+        {"waiting", true, {"Switch to Pemmo AI", "Task actions menu", "Deselect task", "picker Move", "picker When",
+                              "picker Deadline", "picker Waiting", "picker Repeat", "picker Goal", "notes", "Mark as done"}},
+        {"done", true, {"Switch to Pemmo AI", "Task actions menu", "Deselect task", "picker Move", "picker When",
+                           "picker Deadline", "picker Goal", "notes", "Mark as not done"}},
+        {"note", false, {"Task actions menu", "Deselect task", "picker Move", "picker When", "picker Deadline", "picker Goal",
+                            "notes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        state->session().setPemmoEnabled(c.pemmo);
+        show(c.id);
+        focusTitle();
+        QStringList walked;
+        for (int step = 0; step <= c.forward.size(); ++step) {
+            pressTab(*panel, false);
+            walked << stopNow(*panel);
+        }
+        EXPECT_EQ(walked, c.forward + QStringList{"title"}) << "Tab";
+        QStringList back;
+        for (int step = 0; step <= c.forward.size(); ++step) {
+            pressTab(*panel, true);
+            back << stopNow(*panel);
+        }
+        QStringList reversed(c.forward.rbegin(), c.forward.rend());
+        EXPECT_EQ(back, reversed + QStringList{"title"}) << "Shift-Tab";
+        panel->keyboard()->clearFieldFocus();
     }
-    tabInPicker();
-    EXPECT_FALSE(panel->presentedPicker());
-    EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Description);
-    // Tab in the notes comes back to the title; Shift-Tab there opens the
-    // last picker, and Shift-Tab in it the one before.
-    QTest::keyClick(panel->notesEditor(), Qt::Key_Tab);
-    EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Title);
-    QTest::keyClick(panel->titleField(), Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Description);
-    QTest::keyClick(panel->notesEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(panel->presentedPicker(), goal ? DetailPicker::Goal : DetailPicker::Repeat);
-    tabInPicker(Qt::Key_Backtab);
-    EXPECT_EQ(panel->presentedPicker(), goal ? DetailPicker::Repeat : DetailPicker::Deadline);
+    state->session().setPemmoEnabled(true);
+
+    // The Waiting row that its picker gave the keyboard back to is the
+    // round's Waiting stop: the keys go on from there in the order drawn.
+    show("waiting");
+    focusTitle();
+    for (int step = 0; step < 20 && stopNow(*panel) != QStringLiteral("picker Waiting"); ++step)
+        pressTab(*panel, false);
+    ASSERT_EQ(stopNow(*panel), QStringLiteral("picker Waiting"));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : panel->pickerPopover(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !panel->presentedPicker(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == panel->properties()->row(TaskProperty::Waiting); }));
+    pressTab(*panel, true);
+    EXPECT_EQ(stopNow(*panel), QStringLiteral("picker Deadline")) << "Shift-Tab from the Waiting row";
+    pressTab(*panel, false);
+    ASSERT_EQ(stopNow(*panel), QStringLiteral("picker Waiting"));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : panel->pickerPopover(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == panel->properties()->row(TaskProperty::Waiting); }));
+    pressTab(*panel, false);
+    EXPECT_EQ(stopNow(*panel), QStringLiteral("picker Repeat")) << "Tab from the Waiting row";
+}
+
+// The completion box, reached by the keys, is a button a screen reader
+// names by what it does; Space toggles the task as a click does, and the
+// box keeps the keyboard, its name telling the new state. A click leaves
+// the keyboard where it was.
+TEST_F(DetailPanelTest, SpaceOnTheCompletionBoxTogglesDoneAndKeepsTheKeyboard)
+{
+    insert(task("t", "Water the plants"));
+    int sounds = 0;
+    state->taskActions().playCompletion = [&] { ++sounds; };
+    show("t");
+    focusTitle();
+    pressTab(*panel, true);
+    QWidget* box = QApplication::focusWidget();
+    ASSERT_TRUE(box);
+    const auto reader = [] { return QAccessible::queryAccessibleInterface(QApplication::focusWidget()); };
+    ASSERT_TRUE(reader());
+    EXPECT_EQ(reader()->role(), QAccessible::Button);
+    EXPECT_EQ(reader()->text(QAccessible::Name), "Mark as done");
+    EXPECT_TRUE(reader()->state().focused);
+    EXPECT_TRUE(reader()->state().focusable);
+
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_TRUE(processEventsUntil([&] { return stored("t")->completed; }));
+    EXPECT_TRUE(processEventsUntil([&] { return reader() && reader()->text(QAccessible::Name) == "Mark as not done"; }))
+        << stopNow(*panel).toStdString();
+    design::test::spin(50);
+    EXPECT_EQ(QApplication::focusWidget(), box) << "the keyboard is on " << stopNow(*panel).toStdString();
+    EXPECT_EQ(sounds, 1);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(processEventsUntil([&] { return !stored("t")->completed; }));
+    EXPECT_TRUE(processEventsUntil([&] { return reader() && reader()->text(QAccessible::Name) == "Mark as done"; }))
+        << stopNow(*panel).toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    // On round from the box: into the title.
+    pressTab(*panel, false);
+    EXPECT_EQ(stopNow(*panel), "title");
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(processEventsUntil([&] { return stored("t")->completed; }));
+    EXPECT_TRUE(panel->titleField()->hasFocus()) << "a click takes no keyboard; it is on " << stopNow(*panel).toStdString();
+}
+
+// The box draws the ring while it has the keyboard, open or checked (its
+// accent fill and glow round it), in both schemes.
+TEST_F(DetailPanelTest, TheCompletionBoxIsRingedWhileItHasTheKeyboard)
+{
+    insert(task("open", "Water the plants"), completed(task("done", "Pay the rent"), utc(2026, 3, 9, 9, 0, 0)));
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        design.context.setScheme(scheme);
+        for (const auto& [id, name] : {std::pair{"open", "Mark as done"}, std::pair{"done", "Mark as not done"}}) {
+            SCOPED_TRACE(std::string(id) + (scheme == design::ColorScheme::Dark ? " dark" : " light"));
+            show(id);
+            // Room above the panel, as its card gives it: the ring stands
+            // a little above the title row.
+            window->layout()->setContentsMargins(0, 28, 0, 0);
+            focusTitle();
+            pressTab(*panel, true);
+            QWidget* box = QApplication::focusWidget();
+            ASSERT_EQ(stopNow(*panel), QLatin1String(name));
+            design::test::spin(20);
+            const QImage ringed = pictureAround(box);
+            pressTab(*panel, false);
+            ASSERT_EQ(stopNow(*panel), "title");
+            design::test::spin(20);
+            EXPECT_EQ(ringSides(ringed, pictureAround(box), design.context.color(design.context.palette().accentPrimary)), 4);
+        }
+    }
 }
 
 TEST_F(DetailPanelTest, ArrowsMoveBetweenTitleAndNotes)

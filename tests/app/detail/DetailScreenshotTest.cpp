@@ -7,6 +7,7 @@
 #include "models/WendrilTask.h"
 #include "planning/PastItsDay.h"
 #include "projects/CommentFilesRow.h"
+#include "rows/CheckboxView.h"
 #include "stores/FollowUpStore.h"
 #include "stores/SidebarViewModel.h"
 #include "viewlogic/TaskMenuAvailability.h"
@@ -123,6 +124,27 @@ TEST_P(DetailPanelScreenshots, TaskWithEveryProperty)
     const QImage hovered = row->grab().toImage();
     EXPECT_TRUE(near(hovered.pixelColor(hovered.width() - 40, hovered.height() / 2),
         design.context.color(design.context.palette().bgElevated), 6));
+}
+
+// The completion box with the keyboard, ringed, open and done, on the
+// panel's card with the room its card leaves above it.
+TEST_P(DetailPanelScreenshots, TheCompletionBoxRingedByTheKeys)
+{
+    if (skipped())
+        GTEST_SKIP() << "screenshots are taken on a virtual X server";
+    insert(task("open", "Water the plants"), completed(task("done", "Pay the rent"), utc(2026, 3, 9, 9, 0, 0)));
+    for (const char* id : {"open", "done"}) {
+        SCOPED_TRACE(id);
+        show(QString::fromLatin1(id));
+        paintCard();
+        window->layout()->setContentsMargins(0, 28, 0, 0);
+        window->resize(420, 200);
+        panel->titleField()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(processEventsUntil([&] { return panel->titleField()->hasFocus(); }));
+        QTest::keyClick(panel->titleField(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == panel->findChild<rows::CheckboxView*>(); }));
+        save(window.get(), QStringLiteral("detail-box-ring-") + QLatin1String(id));
+    }
 }
 
 TEST_P(DetailPanelScreenshots, BatchPanel)

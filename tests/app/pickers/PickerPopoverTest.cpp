@@ -782,6 +782,7 @@ TEST_F(PickerPopovers, TheFieldsEditMenuTakesItsOwnKeysAndGivesTheKeyboardBack)
         auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         ASSERT_TRUE(field && popover->isAncestorOf(field));
         type(QStringLiteral("zz"));
+        AccessibleEventLog events;
         // The Menu key as the window system hands it on: a context menu
         // asked for by the keyboard, to the field with the keyboard.
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, field->rect().center(),
@@ -789,6 +790,10 @@ TEST_F(PickerPopovers, TheFieldsEditMenuTakesItsOwnKeysAndGivesTheKeyboardBack)
         QApplication::sendEvent(field, &menuKey);
         QMenu* menu = shownPopup<QMenu>();
         ASSERT_TRUE(menu) << "the Menu key opened no menu";
+        // It opens on its first item, told as the focus, as a screen reader
+        // hears it: the field holds typed text, so that is Undo.
+        ASSERT_TRUE(processEventsUntil([&] { return menu->activeAction() != nullptr; })) << "no item is active";
+        EXPECT_TRUE(events.lastFocusName().startsWith(QStringLiteral("Undo"))) << events.lastFocusName().toStdString();
         for (Qt::Key k : c.inMenu)
             key(k);
         ASSERT_TRUE(processEventsUntil([&] { return !QApplication::activePopupWidget(); })) << "the menu stayed open";
@@ -850,6 +855,15 @@ TEST_F(PickerPopovers, EveryPartOfTheWhenPickerIsReachedByTheKeys)
 
     ASSERT_EQ(QApplication::focusWidget(), picker->searchField());
     QAbstractButton* arrow = picker->inlineCalendar()->arrowButton();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), picker->closeButton());
+    // An arrow on the header's button moves the highlight, and the field,
+    // which follows it, has the keyboard again: what the arrow came to is
+    // what is told.
+    key(Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), picker->searchField());
+    EXPECT_EQ(picker->pickerFocus(), pickers::PickerFocus::onRow(pickers::QuickOptionRow::Someday));
+    EXPECT_EQ(events.lastFocusName(), QStringLiteral("Someday"));
     key(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), picker->closeButton());
     key(Qt::Key_Tab);

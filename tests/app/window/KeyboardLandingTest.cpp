@@ -1101,6 +1101,41 @@ TEST_F(KeyboardLanding, ThePanelsTitleIconsAreStopsAndTheirMenuIsChosenByTheKeys
         << "the task is not a note in the database";
 }
 
+// On Today, Space on the panel's completion box completes the task as a
+// click does; the selection goes on to the next task, whose panel takes the
+// place of the finished one's, and the keyboard goes to that task's row on
+// the page, read as focused: never nowhere, nor on the panel that went.
+TEST_F(KeyboardLanding, SpaceOnThePanelsBoxOnTodayCompletesAndTheKeyboardGoesToTheNextRow)
+{
+    openWindow();
+    showPage(SidebarPage::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
+    const QString id = focusedRow()->task().id;
+    ASSERT_FALSE(focusedRow()->task().completed);
+    press(Qt::Key_Return);
+    wendril::detail::DetailPanelView* details = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        details = view->findChild<wendril::detail::DetailPanelView*>();
+        return details && details->taskId() == id && details->titleField() && details->titleField()->isVisible();
+    }, 10000));
+    for (int step = 0; step < 60 && QApplication::focusWidget() != details->titleField(); ++step)
+        tab();
+    ASSERT_EQ(QApplication::focusWidget(), details->titleField()) << "Tab never reached the panel's title";
+    tab(false);
+    ASSERT_TRUE(readAsFocused());
+    EXPECT_EQ(readAsFocused()->text(QAccessible::Name), QStringLiteral("Mark as done")) << described(readAsFocused());
+    EXPECT_EQ(readAsFocused()->role(), QAccessible::Button);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(processEventsUntil([&] { return stored(id) && stored(id)->completed; }, 5000)) << "Space did not complete it";
+    ASSERT_TRUE(processEventsUntil([&] {
+        const std::optional<QString> now = state->selection().selectedTaskId();
+        return now && *now != id;
+    }, 5000)) << "the selection stayed on the finished task";
+    const QString next = *state->selection().selectedTaskId();
+    EXPECT_TRUE(processEventsUntil([&] { return readsRow(next); }, 5000))
+        << "the keyboard is on " << described(readAsFocused()) << ", not on the next task's row";
+}
+
 // Repeat ▸ Custom… as a keyboard user reaches it, by the panel's Tab cycle
 // and Return: the editor's controls have the keyboard, the arrows choose in
 // them, Tab and Shift+Tab walk them without leaving the editor, and Return
@@ -1614,7 +1649,7 @@ TEST_F(KeyboardLanding, TheMenuKeyOpensARowsMenuWithItsFirstItemActive)
     for (QAction* action : menu->actions())
         if (!first && action->isVisible() && action->isEnabled() && !action->isSeparator())
             first = action;
-    EXPECT_EQ(menu->activeAction(), first);
+    EXPECT_TRUE(processEventsUntil([&] { return menu->activeAction() == first; }, 2000));
     const std::optional<AccessibleEventLog::Entry> told = events.lastFocus();
     EXPECT_TRUE(told && first && told->name == first->text().remove(QLatin1Char('&'))) << events.lastFocusName().toStdString();
     menu->close();

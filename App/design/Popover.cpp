@@ -2,6 +2,7 @@
 
 #include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
+#include "design/TabOrder.h"
 
 #include <QPointer>
 #include <QApplication>
@@ -339,6 +340,8 @@ bool Popover::focusNextPrevChild(bool next)
     QWidget* focus = QApplication::focusWidget();
     if (!isVisible() || !focus || !focus->isVisible() || !isAncestorOf(focus))
         return QWidget::focusNextPrevChild(next);
+    if (tabGoesRoundPage(focus, next))
+        return true;
     int stops = 0;
     for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain())
         if (isAncestorOf(widget) && widget->isVisibleTo(this) && widget->isEnabled()
@@ -400,15 +403,49 @@ void Popover::setTabStaysInside(QWidget* page)
         page->setProperty(tabStaysProperty, true);
 }
 
-bool Popover::tabStaysAt(const QWidget* focus)
+namespace {
+
+// The page that keeps Tab at `focus`, shown; none where Tab is the window's.
+QWidget* tabStaysPage(QWidget* focus)
 {
-    for (const QWidget* at = focus; at; at = at->parentWidget()) {
+    for (QWidget* at = focus; at; at = at->parentWidget()) {
         if (at->property(tabStaysProperty).toBool())
-            return at->isVisible();
+            return at->isVisible() ? at : nullptr;
         if (at->isWindow())
             break;
     }
-    return false;
+    return nullptr;
+}
+
+}  // namespace
+
+bool Popover::tabStaysAt(const QWidget* focus)
+{
+    return tabStaysPage(const_cast<QWidget*>(focus)) != nullptr;
+}
+
+bool Popover::tabGoesRoundPage(QWidget* focus, bool next)
+{
+    QWidget* page = tabStaysPage(focus);
+    if (!page)
+        return false;
+    // The page's stops in the order drawn, from the last round to the first:
+    // never the page's holder or anything else of the window around it, nor
+    // a part that hands the keyboard to its control (a date field's text).
+    QList<QWidget*> stops;
+    for (QWidget* stop : layoutOrder(page))
+        if (stop != page && !stop->focusProxy() && stop->isVisibleTo(page) && stop->isEnabled())
+            stops << stop;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size() && at < 0; ++i)
+        if (stops.at(i) == focus || stops.at(i)->isAncestorOf(focus))
+            at = i;
+    if (stops.isEmpty())
+        return false;
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 }  // namespace wendril::design

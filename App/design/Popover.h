@@ -65,6 +65,10 @@ public:
     static void setTabStaysInside(QWidget* page);
     // Whether a Tab at `focus` belongs to such a page.
     static bool tabStaysAt(const QWidget* focus);
+    // Tab (or Shift+Tab) at `focus` in such a page: the keyboard goes on to
+    // the page's next stop in the order drawn, round from its last to its
+    // first; false, and nothing moved, outside one.
+    static bool tabGoesRoundPage(QWidget* focus, bool next);
 
     // Whether its window blends with what lies behind it (see above).
     bool blends() const { return blends_; }

@@ -6,6 +6,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
+#include "design/FocusRing.h"
 #include "design/Hover.h"
 #include "design/InPlaceEdit.h"
 #include "design/Symbols.h"
@@ -388,7 +389,18 @@ void WeeklyReviewSheet::rebuild()
     pillarNames_.clear();
     dayColumns_.clear();
     pillarBars_.clear();
+    // Where the keyboard is in the content that goes: on a focus goal's row
+    // (or its rename field), or elsewhere in it.
+    QWidget* keys = focusWidget();
+    const bool keysInContent = content_ && keys && content_->isAncestorOf(keys);
+    std::optional<size_t> keysRow;
+    for (size_t i = 0; keysInContent && i < focusRows_.size(); ++i)
+        if (focusRows_[i] == keys || focusRows_[i]->isAncestorOf(keys))
+            keysRow = i;
+    const QString keysGoal = keysRow ? focusGoalIds_[*keysRow] : QString();
+    const bool keysOnPastItsDay = keysInContent && keys == pastItsDay_;
     focusRows_.clear();
+    focusGoalIds_.clear();
     pastItsDay_ = nullptr;
     renameField_ = nullptr;
     receipt_.clear();
@@ -410,6 +422,21 @@ void WeeklyReviewSheet::rebuild()
             if (field)
                 field->setFocus(Qt::OtherFocusReason);
         });
+    } else if (keysInContent) {
+        // The keyboard stays on the control it was on, built anew; with its
+        // goal gone, on the goal now in its place, else on the first of the
+        // footer's buttons.
+        QWidget* to = nullptr;
+        for (size_t i = 0; i < focusRows_.size() && !to; ++i)
+            if (focusGoalIds_[i] == keysGoal)
+                to = focusRows_[i];
+        if (!to && keysOnPastItsDay)
+            to = pastItsDay_;
+        if (!to && keysRow && !focusRows_.empty())
+            to = focusRows_[std::min(*keysRow, focusRows_.size() - 1)];
+        if (!to)
+            to = pemmo_->isVisibleTo(this) ? static_cast<QWidget*>(pemmo_) : done_;
+        to->setFocus(Qt::OtherFocusReason);
     }
     updateShortcuts();
     updateSizes();
@@ -586,6 +613,10 @@ QWidget* WeeklyReviewSheet::focusBlock(const WeekReview& week)
         row->setFixedHeight(26);
         row->setContextMenuPolicy(Qt::CustomContextMenu);
         row->setAccessibleName(goal.title);
+        // A Tab stop with the ring, whose menu the Menu key opens as a
+        // right-click does.
+        row->setFocusPolicy(Qt::TabFocus);
+        design::ringWhileFocused(row, context_, 6);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
@@ -644,6 +675,7 @@ QWidget* WeeklyReviewSheet::focusBlock(const WeekReview& week)
         }
         design::setAccessibilityActions(row, QAccessible::ListItem, std::move(actions));
         focusRows_.push_back(row);
+        focusGoalIds_.push_back(goal.id);
         lines->addWidget(row);
     }
     return block;

@@ -160,6 +160,7 @@ private:
     std::vector<QWidget*> dayColumns_;
     std::vector<QWidget*> pillarBars_;
     std::vector<QWidget*> focusRows_;
+    std::vector<QString> focusGoalIds_;
     QLineEdit* renameField_ = nullptr;
     QWidget* eyebrowLabel_ = nullptr;
     QWidget* titleLabel_ = nullptr;

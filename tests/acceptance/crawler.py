@@ -522,18 +522,15 @@ GROUPS = {
         Start("Go menu", [("Ctrl", "2"), ROW, ("Alt", "g")], expand=1, menu=True, items=16),
         Start("Task menu", [("Ctrl", "2"), ROW, ("Alt", "t")], expand=1, menu=True, items=16),
     ],
-    # Walked by hand for now (run-crawler.sh more <folder>): not yet in CI,
-    # their violations not yet in the pending list.
+    # Walked by hand for now (run-crawler.sh more <folder>): not yet in CI.
     "more": [
         Start("Waiting", [("Ctrl", "6")], hear=["Waiting"]),
-        # Reached; what they report not yet sorted into faults and the
-        # walk's own limits.
         Start("Repeat picker", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat", window=True)]),
         Start("Custom repeat", [("Ctrl", "2"), ROW, "Return", until("Tab", "Repeat", window=True),
                                 until("Down", "Custom"), "Return"]),
-        # Its link is not reached by Tab or Shift+Tab from the page's rows
-        # yet.
-        Start("Weekly review", [("Ctrl", "2"), until("Shift+Tab", "Weekly review"), "Return"]),
+        # The link stands above the page's first row: Shift+Tab from it.
+        # Space presses it, as it does every button.
+        Start("Weekly review", [("Ctrl", "2"), until("Shift+Tab", "Weekly review"), "Space"]),
         Start("Someday", [("Ctrl", "5")], hear=["Someday"]),
         Start("Goals panel", [("Ctrl", "0")], hear=["Goals"]),
         Start("Trash", [("Ctrl", "9")], hear=["Trash"]),

@@ -1674,5 +1674,100 @@ TEST_F(WeeklyReviewSheetTest, TabGoesDownTheSheetAsDrawnOnNamedControlsOnly)
     }
 }
 
+// A focus goal of the weekly review is a Tab stop drawn with the ring, and
+// its menu (the items the pointer finds on a right-click) opens on the Menu
+// key. Whatever the menu does to the rows, the keyboard stays on the goal it
+// was on, or, with that goal gone, on a named control of the sheet.
+TEST_F(WeeklyReviewSheetTest, AFocusGoalIsATabStopWhoseMenuTheMenuKeyOpens)
+{
+    for (const char* id : {"run", "read"}) {
+        WendrilTask done = completed(task(QStringLiteral("t-") + id, QStringLiteral("Step")), utc(2026, 3, 6, 18, 0, 0));
+        done.goalId = QString::fromLatin1(id);
+        insert(yearGoal(QString::fromLatin1(id), QString::fromLatin1(id) == "run" ? "Run a marathon" : "Read 20 books",
+                   true, 1),
+            done);
+    }
+    historyFrom(QStringLiteral("t-run"));
+    state->reviews().openWeeklyReview();
+    ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto* sheet = new goals::WeeklyReviewSheet(
+        wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context, &window);
+    sheet->show();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    ASSERT_TRUE(until([&] { return sheet->focusRows().size() == 2; }));
+    const auto rowNamed = [&](const QString& name) -> QWidget* {
+        for (QWidget* row : sheet->focusRows())
+            if (QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name) == name)
+                return row;
+        return nullptr;
+    };
+    // The Menu key, as the display hands it on: a context menu asked for by
+    // the keyboard, to the widget that has it.
+    const auto menuKey = [] {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_TRUE(at);
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, at->rect().center(), at->mapToGlobal(at->rect().center()));
+        QApplication::sendEvent(at, &key);
+    };
+    // Down to the item, then Return.
+    const auto chooseByKeys = [&](const QString& item) {
+        QMenu* menu = menuclicks::openMenu();
+        ASSERT_TRUE(menu);
+        for (int step = 0; step < 10 && !(menu->activeAction() && menu->activeAction()->text() == item); ++step)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_TRUE(menu->activeAction() && menu->activeAction()->text() == item) << item.toStdString();
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(until([] { return !menuclicks::openMenu(); }));
+        // No window manager gives the sheet its window back from the menu.
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    };
+    const auto focusName = [] {
+        QWidget* at = QApplication::focusWidget();
+        QAccessibleInterface* node = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+        return node ? node->text(QAccessible::Name) : QStringLiteral("(nobody)");
+    };
+
+    QWidget* marathon = rowNamed(QStringLiteral("Run a marathon"));
+    ASSERT_TRUE(marathon);
+    const QImage plain = pictureAround(marathon);
+    sheet->closeButton()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    for (int step = 0; step < 20 && QApplication::focusWidget() != marathon; ++step)
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), marathon) << "Tab never reached the goal; it is on " << focusName().toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(marathon)->role(), QAccessible::ListItem);
+    design::test::spin(20);
+    EXPECT_EQ(ringSides(pictureAround(marathon), plain, design.context.color(design.context.palette().accentPrimary)), 4)
+        << "no ring round the goal";
+
+    // Menu, then Rename; Escape drops the rename and
+    // the goal has the keyboard again.
+    menuKey();
+    ASSERT_TRUE(until([] { return menuclicks::openMenu() != nullptr; })) << "the Menu key opened no menu";
+    EXPECT_EQ(items(menuclicks::openMenu()), (QStringList{"Rename", "Remove from focus", "Done"}));
+    chooseByKeys(QStringLiteral("Rename"));
+    ASSERT_TRUE(until([&] { return sheet->renameField() && sheet->renameField()->hasFocus(); }));
+    QTest::keyClick(sheet->renameField(), Qt::Key_Escape);
+    EXPECT_TRUE(until([&] { return !sheet->renameField(); }));
+    EXPECT_TRUE(until([&] { return QApplication::focusWidget() == rowNamed(QStringLiteral("Run a marathon")); }))
+        << "the keyboard is on " << focusName().toStdString();
+
+    // Menu, then Remove from focus: the row goes and the keyboard
+    // goes to the other goal.
+    menuKey();
+    ASSERT_TRUE(until([] { return menuclicks::openMenu() != nullptr; }));
+    chooseByKeys(QStringLiteral("Remove from focus"));
+    ASSERT_TRUE(until([&] { return !storedGoal(QStringLiteral("run"))->isFocus; }));
+    ASSERT_TRUE(until([&] { return sheet->focusRows().size() == 1; }));
+    EXPECT_TRUE(until([&] { return QApplication::focusWidget() == rowNamed(QStringLiteral("Read 20 books")); }))
+        << "the keyboard is on " << focusName().toStdString();
+    state->reviews().closeWeeklyReview();
+}
+
 }  // namespace
 }  // namespace wendril::test

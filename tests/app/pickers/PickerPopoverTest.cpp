@@ -1,5 +1,6 @@
 #include "detail/DetailPanelView.h"
 #include "detail/DetailPropertiesSection.h"
+#include "detail/DetailTitleField.h"
 #include "pickers/ListPicker.h"
 #include "pickers/PickerFrame.h"
 #include "pickers/RepeatEditorControls.h"
@@ -681,6 +682,57 @@ TEST_F(PickerPopovers, EveryTabStopOfTheEditorShowsItHasTheKeyboard)
         EXPECT_TRUE(reached(control)) << control->accessibleName().toStdString();
     for (QWidget* widget : walked)
         EXPECT_TRUE(popover->isAncestorOf(widget)) << widget->metaObject()->className();
+}
+
+// The custom editor reached by the panel's Tab round, as a keyboard user
+// reaches it (Tab from the title to the repeat picker, Down to Custom…,
+// Return): Tab and Shift+Tab go round the editor's own named controls, and
+// never on out of it, which would close it unsaved.
+TEST_F(PickerPopovers, TabGoesRoundTheEditorOpenedByTheKeysAndNeverOutOfIt)
+{
+    panel()->titleField()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(processEventsUntil([&] { return panel()->titleField()->hasFocus(); }));
+    for (int step = 0; step < 30 && panel()->presentedPicker() != DetailPicker::Repeat; ++step) {
+        key(Qt::Key_Tab);
+        // What the window system does when a popover asks for the keys.
+        if (design::Popover* popover = panel()->pickerPopover())
+            QApplication::setActiveWindow(popover);
+    }
+    ASSERT_EQ(panel()->presentedPicker(), DetailPicker::Repeat) << "the Tab round never opened Repeat";
+    design::Popover* popover = panel()->pickerPopover();
+    auto* picker = popover ? popover->findChild<RepeatPickerView*>() : nullptr;
+    ASSERT_TRUE(picker);
+    for (int i = 0; i < RepeatPickerView::presetCount + 1; ++i)
+        key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(picker->isShowingCustomEditor());
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first && picker->isAncestorOf(first));
+    const auto name = [](QWidget* widget) {
+        QAccessibleInterface* node = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return node ? node->text(QAccessible::Name).toStdString() : std::string("(nobody)");
+    };
+    for (const Qt::Key direction : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        SCOPED_TRACE(direction == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        std::vector<QWidget*> walked{first};
+        std::string path = name(first);
+        for (int step = 0; step < 30; ++step) {
+            key(direction);
+            QWidget* at = QApplication::focusWidget();
+            path += " > " + name(at);
+            ASSERT_TRUE(panel()->pickerPopover() && panel()->pickerPopover()->isVisible()) << "the editor closed: " << path;
+            ASSERT_TRUE(picker->isShowingCustomEditor()) << path;
+            ASSERT_TRUE(at && at != picker && picker->isAncestorOf(at)) << "Tab left the editor's controls: " << path;
+            EXPECT_NE(name(at), "") << path;
+            if (at == first)
+                break;
+            walked.push_back(at);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), first) << "Tab never came round: " << path;
+        for (QWidget* control : std::initializer_list<QWidget*>{picker->backButton(), picker->stepper()->plusButton(),
+                 picker->unitMenu(), picker->endsMenu(), picker->doneButton()})
+            EXPECT_NE(std::find(walked.begin(), walked.end(), control), walked.end()) << name(control) << ": " << path;
+    }
 }
 
 TEST_F(PickerPopovers, TypingRightAfterOpeningGoesToThePickersField)

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QTextLayout>
 #include <QVariantAnimation>
 
@@ -30,8 +31,11 @@ void popupContextMenu(QMenu* menu, const QContextMenuEvent* event)
 
 QAction* firstItem(const QMenu* menu)
 {
+    // A disabled one where the menu's style lets the keys reach it, as the
+    // menu's own arrows do (a menu of nothing but disabled items).
+    const bool reachesDisabled = menu->style()->styleHint(QStyle::SH_Menu_AllowActiveAndDisabled, nullptr, menu);
     for (QAction* action : menu->actions())
-        if (action->isVisible() && action->isEnabled() && !action->isSeparator())
+        if (action->isVisible() && (action->isEnabled() || reachesDisabled) && !action->isSeparator())
             return action;
     return nullptr;
 }

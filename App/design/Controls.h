@@ -37,7 +37,9 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, const QColor& color, 
 // Menu key, Shift+F10), its first item is made active once it is up, so
 // that the keys and a screen reader start there.
 void popupContextMenu(QMenu* menu, const QContextMenuEvent* event);
-// A menu's first item that can be chosen; none when it has none.
+// A menu's first item that can be chosen; in a menu with none, the first
+// the keys still reach (its style lets them reach disabled ones); none when
+// it has none of either.
 QAction* firstItem(const QMenu* menu);
 // Makes a shown menu's first item that can be chosen its active one, and
 // tells assistive technology so.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -171,10 +172,49 @@ ScrollBarStyle& ScrollBarStyle::installed()
     return *style;
 }
 
+namespace {
+
+// Whether the menu offers no item that can be chosen: every one it shows is
+// disabled (or it shows none).
+bool offersNoChoice(const QMenu* menu)
+{
+    const QList<QAction*> actions = menu->actions();
+    return std::none_of(actions.begin(), actions.end(),
+        [](const QAction* action) { return action->isVisible() && !action->isSeparator() && action->isEnabled(); });
+}
+
+}  // namespace
+
+int ScrollBarStyle::styleHint(
+    StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returnData) const
+{
+    // Left to the platform's style, the keys skip disabled items: in a menu
+    // of nothing else they reach none, so the arrows and Return do nothing
+    // and a screen reader hears nothing of it, only Escape closing it.
+    // Elsewhere the keys still go from one item that can be chosen to the next.
+    if (hint == SH_Menu_AllowActiveAndDisabled) {
+        if (const auto* menu = qobject_cast<const QMenu*>(widget); menu && offersNoChoice(menu))
+            return 1;
+    }
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void ScrollBarStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
     const QWidget* widget) const
 {
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == CE_MenuItem && item && (item->state & State_Selected) && !(item->state & State_Enabled)) {
+        // The disabled item the keys are on (see styleHint), which the
+        // platform's style draws as any other disabled one: a faint band of
+        // the highlight under its dimmed text.
+        QColor band = item->palette.color(QPalette::Active, QPalette::Highlight);
+        band.setAlphaF(0.25f);
+        painter->fillRect(item->rect, band);
+        QStyleOptionMenuItem plain = *item;
+        plain.state &= ~State_Selected;
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+        return;
+    }
     if (element == CE_MenuBarItem && item && (item->state & State_Selected) && !(item->state & State_Sunken) && widget
         && widget->hasFocus()) {
         // In keyboard mode the bar holds the keyboard and its current title

@@ -61,7 +61,9 @@ private:
 // bar inside it in `textTertiary` at 75 % (3:1 over the page, light and
 // dark), `textSecondary` while hovered or dragged. No arrow buttons: the
 // handle has the whole length. The menu bar's title the keys are on shows
-// as active.
+// as active. A menu none of whose items can be chosen (an empty field's
+// edit menu) still has items the keys reach, each drawn active as the keys
+// come to it and told as the focus, read as unavailable; none of them runs.
 class ScrollBarStyle : public QProxyStyle {
     Q_OBJECT
 
@@ -88,6 +90,8 @@ public:
     // an open one is.
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
         const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+        QStyleHintReturn* returnData = nullptr) const override;
 
 private:
     Colors colors_;

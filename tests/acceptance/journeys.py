@@ -27,6 +27,7 @@ from gi.repository import Atspi  # noqa: E402
 
 from driver import (KEYCODES, Session, WAIT, children, is_showing, name_of, read_line, role_of, safe,  # noqa: E402
                     stays_false, text_of, wait_until)
+from hearing import FocusEar  # noqa: E402
 from walk import walk_faults  # noqa: E402
 from xfocus import popup_windows  # noqa: E402
 
@@ -928,6 +929,66 @@ class Acceptance(unittest.TestCase):
         s.key("space")
         stays_false(lambda: not self.focused_object() or not name_of(self.focused_object()).startswith(
             "Things: water the plants"), "the keyboard leaving the task opened", seconds=1.0)
+
+    def test_TheEditMenuOfAPickersFieldTakesItsKeys(self):
+        """The Menu key in the When picker's field opens the field's edit
+        menu over the picker on its first item, heard as the focus, and the
+        arrows move among its items, each heard. In the empty field nothing
+        in it can be chosen: the keys still reach its items, heard as
+        unavailable, Return runs none, and Escape gives the field the
+        keyboard back. With text typed, Return on Select All selects it. The
+        keys come from the X server, as a person's do."""
+        s = self.session
+        self.start_seeded()
+        s.activate()
+        s.chord("Ctrl", "2")
+        s.key("Down")
+        self.wait_for_focused(self.focused_row(selected=True), "the day page's first row")
+        s.chord("Ctrl", "Shift", "s")
+        s.wait_for(role="filler", name="When")
+        field = self.wait_for_focus("When", "the When picker's field")
+        ear = FocusEar(s.program.pid)
+        self.addCleanup(ear.close)
+        before = {window for window, *_ in popup_windows()}
+
+        def menu_shown():
+            return [window for window, *_ in popup_windows() if window not in before]
+
+        def heard_after(keys, item, available, what):
+            ear.start()
+            for key in keys:
+                s.key(key)
+            heard = ear.wait_for(lambda heard: heard.role == pyatspi.ROLE_MENU_ITEM
+                                 and heard.name.replace("&", "").startswith(item))
+            self.assertIsNotNone(heard, "%s: heard %r" % (what, ear.since()))
+            self.assertEqual(pyatspi.STATE_SENSITIVE in heard.states, available, "%s: %r" % (what, heard.states))
+
+        # The empty field: every item disabled.
+        heard_after(["Menu"], "Undo", False, "the menu's first item as it opens")
+        self.assertTrue(menu_shown(), "no menu is shown")
+        heard_after(["Down"], "Redo", False, "Down to the next item")
+        heard_after(["Up", "Up"], "Select All", False, "Up round to the last item")
+        s.key("Return")
+        stays_false(lambda: not menu_shown(), "the menu closed by Return on an item that cannot be chosen",
+                    seconds=1.0)
+        ear.start()
+        s.key("Escape")
+        wait_until(lambda: not menu_shown(), "the menu to close on Escape")
+        self.assertIsNotNone(s.find(role="filler", name="When"), "the menu's keys closed the picker")
+        self.wait_for_focus("When", "the keyboard back in the field after Escape")
+        self.assertEqual(text_of(field), "")
+
+        # Typed text: Undo and Select All can be chosen.
+        s.type_text("zz")
+        wait_until(lambda: text_of(field) == "zz", "the typed text in the field")
+        heard_after(["Menu"], "Undo", True, "the first item of the menu over typed text")
+        heard_after(["Up"], "Select All", True, "Up to the last item")
+        s.key("Return")
+        wait_until(lambda: not menu_shown(), "the menu to close on Return")
+        wait_until(lambda: safe(lambda: field.queryText().getNSelections(), 0) == 1
+                   and tuple(field.queryText().getSelection(0)) == (0, 2), "the field's text selected")
+        self.assertIsNotNone(s.find(role="filler", name="When"), "the menu's keys closed the picker")
+        self.wait_for_focus("When", "the keyboard back in the field after Return")
 
     def test_RepeatWithTheMouse(self):
         s = self.session

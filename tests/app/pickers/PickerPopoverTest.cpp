@@ -30,6 +30,7 @@
 #include "support/AccessibleTree.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCalendarWidget>
 #include <QContextMenuEvent>
 #include <QDateEdit>
@@ -810,6 +811,62 @@ TEST_F(PickerPopovers, TheFieldsEditMenuTakesItsOwnKeysAndGivesTheKeyboardBack)
         EXPECT_EQ(focused->object(), field);
         EXPECT_TRUE(focused->state().focused);
         EXPECT_EQ(*stored("t1"), before) << "the keys in the menu wrote the task";
+        popover->hide();
+        ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
+    }
+}
+
+// The edit menu of an empty field offers nothing that can be chosen; the
+// keys still reach its items, each told as the focus and read as
+// unavailable, Return runs none and leaves the menu up, and Escape gives
+// the field the keyboard back with the picker open.
+TEST_F(PickerPopovers, AnEmptyFieldsEditMenuStillTakesTheKeys)
+{
+    for (const DetailPicker which : {DetailPicker::When, DetailPicker::Move}) {
+        SCOPED_TRACE(which == DetailPicker::When ? "When" : "Move");
+        QPointer<design::Popover> popover = open(which);
+        ASSERT_TRUE(popover);
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(field && popover->isAncestorOf(field));
+        ASSERT_TRUE(field->text().isEmpty());
+        QApplication::clipboard()->clear();
+        AccessibleEventLog events;
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, field->rect().center(),
+            field->mapToGlobal(field->rect().center()));
+        QApplication::sendEvent(field, &menuKey);
+        QMenu* menu = shownPopup<QMenu>();
+        ASSERT_TRUE(menu) << "the Menu key opened no menu";
+        for (QAction* action : menu->actions())
+            ASSERT_FALSE(action->isEnabled() && !action->isSeparator()) << action->text().toStdString();
+        const auto told = [&] {
+            QAccessibleInterface* item = nullptr;
+            if (const std::optional<AccessibleEventLog::Entry> focus = events.lastFocus())
+                if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(menu))
+                    for (int i = 0; i < node->childCount() && !item; ++i)
+                        if (node->child(i) && node->child(i)->text(QAccessible::Name) == focus->name)
+                            item = node->child(i);
+            return item;
+        };
+        ASSERT_TRUE(processEventsUntil([&] { return menu->activeAction() != nullptr; })) << "no item is active";
+        ASSERT_TRUE(told()) << events.lastFocusName().toStdString();
+        EXPECT_TRUE(events.lastFocusName().startsWith(QStringLiteral("Undo"))) << events.lastFocusName().toStdString();
+        EXPECT_TRUE(told()->state().disabled);
+        key(Qt::Key_Down);
+        EXPECT_TRUE(events.lastFocusName().startsWith(QStringLiteral("Redo"))) << events.lastFocusName().toStdString();
+        key(Qt::Key_Up);
+        key(Qt::Key_Up);
+        EXPECT_TRUE(events.lastFocusName().startsWith(QStringLiteral("Select All")))
+            << events.lastFocusName().toStdString();
+        EXPECT_TRUE(told() && told()->state().disabled);
+        key(Qt::Key_Return);
+        design::test::spin(10);
+        EXPECT_EQ(QApplication::activePopupWidget(), menu) << "Return on an item that cannot be chosen closed the menu";
+        EXPECT_TRUE(field->text().isEmpty());
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return !QApplication::activePopupWidget(); })) << "the menu stayed open";
+        design::test::spin(20);
+        ASSERT_TRUE(popover && popover->isVisible()) << "the keys in the menu closed the picker";
+        EXPECT_EQ(popover->focusWidget(), field);
         popover->hide();
         ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
     }

@@ -822,6 +822,8 @@ TEST_F(PickerPopovers, TheFieldsEditMenuTakesItsOwnKeysAndGivesTheKeyboardBack)
 // the field the keyboard back with the picker open.
 TEST_F(PickerPopovers, AnEmptyFieldsEditMenuStillTakesTheKeys)
 {
+    // The program's style, as at start.
+    design::SurfaceScheme surfaces(design.context);
     for (const DetailPicker which : {DetailPicker::When, DetailPicker::Move}) {
         SCOPED_TRACE(which == DetailPicker::When ? "When" : "Move");
         QPointer<design::Popover> popover = open(which);

@@ -963,7 +963,8 @@ class Acceptance(unittest.TestCase):
             self.assertIsNotNone(heard, "%s: heard %r" % (what, ear.since()))
             self.assertEqual(pyatspi.STATE_SENSITIVE in heard.states, available, "%s: %r" % (what, heard.states))
 
-        # The empty field: every item disabled.
+        # The empty field, and nothing on the clipboard of the journey's own
+        # display: every item disabled.
         heard_after(["Menu"], "Undo", False, "the menu's first item as it opens")
         self.assertTrue(menu_shown(), "no menu is shown")
         heard_after(["Down"], "Redo", False, "Down to the next item")

@@ -724,10 +724,14 @@ bool CommandBarView::handleKey(QKeyEvent* event)
         event->accept();
         return true;
     case Qt::Key_Escape:
-        if (!field_->text().isEmpty())
-            field_->clear();
-        else
+        if (field_->text().isEmpty()) {
             sources_.menus.setCommandBarOpen(false);
+            return true;
+        }
+        field_->clear();
+        // The keyboard stays on the field a screen reader is already on, and
+        // text the program takes away is not read: say what happened.
+        context_.announce(field_, QStringLiteral("Search cleared"));
         return true;
     case Qt::Key_Down:
     case Qt::Key_Up:

@@ -416,6 +416,8 @@ void installFieldFocusOrder()
 
 namespace {
 
+// The keys of drop-downs, closed and open, as a screen reader and the
+// keyboard expect them.
 class PopupListFocus : public QObject {
 public:
     using QObject::QObject;
@@ -425,6 +427,10 @@ protected:
     {
         if (event->type() != QEvent::FocusIn && event->type() != QEvent::KeyPress)
             return false;
+        if (auto* closed = qobject_cast<QComboBox*>(watched); closed && event->type() == QEvent::KeyPress) {
+            tellChoiceByKey(closed);
+            return false;
+        }
         auto* list = qobject_cast<QAbstractItemView*>(watched);
         // A drop-down's list lies in the pop-up the drop-down parents.
         QComboBox* box = list && list->window() ? qobject_cast<QComboBox*>(list->window()->parentWidget()) : nullptr;
@@ -445,6 +451,24 @@ protected:
     }
 
 private:
+    // A closed drop-down whose choice a key changes (the arrows, a letter)
+    // tells nothing a screen reader reads: the toolkit reports its name
+    // (unchanged) and a selection of its own list, which the bridge cannot
+    // give. The new choice is announced. A choice taken in the open list is
+    // heard as the keyboard comes back to the drop-down.
+    static void tellChoiceByKey(QComboBox* box)
+    {
+        if (box->isEditable() || box->view()->isVisible())
+            return;
+        const int before = box->currentIndex();
+        QPointer<QComboBox> held(box);
+        // Once the drop-down has taken the key.
+        QTimer::singleShot(0, box, [held, before] {
+            if (held && held->currentIndex() != before && held->hasFocus() && !held->view()->isVisible())
+                announce(held, held->currentText());
+        });
+    }
+
     // Space takes the highlighted choice as Return does; Tab and Shift+Tab
     // take it too and go on to the next or previous control, as they would
     // from the closed drop-down. Left to the list, they do nothing at all.
@@ -475,42 +499,9 @@ private:
 
 }  // namespace
 
-namespace {
-
-// A closed drop-down whose choice a key changes (the arrows, a letter)
-// tells nothing a screen reader reads: the toolkit reports its name
-// (unchanged) and a selection of its own list, which the bridge cannot
-// give. The new choice is announced. A choice taken in the open list is
-// heard as the keyboard comes back to the drop-down.
-class ClosedDropDownChoice : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* box = qobject_cast<QComboBox*>(watched);
-        if (!box || box->isEditable() || box->view()->isVisible())
-            return false;
-        const int before = box->currentIndex();
-        QPointer<QComboBox> held(box);
-        // Once the drop-down has taken the key.
-        QTimer::singleShot(0, box, [held, before] {
-            if (held && held->currentIndex() != before && held->hasFocus() && !held->view()->isVisible())
-                announce(held, held->currentText());
-        });
-        return false;
-    }
-};
-
-}  // namespace
-
 void installPopupListFocus()
 {
     filterTheApplicationOnce<PopupListFocus>();
-    filterTheApplicationOnce<ClosedDropDownChoice>();
 }
 
 namespace {

@@ -72,6 +72,11 @@ void HoverablePickerRow::setSelectedReads(SelectedReads reads)
 
 void HoverablePickerRow::refreshSelected()
 {
+    // A row of a choice of one reads as such whether or not it is the one
+    // chosen, and whether or not the highlight is on it: its role never
+    // changes under the arrows.
+    if (selectedReads_ == SelectedReads::Choice)
+        design::setAccessibleRole(this, QAccessible::RadioButton);
     design::setAccessibleSelectedIsHighlight(this, selectedReads_ != SelectedReads::Choice);
     design::setAccessibleSelected(this, selectedReads_ == SelectedReads::Choice ? checkmark_ : highlighted_);
 }

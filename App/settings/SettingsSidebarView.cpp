@@ -74,6 +74,9 @@ void SettingsSidebarRow::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
         click();
+        // A screen reader speaks a chosen radio button on Space only, and
+        // says nothing of a row chosen again: the choice is said.
+        context_.announce(this, accessibleName() + QStringLiteral(", selected"));
         return;
     }
     QAbstractButton::keyPressEvent(event);

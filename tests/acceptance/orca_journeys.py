@@ -320,6 +320,9 @@ SETTINGS = [
     Step("back-to-the-integrations-section", keys("Down"), judged=False),
     Step("back-to-the-pemmo-section", keys("Down"), judged=False),
     Step("back-to-the-last-section", keys("Down"), judged=False),
+    # Return chooses too, and is heard so, as Space is.
+    Step("account-section-by-return", keys("Return"), hear=["Account section", said_once("selected")],
+         not_hear=["not selected"]),
     Step("settings-page-is-no-stop", keys("Tab"), hear=["Minimal", not_only("Settings")]),
     # The appearance tiles: each by its name and whether it is the chosen
     # one, and the one chosen by the keys heard so.

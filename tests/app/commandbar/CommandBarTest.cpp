@@ -246,11 +246,17 @@ TEST_F(CommandBar, WhatReturnWouldOpenIsHeardAsTheTextIsTyped)
         // Emptied by Escape, the same.
         type(c.typed);
         events.clear();
+        design.announcements.clear();
         press(Qt::Key_Escape);
         EXPECT_TRUE(state->menus().isCommandBarOpen());
         ASSERT_TRUE(events.lastFocus()) << "nothing told after Escape emptied the field";
         EXPECT_EQ(events.lastFocus()->object, bar->searchField()) << "emptied by Escape: the field itself";
+        // The field was what a screen reader was on already: the emptying
+        // is said, once.
+        EXPECT_EQ(design.announcements, QStringList{QStringLiteral("Search cleared")});
+        design.announcements.clear();
         press(Qt::Key_Escape);
+        EXPECT_TRUE(design.announcements.isEmpty()) << "closing the bar says nothing of a search";
         ASSERT_TRUE(processEventsUntil([&] { return !state->menus().isCommandBarOpen(); }, 5000));
     }
 }

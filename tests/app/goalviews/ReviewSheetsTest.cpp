@@ -646,6 +646,22 @@ protected:
         return qobject_cast<goals::WeeklyReviewSheet*>(view.weeklyReviewSheet());
     }
 
+    // Opens the week's review and its sheet in `window`, shown and active;
+    // none when the review or the sheet's window never came.
+    goals::WeeklyReviewSheet* openIn(QWidget& window)
+    {
+        state->reviews().openWeeklyReview();
+        if (!until([&] { return state->reviews().isWeeklyReviewPresented(); }))
+            return nullptr;
+        window.resize(900, 700);
+        window.show();
+        auto* sheet = new goals::WeeklyReviewSheet(
+            wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context, &window);
+        sheet->show();
+        sheet->activateWindow();
+        return QTest::qWaitForWindowActive(sheet) ? sheet : nullptr;
+    }
+
     // A week in which a task of the focus goal "Run a marathon" was done,
     // its review opened.
     void openAWeekOfAFocusGoal()
@@ -1642,16 +1658,9 @@ TEST_F(WeeklyReviewSheetTest, TabGoesDownTheSheetAsDrawnOnNamedControlsOnly)
     left.plannedAt = utc(2026, 3, 9, 9, 0, 0);
     insert(loose, left);
     historyFrom(QStringLiteral("loose"));
-    state->reviews().openWeeklyReview();
-    ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
     QWidget window;
-    window.resize(900, 700);
-    window.show();
-    auto* sheet = new goals::WeeklyReviewSheet(
-        wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context, &window);
-    sheet->show();
-    sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    goals::WeeklyReviewSheet* sheet = openIn(window);
+    ASSERT_TRUE(sheet);
     QTest::qWait(1);
     sheet->closeButton()->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
@@ -1688,16 +1697,9 @@ TEST_F(WeeklyReviewSheetTest, AFocusGoalIsATabStopWhoseMenuTheMenuKeyOpens)
             done);
     }
     historyFrom(QStringLiteral("t-run"));
-    state->reviews().openWeeklyReview();
-    ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
     QWidget window;
-    window.resize(900, 700);
-    window.show();
-    auto* sheet = new goals::WeeklyReviewSheet(
-        wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context, &window);
-    sheet->show();
-    sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    goals::WeeklyReviewSheet* sheet = openIn(window);
+    ASSERT_TRUE(sheet);
     ASSERT_TRUE(until([&] { return sheet->focusRows().size() == 2; }));
     const auto rowNamed = [&](const QString& name) -> QWidget* {
         for (QWidget* row : sheet->focusRows())

@@ -376,8 +376,7 @@ TEST_F(ListPickersTest, MovePickerSearchKeepsMatchingProjectsWithTheirPillar)
 
 // The highlight the arrows move while the search field keeps the keys, as
 // a screen reader hears it: the row announced as the focus and as the
-// list's active descendant; the rows are buttons pressed as a click presses
-// them. The repeat picker, which holds the keys itself, the same.
+// list's active descendant; the rows are pressed as a click presses them. The repeat picker, which holds the keys itself, the same.
 TEST_F(ListPickersTest, TheHighlightedRowIsHeardWhileTheSearchFieldKeepsTheKeys)
 {
     homes();
@@ -401,9 +400,19 @@ TEST_F(ListPickersTest, TheHighlightedRowIsHeardWhileTheSearchFieldKeepsTheKeys)
     const std::optional<AccessibleEventLog::Entry> descendant = events.lastActiveDescendant();
     ASSERT_TRUE(descendant) << "no active descendant event";
     EXPECT_EQ(descendant->object, row);
-    EXPECT_EQ(accessible(row)->role(), QAccessible::Button);
     ASSERT_TRUE(accessible(row)->actionInterface());
     EXPECT_TRUE(accessible(row)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    // Each home reads as one choice of several, the task's own (the Inbox)
+    // chosen, the same as the highlight comes to it and leaves it.
+    for (size_t i = 0; i < picker->rows().size() + 1; ++i) {
+        for (HoverablePickerRow* each : picker->rows()) {
+            const QString name = accessible(each)->text(QAccessible::Name);
+            SCOPED_TRACE(name.toStdString() + (each->isHighlighted() ? " (highlighted)" : ""));
+            EXPECT_EQ(accessible(each)->role(), QAccessible::RadioButton);
+            EXPECT_EQ(accessible(each)->state().checked, name == QLatin1String("Move to Inbox"));
+        }
+        key(picker->searchField(), Qt::Key_Down);
+    }
 
     // Typing rebuilds the rows: the field is heard again.
     events.clear();

@@ -661,16 +661,23 @@ TEST_F(SettingsViewTest, ASectionRowTakesReturnAndSpace)
         {"integrations", Qt::Key_Enter},
         {"pemmo", Qt::Key_Space},
         {"general", Qt::Key_Return},
+        {"general", Qt::Key_Return},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.section);
         QWidget* row = view->sidebar()->row(QString::fromLatin1(test.section));
         row->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), row);
+        design.announcements.clear();
         QTest::keyClick(view->windowHandle(), test.key);
         EXPECT_EQ(view->selectedSection(), QString::fromLatin1(test.section));
         EXPECT_TRUE(QAccessible::queryAccessibleInterface(row)->state().selected);
         EXPECT_EQ(QApplication::focusWidget(), row);
+        // Space is heard as the checked change; Return and Enter, which a
+        // screen reader does not take as choosing, say the choice, also of
+        // the section already chosen.
+        const QString said = QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name) + ", selected";
+        EXPECT_EQ(design.announcements, test.key == Qt::Key_Space ? QStringList{} : QStringList{said});
     }
 }
 

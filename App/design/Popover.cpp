@@ -424,18 +424,24 @@ bool Popover::tabStaysAt(const QWidget* focus)
     return tabStaysPage(const_cast<QWidget*>(focus)) != nullptr;
 }
 
-bool Popover::tabGoesRoundPage(QWidget* focus, bool next)
+QList<QWidget*> Popover::tabStops(QWidget* page)
 {
-    QWidget* page = tabStaysPage(focus);
-    if (!page)
-        return false;
-    // The page's stops in the order drawn, from the last round to the first:
-    // never the page's holder or anything else of the window around it, nor
+    // Never the page's holder or anything else of the window around it, nor
     // a part that hands the keyboard to its control (a date field's text).
     QList<QWidget*> stops;
     for (QWidget* stop : layoutOrder(page))
         if (stop != page && !stop->focusProxy() && stop->isVisibleTo(page) && stop->isEnabled())
             stops << stop;
+    return stops;
+}
+
+bool Popover::tabGoesRoundPage(QWidget* focus, bool next)
+{
+    QWidget* page = tabStaysPage(focus);
+    if (!page)
+        return false;
+    // The page's stops, from the last round to the first.
+    const QList<QWidget*> stops = tabStops(page);
     qsizetype at = -1;
     for (qsizetype i = 0; i < stops.size() && at < 0; ++i)
         if (stops.at(i) == focus || stops.at(i)->isAncestorOf(focus))

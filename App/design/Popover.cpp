@@ -4,8 +4,9 @@
 #include "design/DesignContext.h"
 #include "design/TabOrder.h"
 
-#include <QPointer>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -325,6 +326,14 @@ void Popover::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         hide();
+        return;
+    }
+    // Return on a button that Tab reached, which leaves it unused, presses
+    // it as Space does.
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier && button && isAncestorOf(button)
+        && (button->focusPolicy() & Qt::TabFocus) && button->isEnabled()) {
+        button->click();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -978,6 +978,31 @@ TEST_F(DetailPanelTest, TabAndShiftTabWalkTheOpenPickersControls)
                 EXPECT_EQ(ringSides(ringed, pictureAround(control), accent), 4) << c.controls.at(i).toStdString();
             }
             EXPECT_EQ(stopNow(*panel), c.before) << "Shift+Tab from the picker's field";
+
+            // Escape at a control past the field closes the picker and gives
+            // the keyboard back to its property row.
+            pressTab(*panel, false);
+            pressTab(*panel, false);
+            ASSERT_TRUE(processEventsUntil([&] { return nameNow() == c.controls.at(1); })) << nameNow().toStdString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            ASSERT_TRUE(processEventsUntil([&] { return !panel->presentedPicker(); }));
+            EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == panel->properties()->anchor(c.picker); }))
+                << "the keyboard is on " << nameNow().toStdString();
+
+            // Return on the close button, back in from the next stop, closes
+            // the picker and chooses nothing of it.
+            pressTab(*panel, false);
+            ASSERT_EQ(stopNow(*panel), c.after);
+            pressTab(*panel, true);
+            ASSERT_TRUE(processEventsUntil([&] { return nameNow() == c.controls.last(); })) << nameNow().toStdString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            ASSERT_TRUE(processEventsUntil([&] { return !panel->presentedPicker(); })) << "Return on " << nameNow().toStdString();
+            EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == panel->properties()->anchor(c.picker); }))
+                << "the keyboard is on " << nameNow().toStdString();
+            spin(50);
+            EXPECT_EQ(stored("waiting")->dueAt, std::optional(utc(2026, 3, 14, 0, 0, 0)));
+            ASSERT_TRUE(state->followUpStore().openByTaskId().contains("waiting"));
+            EXPECT_EQ(state->followUpStore().openByTaskId().at("waiting").personName, "Sam");
             panel->keyboard()->clearFieldFocus();
         }
     }

@@ -34,6 +34,8 @@
 #include "models/TaskHome.h"
 #include "models/WendrilTask.h"
 #include "pickers/DeadlinePickerView.h"
+#include "pickers/PickerFrame.h"
+#include "pickers/RepeatPickerView.h"
 #include "sql/Database.h"
 #include "state/MenuCommands.h"
 #include "state/SelectionState.h"
@@ -1006,6 +1008,42 @@ TEST_F(DetailPanelTest, TabAndShiftTabWalkTheOpenPickersControls)
             panel->keyboard()->clearFieldFocus();
         }
     }
+}
+
+// The repeat picker holds the keyboard for its rows, a highlight showing
+// where the arrows are. Tab on to its close button takes the highlight
+// with the keyboard, and Shift+Tab brings it back; Return on the button
+// closes the picker and sets no rule.
+TEST_F(DetailPanelTest, TheRepeatRowsHighlightGoesWithTheKeyboardToItsCloseButton)
+{
+    insert(task("t", "Water the plants"));
+    show("t");
+    focusTitle();
+    for (int step = 0; step < 30 && panel->presentedPicker() != DetailPicker::Repeat; ++step)
+        pressTab(*panel, false);
+    ASSERT_EQ(panel->presentedPicker(), DetailPicker::Repeat);
+    auto* picker = panel->pickerPopover()->findChild<pickers::RepeatPickerView*>();
+    ASSERT_TRUE(picker);
+    const auto highlighted = [&] {
+        int count = 0;
+        for (pickers::HoverablePickerRow* row : picker->rows())
+            count += row->isHighlighted() ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == picker; }));
+    EXPECT_EQ(highlighted(), 1);
+    pressTab(*panel, false);
+    ASSERT_EQ(QApplication::focusWidget(), picker->closeButton()) << stopNow(*panel).toStdString();
+    EXPECT_EQ(highlighted(), 0);
+    pressTab(*panel, true);
+    ASSERT_EQ(QApplication::focusWidget(), picker);
+    EXPECT_EQ(highlighted(), 1);
+    pressTab(*panel, false);
+    ASSERT_EQ(QApplication::focusWidget(), picker->closeButton());
+    QTest::keyClick(picker->closeButton(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return !panel->presentedPicker(); }));
+    spin(50);
+    EXPECT_FALSE(stored("t")->recurrenceRuleId) << "Return on the close button set a rule";
 }
 
 // The completion box, reached by the keys, is a button a screen reader

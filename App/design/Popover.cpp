@@ -4,8 +4,9 @@
 #include "design/DesignContext.h"
 #include "design/TabOrder.h"
 
-#include <QPointer>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -327,6 +328,14 @@ void Popover::keyPressEvent(QKeyEvent* event)
         hide();
         return;
     }
+    // Return on a button that Tab reached, which leaves it unused, presses
+    // it as Space does.
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier && button && isAncestorOf(button)
+        && (button->focusPolicy() & Qt::TabFocus) && button->isEnabled()) {
+        button->click();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -424,18 +433,24 @@ bool Popover::tabStaysAt(const QWidget* focus)
     return tabStaysPage(const_cast<QWidget*>(focus)) != nullptr;
 }
 
-bool Popover::tabGoesRoundPage(QWidget* focus, bool next)
+QList<QWidget*> Popover::tabStops(QWidget* page)
 {
-    QWidget* page = tabStaysPage(focus);
-    if (!page)
-        return false;
-    // The page's stops in the order drawn, from the last round to the first:
-    // never the page's holder or anything else of the window around it, nor
+    // Never the page's holder or anything else of the window around it, nor
     // a part that hands the keyboard to its control (a date field's text).
     QList<QWidget*> stops;
     for (QWidget* stop : layoutOrder(page))
         if (stop != page && !stop->focusProxy() && stop->isVisibleTo(page) && stop->isEnabled())
             stops << stop;
+    return stops;
+}
+
+bool Popover::tabGoesRoundPage(QWidget* focus, bool next)
+{
+    QWidget* page = tabStaysPage(focus);
+    if (!page)
+        return false;
+    // The page's stops, from the last round to the first.
+    const QList<QWidget*> stops = tabStops(page);
     qsizetype at = -1;
     for (qsizetype i = 0; i < stops.size() && at < 0; ++i)
         if (stops.at(i) == focus || stops.at(i)->isAncestorOf(focus))

@@ -14,6 +14,7 @@
 #include "design/EventMonitors.h"
 
 #include <QImage>
+#include <QList>
 #include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
@@ -69,6 +70,9 @@ public:
     // the page's next stop in the order drawn, round from its last to its
     // first; false, and nothing moved, outside one.
     static bool tabGoesRoundPage(QWidget* focus, bool next);
+    // The stops Tab walks inside `page` (a popover, or a page of one), in
+    // the order drawn: those shown and enabled, not `page` itself.
+    static QList<QWidget*> tabStops(QWidget* page);
 
     // Whether its window blends with what lies behind it (see above).
     bool blends() const { return blends_; }

@@ -2,6 +2,7 @@
 
 #include "detail/DetailNotesSection.h"
 #include "detail/DetailTitleField.h"
+#include "design/Popover.h"
 #include "editor/NotesNSTextView.h"
 
 #include <QApplication>
@@ -119,6 +120,12 @@ void DetailKeyboardPath::cycleFrom(std::optional<Field> current, bool reverse)
             pickers_.present(*picker);
             if (pickers_.isOpen(*picker)) {
                 cycleStop_ = target;
+                QWidget* window = pickers_.window ? pickers_.window() : nullptr;
+                pickerEntry_ = window ? window->focusWidget() : nullptr;
+                // Back into a picker: at its last control, where Tab left it.
+                if (reverse)
+                    if (const QList<QWidget*> stops = pickerStops(); stops.size() > 1)
+                        stops.last()->setFocus(Qt::BacktabFocusReason);
                 return;
             }
             // A property this task does not offer: on to the next stop.
@@ -142,6 +149,52 @@ void DetailKeyboardPath::cycleFrom(std::optional<Field> current, bool reverse)
         button->setFocus(reverse ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         return;
     }
+}
+
+namespace {
+
+// The stop of `stops` that `widget` is or is in: the innermost, for a stop
+// that holds others (a picker holding the keyboard for its rows, with its
+// close button inside it); -1 for none.
+qsizetype stopAt(const QList<QWidget*>& stops, const QWidget* widget)
+{
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size() && widget; ++i)
+        if (stops.at(i) == widget || stops.at(i)->isAncestorOf(widget))
+            at = i;
+    return at;
+}
+
+}  // namespace
+
+QList<QWidget*> DetailKeyboardPath::pickerStops() const
+{
+    QWidget* window = pickers_.window ? pickers_.window() : nullptr;
+    if (!window)
+        return {};
+    QList<QWidget*> stops = design::Popover::tabStops(window);
+    // The controls drawn before the one it opened at (a close button in the
+    // header above its field) come after those drawn after it.
+    const qsizetype entry = stopAt(stops, pickerEntry_);
+    if (entry > 0)
+        stops = stops.mid(entry) + stops.first(entry);
+    return stops;
+}
+
+void DetailKeyboardPath::cycleInPicker(bool reverse)
+{
+    const QList<QWidget*> stops = pickerStops();
+    QWidget* window = pickers_.window ? pickers_.window() : nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    if (window && (!focus || focus->window() != window))
+        focus = window->focusWidget();
+    const qsizetype at = stopAt(stops, focus);
+    const qsizetype to = at < 0 ? -1 : at + (reverse ? -1 : 1);
+    if (to < 0 || to >= stops.size()) {
+        cycleFrom(cycleStop_, reverse);
+        return;
+    }
+    stops.at(to)->setFocus(reverse ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
 std::optional<DetailPicker> DetailKeyboardPath::pickerOf(Field field)

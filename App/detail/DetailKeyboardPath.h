@@ -5,11 +5,16 @@
 // icons (Pemmo, More Actions, Close: those shown), the Move, When, Deadline,
 // Repeat, Goal and Waiting pickers (those the task offers, as their rows and
 // chips stand) and the notes; Down on the title's last line goes into the
-// notes, Up on the notes' first line back into the title.
+// notes, Up on the notes' first line back into the title. A picker the round
+// opened is walked on the way: Tab goes through its own controls in the order
+// drawn, from where the keyboard lands as it opens, and from its last on to
+// the round's next stop; Shift-Tab goes the same way back, into a picker at
+// its last control.
 
 #include "detail/DetailPicker.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -48,6 +53,8 @@ public:
         // The pickers whose rows and chips the panel shows, in the order
         // drawn: the rows down the panel, then the chips along their line.
         std::function<std::vector<DetailPicker>()> drawn;
+        // The window of the picker open, whose own controls the round walks.
+        std::function<QWidget*()> window;
     };
 
     DetailKeyboardPath(DetailTitleField& title, DetailNotesSection& notes, Pickers pickers, QObject* parent);
@@ -56,10 +63,17 @@ public:
     // Goes on from the focused field, or from `current`.
     void cycleFocus(bool reverse);
     void cycleFrom(std::optional<Field> current, bool reverse);
+    // Tab or Shift-Tab at a control of the picker the round opened: on to
+    // its next control, or from its last (back: its first) on round.
+    void cycleInPicker(bool reverse);
     // The stop Tab last reached, while its picker is open.
     std::optional<Field> cycleStop() const { return cycleStop_; }
     // The picker Tab opened is gone, or another took its place.
-    void forgetStop() { cycleStop_.reset(); }
+    void forgetStop()
+    {
+        cycleStop_.reset();
+        pickerEntry_ = nullptr;
+    }
 
     void focusTitle();
     void focusNotes();
@@ -70,11 +84,16 @@ public:
 private:
     // The stops of the round as the panel shows them now.
     std::vector<Field> order() const;
+    // The open picker's stops in the order Tab walks them: as drawn, from
+    // the one the keyboard landed on as it opened.
+    QList<QWidget*> pickerStops() const;
 
     DetailTitleField& title_;
     DetailNotesSection& notes_;
     Pickers pickers_;
     std::optional<Field> cycleStop_;
+    // Where the keyboard landed in the picker the round opened.
+    QPointer<QWidget> pickerEntry_;
 };
 
 }  // namespace wendril::detail

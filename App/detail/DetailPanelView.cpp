@@ -217,7 +217,7 @@ void DetailPanelView::build()
             default: return nullptr;
             }
         },
-        [this] { return properties_->drawnPickers(); }};
+        [this] { return properties_->drawnPickers(); }, [this]() -> QWidget* { return popover_; }};
     keyboard_ = new DetailKeyboardPath(*titleField, *notes_, std::move(pickers), this);
     triggers_ = new DetailPickerTriggers(sources_.menus, sources_.sidebar, [this](DetailPicker picker) { presentPicker(picker); },
         [this] { keyboard_->focusTitle(); }, this);
@@ -478,12 +478,13 @@ void DetailPanelView::focusMoved(QWidget* old, QWidget* now)
 
 bool DetailPanelView::handleKey(QKeyEvent* event, QWidget* window)
 {
-    // Tab goes on from a picker that Tab opened to the next stop, but for a
-    // Tab in a page of the picker's own controls (the custom repeat editor).
+    // Tab in a picker that Tab opened goes through its controls and on
+    // round, but for a Tab in a page of the picker's own controls that
+    // keeps it (the custom repeat editor).
     if (popover_ && window == popover_ && keyboard_->cycleStop()
         && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
         && !Popover::tabStaysAt(QApplication::focusWidget())) {
-        keyboard_->cycleFrom(keyboard_->cycleStop(), event->key() == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier));
+        keyboard_->cycleInPicker(event->key() == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier));
         return true;
     }
     if (window != this->window() || !isVisible())

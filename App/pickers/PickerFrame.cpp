@@ -284,6 +284,15 @@ std::unique_ptr<design::EventMonitor> pickerKeyMonitor(QWidget* picker, std::fun
             // takes them.
             if (QWidget* popup = QApplication::activePopupWidget(); popup && (!picker || popup != picker->window()))
                 return false;
+            // Return on a button of the picker that Tab reached (its close
+            // button) presses it, as Space does, rather than choose the
+            // row highlighted.
+            auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            if (event->key() == Qt::Key_Return && button && picker && picker->isAncestorOf(button)
+                && (button->focusPolicy() & Qt::TabFocus) && button->isEnabled()) {
+                button->click();
+                return true;
+            }
             return handler(event);
         });
 }

@@ -634,6 +634,27 @@ void RepeatPickerView::showEvent(QShowEvent* event)
     keyMonitor_ = pickerKeyMonitor(this, [self](QKeyEvent* key) { return self && self->handleKey(key->key()); });
 }
 
+void RepeatPickerView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    setFocusIndex(focusIndex_);
+}
+
+void RepeatPickerView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    // The keyboard gone on to another of its controls (Tab to the close
+    // button) takes the rows' highlight with it, so that only what has the
+    // keyboard shows it; it comes back with the keyboard. Its window losing
+    // the keys leaves it.
+    QWidget* now = QApplication::focusWidget();
+    if (showCustomEditor_ || !now || now == this || !isAncestorOf(now))
+        return;
+    for (HoverablePickerRow* row : rows())
+        row->setHighlighted(false);
+    design::setAccessibleFocusChild(this, nullptr);
+}
+
 void RepeatPickerView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
@@ -649,6 +670,10 @@ bool RepeatPickerView::handleKey(int key)
             dismiss();
         return true;
     }
+    // The keys given on to a control of its own (the close button) are
+    // that control's: the rows' highlight is not where the keyboard is.
+    if (QWidget* focus = QApplication::focusWidget(); !showCustomEditor_ && focus && focus != this && isAncestorOf(focus))
+        return false;
     if (showCustomEditor_) {
         // Return in the date field finishes the rule, as Done does.
         QWidget* focus = QApplication::focusWidget();

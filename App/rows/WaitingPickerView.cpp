@@ -209,7 +209,12 @@ WaitingPickerView::WaitingPickerView(stores::FollowUpStore& followUps, TaskActio
     }
     rebuildSuggestions();
     refresh();
-    Motion::after(this, 50, [this] { name_->setFocus(Qt::OtherFocusReason); });
+    // Unless the keys have already gone on to another of its controls.
+    Motion::after(this, 50, [this] {
+        QWidget* now = window()->focusWidget();
+        if (!now || now == window() || !isAncestorOf(now))
+            name_->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 bool WaitingPickerView::isWaiting() const

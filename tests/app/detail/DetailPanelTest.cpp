@@ -34,6 +34,8 @@
 #include "models/TaskHome.h"
 #include "models/WendrilTask.h"
 #include "pickers/DeadlinePickerView.h"
+#include "pickers/PickerFrame.h"
+#include "pickers/RepeatPickerView.h"
 #include "sql/Database.h"
 #include "state/MenuCommands.h"
 #include "state/SelectionState.h"
@@ -769,15 +771,24 @@ TEST_F(DetailPanelTest, ABlankNewTaskGoesShortlyAfterItsPanelCloses)
 }
 
 // Where the keyboard is in the panel, as a stop of its Tab round: the
-// picker open, the title, the notes, or the control by the name a screen
-// reader reads.
+// picker open (at its field, or the picker itself where it has none, else
+// at the control named after it), the title, the notes, or the control by
+// the name a screen reader reads.
 QString stopNow(DetailPanelView& panel)
 {
+    QWidget* focus = QApplication::focusWidget();
     if (const std::optional<DetailPicker> picker = panel.presentedPicker()) {
         static const char* const names[] = {"Move", "When", "Deadline", "Repeat", "Goal", "Waiting"};
-        return QStringLiteral("picker ") + QLatin1String(names[int(*picker)]);
+        const QString open = QStringLiteral("picker ") + QLatin1String(names[int(*picker)]);
+        design::Popover* popover = panel.pickerPopover();
+        if (!focus && popover)
+            focus = popover->focusWidget();
+        if (!focus || !popover || !popover->isAncestorOf(focus) || qobject_cast<QLineEdit*>(focus)
+            || focus == popover->focusProxy())
+            return open;
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(focus);
+        return open + QStringLiteral(": ") + (reader ? reader->text(QAccessible::Name) : QStringLiteral("unnamed"));
     }
-    QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return QStringLiteral("nobody");
     if (focus == panel.titleField())
@@ -802,9 +813,13 @@ void pressTab(DetailPanelView& panel, bool back)
 // The panel's Tab round, forward and back from the title, in the order
 // drawn: the completion box left of the title, the title, its icons (those
 // shown), the property rows down the panel, their chips along the line
-// below, the notes, and round again; reaching a property opens its picker.
-// A property the task does not offer (and a box a note does not have) is
-// no stop.
+// below, the notes, and round again; reaching a property opens its picker,
+// whose own controls come next, from its field on: the close button right
+// of the search field (Move, When, Goal), the calendar's "Show full
+// calendar" arrow below it (When), and the close button of the header
+// above the field (Deadline, Waiting) or of the header over the rows
+// (Repeat) last. A property the task does not offer (and a box a note does
+// not have) is no stop.
 TEST_F(DetailPanelTest, TheTabRoundWalksEveryStopInTheOrderDrawn)
 {
     WendrilTask note = task("note", "Packing list");
@@ -822,16 +837,22 @@ TEST_F(DetailPanelTest, TheTabRoundWalksEveryStopInTheOrderDrawn)
         // The stops after the title, Tab by Tab, until the one before it.
         QStringList forward;
     };
+    const QStringList move{"picker Move", "picker Move: Close move picker"};
+    const QStringList when{"picker When", "picker When: Close schedule picker", "picker When: Show full calendar"};
+    const QStringList deadline{"picker Deadline", "picker Deadline: Close deadline picker"};
+    const QStringList repeat{"picker Repeat", "picker Repeat: Close repeat picker"};
+    const QStringList goal{"picker Goal", "picker Goal: Close goal picker"};
+    const QStringList waitingOn{"picker Waiting", "picker Waiting: Close the waiting picker"};
+    // Waiting already, the picker's footer offers to take it back or save.
+    const QStringList waitingAlready{"picker Waiting", "picker Waiting: Take it back", "picker Waiting: Save",
+        "picker Waiting: Close the waiting picker"};
+    const QStringList icons{"Switch to Pemmo AI", "Task actions menu", "Deselect task"};
     const Case cases[] = {
-        {"plain", true, {"Switch to Pemmo AI", "Task actions menu", "Deselect task", "picker Move", "picker When",
-                            "picker Deadline", "picker Repeat", "picker Goal", "picker Waiting", "notes", "Mark as done"}},
+        {"plain", true, icons + move + when + deadline + repeat + goal + waitingOn + QStringList{"notes", "Mark as done"}},
         // The Waiting row stands above the chips of Repeat and Goal.
-        {"waiting", true, {"Switch to Pemmo AI", "Task actions menu", "Deselect task", "picker Move", "picker When",
-                              "picker Deadline", "picker Waiting", "picker Repeat", "picker Goal", "notes", "Mark as done"}},
-        {"done", true, {"Switch to Pemmo AI", "Task actions menu", "Deselect task", "picker Move", "picker When",
-                           "picker Deadline", "picker Goal", "notes", "Mark as not done"}},
-        {"note", false, {"Task actions menu", "Deselect task", "picker Move", "picker When", "picker Deadline", "picker Goal",
-                            "notes"}},
+        {"waiting", true, icons + move + when + deadline + waitingAlready + repeat + goal + QStringList{"notes", "Mark as done"}},
+        {"done", true, icons + move + when + deadline + goal + QStringList{"notes", "Mark as not done"}},
+        {"note", false, QStringList{"Task actions menu", "Deselect task"} + move + when + deadline + goal + QStringList{"notes"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id.toStdString());
@@ -866,13 +887,163 @@ TEST_F(DetailPanelTest, TheTabRoundWalksEveryStopInTheOrderDrawn)
     ASSERT_TRUE(processEventsUntil([&] { return !panel->presentedPicker(); }));
     ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == panel->properties()->row(TaskProperty::Waiting); }));
     pressTab(*panel, true);
-    EXPECT_EQ(stopNow(*panel), QStringLiteral("picker Deadline")) << "Shift-Tab from the Waiting row";
+    EXPECT_EQ(stopNow(*panel), QStringLiteral("picker Deadline: Close deadline picker")) << "Shift-Tab from the Waiting row";
     pressTab(*panel, false);
     ASSERT_EQ(stopNow(*panel), QStringLiteral("picker Waiting"));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : panel->pickerPopover(), Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == panel->properties()->row(TaskProperty::Waiting); }));
     pressTab(*panel, false);
     EXPECT_EQ(stopNow(*panel), QStringLiteral("picker Repeat")) << "Tab from the Waiting row";
+}
+
+// A picker the round opened is walked by Tab from its field to the close
+// button of its header, and on to the round's next stop; Shift+Tab from the
+// next stop comes back in at that button and goes out from the field to the
+// stop before it. Each control reached draws its ring and is read by its
+// name with the keyboard on it, in both schemes.
+TEST_F(DetailPanelTest, TabAndShiftTabWalkTheOpenPickersControls)
+{
+    WendrilTask waiting = task("waiting", "Contract");
+    waiting.dueAt = utc(2026, 3, 14, 0, 0, 0);
+    insert(waiting);
+    ASSERT_FALSE(std::holds_alternative<FollowUpWrites::WriteError>(state->followUpStore().setWaiting("waiting", "Sam", "2026-03-10")));
+    ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().openByTaskId().contains("waiting"); }));
+
+    struct Case {
+        DetailPicker picker;
+        // The round's stop before the picker, the picker's controls as Tab
+        // reaches them, and the round's stop after it.
+        QString before;
+        QStringList controls;
+        QString after;
+    };
+    const Case cases[] = {
+        {DetailPicker::Deadline, "picker When: Show full calendar", {"When", "Close deadline picker"}, "picker Waiting"},
+        {DetailPicker::Waiting, "picker Deadline: Close deadline picker",
+            {"Who?", "Take it back", "Save", "Close the waiting picker"}, "picker Repeat"},
+    };
+    const auto reader = [] { return QAccessible::queryAccessibleInterface(QApplication::focusWidget()); };
+    const auto nameNow = [&] { return reader() ? reader()->text(QAccessible::Name) : QStringLiteral("nobody"); };
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        design.context.setScheme(scheme);
+        const QColor accent = design.context.color(design.context.palette().accentPrimary);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.controls.first().toStdString() + (scheme == design::ColorScheme::Dark ? " dark" : " light"));
+            show("waiting");
+            focusTitle();
+            for (int step = 0; step < 30 && panel->presentedPicker() != c.picker; ++step)
+                pressTab(*panel, false);
+            ASSERT_EQ(panel->presentedPicker(), c.picker);
+            design::Popover* popover = panel->pickerPopover();
+            ASSERT_TRUE(popover);
+
+            // Forward from the field, each control ringed while it has the
+            // keyboard and not once Tab took it on.
+            for (qsizetype i = 0; i < c.controls.size(); ++i) {
+                ASSERT_TRUE(processEventsUntil([&] { return nameNow() == c.controls.at(i); }))
+                    << "Tab reached " << nameNow().toStdString() << " for " << c.controls.at(i).toStdString();
+                QWidget* control = QApplication::focusWidget();
+                EXPECT_TRUE(popover->isAncestorOf(control));
+                EXPECT_TRUE(reader()->state().focused) << nameNow().toStdString();
+                if (i + 1 == c.controls.size())
+                    break;
+                spin(20);
+                const QImage ringed = pictureAround(control);
+                pressTab(*panel, false);
+                ASSERT_EQ(panel->pickerPopover(), popover) << "Tab left the picker at " << c.controls.at(i).toStdString();
+                spin(20);
+                EXPECT_EQ(ringSides(ringed, pictureAround(control), accent), 4) << c.controls.at(i).toStdString();
+            }
+            // From its last control on round.
+            pressTab(*panel, false);
+            EXPECT_EQ(stopNow(*panel), c.after) << "Tab from the picker's last control";
+
+            // Back in from the next stop: at the last control, then the
+            // field, then out to the stop before.
+            pressTab(*panel, true);
+            ASSERT_EQ(panel->presentedPicker(), c.picker) << stopNow(*panel).toStdString();
+            popover = panel->pickerPopover();
+            ASSERT_TRUE(popover);
+            for (qsizetype i = c.controls.size() - 1; i >= 0; --i) {
+                ASSERT_TRUE(processEventsUntil([&] { return nameNow() == c.controls.at(i); }))
+                    << "Shift+Tab reached " << nameNow().toStdString() << " for " << c.controls.at(i).toStdString();
+                QWidget* control = QApplication::focusWidget();
+                EXPECT_TRUE(popover->isAncestorOf(control));
+                EXPECT_TRUE(reader()->state().focused) << nameNow().toStdString();
+                // Ringed now, and not once the keyboard went back from it.
+                spin(20);
+                const QImage ringed = pictureAround(control);
+                pressTab(*panel, true);
+                if (i == 0)
+                    break;
+                spin(20);
+                EXPECT_EQ(ringSides(ringed, pictureAround(control), accent), 4) << c.controls.at(i).toStdString();
+            }
+            EXPECT_EQ(stopNow(*panel), c.before) << "Shift+Tab from the picker's field";
+
+            // Escape at a control past the field closes the picker and gives
+            // the keyboard back to its property row.
+            pressTab(*panel, false);
+            pressTab(*panel, false);
+            ASSERT_TRUE(processEventsUntil([&] { return nameNow() == c.controls.at(1); })) << nameNow().toStdString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            ASSERT_TRUE(processEventsUntil([&] { return !panel->presentedPicker(); }));
+            EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == panel->properties()->anchor(c.picker); }))
+                << "the keyboard is on " << nameNow().toStdString();
+
+            // Return on the close button, back in from the next stop, closes
+            // the picker and chooses nothing of it.
+            pressTab(*panel, false);
+            ASSERT_EQ(stopNow(*panel), c.after);
+            pressTab(*panel, true);
+            ASSERT_TRUE(processEventsUntil([&] { return nameNow() == c.controls.last(); })) << nameNow().toStdString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            ASSERT_TRUE(processEventsUntil([&] { return !panel->presentedPicker(); })) << "Return on " << nameNow().toStdString();
+            EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == panel->properties()->anchor(c.picker); }))
+                << "the keyboard is on " << nameNow().toStdString();
+            spin(50);
+            EXPECT_EQ(stored("waiting")->dueAt, std::optional(utc(2026, 3, 14, 0, 0, 0)));
+            ASSERT_TRUE(state->followUpStore().openByTaskId().contains("waiting"));
+            EXPECT_EQ(state->followUpStore().openByTaskId().at("waiting").personName, "Sam");
+            panel->keyboard()->clearFieldFocus();
+        }
+    }
+}
+
+// The repeat picker holds the keyboard for its rows, a highlight showing
+// where the arrows are. Tab on to its close button takes the highlight
+// with the keyboard, and Shift+Tab brings it back; Return on the button
+// closes the picker and sets no rule.
+TEST_F(DetailPanelTest, TheRepeatRowsHighlightGoesWithTheKeyboardToItsCloseButton)
+{
+    insert(task("t", "Water the plants"));
+    show("t");
+    focusTitle();
+    for (int step = 0; step < 30 && panel->presentedPicker() != DetailPicker::Repeat; ++step)
+        pressTab(*panel, false);
+    ASSERT_EQ(panel->presentedPicker(), DetailPicker::Repeat);
+    auto* picker = panel->pickerPopover()->findChild<pickers::RepeatPickerView*>();
+    ASSERT_TRUE(picker);
+    const auto highlighted = [&] {
+        int count = 0;
+        for (pickers::HoverablePickerRow* row : picker->rows())
+            count += row->isHighlighted() ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == picker; }));
+    EXPECT_EQ(highlighted(), 1);
+    pressTab(*panel, false);
+    ASSERT_EQ(QApplication::focusWidget(), picker->closeButton()) << stopNow(*panel).toStdString();
+    EXPECT_EQ(highlighted(), 0);
+    pressTab(*panel, true);
+    ASSERT_EQ(QApplication::focusWidget(), picker);
+    EXPECT_EQ(highlighted(), 1);
+    pressTab(*panel, false);
+    ASSERT_EQ(QApplication::focusWidget(), picker->closeButton());
+    QTest::keyClick(picker->closeButton(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return !panel->presentedPicker(); }));
+    spin(50);
+    EXPECT_FALSE(stored("t")->recurrenceRuleId) << "Return on the close button set a rule";
 }
 
 // The completion box, reached by the keys, is a button a screen reader

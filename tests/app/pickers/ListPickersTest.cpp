@@ -80,9 +80,13 @@ protected:
     {
         return open<MovePickerView>(id, window::movePickerSources(*state));
     }
+    // Holding the keyboard for its rows, as its popover hands it the keys.
     std::unique_ptr<RepeatPickerView> repeatPicker(const QString& id)
     {
-        return open<RepeatPickerView>(id, state->recurrenceStore(), window::calendarSources(*state));
+        auto picker = open<RepeatPickerView>(id, state->recurrenceStore(), window::calendarSources(*state));
+        picker->setFocus(Qt::PopupFocusReason);
+        settle();
+        return picker;
     }
     void key(QWidget* to, Qt::Key k) { QTest::keyClick(to, k); }
     void homes()

@@ -57,11 +57,13 @@ protected:
         settle();
         return picker;
     }
+    // Its field holding the keyboard, as its popover hands it the keys.
     std::unique_ptr<DeadlinePickerView> deadlinePicker(const QString& id)
     {
         auto picker = std::make_unique<DeadlinePickerView>(
             window::datePickerSources(*state), design.context, *stored(id), [this] { ++dismissals; });
         picker->show();
+        picker->searchField()->setFocus(Qt::PopupFocusReason);
         settle();
         return picker;
     }

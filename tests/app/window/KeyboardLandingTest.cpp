@@ -1155,7 +1155,7 @@ TEST_F(KeyboardLanding, TheCustomRepeatEditorReachedByTabTakesTheKeys)
     for (int step = 0; step < 60 && QApplication::focusWidget() != details->titleField(); ++step)
         tab();
     ASSERT_EQ(QApplication::focusWidget(), details->titleField());
-    for (int step = 0; step < 12 && details->presentedPicker() != wendril::detail::DetailPicker::Repeat; ++step) {
+    for (int step = 0; step < 30 && details->presentedPicker() != wendril::detail::DetailPicker::Repeat; ++step) {
         press(Qt::Key_Tab);
         settle();
     }
@@ -1314,7 +1314,7 @@ TEST_F(KeyboardLanding, EscapeFromEveryPickerGivesTheKeyboardBackToItsPropertyRo
         } else {
             details->titleField()->setFocus(Qt::OtherFocusReason);
             settle();
-            for (int step = 0; step < 12 && details->presentedPicker() != c.picker; ++step) {
+            for (int step = 0; step < 30 && details->presentedPicker() != c.picker; ++step) {
                 press(Qt::Key_Tab);
                 settle();
             }

@@ -15,6 +15,8 @@
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/TaskMenuAvailability.h"
 
+#include "design/Controls.h"
+
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -301,6 +303,28 @@ WendrilCommands::WendrilCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
     help->addSeparator();
     add(help, QStringLiteral("sendFeedback"), QStringLiteral("Send Feedback…"), ShortcutId::SendFeedback,
                 [](AppState& s) { s.sidebar().setShowFeedbackSheet(true); }, always);
+
+    // F10 opens the first menu, from which the arrows go through the bar.
+    auto* openBar = new QAction(this);
+    openBar->setObjectName(QStringLiteral("openMenuBar"));
+    openBar->setShortcut(design::Shortcuts::keys(ShortcutId::OpenMenuBar));
+    openBar->setShortcutContext(Qt::WindowShortcut);
+    connect(openBar, &QAction::triggered, bar_, [bar = bar_] {
+        if (bar->actions().isEmpty())
+            return;
+        QAction* first = bar->actions().first();
+        // The bar holds the keyboard while its menus are open, as after Alt:
+        // going from menu to menu leaves it there rather than on the page
+        // (which a screen reader would read between the two), and a menu
+        // closed gives it back to where it was.
+        bar->setFocus(Qt::MenuBarFocusReason);
+        bar->setActiveAction(first);
+        // As a menu the keys opened: on its first item, heard so.
+        if (QMenu* menu = first->menu(); menu && menu->isVisible())
+            design::startAtFirstItem(menu);
+    });
+    if (QWidget* window = bar_->window(); window && window != bar_)
+        window->addAction(openBar);
 
     for (QMenu* menu : bar_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
         connect(menu, &QMenu::aboutToShow, this, &WendrilCommands::refresh);

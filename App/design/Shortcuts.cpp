@@ -65,6 +65,8 @@ const std::vector<Shortcut>& all()
         {ToggleBig3, QStringLiteral("Toggle Big 3"), chord(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_P)},
         {ToggleEvening, QStringLiteral("Toggle Evening"), chord(Qt::ControlModifier | Qt::AltModifier, Qt::Key_E)},
         {SendFeedback, QStringLiteral("Send Feedback"), chord(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Slash)},
+        // F10 opens the menu bar's first menu, as elsewhere on this desktop.
+        {OpenMenuBar, QStringLiteral("Menu Bar"), chord(Qt::NoModifier, Qt::Key_F10)},
         // The detail panel.
         {DeselectTask, QStringLiteral("Close"), chord(Qt::NoModifier, Qt::Key_Escape)},
         // The settings window.

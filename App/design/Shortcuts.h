@@ -61,6 +61,8 @@ enum class ShortcutId {
     ToggleBig3,
     ToggleEvening,
     SendFeedback,
+    // This desktop's key for the menu bar.
+    OpenMenuBar,
     // The detail panel.
     DeselectTask,
     // The settings window (which Escape closes too).

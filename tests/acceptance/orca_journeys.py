@@ -431,6 +431,11 @@ SILENCES = [
     Step("menu-bar-by-alt", keys("Alt"), hear=["Wendril"]),
     Step("menu-bar-keeps-the-keys", keys("Down"), hear=[pattern("Check for Updates|Settings", "the menu's first item")]),
     Step("menu-bar-left", presses("Escape", "Escape"), judged=False),
+    # F10, this desktop's key for the menu bar: the first menu on its first
+    # item, and the arrows go on through the bar.
+    Step("menu-bar-by-f10", keys("F10"), hear=[pattern(r"\bSettings…", "the first menu's first item")]),
+    Step("menu-bar-f10-next-menu", keys("Right"), hear=[pattern(r"\bNew Task\b", "the File menu's first item")]),
+    Step("menu-bar-f10-left", presses("Escape", "Escape"), judged=False),
     Step("page-upcoming", keys("Ctrl", "4"), hear=[pattern(r"^Upcoming$", "the page's name")]),
     Step("page-trash-empty", keys("Ctrl", "9"),
          hear=[said_first("Trash"), pattern(r"^Trash is empty$", "the empty state's title")]),

@@ -30,6 +30,15 @@ _x11.XFree.argtypes = [ctypes.c_void_p]
 _x11.XFlush.argtypes = [ctypes.c_void_p]
 _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
+# libX11's own handler of a protocol error ends the process, which leaves the
+# run's X server, Orca and program behind; a request that fails (a window
+# gone between finding it and focusing it) is only one that did nothing.
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_x_errors = _X_ERROR_HANDLER(lambda display, error: 0)
+_x11.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+_x11.XSetErrorHandler.restype = ctypes.c_void_p
+_x11.XSetErrorHandler(_ignore_x_errors)
+
 
 
 class _WindowAttributes(ctypes.Structure):
@@ -125,8 +134,15 @@ def focus_window_of(pid):
         if not pid_atom:
             return False
         found = None
-        # Top-most last: the last match is the window on top.
+        # Top-most last: the last match is the window on top. A window not
+        # shown (a menu the program hid, a popup not open now) cannot take
+        # the focus: X answers BadMatch, which ends this process.
         for window in _top_level_windows(display):
+            attributes = _WindowAttributes()
+            if not _x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
+                continue
+            if attributes.map_state != _IS_VIEWABLE or attributes.override_redirect:
+                continue
             if _pid_of(display, window, pid_atom) == pid:
                 found = window
         if found is None:

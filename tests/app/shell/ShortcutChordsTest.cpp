@@ -44,6 +44,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTest>
@@ -424,6 +425,12 @@ const std::vector<ChordRow>& chordRows()
         {"SendFeedbackOpensTheFeedbackSheet", SendFeedback, "inbox", [](ChordWindow& w) { w.focusWindow(); },
             [](ChordWindow& w) {
                 return qobject_cast<feedback::FeedbackSheet*>(w.view()->openSheet()) && w.view()->openSheet()->isVisible();
+            }},
+        {"F10OpensTheFirstMenuOnItsFirstItem", OpenMenuBar, "inbox", [](ChordWindow& w) { w.focusWindow(); },
+            [](ChordWindow&) {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->isVisible() && menu->title() == QLatin1String("&Wendril") && menu->activeAction()
+                    && menu->activeAction()->text() == QStringLiteral("Settings…");
             }},
         {"EscapeClosesTheSelectedTasksPanel", DeselectTask, "inbox", withTaskSelected,
             [](ChordWindow& w) { return !w.selection().selectedTaskId() && !w.view()->isPanelShown(); }},

@@ -1579,7 +1579,8 @@ TEST_F(KeyboardLanding, AltThenDownOpensTheFirstMenuNotATask)
 
 // Alt, Down (the first menu opens), Escape: the keyboard goes back to the
 // row it was on before Alt, read there, not to the page's first row nor to
-// the menu bar; so too after Right has gone on to the next menu.
+// the menu bar; so too after Right has gone on to the next menu, and so too
+// for the first menu opened by F10.
 TEST_F(KeyboardLanding, AMenuOpenedFromAltAndClosedWithEscapeGivesTheKeyboardBack)
 {
     openWindow();
@@ -1587,8 +1588,8 @@ TEST_F(KeyboardLanding, AMenuOpenedFromAltAndClosedWithEscapeGivesTheKeyboardBac
     ASSERT_TRUE(processEventsUntil([&] { return focusedRow() != nullptr; }, 10000));
     ASSERT_GE(state->selection().visibleTaskIds().size(), 4);
     QMenuBar* bar = window->menuBar();
-    for (const bool nextMenu : {false, true}) {
-        SCOPED_TRACE(nextMenu ? "Alt, Down, Right, Escape" : "Alt, Down, Escape");
+    for (const auto& [byF10, nextMenu] : {std::pair{false, false}, std::pair{false, true}, std::pair{true, true}}) {
+        SCOPED_TRACE(byF10 ? "F10, Right, Escape" : nextMenu ? "Alt, Down, Right, Escape" : "Alt, Down, Escape");
         // The keyboard on a row further down, selected by the arrows.
         state->selection().deselectTask();
         const QString first = state->selection().visibleTaskIds().first();
@@ -1598,21 +1599,31 @@ TEST_F(KeyboardLanding, AMenuOpenedFromAltAndClosedWithEscapeGivesTheKeyboardBac
         ASSERT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->task().id != first; }, 10000));
         settle();
         const QString held = focusedRow()->task().id;
-        QTest::keyClick(window->windowHandle(), Qt::Key_Alt, Qt::AltModifier);
-        ASSERT_TRUE(processEventsUntil([&] { return bar->hasFocus() && bar->activeAction(); }, 5000));
-        QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+        if (byF10) {
+            QTest::keyClick(window->windowHandle(), Qt::Key_F10);
+        } else {
+            QTest::keyClick(window->windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+            ASSERT_TRUE(processEventsUntil([&] { return bar->hasFocus() && bar->activeAction(); }, 5000));
+            QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+        }
         QMenu* menu = nullptr;
         ASSERT_TRUE(processEventsUntil([&] {
             menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             return menu && menu->isVisible();
         }, 5000));
         if (nextMenu) {
+            events.clear();
             QTest::keyClick(menu, Qt::Key_Right);
             ASSERT_TRUE(processEventsUntil([&] {
                 auto* now = qobject_cast<QMenu*>(QApplication::activePopupWidget());
                 return now && now != menu && now->isVisible();
             }, 5000));
             menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            // Going on, the keyboard stayed off the page: no row was told
+            // focused between the two menus.
+            for (const AccessibleEventLog::Entry& told : events.entries())
+                EXPECT_FALSE(told.type == QAccessible::Focus && qobject_cast<rows::TaskRowView*>(told.object))
+                    << "a row was told focused on the way to the next menu";
         }
         QTest::keyClick(menu, Qt::Key_Escape);
         EXPECT_TRUE(processEventsUntil([&] { return !QApplication::activePopupWidget() && readsRow(held); }, 5000))

@@ -2,6 +2,7 @@
 
 #include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
+#include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EventMonitors.h"
@@ -121,6 +122,9 @@ protected:
             if (week.isFirstWeekOfMonth)
                 painter.fillRect(QRectF(0, top, width(), 1), context_.color(context_.palette().borderSubtle));
         }
+        // Reached by Tab, the grid rings the part of it in view.
+        if (hasFocus() && calendar_.isTabStop())
+            design::paintFocusRing(painter, QRectF(visibleRegion().boundingRect()).adjusted(2, 2, -2, -2), context_, 6);
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
@@ -136,10 +140,26 @@ protected:
     void focusInEvent(QFocusEvent* event) override
     {
         QWidget::focusInEvent(event);
+        calendar_.gridTookKeyboard();
+        update();
         QTimer::singleShot(0, this, [this] {
             if (hasFocus())
                 announceDayState(this, calendar_.keyboardFocusedDate());
         });
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWidget::focusOutEvent(event);
+        calendar_.gridLostKeyboard();
+        update();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!(event->modifiers() & ~Qt::KeypadModifier) && calendar_.gridKey(event->key())) {
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -227,6 +247,7 @@ SharedCalendarView::SharedCalendarView(
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->viewport()->setAutoFillBackground(false);
     grid_ = new CalendarGrid(*this, context_);
+    grid_->setFocusPolicy(isTabStop() ? Qt::TabFocus : Qt::NoFocus);
     grid_->setMinimumHeight(int(weeks_.size()) * rowHeight);
     grid_->setFixedHeight(int(weeks_.size()) * rowHeight);
     scroll_->setWidget(grid_);
@@ -428,6 +449,7 @@ void SharedCalendarView::setKeyboardNavEnabled(bool enabled)
     if (enabled == keyboardNavEnabled_)
         return;
     keyboardNavEnabled_ = enabled;
+    grid_->setFocusPolicy(isTabStop() ? Qt::TabFocus : Qt::NoFocus);
     if (!appeared_)
         return;
     if (enabled)
@@ -515,6 +537,34 @@ void SharedCalendarView::startKeyEventMonitor()
     keyMonitor_ = pickerKeyMonitor(this, [self](QKeyEvent* event) { return self && self->handleKey(event->key()); });
 }
 
+void SharedCalendarView::gridTookKeyboard()
+{
+    if (!isTabStop() || keyboardFocus_)
+        return;
+    const QDate now = today();
+    const std::optional<QDate> selected = options_.selectedDate
+        ? std::optional(sources_.calendar().day(*options_.selectedDate)) : std::nullopt;
+    keyboardFocus_ = selected && *selected >= now ? *selected : now;
+    grid_->update();
+    scrollToDay(*keyboardFocus_, false);
+}
+
+void SharedCalendarView::gridLostKeyboard()
+{
+    // Without the keys the grid marks no day as theirs.
+    if (!isTabStop() || !keyboardFocus_)
+        return;
+    const std::optional<QDate> before = keyboardFocus_;
+    keyboardFocus_.reset();
+    grid_->update();
+    announceDayState(grid_, before);
+}
+
+bool SharedCalendarView::gridKey(int key)
+{
+    return isTabStop() && keyboardFocus_ && handleKey(key);
+}
+
 void SharedCalendarView::takeKeyboard()
 {
     grid_->setFocus(Qt::OtherFocusReason);
@@ -589,6 +639,9 @@ void SharedCalendarView::scrollToDay(const QDate& day, bool animated)
 
 void SharedCalendarView::scrolled(int offset)
 {
+    // The ring stands round the part in view, wherever that is now.
+    if (grid_->hasFocus() && isTabStop())
+        grid_->update();
     if (std::abs(offset - lastOffset_) <= 1)
         return;
     lastOffset_ = offset;

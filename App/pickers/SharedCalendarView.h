@@ -43,6 +43,10 @@ public:
         // Deadlines have no Big 3 or Evening: no star or moon previews.
         bool isDeadlineMode = false;
         bool keyboardNavEnabled = false;
+        // With navigation off, the grid is a Tab stop of its own that takes
+        // the arrows and Return while it holds the keyboard: for a host with
+        // no key path of its own into the calendar.
+        bool tabStop = false;
     };
 
     static constexpr int monthsBack = 6;
@@ -75,6 +79,7 @@ public:
     bool pointsOverDays() const { return pointsOverDays_; }
     void setKeyboardNavEnabled(bool enabled);
     bool isKeyboardNavEnabled() const { return keyboardNavEnabled_; }
+    bool isTabStop() const { return options_.tabStop && !keyboardNavEnabled_; }
 
     // Gives the keyboard to the grid, whose day under the arrow keys a
     // screen reader then follows as the focus.
@@ -125,6 +130,12 @@ public:
     // For the grid: pointer and click.
     void hoverChanged(const std::optional<QDate>& day);
     void choose(const QDate& day);
+    // For the grid as a Tab stop (`Options::tabStop`, navigation off): the
+    // arrows and Return while it holds the keyboard, from the chosen day or
+    // today.
+    void gridTookKeyboard();
+    void gridLostKeyboard();
+    bool gridKey(int key);
 
 protected:
     void showEvent(QShowEvent* event) override;

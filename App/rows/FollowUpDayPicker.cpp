@@ -2,12 +2,14 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/FocusRing.h"
 #include "design/Symbols.h"
 #include "pickers/SharedCalendarView.h"
 
 #include "days/DayNavigation.h"
 #include "models/FollowUp.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -52,7 +54,9 @@ public:
     {
         setText(label);
         setFixedHeight(32);
-        setFocusPolicy(Qt::NoFocus);
+        // A stop of the picker's Tab round: Space or Return chooses it.
+        setFocusPolicy(Qt::TabFocus);
+        design::ringInsideWhileFocused(this, context_, 6);
     }
 
     QSize sizeHint() const override { return {256, 32}; }
@@ -150,6 +154,8 @@ QWidget* FollowUpDayPicker::makeCalendar()
     options.selectedDate = DayNavigation::date(day_, calendarOf_());
     options.isDeadlineMode = true;
     options.keyboardNavEnabled = false;
+    // Past the quick rows by Tab, the arrows go through its days.
+    options.tabStop = true;
     auto* calendar = new pickers::SharedCalendarView({*db_, clock_, calendarOf_}, context_, options, this);
     // The arrow over all of the picker, its days included.
     calendar->setPointsOverDays(false);
@@ -174,10 +180,15 @@ void FollowUpDayPicker::setDay(const QString& day)
     // calendar (after the click that chose it has been handled).
     if (changed && calendar_) {
         QWidget* old = calendar_;
+        // A day chosen by the keys leaves them on the new calendar, on it.
+        QWidget* focus = QApplication::focusWidget();
+        const bool hadKeys = focus && old->isAncestorOf(focus);
         calendar_ = makeCalendar();
         layout()->replaceWidget(old, calendar_);
         old->hide();
         old->deleteLater();
+        if (auto* calendar = qobject_cast<pickers::SharedCalendarView*>(calendar_); calendar && hadKeys)
+            calendar->grid()->setFocus(Qt::OtherFocusReason);
     }
 }
 

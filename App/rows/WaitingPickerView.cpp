@@ -55,7 +55,9 @@ public:
         setText(name);
         setAccessibleName(name);
         setFixedHeight(30);
-        setFocusPolicy(Qt::NoFocus);
+        // A stop after the name field: Space or Return puts the name there.
+        setFocusPolicy(Qt::TabFocus);
+        ringInsideWhileFocused(this, context_, 6);
         setCursor(Qt::PointingHandCursor);
     }
     QSize sizeHint() const override { return {panelWidth, 30}; }
@@ -291,7 +293,13 @@ void WaitingPickerView::rebuildSuggestions()
     }
     for (const QString& name : names.mid(0, shownSuggestions)) {
         auto* button = new SuggestionButton(context_, name, suggestions_);
-        connect(button, &QAbstractButton::clicked, this, [this, name] { name_->setText(name); });
+        connect(button, &QAbstractButton::clicked, this, [this, button, name] {
+            // The rows are made anew for the name: the keys go back to it.
+            const bool hadKeys = button->hasFocus();
+            name_->setText(name);
+            if (hadKeys)
+                name_->setFocus(Qt::OtherFocusReason);
+        });
         suggestionRows_->addWidget(button);
     }
     suggestionsDivider_->setVisible(!names.isEmpty());

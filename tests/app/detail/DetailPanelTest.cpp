@@ -920,10 +920,19 @@ TEST_F(DetailPanelTest, TabAndShiftTabWalkTheOpenPickersControls)
     const Case cases[] = {
         {DetailPicker::Deadline, "picker When: Show full calendar", {"When", "Close deadline picker"}, "picker Waiting"},
         {DetailPicker::Waiting, "picker Deadline: Close deadline picker",
-            {"Who?", "Take it back", "Save", "Close the waiting picker"}, "picker Repeat"},
+            {"Who?", "In 3 days", "In a week", "In 2 weeks", "Month calendar", "Take it back", "Save",
+                "Close the waiting picker"},
+            "picker Repeat"},
     };
     const auto reader = [] { return QAccessible::queryAccessibleInterface(QApplication::focusWidget()); };
     const auto nameNow = [&] { return reader() ? reader()->text(QAccessible::Name) : QStringLiteral("nobody"); };
+    // A month calendar is far taller than the part of it in view, which is
+    // what it rings.
+    const auto pictureAround = [](QWidget* control) {
+        QWidget* holder = control->parentWidget();
+        const bool scrolled = holder && qobject_cast<QScrollArea*>(holder->parentWidget());
+        return test::pictureAround(scrolled ? holder : control);
+    };
     for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
         design.context.setScheme(scheme);
         const QColor accent = design.context.color(design.context.palette().accentPrimary);

@@ -12,6 +12,8 @@
 #include "support/AccessibleTree.h"
 #include "window/PickerViewSources.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <algorithm>
 #include <QTest>
@@ -240,6 +242,64 @@ TEST_F(WaitingPicker, ADoneTaskKeepsThePanelOpenWithTheReason)
     EXPECT_EQ(picker->errorMessage(),
         "Only an open task can wait on someone. This one is done, let go, in Trash or a note.");
     EXPECT_EQ(picker->nameField()->text(), "Ann") << "the input stays";
+}
+
+// Every choice of the picker takes the keys, Tab going on from the name
+// field: a remembered name by Space, which gives the keyboard back to the
+// field holding it; a quick row by Space; and in the month calendar the
+// arrows go over the days from the chosen one and Return chooses the day
+// they are on, the keys staying on the calendar, which marks it.
+TEST_F(WaitingPicker, EveryChoiceTakesTheKeys)
+{
+    auto picker = open("w-1");
+    picker->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
+    // As the popover that holds it gives the keys.
+    picker->nameField()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(processEventsUntil([&] { return picker->nameField()->hasFocus(); }));
+    const auto tabTo = [&](const std::function<bool(QWidget*)>& reached) {
+        for (int step = 0; step < 12 && !reached(QApplication::focusWidget()); ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return reached(QApplication::focusWidget());
+    };
+    const auto named = [](const QString& name) {
+        return [name](QWidget* focus) {
+            QAccessibleInterface* node = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+            return node && node->text(QAccessible::Name) == name;
+        };
+    };
+
+    ASSERT_TRUE(tabTo(named("Accounts")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(picker->nameField()->text(), "Accounts");
+    EXPECT_TRUE(processEventsUntil([&] { return picker->nameField()->hasFocus(); }));
+
+    ASSERT_TRUE(tabTo(named("In a week")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(picker->day(), "2026-03-17");
+
+    const auto calendarShown = [&] {
+        for (auto* calendar : picker->findChildren<pickers::SharedCalendarView*>())
+            if (calendar->isVisible())
+                return calendar;
+        return static_cast<pickers::SharedCalendarView*>(nullptr);
+    };
+    ASSERT_TRUE(tabTo([&](QWidget* focus) { return calendarShown() && focus == calendarShown()->grid(); }));
+    EXPECT_EQ(calendarShown()->keyboardFocusedDate(), QDate(2026, 3, 17)) << "from the chosen day";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(calendarShown()->keyboardFocusedDate(), QDate(2026, 3, 18));
+    EXPECT_EQ(picker->day(), "2026-03-17") << "the arrows only move";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(picker->day(), "2026-03-18");
+    EXPECT_EQ(dismissed, 0) << "Return in the calendar chooses a day, not the follow-up";
+    ASSERT_TRUE(processEventsUntil([&] { return calendarShown() && QApplication::focusWidget() == calendarShown()->grid(); }));
+    EXPECT_EQ(calendarShown()->keyboardFocusedDate(), QDate(2026, 3, 18));
+    EXPECT_TRUE(calendarShown()->cellFor(QDate(2026, 3, 18)).isSelected);
+
+    // Tab out of it: no day is the keys' any more.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), calendarShown()->grid());
+    EXPECT_FALSE(calendarShown()->keyboardFocusedDate());
 }
 
 // The close button is the one a screen reader finds by its name, and it

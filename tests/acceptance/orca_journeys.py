@@ -381,6 +381,8 @@ PICKERS = [
     Step("pickers-when", keys("Ctrl", "Shift", "s"), hear=["When text"]),
     Step("pickers-when-escape", keys("Escape"), hear=["When:"]),
     Step("pickers-deadline-by-tab", keys("Tab"), hear=["Deadline"]),
+    # Tab goes through the open picker's own controls before going on round.
+    Step("pickers-deadline-close-by-tab", keys("Tab"), hear=["Close deadline picker push button"]),
     # The Repeat picker holds the keyboard itself: its name once, then the
     # row its keys are on.
     Step("pickers-repeat-by-tab", keys("Tab"), hear=[said_once("Repeat"), pattern(ON_A_ROW, "the row the keys are on")]),

@@ -70,7 +70,16 @@ namespace {
 using namespace ::wendril::detail;
 using design::test::spin;
 
-class DetailPanelTest : public DetailFixture {};
+class DetailPanelTest : public DetailFixture {
+protected:
+    // The task "waiting" waits on Sam, as the store reads it.
+    void waitOnSam()
+    {
+        ASSERT_FALSE(std::holds_alternative<FollowUpWrites::WriteError>(
+            state->followUpStore().setWaiting("waiting", "Sam", "2026-03-10")));
+        ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().openByTaskId().contains("waiting"); }));
+    }
+};
 
 QStringList chipNames(const DetailPropertiesSection& section)
 {
@@ -88,8 +97,7 @@ TEST_F(DetailPanelTest, PropertiesFollowTheKindOfTask)
     WendrilTask done = completed(task("done", "Filed"), utc(2026, 3, 9, 9, 0, 0));
     WendrilTask waiting = task("waiting", "Contract");
     insert(task("plain", "Book the dentist"), note, done, waiting);
-    ASSERT_FALSE(std::holds_alternative<FollowUpWrites::WriteError>(state->followUpStore().setWaiting("waiting", "Sam", "2026-03-10")));
-    ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().openByTaskId().contains("waiting"); }));
+    ASSERT_NO_FATAL_FAILURE(waitOnSam());
 
     struct Case {
         QString id;
@@ -827,8 +835,7 @@ TEST_F(DetailPanelTest, TheTabRoundWalksEveryStopInTheOrderDrawn)
     WendrilTask waiting = task("waiting", "Contract");
     waiting.dueAt = utc(2026, 3, 14, 0, 0, 0);
     insert(task("plain", "Book the dentist"), note, completed(task("done", "Filed"), utc(2026, 3, 9, 9, 0, 0)), waiting);
-    ASSERT_FALSE(std::holds_alternative<FollowUpWrites::WriteError>(state->followUpStore().setWaiting("waiting", "Sam", "2026-03-10")));
-    ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().openByTaskId().contains("waiting"); }));
+    ASSERT_NO_FATAL_FAILURE(waitOnSam());
     ASSERT_TRUE(state->session().isPemmoEnabled());
 
     struct Case {
@@ -842,10 +849,15 @@ TEST_F(DetailPanelTest, TheTabRoundWalksEveryStopInTheOrderDrawn)
     const QStringList deadline{"picker Deadline", "picker Deadline: Close deadline picker"};
     const QStringList repeat{"picker Repeat", "picker Repeat: Close repeat picker"};
     const QStringList goal{"picker Goal", "picker Goal: Close goal picker"};
-    const QStringList waitingOn{"picker Waiting", "picker Waiting: Close the waiting picker"};
+    // The day's choices under the name: quick rows, then the month.
+    const QStringList waitingDays{"picker Waiting: In 3 days", "picker Waiting: In a week", "picker Waiting: In 2 weeks",
+        "picker Waiting: Month calendar"};
+    // A name already waited on is offered under the empty field.
+    const QStringList waitingOn = QStringList{"picker Waiting", "picker Waiting: Sam"} + waitingDays
+        + QStringList{"picker Waiting: Close the waiting picker"};
     // Waiting already, the picker's footer offers to take it back or save.
-    const QStringList waitingAlready{"picker Waiting", "picker Waiting: Take it back", "picker Waiting: Save",
-        "picker Waiting: Close the waiting picker"};
+    const QStringList waitingAlready = QStringList{"picker Waiting"} + waitingDays
+        + QStringList{"picker Waiting: Take it back", "picker Waiting: Save", "picker Waiting: Close the waiting picker"};
     const QStringList icons{"Switch to Pemmo AI", "Task actions menu", "Deselect task"};
     const Case cases[] = {
         {"plain", true, icons + move + when + deadline + repeat + goal + waitingOn + QStringList{"notes", "Mark as done"}},
@@ -906,8 +918,7 @@ TEST_F(DetailPanelTest, TabAndShiftTabWalkTheOpenPickersControls)
     WendrilTask waiting = task("waiting", "Contract");
     waiting.dueAt = utc(2026, 3, 14, 0, 0, 0);
     insert(waiting);
-    ASSERT_FALSE(std::holds_alternative<FollowUpWrites::WriteError>(state->followUpStore().setWaiting("waiting", "Sam", "2026-03-10")));
-    ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().openByTaskId().contains("waiting"); }));
+    ASSERT_NO_FATAL_FAILURE(waitOnSam());
 
     struct Case {
         DetailPicker picker;

@@ -828,16 +828,9 @@ TEST_F(WeeklyReviewSheetTest, TheEmptyWeekTheReceiptAndTheFooter)
             insert(completed(pinned, utc(2026, 3, 5, 11, 0, 0)));
             historyFrom(QStringLiteral("pinned"));
         }
-        state->reviews().openWeeklyReview();
-        ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
         QWidget window;
-        window.resize(900, 700);
-        window.show();
-        auto* sheet = new goals::WeeklyReviewSheet(
-            wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context, &window);
-        sheet->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-        QTest::qWait(1);
+        goals::WeeklyReviewSheet* sheet = openIn(window);
+        ASSERT_TRUE(sheet);
         EXPECT_EQ(sheet->showsEmptyState(), empty);
         if (empty) {
             auto* placeholder = sheet->findChild<design::EmptyStateView*>();

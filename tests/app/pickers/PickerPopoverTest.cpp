@@ -141,6 +141,16 @@ protected:
         });
         return popup;
     }
+    // The Menu key as the window system hands it on: a context menu asked
+    // for by the keyboard, to the field with the keyboard; the menu it
+    // opened.
+    static QMenu* pressMenuKey(QWidget* field)
+    {
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, field->rect().center(),
+            field->mapToGlobal(field->rect().center()));
+        QApplication::sendEvent(field, &menuKey);
+        return shownPopup<QMenu>();
+    }
     // Opens the pull-down with a click and clicks its item.
     static void choose(QAbstractButton* pullDown, const QString& item)
     {
@@ -784,12 +794,7 @@ TEST_F(PickerPopovers, TheFieldsEditMenuTakesItsOwnKeysAndGivesTheKeyboardBack)
         ASSERT_TRUE(field && popover->isAncestorOf(field));
         type(QStringLiteral("zz"));
         AccessibleEventLog events;
-        // The Menu key as the window system hands it on: a context menu
-        // asked for by the keyboard, to the field with the keyboard.
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, field->rect().center(),
-            field->mapToGlobal(field->rect().center()));
-        QApplication::sendEvent(field, &menuKey);
-        QMenu* menu = shownPopup<QMenu>();
+        QMenu* menu = pressMenuKey(field);
         ASSERT_TRUE(menu) << "the Menu key opened no menu";
         // It opens on its first item, told as the focus, as a screen reader
         // hears it: the field holds typed text, so that is Undo.
@@ -833,10 +838,7 @@ TEST_F(PickerPopovers, AnEmptyFieldsEditMenuStillTakesTheKeys)
         ASSERT_TRUE(field->text().isEmpty());
         QApplication::clipboard()->clear();
         AccessibleEventLog events;
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, field->rect().center(),
-            field->mapToGlobal(field->rect().center()));
-        QApplication::sendEvent(field, &menuKey);
-        QMenu* menu = shownPopup<QMenu>();
+        QMenu* menu = pressMenuKey(field);
         ASSERT_TRUE(menu) << "the Menu key opened no menu";
         for (QAction* action : menu->actions())
             ASSERT_FALSE(action->isEnabled() && !action->isSeparator()) << action->text().toStdString();

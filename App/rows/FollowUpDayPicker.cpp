@@ -1,5 +1,6 @@
 #include "rows/FollowUpDayPicker.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/FocusRing.h"
@@ -134,6 +135,7 @@ FollowUpDayPicker::FollowUpDayPicker(DesignContext& context, const Clock& clock,
         rows_[i] = row;
         column->addWidget(row);
     }
+    tellChosenRow();
     column->addWidget(new Divider(context_, this));
     calendar_ = makeCalendar();
     if (calendar_)
@@ -176,6 +178,7 @@ void FollowUpDayPicker::setDay(const QString& day)
     day_ = day;
     for (auto* row : rows_)
         row->update();
+    tellChosenRow();
     // The calendar marks the day it was built with: a new day, a new
     // calendar (after the click that chose it has been handled).
     if (changed && calendar_) {
@@ -190,6 +193,13 @@ void FollowUpDayPicker::setDay(const QString& day)
         if (auto* calendar = qobject_cast<pickers::SharedCalendarView*>(calendar_); calendar && hadKeys)
             calendar->grid()->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void FollowUpDayPicker::tellChosenRow()
+{
+    // A choice of one: the row of the day is heard chosen, the others not.
+    for (size_t i = 0; i < rows_.size(); ++i)
+        design::setAccessibleSelected(rows_[i], isChosen(quickRows[i].daysOut));
 }
 
 void FollowUpDayPicker::choose(const QString& day)

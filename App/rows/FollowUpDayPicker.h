@@ -57,6 +57,7 @@ public:
 private:
     QWidget* makeCalendar();
     void choose(const QString& day);
+    void tellChosenRow();
 
     design::DesignContext& context_;
     const Clock& clock_;

@@ -375,6 +375,9 @@ SETTINGS = [
 # heard back on the row that opened it after a pick.
 ON_A_ROW = r"(push|radio) button$"
 
+DAY = r"(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday) \d+ \w+ \d{4}"
+
+
 PICKERS = [
     Step("pickers-today", keys("Ctrl", "2"), judged=False),
     Step("pickers-first-row", keys("Down"), judged=False),
@@ -401,10 +404,18 @@ PICKERS = [
     Step("pickers-deadline", keys("Ctrl", "Shift", "d"), hear=["Deadline"]),
     Step("pickers-deadline-down", keys("Down"), hear=[pattern(ON_A_ROW, "the highlighted row")]),
     Step("pickers-deadline-pick", keys("Return"), hear=["Deadline: "]),
+    # The waiting picker's day choices by Tab from its field: a quick row
+    # heard as a choice of one and chosen by Space, then the month
+    # calendar by the day the keys are on, the arrows and Return.
+    Step("pickers-waiting", keys("Ctrl", "Alt", "w"), hear=["Who?"]),
+    Step("pickers-waiting-quick-row", tab_until("In 2 weeks", limit=8),
+         hear=["In 2 weeks", pattern(r"^not selected radio button$", "not the chosen one")]),
+    Step("pickers-waiting-quick-row-chosen", keys("space"), hear=[said_once("selected")], not_hear=["not selected"]),
+    Step("pickers-waiting-calendar", keys("Tab"), hear=[pattern(DAY, "the day the keys are on")]),
+    Step("pickers-waiting-calendar-right", keys("Right"), hear=[pattern(DAY, "the next day")]),
+    Step("pickers-waiting-calendar-chosen", keys("Return"), hear=[pattern(DAY, "the day chosen")]),
+    Step("pickers-waiting-on-round", keys("Tab"), hear=["Close the waiting picker"]),
 ]
-
-DAY = r"(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday) \d+ \w+ \d{4}"
-
 
 def until_heard(key, heard, limit=4):
     """Presses `key` until Orca says something matching `heard` (at most

@@ -277,6 +277,13 @@ TEST_F(WaitingPicker, EveryChoiceTakesTheKeys)
     ASSERT_TRUE(tabTo(named("In a week")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(picker->day(), "2026-03-17");
+    // Heard as a choice of one: the row pressed chosen, the others not.
+    for (int row = 0; row < 3; ++row) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(picker->dayPicker()->quickRowButton(row));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::RadioButton) << row;
+        EXPECT_EQ(read->state().checked, row == 1) << row;
+    }
 
     const auto calendarShown = [&] {
         for (auto* calendar : picker->findChildren<pickers::SharedCalendarView*>())

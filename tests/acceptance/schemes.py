@@ -269,16 +269,28 @@ class SchemeSwitch(Gallery):
         with open(path, "w", encoding="utf-8") as file:
             json.dump(notes, file)
 
-    def step(self, name, action):
+    def step(self, name, action, lasts=None, again=None):
+        """`lasts`, where what the step shows goes by itself (a toast's
+        seconds): whether it still shows after both pictures; where it no
+        longer does (a slow machine), `again` takes the step back and both
+        pictures are taken anew, from the scheme it started in."""
         only = os.environ.get("WENDRIL_GALLERY_ONLY", "").split()
         if only and name not in only:
             return
         other = OTHER[self.scheme]
         try:
-            action()
-            self.grab(name, self.scheme, "started", 0.6)
-            self.switch_to(other)
-            self.grab(name, other, "switched", 0.8)
+            for attempt in range(3):
+                action()
+                self.grab(name, self.scheme, "started", 0.6)
+                self.switch_to(other)
+                self.grab(name, other, "switched", 0.8)
+                if lasts is None or lasts():
+                    break
+                if attempt == 2:
+                    raise AssertionError("%s went before its pictures were taken, three times" % name)
+                self.switch_to(self.scheme)
+                time.sleep(0.4)
+                again()
         except Exception:
             self.missed.append(name)
             print("%s (%s, %s): %s" % (name, self.way, self.scheme, traceback.format_exc()), file=sys.stderr)
@@ -352,6 +364,16 @@ class SchemeSwitch(Gallery):
         s.activate()
         s.chord("Ctrl", "Delete")
         s.wait_for(contains="Moved to Trash")
+
+    def toast_shows(self):
+        return self.session.find(contains="Moved to Trash") is not None
+
+    def untrash(self):
+        """The task the toast step moved to the Trash back where it was."""
+        s = self.session
+        s.activate()
+        s.chord("Ctrl", "z")
+        s.wait_for(contains="Morning run — 5K")
 
     def connectors(self):
         """Power Mode on, the Connectors' catalog with its Coming soon badge."""
@@ -482,7 +504,7 @@ class SchemeSwitch(Gallery):
         # them; through the settings window, whose tree the notes walk too,
         # they no longer do, and the toast is gone before its second picture.
         if self.way == "portal":
-            self.step("toast-moved-to-trash", self.toast)
+            self.step("toast-moved-to-trash", self.toast, lasts=self.toast_shows, again=self.untrash)
         # Last: the program is signed out after it.
         if self.way == "portal":
             self.step("screen-sign-in", self.sign_in)

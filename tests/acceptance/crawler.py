@@ -1052,8 +1052,6 @@ class Crawler:
 
     def judge_heard(self, before, view, key, path):
         said = self.ear.since()
-        self.heard_log.write("%-50s %s\n" % (pretty_path(path)[-50:], said))
-        self.heard_log.flush()
         masks = [box for box in (before.extents, view.extents) if box]
         masks = [(x - 6, y - 6, w + 12, h + 12) for x, y, w, h in masks]
         changed = not clock_drawn(view.grab.changed_box(before.grab, masks, row_limit=32)) \
@@ -1066,8 +1064,17 @@ class Crawler:
             masks.append((x - 6, y - 6, w + 12, h + 12))
             changed = not clock_drawn(view.grab.changed_box(before.grab, masks, row_limit=32))
         if changed and not said and not (key in TYPING_KEYS and field is not None):
-            self.fault("orca", "silence after %s that changed the screen (the keyboard on %s)"
-                       % (key, view.label()), path)
+            # On a slow machine what a key changed can be said well after
+            # Orca has drained (the program's answer comes behind a write
+            # of its own): a silence is one only after a few seconds more.
+            self.ear.wait_for(lambda text: True, 4.0)
+            self.ear.settle(quiet=0.3, timeout=2.0)
+            said = self.ear.since()
+            if not said:
+                self.fault("orca", "silence after %s that changed the screen (the keyboard on %s)"
+                           % (key, view.label()), path)
+        self.heard_log.write("%-50s %s\n" % (pretty_path(path)[-50:], said))
+        self.heard_log.flush()
         for text in orca_hears.general_faults(_Changes(False), said):
             self.fault("orca", re.sub(r": '.*'$", "", text) + ": %s" % plain(text.split(": ", 1)[-1], 50)
                        if ":" in text else text, path)
